@@ -1,0 +1,67 @@
+#include "base/LKObject.h"
+
+#include "base/LKAutoreleasePool.h"
+#include "base/LKDataVisitor.h"
+#include "scene/LKScriptSupport.h"
+
+namespace lark {
+
+namespace {
+// Main thread only, like the reference counts; wraps silently.
+unsigned int s_objectCount = 0;
+} // namespace
+
+LKObject* LKCopying::copyWithZone(LKZone*)
+{
+    return nullptr;
+}
+
+LKObject::LKObject()
+    : m_uID(++s_objectCount), m_nScriptID(0), m_uReference(1), m_uAutoReleaseCount(0)
+{
+}
+
+LKObject::~LKObject()
+{
+    if (m_uAutoReleaseCount > 0)
+        LKPoolManager::sharedPoolManager()->removeObject(this);
+
+    if (m_nScriptID != 0) {
+        LKScriptEngineProtocol* engine = LKScriptEngineManager::sharedManager()->getScriptEngine();
+        if (engine)
+            engine->removeScriptObjectByLKObject(this);
+    }
+}
+
+void LKObject::release()
+{
+    if (--m_uReference == 0)
+        delete this;
+}
+
+LKObject* LKObject::autorelease()
+{
+    LKPoolManager::sharedPoolManager()->addObject(this);
+    return this;
+}
+
+LKObject* LKObject::copy()
+{
+    return copyWithZone(nullptr);
+}
+
+bool LKObject::isEqual(const LKObject* object)
+{
+    return this == object;
+}
+
+void LKObject::acceptVisitor(LKDataVisitor& visitor)
+{
+    visitor.visitObject(this);
+}
+
+void LKObject::update(float)
+{
+}
+
+} // namespace lark

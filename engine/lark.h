@@ -1,0 +1,9 @@
+#pragma once
+// Everything the engine offers, in one include.
+
+#include "base/ArrayStorage.h"
+#include "base/LKArray.h"
+#include "base/LKAutoreleasePool.h"
+#include "base/LKDataVisitor.h"
+#include "base/LKObject.h"
+#include "scene/LKScriptSupport.h"
