@@ -6,6 +6,7 @@
 #include "base/LKAutoreleasePool.h"
 #include "base/LKBool.h"
 #include "base/LKDataVisitor.h"
+#include "base/LKDictionary.h"
 #include "base/LKDouble.h"
 #include "base/LKFloat.h"
 #include "base/LKInteger.h"
