@@ -17,9 +17,10 @@ class LKSet;
 
 class LKDataVisitor {
 public:
-    virtual ~LKDataVisitor() {}
+    virtual ~LKDataVisitor() { }
 
     virtual void visitObject(const LKObject* p) = 0;
+    // Each type's operation falls back to visitObject unless a visitor overrides it.
     virtual void visit(const LKBool* p);
     virtual void visit(const LKInteger* p);
     virtual void visit(const LKFloat* p);
@@ -30,6 +31,7 @@ public:
     virtual void visit(const LKSet* p);
 };
 
+// Renders a value tree as text: scalars as themselves, containers as tagged, tab-indented blocks.
 class LKPrettyPrinter : public LKDataVisitor {
 public:
     explicit LKPrettyPrinter(int indentLevel = 0);
@@ -47,6 +49,7 @@ public:
     virtual void clear();
     virtual std::string getResult();
 
+    // The indent text is that many tabs (none for 0 or less).
     void setIndentLevel(int indentLevel);
 
 private:
