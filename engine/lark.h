@@ -9,4 +9,8 @@
 #include "base/LKObject.h"
 #include "base/LKUTF8.h"
 #include "base/base64.h"
+#include "platform/LKAccelerometer.h"
+#include "platform/LKAccelerometerDelegate.h"
+#include "platform/LKCommon.h"
+#include "platform/LKDevice.h"
 #include "scene/LKScriptSupport.h"
