@@ -9,6 +9,7 @@
 #include "base/LKObject.h"
 #include "base/LKUTF8.h"
 #include "base/base64.h"
+#include "base/xxtea.h"
 #include "platform/LKAccelerometer.h"
 #include "platform/LKAccelerometerDelegate.h"
 #include "platform/LKCommon.h"
