@@ -2,8 +2,12 @@
 // Everything the engine offers, in one include.
 
 #include "base/ArrayStorage.h"
+#include "base/LKAffineTransform.h"
 #include "base/LKArray.h"
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDataVisitor.h"
+#include "base/LKGeometry.h"
 #include "base/LKObject.h"
+#include "base/LKPointExtension.h"
+#include "base/LKVertex.h"
 #include "scene/LKScriptSupport.h"
