@@ -8,6 +8,7 @@
 #include "base/LKDataVisitor.h"
 #include "base/LKGeometry.h"
 #include "base/LKObject.h"
+#include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"
 #include "base/LKVertex.h"
 #include "scene/LKScriptSupport.h"
