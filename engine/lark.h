@@ -7,6 +7,7 @@
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDataVisitor.h"
 #include "base/LKGeometry.h"
+#include "base/LKGeometryString.h"
 #include "base/LKObject.h"
 #include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"
