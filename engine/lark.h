@@ -12,4 +12,8 @@
 #include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"
 #include "base/LKVertex.h"
+#include "base/mxmath/mxMat4.h"
+#include "base/mxmath/mxUtility.h"
+#include "base/mxmath/mxVec3.h"
+#include "base/mxmath/mxVec4.h"
 #include "scene/LKScriptSupport.h"
