@@ -222,7 +222,8 @@ TEST_F(ArrayTest, EqualityComparesThisArraysLength)
     EXPECT_FALSE(ab->isEqualToArray(LKArray::create(&x, &z, nullptr)));
     EXPECT_FALSE(ab->isEqualToArray(LKArray::create(&x, nullptr)));
     EXPECT_FALSE(ab->isEqualToArray(nullptr));
-    ab->removeAllObjects();
+    // The tokens live on the stack: let the arrays go before they do.
+    LKPoolManager::sharedPoolManager()->pop();
 }
 
 TEST_F(ArrayTest, DeepCopyCopiesCopyableElementsAndSharesOthers)
