@@ -33,4 +33,5 @@
 #include "platform/LKAccelerometerDelegate.h"
 #include "platform/LKCommon.h"
 #include "platform/LKDevice.h"
+#include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
