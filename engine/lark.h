@@ -39,5 +39,6 @@
 #include "platform/LKDevice.h"
 #include "scene/LKCamera.h"
 #include "scene/LKNode.h"
+#include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
 #include "scene/LKTouchDelegateProtocol.h"
