@@ -1,6 +1,8 @@
 #pragma once
 // Everything the engine offers, in one include.
 
+#include "actions/LKAction.h"
+#include "actions/LKActionManager.h"
 #include "base/ArrayStorage.h"
 #include "base/ConvertUTF.h"
 #include "base/LKAffineTransform.h"
