@@ -35,5 +35,6 @@
 #include "platform/LKAccelerometerDelegate.h"
 #include "platform/LKCommon.h"
 #include "platform/LKDevice.h"
+#include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
