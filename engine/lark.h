@@ -47,3 +47,5 @@
 #include "scene/LKScriptSupport.h"
 #include "scene/LKTouch.h"
 #include "scene/LKTouchDelegateProtocol.h"
+#include "scene/LKTouchDispatcher.h"
+#include "scene/LKTouchHandler.h"
