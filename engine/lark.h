@@ -2,6 +2,7 @@
 // Everything the engine offers, in one include.
 
 #include "base/ArrayStorage.h"
+#include "base/ConvertUTF.h"
 #include "base/LKArray.h"
 #include "base/LKAutoreleasePool.h"
 #include "base/LKBool.h"
@@ -13,4 +14,11 @@
 #include "base/LKObject.h"
 #include "base/LKSet.h"
 #include "base/LKString.h"
+#include "base/LKUTF8.h"
+#include "base/base64.h"
+#include "base/xxtea.h"
+#include "platform/LKAccelerometer.h"
+#include "platform/LKAccelerometerDelegate.h"
+#include "platform/LKCommon.h"
+#include "platform/LKDevice.h"
 #include "scene/LKScriptSupport.h"
