@@ -16,6 +16,7 @@
 #include "base/LKGeometry.h"
 #include "base/LKGeometryString.h"
 #include "base/LKInteger.h"
+#include "base/LKNotificationCenter.h"
 #include "base/LKObject.h"
 #include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"
