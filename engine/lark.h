@@ -1,6 +1,8 @@
 #pragma once
 // Everything the engine offers, in one include.
 
+#include "actions/LKAction.h"
+#include "actions/LKActionManager.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"
 #include "base/ConvertUTF.h"
@@ -16,6 +18,7 @@
 #include "base/LKGeometry.h"
 #include "base/LKGeometryString.h"
 #include "base/LKInteger.h"
+#include "base/LKNotificationCenter.h"
 #include "base/LKObject.h"
 #include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"
@@ -42,4 +45,6 @@
 #include "platform/LKDevice.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKPropertyList.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
