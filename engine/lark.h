@@ -13,4 +13,7 @@
 #include "base/LKObject.h"
 #include "base/LKSet.h"
 #include "base/LKString.h"
+#include "platform/AtomicFile.h"
+#include "platform/LKPropertyList.h"
+#include "platform/PlistValue.h"
 #include "scene/LKScriptSupport.h"
