@@ -14,6 +14,7 @@
 #include "base/LKFloat.h"
 #include "base/LKInteger.h"
 #include "base/LKObject.h"
+#include "base/LKSAXParser.h"
 #include "base/LKSet.h"
 #include "base/LKString.h"
 #include "base/LKUTF8.h"
