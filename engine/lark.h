@@ -32,5 +32,6 @@
 #include "platform/LKDevice.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKPropertyList.h"
+#include "platform/LKUserDefault.h"
 #include "platform/PlistValue.h"
 #include "scene/LKScriptSupport.h"
