@@ -71,8 +71,9 @@ struct Folders {
     std::string appName = "lark";
     std::string documents;
     std::string caches;
-    bool documentsMade = false;
-    bool cachesMade = false;
+    // The folder last created for each, so a changed folder is created again.
+    std::string documentsMade;
+    std::string cachesMade;
 };
 
 Folders& folders()
@@ -104,14 +105,15 @@ std::string bundlePathForResource(const std::string& subdirectory, const std::st
 
 // The configured folder or the default, created the first time it is asked for.
 std::string userFolderPath(
-    const std::string& configured, bool& made, const char* variable, const char* homeRelative)
+    const std::string& configured, std::string& made, const char* variable, const char* homeRelative)
 {
     Folders& f = folders();
     std::string path = configured.empty() ? userFolder(variable, homeRelative, f.appName) : configured;
-    if (!made) {
+    if (made != path) {
         std::error_code error;
         std::filesystem::create_directories(path, error);
-        made = !error;
+        if (!error)
+            made = path;
     }
     return path;
 }
@@ -149,7 +151,6 @@ void LKFileUtilsLinux::setDocumentsPath(const std::string& path)
     Folders& f = folders();
     std::lock_guard<std::mutex> lock(f.mutex);
     f.documents = folderPath(path);
-    f.documentsMade = false;
 }
 
 void LKFileUtilsLinux::setCachesPath(const std::string& path)
@@ -157,7 +158,6 @@ void LKFileUtilsLinux::setCachesPath(const std::string& path)
     Folders& f = folders();
     std::lock_guard<std::mutex> lock(f.mutex);
     f.caches = folderPath(path);
-    f.cachesMade = false;
 }
 
 void LKFileUtilsLinux::setAppName(const std::string& name)
@@ -165,8 +165,6 @@ void LKFileUtilsLinux::setAppName(const std::string& name)
     Folders& f = folders();
     std::lock_guard<std::mutex> lock(f.mutex);
     f.appName = name.empty() ? "lark" : name;
-    f.documentsMade = false;
-    f.cachesMade = false;
 }
 
 std::string LKFileUtilsLinux::getWritablePath()
