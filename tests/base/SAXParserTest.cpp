@@ -1,10 +1,8 @@
+#include "TemporaryFolder.h"
 #include "lark.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,25 +121,22 @@ class SAXParserFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lark-sax-XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        m_folder = pattern + "/";
+        ASSERT_FALSE(m_temporary.path().empty());
+        m_folder = m_temporary.path() + "/";
     }
 
     void TearDown() override
     {
         LKXXTEAState::cleanupKeyAndSign();
         LKFileUtils::purgeFileUtils();
-        std::filesystem::remove_all(m_folder);
     }
 
     std::string writeFile(const std::string& name, const std::string& contents) const
     {
-        const std::string path = m_folder + name;
-        std::ofstream(path, std::ios::binary) << contents;
-        return path;
+        return m_temporary.write(name, contents);
     }
 
+    TemporaryFolder m_temporary;
     std::string m_folder;
 };
 

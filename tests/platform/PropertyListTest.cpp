@@ -1,8 +1,8 @@
+#include "TemporaryFolder.h"
 #include "lark.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,16 +39,11 @@ protected:
     void SetUp() override
     {
         LKPoolManager::sharedPoolManager()->push();
-        std::string pattern = (std::filesystem::temp_directory_path() / "lark-plist-XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        m_folder = pattern;
+        ASSERT_FALSE(m_temporary.path().empty());
+        m_folder = m_temporary.path();
     }
 
-    void TearDown() override
-    {
-        LKPoolManager::purgePoolManager();
-        std::filesystem::remove_all(m_folder);
-    }
+    void TearDown() override { LKPoolManager::purgePoolManager(); }
 
     std::string pathFor(const std::string& name) const { return (m_folder / name).string(); }
 
@@ -60,6 +55,7 @@ protected:
         return names;
     }
 
+    TemporaryFolder m_temporary;
     std::filesystem::path m_folder;
 };
 

@@ -1,10 +1,10 @@
+#include "TemporaryFolder.h"
 #include "lark.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,18 +19,12 @@ namespace {
 // process, as it is on a device.
 struct Folders {
     Folders()
+        : root(temporary.path())
+        , documents(root / "documents")
+        , caches(root / "caches")
     {
-        std::string pattern = (fs::temp_directory_path() / "lark-settings-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            root = pattern;
-        documents = root / "documents";
-        caches = root / "caches";
     }
-    ~Folders()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    TemporaryFolder temporary;
     fs::path root;
     fs::path documents;
     fs::path caches;
