@@ -290,9 +290,12 @@ bool readValue(const tinyxml2::XMLElement* element, int depth, PlistValue& out)
 
 void appendEscaped(const std::string& text, std::string& out)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    const size_t start = out.size();
+    for (const char c : text) {
         switch (c) {
+        case '\0':
+            // XML has no form for it; writing it would cut the document short.
+            break;
         case '&':
             out += "&amp;";
             break;
@@ -309,8 +312,11 @@ void appendEscaped(const std::string& text, std::string& out)
         case ' ':
         case '\t':
         case '\n':
-            // Text made only of white space would be dropped by the reader; a reference keeps it.
-            if (i == 0) {
+        case '\v':
+        case '\f':
+            // The reader skips white space before text, so text made only of it would be lost; a
+            // reference in front keeps it.
+            if (out.size() == start) {
                 out += "&#";
                 out += std::to_string(static_cast<int>(c));
                 out += ';';

@@ -181,8 +181,8 @@ TEST(PlistValueTest, NumberTextIsShortestDecimalThatReadsBack)
 
 TEST(PlistValueTest, XmlWriterRoundTripsEveryKind)
 {
-    const std::string tricky[]
-        = { "", "   ", "\n", " lead", "trail ", "a&b<c>d\"e'f", "line\r\nbreak", "caf\xC3\xA9", "]]>" };
+    const std::string tricky[] = { "", "   ", "\n", "\v", "\f\t", " lead", "trail ", "a&b<c>d\"e'f",
+        "line\r\nbreak", "caf\xC3\xA9", "]]>", "\x01\x1F" };
     PlistValue root = PlistValue::dictionary();
     PlistValue strings = PlistValue::array();
     for (const std::string& text : tricky)
@@ -220,6 +220,12 @@ TEST(PlistValueTest, XmlWriterRoundTripsEveryKind)
     EXPECT_EQ(std::string("<date>1970-01-01T00:00:00Z</date>"), xml.substr(xml.find("<date>"), 33));
     ASSERT_TRUE(back.find("nested"));
     EXPECT_TRUE(back.find("nested")->find("inner")->isArray());
+
+    // XML cannot hold a zero byte: it is left out rather than cutting the document short.
+    const PlistValue zero = PlistValue::string(std::string("\0 a\0b", 5));
+    ASSERT_TRUE(zero.writeXml(xml));
+    ASSERT_TRUE(parseText(xml, back));
+    EXPECT_EQ(" ab", back.text());
 }
 
 TEST(PlistValueTest, WriterRefusesTreesDeeperThanTheLimit)
