@@ -39,9 +39,10 @@ public:
     // settings file afresh.
     static void purgeSharedUserDefault();
 
-    // The legacy file, and whether it can be read.
+    // The legacy file, and whether it can be read. Its path is computed once, from the caches folder.
     static const std::string& getXMLFilePath();
     static bool isXMLFileExist();
+    static void initXMLFilePath();
 
     LKUserDefault(const LKUserDefault&) = delete;
     LKUserDefault& operator=(const LKUserDefault&) = delete;
@@ -50,7 +51,6 @@ private:
     struct Store;
 
     LKUserDefault();
-    static void initXMLFilePath();
 
     // Moves the key's legacy value, when the file has one, into the settings.
     template <typename Convert> void migrateLegacyValue(const char* pKey, Convert convert);
