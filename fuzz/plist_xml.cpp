@@ -1,4 +1,5 @@
-// XML property lists: the reader must never crash, and what it accepts must round-trip.
+// XML property lists: the reader must never crash, and what it accepts must round-trip. Tokens for
+// -dict are in plist_xml.dict.
 
 #include "PlistRoundTrip.h"
 

@@ -152,6 +152,8 @@ int ZipUtils::lkInflateGZipFile(const char* path, unsigned char** out)
         close(fd);
         return -1;
     }
+    // Larger reads than zlib's 8 KB default; set before the first read, as zlib requires.
+    gzbuffer(file, 128 * 1024);
 
     size_t request = kGZipFirstRead;
     size_t total = 0;

@@ -51,7 +51,9 @@ TEST_F(ZipFileTest, WalksAndReadsEveryEntry)
     EXPECT_EQ(read(zip, "MAIN.lua"), "<null>");
     EXPECT_EQ(read(zip, "missing.lua"), "<null>");
     EXPECT_EQ(read(zip, ""), "<null>");
-    EXPECT_EQ(zip->getFileData("main.lua", nullptr) != nullptr, true);
+    unsigned char* data = zip->getFileData("main.lua", nullptr);
+    EXPECT_NE(data, nullptr);
+    delete[] data;
 }
 
 TEST_F(ZipFileTest, FileDataMakesTheEntryCurrent)
