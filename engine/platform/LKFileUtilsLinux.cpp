@@ -225,10 +225,8 @@ LKDictionary* LKFileUtilsLinux::createLKDictionaryWithContentsOfFile(const std::
 
 bool LKFileUtilsLinux::writeToFile(LKDictionary* dict, const std::string& fullPath)
 {
-    // A failed write is not reported to the caller.
-    if (dict)
-        lkWriteDictionaryToPlistFile(dict, fullPath);
-    return true;
+    // Callers learn whether the file was written; a failure is never reported as success.
+    return dict && lkWriteDictionaryToPlistFile(dict, fullPath);
 }
 
 LKArray* LKFileUtilsLinux::createLKArrayWithContentsOfFile(const std::string& fileName)

@@ -259,8 +259,12 @@ TEST_F(FileUtilsLinuxTest, PropertyListFallbacks)
     EXPECT_EQ(array->retainCount(), 1u);
     EXPECT_EQ(array->autoreleaseCount(), 0u);
     array->release();
-    // A failed write is not reported.
-    EXPECT_TRUE(utils->writeToFile(nullptr, documents / "no/such/folder/x.plist"));
+    // A failed write is reported as a failure.
+    EXPECT_FALSE(utils->writeToFile(nullptr, documents / "x.plist"));
+    LKDictionary* dict = LKDictionary::create();
+    dict->setObject(LKString::create("v"), "k");
+    EXPECT_FALSE(utils->writeToFile(dict, documents / "no/such/folder/x.plist"));
+    EXPECT_TRUE(utils->writeToFile(dict, documents / "x.plist"));
 }
 
 } // namespace
