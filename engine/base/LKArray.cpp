@@ -1,6 +1,7 @@
 #include "base/LKArray.h"
 
 #include "base/LKDataVisitor.h"
+#include "base/LKFileUtils.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -63,6 +64,21 @@ LKArray* LKArray::createWithArray(LKArray* otherArray)
     LKArray* array = static_cast<LKArray*>(otherArray->copy());
     array->autorelease();
     return array;
+}
+
+LKArray* LKArray::createWithContentsOfFile(const char* fileName)
+{
+    LKArray* array = createWithContentsOfFileThreadSafe(fileName);
+    if (array)
+        array->autorelease();
+    return array;
+}
+
+LKArray* LKArray::createWithContentsOfFileThreadSafe(const char* fileName)
+{
+    if (!fileName)
+        return new LKArray();
+    return LKFileUtils::sharedFileUtils()->createLKArrayWithContentsOfFile(fileName);
 }
 
 bool LKArray::init()

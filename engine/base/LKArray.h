@@ -34,6 +34,11 @@ public:
     static LKArray* createWithObject(LKObject* object);
     static LKArray* createWithCapacity(unsigned int capacity);
     static LKArray* createWithArray(LKArray* otherArray);
+    // A property-list array file (read as stored, never deciphered), autoreleased; empty when the
+    // file is missing or holds no array.
+    static LKArray* createWithContentsOfFile(const char* fileName);
+    // The same array owned by the caller and not autoreleased, for loader threads.
+    static LKArray* createWithContentsOfFileThreadSafe(const char* fileName);
 
     bool init();
     bool initWithObject(LKObject* object);

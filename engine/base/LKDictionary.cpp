@@ -2,6 +2,7 @@
 
 #include "base/LKArray.h"
 #include "base/LKDataVisitor.h"
+#include "base/LKFileUtils.h"
 #include "base/LKInteger.h"
 #include "base/LKString.h"
 
@@ -69,6 +70,28 @@ LKDictionary* LKDictionary::createWithDictionary(LKDictionary* other)
     LKObject* copied = other->copy();
     copied->autorelease();
     return static_cast<LKDictionary*>(copied);
+}
+
+LKDictionary* LKDictionary::createWithContentsOfFile(const char* fileName)
+{
+    LKDictionary* dictionary = createWithContentsOfFileThreadSafe(fileName);
+    if (dictionary)
+        dictionary->autorelease();
+    return dictionary;
+}
+
+LKDictionary* LKDictionary::createWithContentsOfFileThreadSafe(const char* fileName)
+{
+    if (!fileName)
+        return nullptr;
+    return LKFileUtils::sharedFileUtils()->createLKDictionaryWithContentsOfFile(fileName);
+}
+
+bool LKDictionary::writeToFile(const char* fullPath)
+{
+    if (!fullPath)
+        return false;
+    return LKFileUtils::sharedFileUtils()->writeToFile(this, fullPath);
 }
 
 unsigned int LKDictionary::count() const

@@ -47,6 +47,14 @@ public:
     static LKDictionary* create();
     // An autoreleased deep copy; null for a null dictionary.
     static LKDictionary* createWithDictionary(LKDictionary* other);
+    // A property-list dictionary file (deciphered when signed), autoreleased; null when the file is
+    // missing or holds no dictionary.
+    static LKDictionary* createWithContentsOfFile(const char* fileName);
+    // The same dictionary owned by the caller and not autoreleased, for loader threads.
+    static LKDictionary* createWithContentsOfFileThreadSafe(const char* fileName);
+
+    // Writes the dictionary as an XML property list to the path, used as given.
+    bool writeToFile(const char* fullPath);
 
     unsigned int count() const;
     // New key objects in order of addition; null (not empty) for an empty dictionary.

@@ -1,6 +1,7 @@
 #include "base/LKString.h"
 
 #include "base/LKDataVisitor.h"
+#include "base/LKFileUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,17 @@ LKString* LKString::createWithData(const unsigned char* data, unsigned long leng
     // Same text as copying into a NUL-terminated buffer, without the extra buffer.
     const char* bytes = reinterpret_cast<const char*>(data);
     return create(std::string(bytes, strnlen(bytes, length)));
+}
+
+LKString* LKString::createWithContentsOfFile(const char* fileName)
+{
+    unsigned long size = 0;
+    unsigned char* data = LKFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &size);
+    if (!data)
+        return nullptr;
+    LKString* string = createWithData(data, size);
+    delete[] data;
+    return string;
 }
 
 bool LKString::initWithFormatAndValist(const char* format, va_list ap)

@@ -21,6 +21,8 @@ public:
     static LKString* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The text ends at the first NUL among the bytes; null for null bytes.
     static LKString* createWithData(const unsigned char* data, unsigned long length);
+    // The whole file (read as stored) as text; null when it cannot be read.
+    static LKString* createWithContentsOfFile(const char* fileName);
 
     bool initWithFormatAndValist(const char* format, va_list ap);
 

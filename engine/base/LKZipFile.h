@@ -1,0 +1,49 @@
+#pragma once
+// A zip archive read straight out of a caller's memory buffer, and the memory-backed file callbacks
+// that let minizip read it.
+
+#include "base/LKObject.h"
+
+#include <string>
+
+struct unz_file_info_s;
+struct zlib_filefunc64_32_def_s;
+
+namespace lark {
+
+class LKZipFile : public LKObject {
+public:
+    // The buffer is not copied: it must stay alive and unchanged while entries are read. Null for a
+    // null or empty buffer, or bytes that are no zip archive.
+    static LKZipFile* createWithBuffer(const void* buffer, unsigned long size);
+
+    ~LKZipFile() override;
+
+    virtual unsigned int getClassTypeInfo();
+
+    // Move to the first or next entry and return its name; empty at the end or on an error.
+    std::string getFirstFilename();
+    std::string getNextFilename();
+
+    // The entry of that exact name (which becomes the current one) in a new buffer (release with
+    // delete[]) and its size; null and 0 when it cannot be read.
+    unsigned char* getFileData(const std::string& fileName, unsigned long* size);
+
+    // minizip's result code; the name is empty on failure. Either output may be null.
+    int getCurrentFileInfo(std::string* fileName, unz_file_info_s* info);
+
+private:
+    LKZipFile();
+    bool initWithBuffer(const void* buffer, unsigned long size);
+
+    void* m_zipFile;
+};
+
+// A minizip archive handle (unzFile) over a memory buffer, or null.
+void* unzOpenBuffer(const void* buffer, unsigned long size);
+
+// Fills minizip's callback table with the memory callbacks. The archive's "name" is the buffer's
+// address and size in hexadecimal; the 64-bit seek and the opaque pointer stay empty.
+void fill_memory_filefunc64_32(zlib_filefunc64_32_def_s* fileFunctions);
+
+} // namespace lark

@@ -1,0 +1,11 @@
+#pragma once
+// Reading one entry of an open minizip archive, shared by the file and memory archive readers.
+
+namespace lark {
+
+// The current entry of the archive (a minizip unzFile) read whole into a new buffer (release with
+// delete[]) with its length in *size; null and 0 when it cannot be read, is larger than
+// ZipUtils::kMaxUncompressedLength, or does not match its recorded size and checksum.
+unsigned char* readCurrentZipEntry(void* zipFile, unsigned long* size);
+
+} // namespace lark

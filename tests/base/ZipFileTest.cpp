@@ -1,0 +1,230 @@
+#include "ZipBuilder.h"
+#include "lark.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ioapi.h>
+#include <typeinfo>
+#include <unzip.h>
+
+using namespace lark;
+
+namespace {
+
+class ZipFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { LKPoolManager::sharedPoolManager()->push(); }
+    void TearDown() override { LKPoolManager::purgePoolManager(); }
+
+    static std::string read(LKZipFile* zip, const std::string& name)
+    {
+        unsigned long size = 99;
+        unsigned char* data = zip->getFileData(name, &size);
+        if (!data) {
+            EXPECT_EQ(size, 0u) << name;
+            return "<null>";
+        }
+        std::string bytes(reinterpret_cast<char*>(data), size);
+        delete[] data;
+        return bytes;
+    }
+};
+
+TEST_F(ZipFileTest, WalksAndReadsEveryEntry)
+{
+    const std::string archive
+        = buildZip({ { "main.lua", "print('hi')" }, { "lib/util.lua", std::string(20000, 'u'), true },
+            { "empty.txt", "" }, { "Main.lua", "other case" } });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->autoreleaseCount(), 1u);
+
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename())
+        seen.emplace_back(name, read(zip, name));
+    const std::vector<std::pair<std::string, std::string>> expected = { { "main.lua", "print('hi')" },
+        { "lib/util.lua", std::string(20000, 'u') }, { "empty.txt", "" }, { "Main.lua", "other case" } };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(zip->getNextFilename(), "");
+
+    EXPECT_EQ(read(zip, "MAIN.lua"), "<null>");
+    EXPECT_EQ(read(zip, "missing.lua"), "<null>");
+    EXPECT_EQ(read(zip, ""), "<null>");
+    unsigned char* data = zip->getFileData("main.lua", nullptr);
+    EXPECT_NE(data, nullptr);
+    delete[] data;
+}
+
+TEST_F(ZipFileTest, FileDataMakesTheEntryCurrent)
+{
+    const std::string archive = buildZip({ { "a", "1" }, { "b", "2" }, { "c", "3" } });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(read(zip, "b"), "2");
+    EXPECT_EQ(zip->getNextFilename(), "c");
+
+    std::string name;
+    unz_file_info info;
+    EXPECT_EQ(zip->getCurrentFileInfo(&name, &info), UNZ_OK);
+    EXPECT_EQ(name, "c");
+    EXPECT_EQ(info.uncompressed_size, 1u);
+    EXPECT_EQ(zip->getCurrentFileInfo(nullptr, nullptr), UNZ_OK);
+}
+
+TEST_F(ZipFileTest, LongNamesUpTo1024Bytes)
+{
+    const std::string longName(1024, 'n');
+    const std::string archive = buildZip({ { longName, "long" } });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->getFirstFilename(), longName);
+
+    const std::string longerName(1500, 'm');
+    const std::string longer = buildZip({ { longerName, "x" } });
+    LKZipFile* zip2 = LKZipFile::createWithBuffer(longer.data(), longer.size());
+    ASSERT_NE(zip2, nullptr);
+    EXPECT_EQ(zip2->getFirstFilename(), longerName.substr(0, 1024));
+}
+
+TEST_F(ZipFileTest, NoArchiveGivesNull)
+{
+    const std::string archive = buildZip({ { "a.txt", "alpha" } });
+    const std::string bytes = "these bytes are no zip archive at all, not even close";
+    EXPECT_EQ(LKZipFile::createWithBuffer(bytes.data(), bytes.size()), nullptr);
+    EXPECT_EQ(LKZipFile::createWithBuffer(nullptr, 10), nullptr);
+    EXPECT_EQ(LKZipFile::createWithBuffer(archive.data(), 0), nullptr);
+    EXPECT_EQ(LKZipFile::createWithBuffer(archive.data(), 10), nullptr);
+    EXPECT_EQ(LKZipFile::createWithBuffer(archive.data(), archive.size() - 22), nullptr);
+    EXPECT_EQ(unzOpenBuffer(nullptr, 10), nullptr);
+}
+
+TEST_F(ZipFileTest, EntriesThatLieAreRefused)
+{
+    const std::string good = std::string(3000, 'g');
+    const struct {
+        const char* what;
+        ZipEntrySpec entry;
+    } cases[] = {
+        { "wrong checksum", { "e", good, false, -1, 0x12345678 } },
+        { "wrong checksum, deflated", { "e", good, true, -1, 0x12345678 } },
+        { "claims more bytes", { "e", good, true, 3001, -1 } },
+        { "claims fewer bytes", { "e", good, true, 2999, -1 } },
+        { "claims more than the cap", { "e", good, true, 300L * 1024 * 1024, -1 } },
+    };
+    for (const auto& c : cases) {
+        const std::string archive = buildZip({ c.entry, { "ok", "fine" } });
+        LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+        ASSERT_NE(zip, nullptr) << c.what;
+        EXPECT_EQ(read(zip, "e"), "<null>") << c.what;
+        EXPECT_EQ(read(zip, "ok"), "fine") << c.what;
+    }
+}
+
+TEST_F(ZipFileTest, DamagedEntryDataIsRefused)
+{
+    const std::string data(4000, 'd');
+    std::string archive = buildZip({ { "e", data, true } });
+    // Damage the deflate data just after the 31-byte local header and the one-byte name.
+    for (size_t i = 31; i < 40; ++i)
+        archive[i] = static_cast<char>(0xFF);
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(read(zip, "e"), "<null>");
+}
+
+TEST_F(ZipFileTest, ClassTypeIdIsTheHashOfTheTypeName)
+{
+    const std::string archive = buildZip({ { "a", "1" } });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->getClassTypeInfo(), getHashCodeByString(typeid(LKZipFile).name()));
+}
+
+// The memory callbacks on their own.
+class MemoryCallbacksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fill_memory_filefunc64_32(&functions);
+        std::snprintf(name, sizeof(name), "%llx %lx",
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(buffer)),
+            static_cast<unsigned long>(sizeof(buffer)));
+    }
+
+    voidpf open(int mode) { return functions.zopen32_file(nullptr, name, mode); }
+
+    zlib_filefunc64_32_def functions;
+    unsigned char buffer[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    char name[48];
+};
+
+TEST_F(MemoryCallbacksTest, TableLeavesTheWideSeekEmpty)
+{
+    EXPECT_EQ(functions.zfile_func64.zseek64_file, nullptr);
+    EXPECT_EQ(functions.zfile_func64.ztell64_file, nullptr);
+    EXPECT_EQ(functions.zfile_func64.opaque, nullptr);
+    EXPECT_NE(functions.zfile_func64.zopen64_file, nullptr);
+}
+
+TEST_F(MemoryCallbacksTest, OpenNeedsAnAddressAndASize)
+{
+    EXPECT_EQ(functions.zopen32_file(nullptr, "0 10", ZLIB_FILEFUNC_MODE_READ), nullptr);
+    EXPECT_EQ(functions.zopen32_file(nullptr, "1234 0", ZLIB_FILEFUNC_MODE_READ), nullptr);
+    EXPECT_EQ(functions.zopen32_file(nullptr, "", ZLIB_FILEFUNC_MODE_READ), nullptr);
+    EXPECT_EQ(functions.zopen32_file(nullptr, nullptr, ZLIB_FILEFUNC_MODE_READ), nullptr);
+    voidpf stream = functions.zfile_func64.zopen64_file(nullptr, name, ZLIB_FILEFUNC_MODE_READ);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(functions.zfile_func64.zerror_file(nullptr, stream), 0);
+    EXPECT_EQ(functions.zfile_func64.zclose_file(nullptr, stream), 0);
+}
+
+TEST_F(MemoryCallbacksTest, ReadAndSeekStayInsideTheBuffer)
+{
+    voidpf stream = open(ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    ASSERT_NE(stream, nullptr);
+    auto& f = functions;
+    unsigned char out[16] = {};
+    EXPECT_EQ(f.zfile_func64.zread_file(nullptr, stream, out, 3), 3u);
+    EXPECT_EQ(out[2], 3);
+    EXPECT_EQ(f.ztell32_file(nullptr, stream), 3);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 2, ZLIB_FILEFUNC_SEEK_CUR), 0);
+    EXPECT_EQ(f.ztell32_file(nullptr, stream), 5);
+    EXPECT_EQ(f.zfile_func64.zread_file(nullptr, stream, out, 16), 3u);
+    EXPECT_EQ(out[0], 6);
+    EXPECT_EQ(f.zfile_func64.zread_file(nullptr, stream, out, 16), 0u);
+
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 2, ZLIB_FILEFUNC_SEEK_END), 1);
+    EXPECT_EQ(f.ztell32_file(nullptr, stream), 8);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 9, ZLIB_FILEFUNC_SEEK_SET), 1);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, ~0ul, ZLIB_FILEFUNC_SEEK_CUR), 1);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 0, 7), -1);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 8, ZLIB_FILEFUNC_SEEK_SET), 0);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 1, ZLIB_FILEFUNC_SEEK_SET), 0);
+    EXPECT_EQ(f.zfile_func64.zread_file(nullptr, stream, out, 1), 1u);
+    EXPECT_EQ(out[0], 2);
+    f.zfile_func64.zclose_file(nullptr, stream);
+}
+
+TEST_F(MemoryCallbacksTest, CreatedFileGrowsByWritesAndZeroFilledSeeks)
+{
+    voidpf stream = open(ZLIB_FILEFUNC_MODE_CREATE);
+    ASSERT_NE(stream, nullptr);
+    auto& f = functions;
+    // The end of valid data starts at 0.
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 0, ZLIB_FILEFUNC_SEEK_END), 0);
+    EXPECT_EQ(f.ztell32_file(nullptr, stream), 0);
+    const unsigned char bytes[3] = { 9, 9, 9 };
+    EXPECT_EQ(f.zfile_func64.zwrite_file(nullptr, stream, bytes, 3), 3u);
+    EXPECT_EQ(f.zseek32_file(nullptr, stream, 2, ZLIB_FILEFUNC_SEEK_END), 0);
+    EXPECT_EQ(f.ztell32_file(nullptr, stream), 5);
+    EXPECT_EQ(buffer[3], 0);
+    EXPECT_EQ(buffer[4], 0);
+    EXPECT_EQ(buffer[5], 6);
+    EXPECT_EQ(f.zfile_func64.zwrite_file(nullptr, stream, bytes, 3), 3u);
+    EXPECT_EQ(f.zfile_func64.zwrite_file(nullptr, stream, bytes, 3), 0u);
+    EXPECT_EQ(buffer[7], 9);
+    f.zfile_func64.zclose_file(nullptr, stream);
+}
+
+} // namespace
