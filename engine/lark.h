@@ -1,6 +1,8 @@
 #pragma once
 // Everything the engine offers, in one include.
 
+#include "actions/LKAction.h"
+#include "actions/LKActionManager.h"
 #include "base/ArrayStorage.h"
 #include "base/ConvertUTF.h"
 #include "base/LKAffineTransform.h"
@@ -16,6 +18,7 @@
 #include "base/LKGeometry.h"
 #include "base/LKGeometryString.h"
 #include "base/LKInteger.h"
+#include "base/LKNotificationCenter.h"
 #include "base/LKObject.h"
 #include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"
@@ -38,6 +41,7 @@
 #include "platform/LKCommon.h"
 #include "platform/LKDevice.h"
 #include "scene/LKCamera.h"
+#include "scene/LKDirector.h"
 #include "scene/LKNode.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"

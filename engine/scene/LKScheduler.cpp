@@ -2,6 +2,7 @@
 
 #include "base/ArrayStorage.h"
 #include "base/LKArray.h"
+#include "scene/LKDirector.h"
 #include "scene/LKScriptSupport.h"
 
 #include <cstdio>
@@ -136,8 +137,13 @@ void LKTimer::update(float dt)
         ++m_uTimesExecuted;
     }
 
-    if (!m_bRunForever && m_uTimesExecuted > m_uRepeat && m_pScheduler)
-        m_pScheduler->unscheduleSelector(m_pfnSelector, m_pTarget);
+    // Script timers have no selector and never end this way.
+    if (!m_bRunForever && m_uTimesExecuted > m_uRepeat && m_pTarget && m_pfnSelector) {
+        // A timer made outside a scheduler belongs to the director's.
+        LKScheduler* scheduler = m_pScheduler ? m_pScheduler : LKDirector::sharedDirector()->getScheduler();
+        if (scheduler)
+            scheduler->unscheduleSelector(m_pfnSelector, m_pTarget);
+    }
 }
 
 // Script entries

@@ -71,8 +71,9 @@ public:
     virtual int executeNodeEvent(LKNode* node, int action) = 0;
     virtual int executeNodeEnterFrameEvent(LKNode* node, float dt) = 0;
     virtual int executeMenuItemEvent(LKMenuItem* menuItem) = 0;
-    virtual int executeNotificationEvent(LKNotificationCenter* center, const char* name,
-                                         LKObject* obj = nullptr) = 0;
+    // Calls the given observer's handler; several observers of one name each get their own call.
+    virtual int executeNotificationEvent(LKNotificationCenter* center, const char* name, LKObject* obj,
+                                         int handler) = 0;
     virtual int executeCallFuncActionEvent(LKCallFunc* action, LKObject* target = nullptr) = 0;
     virtual int executeSchedule(int handler, float dt, LKNode* node = nullptr) = 0;
     virtual int executeNodeTouchesEvent(LKNode* node, int eventType, LKSet* touches, int phase) = 0;

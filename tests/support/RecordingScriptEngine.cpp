@@ -79,10 +79,10 @@ int RecordingScriptEngine::executeMenuItemEvent(LKMenuItem* menuItem)
 }
 
 int RecordingScriptEngine::executeNotificationEvent(LKNotificationCenter* center, const char* name,
-                                                    LKObject* obj)
+                                                    LKObject* obj, int handler)
 {
     (void)center;
-    return record("executeNotificationEvent", obj, 0, 0, 0, name);
+    return record("executeNotificationEvent", obj, handler, 0, 0, name);
 }
 
 int RecordingScriptEngine::executeCallFuncActionEvent(LKCallFunc* action, LKObject* target)

@@ -42,7 +42,9 @@ public:
     int executeNodeEvent(LKNode* node, int action) override;
     int executeNodeEnterFrameEvent(LKNode* node, float dt) override;
     int executeMenuItemEvent(LKMenuItem* menuItem) override;
-    int executeNotificationEvent(LKNotificationCenter* center, const char* name, LKObject* obj) override;
+    // Records the object as subject, the handler in `a` and the name as text.
+    int executeNotificationEvent(LKNotificationCenter* center, const char* name, LKObject* obj,
+                                 int handler) override;
     int executeCallFuncActionEvent(LKCallFunc* action, LKObject* target) override;
     int executeSchedule(int handler, float dt, LKNode* node) override;
     int executeNodeTouchesEvent(LKNode* node, int eventType, LKSet* touches, int phase) override;

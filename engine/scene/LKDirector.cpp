@@ -1,0 +1,86 @@
+#include "scene/LKDirector.h"
+
+#include "actions/LKActionManager.h"
+#include "scene/LKScheduler.h"
+
+namespace lark {
+
+namespace {
+LKDirector* s_sharedDirector = nullptr;
+} // namespace
+
+LKDirector* LKDirector::sharedDirector()
+{
+    if (!s_sharedDirector) {
+        s_sharedDirector = new LKDirector();
+        s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+LKDirector::LKDirector()
+    : m_pScheduler(nullptr)
+    , m_pActionManager(nullptr)
+    , m_fDeltaTime(0)
+    , m_bPaused(false)
+    , m_fContentScaleFactor(1.0f)
+{
+}
+
+LKDirector::~LKDirector()
+{
+    if (m_pScheduler)
+        m_pScheduler->release();
+    if (m_pActionManager)
+        m_pActionManager->release();
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+}
+
+bool LKDirector::init()
+{
+    m_bPaused = false;
+    m_obWinSizeInPoints = LKSize(0, 0);
+    m_fContentScaleFactor = 1.0f;
+
+    m_pScheduler = new LKScheduler();
+    m_pActionManager = new LKActionManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kLKPrioritySystem, false);
+    return true;
+}
+
+void LKDirector::setScheduler(LKScheduler* scheduler)
+{
+    if (m_pScheduler == scheduler)
+        return;
+    if (scheduler)
+        scheduler->retain();
+    if (m_pScheduler)
+        m_pScheduler->release();
+    m_pScheduler = scheduler;
+}
+
+void LKDirector::setActionManager(LKActionManager* actionManager)
+{
+    if (m_pActionManager == actionManager)
+        return;
+    if (actionManager)
+        actionManager->retain();
+    if (m_pActionManager)
+        m_pActionManager->release();
+    m_pActionManager = actionManager;
+}
+
+LKSize LKDirector::getWinSizeInPixels() const
+{
+    return LKSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+        m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+void LKDirector::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor != m_fContentScaleFactor)
+        m_fContentScaleFactor = scaleFactor;
+}
+
+} // namespace lark
