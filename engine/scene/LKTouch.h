@@ -1,19 +1,26 @@
 #pragma once
-// One finger on the screen, kept in one of the GL view's touch slots from its begin to its end.
+// One finger on the screen: its touch slot and its start, current and previous points.
 
 #include "base/LKGeometry.h"
 #include "base/LKObject.h"
 
 namespace lark {
 
+// What accompanies a touch callback; carries nothing on this platform.
+class LKEvent : public LKObject { };
+
 class LKTouch : public LKObject {
 public:
-    LKTouch();
+    LKTouch()
+        : m_nId(0)
+        , m_startPointCaptured(false)
+    {
+    }
 
     // The touch slot, 0 to 4.
     int getID() const { return m_nId; }
 
-    // Design-space points with the platform's orientation: origin top left, y down.
+    // View points: design-resolution units, origin at the top left, y growing downward.
     LKPoint getLocationInView() const { return m_point; }
     LKPoint getPreviousLocationInView() const { return m_prevPoint; }
     LKPoint getStartLocationInView() const { return m_startPoint; }
@@ -22,8 +29,18 @@ public:
     LKPoint getLocation() const;
     LKPoint getPreviousLocation() const;
 
-    // The current point becomes the previous one; the first point set is kept as the start point.
-    void setTouchInfo(int id, float x, float y);
+    // The current point becomes the previous one; the first call also sets the start point.
+    void setTouchInfo(int id, float x, float y)
+    {
+        m_nId = id;
+        m_prevPoint = m_point;
+        m_point.x = x;
+        m_point.y = y;
+        if (!m_startPointCaptured) {
+            m_startPoint = m_point;
+            m_startPointCaptured = true;
+        }
+    }
 
 private:
     int m_nId;
