@@ -55,6 +55,7 @@
 #include "platform/LKUserDefault.h"
 #include "platform/PlistValue.h"
 #include "scene/LKCamera.h"
+#include "scene/LKConfiguration.h"
 #include "scene/LKDirector.h"
 #include "scene/LKNode.h"
 #include "scene/LKScheduler.h"
