@@ -55,6 +55,7 @@
 #include "platform/LKCommon.h"
 #include "platform/LKDevice.h"
 #include "platform/LKDirectorCaller.h"
+#include "platform/LKEGLView.h"
 #include "platform/LKEGLViewProtocol.h"
 #include "platform/LKES2Renderer.h"
 #include "platform/LKFileUtilsLinux.h"

@@ -6,6 +6,7 @@
 #include "base/LKDouble.h"
 #include "base/LKInteger.h"
 #include "base/LKString.h"
+#include "platform/LKClassHash.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
@@ -15,9 +16,6 @@ namespace lark {
 namespace {
 
 LKConfiguration* s_gSharedConfiguration = nullptr;
-
-// The engine version string.
-const char* const kLarkVersion = "Lark 1.0";
 
 // From the APPLE multisample extension; other drivers may not know it and leave the value alone.
 constexpr GLenum kMaxSamplesApple = 0x8D57;
@@ -83,7 +81,7 @@ bool LKConfiguration::init()
     if (m_pValueDict)
         m_pValueDict->release();
     m_pValueDict = new LKDictionary();
-    m_pValueDict->setObject(LKString::create(kLarkVersion), "lark.version");
+    m_pValueDict->setObject(LKString::create(larkVersion()), "lark.version");
     m_pValueDict->setObject(LKBool::create(false), "lark.compiled_with_profiler");
     m_pValueDict->setObject(LKBool::create(true), "lark.compiled_with_gl_state_cache");
     return true;

@@ -50,7 +50,8 @@ HeadlessGLContext::~HeadlessGLContext()
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_context)
         eglDestroyContext(m_display, m_context);
-    eglTerminate(m_display);
+    // The display stays initialised: it is the process's one surfaceless display, which the
+    // engine's own headless surface may be using.
 }
 
 } // namespace lark::testing
