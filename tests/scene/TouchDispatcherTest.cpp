@@ -298,6 +298,18 @@ TEST_F(TouchDispatcherTest, HandlersHoldTheirDelegatesUntilRemoved)
     EXPECT_TRUE(take().empty());
 }
 
+TEST_F(TouchDispatcherTest, NullSetsAndUnknownPhasesAreRefused)
+{
+    dispatcher->addStandardDelegate(a, 0);
+    dispatcher->addTargetedDelegate(b, 0, false);
+    dispatcher->touches(nullptr, nullptr, LKTOUCHBEGAN);
+    dispatcher->touches(both, nullptr, lkTouchMax);
+    EXPECT_TRUE(take().empty());
+    dispatcher->forceAddHandler(nullptr, nullptr);
+    dispatcher->touches(first, nullptr, LKTOUCHBEGAN);
+    EXPECT_EQ(take(), CallLog({ "B began 0", "A touchesBegan 0" }));
+}
+
 TEST_F(TouchDispatcherTest, RemovingUnknownOrNullDelegatesDoesNothing)
 {
     dispatcher->addStandardDelegate(a, 0);
