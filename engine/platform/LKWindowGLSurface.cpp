@@ -99,6 +99,7 @@ bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
     glfwSetMouseButtonCallback(m_window, mouseButtonChanged);
     glfwSetCursorPosCallback(m_window, cursorMoved);
     glfwSetFramebufferSizeCallback(m_window, framebufferResized);
+    glfwGetCursorPos(m_window, &m_cursorX, &m_cursorY);
     glfwMakeContextCurrent(m_window);
     // The frame driver paces the frames; a swap must not wait for the display as well.
     glfwSwapInterval(0);
@@ -213,10 +214,9 @@ void LKWindowGLSurface::mouseButtonChanged(GLFWwindow* window, int button, int a
     if (!surface || button < 0 || button > GLFW_MOUSE_BUTTON_LAST)
         return;
     unsigned int bit = 1u << button;
-    double x = 0;
-    double y = 0;
-    glfwGetCursorPos(window, &x, &y);
-    LKSurfaceTouch touch = { button + 1, static_cast<float>(x), static_cast<float>(y) };
+    // Where the pointer was when the button changed, not where it is now.
+    LKSurfaceTouch touch
+        = { button + 1, static_cast<float>(surface->m_cursorX), static_cast<float>(surface->m_cursorY) };
     if (action == GLFW_PRESS && !(surface->m_pressedButtons & bit)) {
         surface->m_pressedButtons |= bit;
         if (surface->m_delegate)
@@ -231,7 +231,11 @@ void LKWindowGLSurface::mouseButtonChanged(GLFWwindow* window, int button, int a
 void LKWindowGLSurface::cursorMoved(GLFWwindow* window, double x, double y)
 {
     auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
-    if (!surface || !surface->m_pressedButtons || !surface->m_delegate)
+    if (!surface)
+        return;
+    surface->m_cursorX = x;
+    surface->m_cursorY = y;
+    if (!surface->m_pressedButtons || !surface->m_delegate)
         return;
     // One event carries every pressed button, as one touch event carries every moving finger.
     LKSurfaceTouch touches[GLFW_MOUSE_BUTTON_LAST + 1];
