@@ -8,7 +8,8 @@ namespace lark {
 
 namespace {
 
-int s_openWindows = 0;
+// GLFW stays initialised until the process ends: terminating it unloads the GL driver, which costs
+// a reload for the next window and leaves behind memory that the driver never frees.
 bool s_glfwReady = false;
 
 void reportGLFWError(int code, const char* description)
@@ -23,14 +24,6 @@ bool initGLFW()
     glfwSetErrorCallback(reportGLFWError);
     s_glfwReady = glfwInit() == GLFW_TRUE;
     return s_glfwReady;
-}
-
-void releaseGLFW()
-{
-    if (s_glfwReady && s_openWindows == 0) {
-        glfwTerminate();
-        s_glfwReady = false;
-    }
 }
 
 } // namespace
@@ -50,7 +43,6 @@ LKWindowGLSurface::LKWindowGLSurface(int width, int height, const char* title)
 LKWindowGLSurface::~LKWindowGLSurface()
 {
     destroyContext();
-    releaseGLFW();
 }
 
 bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
@@ -94,7 +86,6 @@ bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
     m_window = glfwCreateWindow(m_width, m_height, m_title.c_str(), nullptr, nullptr);
     if (!m_window)
         return false;
-    ++s_openWindows;
     glfwSetWindowUserPointer(m_window, this);
     glfwSetMouseButtonCallback(m_window, mouseButtonChanged);
     glfwSetCursorPosCallback(m_window, cursorMoved);
@@ -128,7 +119,6 @@ void LKWindowGLSurface::destroyContext()
         glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(m_window);
     m_window = nullptr;
-    --s_openWindows;
 }
 
 float LKWindowGLSurface::boundsWidth() const
