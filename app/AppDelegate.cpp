@@ -10,6 +10,8 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching()
 {
     lark::LKDirectorCaller::sharedDirectorCaller()->setFrameHandler(&AppDelegate::drawFrame);
+    if (lark::EAGLView* view = lark::EAGLView::sharedEGLView())
+        view->setDrawSceneHandler(&AppDelegate::drawFrame);
     setAnimationInterval(1.0 / 60);
     return true;
 }

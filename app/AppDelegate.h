@@ -9,7 +9,8 @@ public:
     AppDelegate() = default;
     ~AppDelegate() override;
 
-    // Sets the frame interval to 1/60 s and installs what each frame runs. Always true.
+    // Sets the frame interval to 1/60 s and installs what each frame, and each layout of the view,
+    // draws. Always true.
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
