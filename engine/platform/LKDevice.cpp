@@ -33,6 +33,11 @@ void LKDevice::setScreenMetrics(float scale, int idiom)
     s_idiom = idiom;
 }
 
+int LKDevice::getUserInterfaceIdiom()
+{
+    return s_idiom;
+}
+
 void LKDevice::resetDPI()
 {
     s_dpi = -1;

@@ -18,6 +18,8 @@ public:
     // scale-2 screen until set). A scale of 0 or less means the screen does not answer; an idiom
     // below 0 means the device does not.
     static void setScreenMetrics(float scale, int idiom);
+    // The idiom last set; below 0 when the device does not answer.
+    static int getUserInterfaceIdiom();
     // Forgets the computed DPI so that the next getDPI computes it again.
     static void resetDPI();
 

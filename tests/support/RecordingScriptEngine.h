@@ -20,7 +20,10 @@ public:
     };
 
     // Tells the test when the manager deletes the engine.
-    explicit RecordingScriptEngine(bool* deletedFlag = nullptr) : m_deleted(deletedFlag) {}
+    explicit RecordingScriptEngine(bool* deletedFlag = nullptr)
+        : m_deleted(deletedFlag)
+    {
+    }
     ~RecordingScriptEngine() override;
 
     std::vector<Call> calls;
@@ -51,15 +54,15 @@ public:
     int executeNodeTouchEvent(LKNode* node, int eventType, LKTouch* touch, int phase) override;
     int executeLayerKeypadEvent(LKLayer* layer, int eventType) override;
     int executeAccelerometerEvent(LKLayer* layer, LKAcceleration* accelerationValue) override;
-    int executeEvent(int handler, const char* eventName, LKObject* eventSource,
-                     const char* eventSourceClassName) override;
+    int executeEvent(
+        int handler, const char* eventName, LKObject* eventSource, const char* eventSourceClassName) override;
     int executeEventWithArgs(int handler, LKArray* args) override;
     bool handleAssert(const char* msg) override;
     bool parseConfig(int type, const char* str) override;
 
 private:
     int record(const char* name, const void* subject = nullptr, int a = 0, int b = 0, float f = 0.0f,
-               const char* text = nullptr);
+        const char* text = nullptr);
 
     bool* m_deleted;
 };
