@@ -54,4 +54,5 @@
 #include "scene/LKNode.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
+#include "scene/LKTouch.h"
 #include "scene/LKTouchDelegateProtocol.h"

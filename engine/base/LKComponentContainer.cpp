@@ -42,6 +42,7 @@ bool LKComponentContainer::add(LKComponent* component)
 
 void LKComponentContainer::detach(LKComponent* component)
 {
+    ++m_uRemovals;
     component->onExit();
     component->setOwner(nullptr);
 }
@@ -112,10 +113,12 @@ void LKComponentContainer::visit(float delta)
     {
         components.add(element->getObject());
     }
+    const unsigned int removals = m_uRemovals;
     for (unsigned int i = 0; i < components.count(); ++i) {
         LKComponent* component = static_cast<LKComponent*>(components[i]);
-        if (component->getOwner() == m_pOwner)
-            component->update(delta);
+        if (removals != m_uRemovals && !findElement(component))
+            continue;
+        component->update(delta);
     }
 }
 

@@ -39,6 +39,8 @@ protected:
 
     LKDictionary* m_pComponents;
     LKNode* m_pOwner;
+    // Counts removals, so that a visit notices components removed by an earlier update.
+    unsigned int m_uRemovals;
 };
 
 } // namespace lark

@@ -340,6 +340,8 @@ protected:
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bReorderChildDirty;
+    // Set while a parent takes this node out, so that its exit scripts cannot take it out twice.
+    bool m_bBeingRemoved;
 
     LKComponentContainer* m_pComponentContainer;
 
