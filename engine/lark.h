@@ -2,6 +2,7 @@
 // Everything the engine offers, in one include.
 
 #include "actions/LKAction.h"
+#include "actions/LKActionInstant.h"
 #include "actions/LKActionManager.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"
