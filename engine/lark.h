@@ -3,6 +3,7 @@
 
 #include "actions/LKAction.h"
 #include "actions/LKActionInstant.h"
+#include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small actions and targets that log what is done to them, for the action and action manager tests.
 
-#include "actions/LKAction.h"
+#include "actions/LKActionInterval.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +12,8 @@ namespace lark::testing {
 using Log = std::vector<std::string>;
 
 // Logs its starts, steps, stops and destruction; done after a set number of steps (never when -1).
-class LoggingAction : public LKFiniteTimeAction {
+// An interval action, so that the speed wrapper takes it.
+class LoggingAction : public LKActionInterval {
 public:
     LoggingAction(std::string name, Log* log, int stepsToFinish = -1)
         : name(std::move(name))
@@ -63,7 +64,7 @@ public:
         delete newZone;
         return copy;
     }
-    LKFiniteTimeAction* reverse() override
+    LoggingAction* reverse() override
     {
         if (!reversible)
             return nullptr;
