@@ -400,7 +400,10 @@ void LKRepeat::update(float t)
                 m_pInnerAction->update(1.0f);
                 m_pInnerAction->stop();
             } else {
-                m_pInnerAction->update(t - (m_fNextDt - runLength));
+                // The inner action's own progress in the run this frame entered, so the frame after a
+                // run boundary does not jump back.
+                const float intoRun = t - (m_fNextDt - runLength);
+                m_pInnerAction->update(runLength > 0 ? intoRun / runLength : intoRun);
             }
         }
     } else {
