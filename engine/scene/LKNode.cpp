@@ -11,12 +11,14 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
+#include <climits>
+
 namespace lark {
 
 namespace {
 
-// Each added or reordered child takes the next value.
-int s_globalOrderOfArrival = 1;
+// Each added or reordered child takes the next value; unsigned so that it wraps instead of overflowing.
+unsigned int s_globalOrderOfArrival = 1;
 
 // Keeps an object alive across calls that may run scripts able to release it.
 class RetainScope {
@@ -311,12 +313,19 @@ void LKNode::removeChild(LKNode* child)
 
 void LKNode::removeChild(LKNode* child, bool cleanup)
 {
-    if (!child || child->m_bBeingRemoved || !m_pChildren || !m_pChildren->containsObject(child))
+    if (!child || child->m_pParent != this || child->m_bBeingRemoved || !m_pChildren)
+        return;
+    unsigned int index = m_pChildren->indexOfObject(child);
+    if (index == UINT_MAX)
         return;
     // The array may hold the last reference and the exit scripts may remove the child themselves.
     RetainScope keep(child);
     detachChild(child, cleanup);
-    m_pChildren->removeObject(child);
+    // The scripts may also have moved it.
+    if (index < m_pChildren->count() && m_pChildren->data->arr[index] == child)
+        m_pChildren->removeObjectAtIndex(index);
+    else
+        m_pChildren->removeObject(child);
 }
 
 void LKNode::detachChild(LKNode* child, bool cleanup)
