@@ -384,8 +384,12 @@ bool LKCallFuncN::initWithTarget(LKObject* selectorTarget, SEL_CallFuncN selecto
 void LKCallFuncN::execute()
 {
     LKNode* node = targetNode(m_pTarget);
-    if (m_pCallFuncN && m_pSelectorTarget)
-        (m_pSelectorTarget->*m_pCallFuncN)(node);
+    // Called through locals: g++ 12 with the undefined-behaviour sanitizer miscompiles a call through
+    // a member-function pointer that is itself a member of a class with two bases.
+    LKObject* selectorTarget = m_pSelectorTarget;
+    SEL_CallFuncN callFuncN = m_pCallFuncN;
+    if (callFuncN && selectorTarget)
+        (selectorTarget->*callFuncN)(node);
     if (m_nScriptHandler) {
         if (LKScriptEngineProtocol* engine = scriptEngine())
             engine->executeCallFuncActionEvent(this, node);
