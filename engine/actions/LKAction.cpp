@@ -1,5 +1,7 @@
 #include "actions/LKAction.h"
 
+#include "actions/LKActionInterval.h"
+
 namespace lark {
 
 // LKAction
@@ -74,7 +76,7 @@ LKSpeed::~LKSpeed()
         m_pInnerAction->release();
 }
 
-LKSpeed* LKSpeed::create(LKFiniteTimeAction* action, float speed)
+LKSpeed* LKSpeed::create(LKActionInterval* action, float speed)
 {
     LKSpeed* result = new LKSpeed();
     if (!result->initWithAction(action, speed)) {
@@ -85,7 +87,7 @@ LKSpeed* LKSpeed::create(LKFiniteTimeAction* action, float speed)
     return result;
 }
 
-bool LKSpeed::initWithAction(LKFiniteTimeAction* action, float speed)
+bool LKSpeed::initWithAction(LKActionInterval* action, float speed)
 {
     if (!action)
         return false;
@@ -112,7 +114,7 @@ LKObject* LKSpeed::copyWithZone(LKZone* zone)
     if (m_pInnerAction) {
         LKObject* inner = m_pInnerAction->copy();
         if (inner) {
-            copy->initWithAction(static_cast<LKFiniteTimeAction*>(inner), m_fSpeed);
+            copy->initWithAction(static_cast<LKActionInterval*>(inner), m_fSpeed);
             inner->release();
         }
     }

@@ -8,6 +8,8 @@
 
 namespace lark {
 
+class LKActionInterval;
+
 // The tag of an action nobody looks for.
 constexpr int kLKActionTagInvalid = -1;
 
@@ -54,16 +56,16 @@ protected:
     float m_fDuration;
 };
 
-// Steps its inner action with each frame's delta time multiplied by a factor. Works only where it is
-// stepped, that is directly under the action manager.
+// Steps its inner interval action with each frame's delta time multiplied by a factor. Works only
+// where it is stepped, that is directly under the action manager.
 class LKSpeed : public LKAction {
 public:
     LKSpeed();
     ~LKSpeed() override;
 
     // Null for a null action.
-    static LKSpeed* create(LKFiniteTimeAction* action, float speed);
-    bool initWithAction(LKFiniteTimeAction* action, float speed);
+    static LKSpeed* create(LKActionInterval* action, float speed);
+    bool initWithAction(LKActionInterval* action, float speed);
 
     float getSpeed() const { return m_fSpeed; }
     void setSpeed(float speed) { m_fSpeed = speed; }
@@ -78,7 +80,7 @@ public:
 
 protected:
     float m_fSpeed;
-    LKFiniteTimeAction* m_pInnerAction;
+    LKActionInterval* m_pInnerAction;
 };
 
 } // namespace lark
