@@ -107,6 +107,14 @@ void benchVisit()
             root->visit();
         }
     }));
+    // Reordering without changing the order: the sort walks an already sorted list.
+    report("visit, every child reordered to its own z (sorted sort)", frames, measure([&] {
+        for (int f = 0; f < frames; ++f) {
+            for (LKNode* node : all)
+                node->setZOrder(node->getZOrder());
+            root->visit();
+        }
+    }));
     report("visit, every node moved and given a new z (transform, sort)", frames, measure([&] {
         for (int f = 0; f < frames; ++f) {
             int k = f;

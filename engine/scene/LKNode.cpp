@@ -315,7 +315,14 @@ void LKNode::removeChild(LKNode* child, bool cleanup)
 {
     if (!child || child->m_pParent != this || child->m_bBeingRemoved || !m_pChildren)
         return;
-    unsigned int index = m_pChildren->indexOfObject(child);
+    // Search from the back: the newest children are the ones most often taken away again.
+    unsigned int index = UINT_MAX;
+    for (unsigned int i = m_pChildren->count(); i-- > 0;) {
+        if (m_pChildren->data->arr[i] == child) {
+            index = i;
+            break;
+        }
+    }
     if (index == UINT_MAX)
         return;
     // The array may hold the last reference and the exit scripts may remove the child themselves.
