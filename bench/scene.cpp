@@ -59,16 +59,14 @@ public:
         return slide;
     }
 
-    void startWithTarget(LKObject* target) override
+    void startWithTarget(LKNode* target) override
     {
         LKActionInterval::startWithTarget(target);
-        m_node = static_cast<LKNode*>(target);
-        m_startX = m_node->getPositionX();
+        m_startX = target->getPositionX();
     }
-    void update(float t) override { m_node->setPositionX(m_startX + m_distance * t); }
+    void update(float t) override { m_pTarget->setPositionX(m_startX + m_distance * t); }
 
 private:
-    LKNode* m_node = nullptr;
     float m_startX = 0;
     float m_distance = 0;
 };

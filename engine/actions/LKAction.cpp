@@ -37,7 +37,7 @@ bool LKAction::isDone()
     return true;
 }
 
-void LKAction::startWithTarget(LKObject* target)
+void LKAction::startWithTarget(LKNode* target)
 {
     m_pStartTarget = target;
     m_pTarget = target;
@@ -127,7 +127,7 @@ bool LKSpeed::isDone()
     return !m_pInnerAction || m_pInnerAction->isDone();
 }
 
-void LKSpeed::startWithTarget(LKObject* target)
+void LKSpeed::startWithTarget(LKNode* target)
 {
     LKAction::startWithTarget(target);
     if (m_pInnerAction)

@@ -9,6 +9,7 @@
 namespace lark {
 
 class LKActionInterval;
+class LKNode;
 
 // The tag of an action nobody looks for.
 constexpr int kLKActionTagInvalid = -1;
@@ -22,23 +23,23 @@ public:
     LKObject* copyWithZone(LKZone* zone) override;
     void update(float time) override;
     virtual bool isDone();
-    virtual void startWithTarget(LKObject* target);
+    virtual void startWithTarget(LKNode* target);
     // Clears the target; the start target stays.
     virtual void stop();
     virtual void step(float dt);
 
-    LKObject* getTarget() const { return m_pTarget; }
-    void setTarget(LKObject* target) { m_pTarget = target; }
-    // The object the action was last started on; the action manager finds the action through it.
-    LKObject* getStartTarget() const { return m_pStartTarget; }
-    void setStartTarget(LKObject* startTarget) { m_pStartTarget = startTarget; }
+    LKNode* getTarget() const { return m_pTarget; }
+    void setTarget(LKNode* target) { m_pTarget = target; }
+    // The node the action was last started on; the action manager finds the action through it.
+    LKNode* getStartTarget() const { return m_pStartTarget; }
+    void setStartTarget(LKNode* startTarget) { m_pStartTarget = startTarget; }
     int getTag() const { return m_nTag; }
     void setTag(int tag) { m_nTag = tag; }
 
 protected:
     // Neither target is retained: the action manager holds the target while it has actions.
-    LKObject* m_pStartTarget;
-    LKObject* m_pTarget;
+    LKNode* m_pStartTarget;
+    LKNode* m_pTarget;
     int m_nTag;
 };
 
@@ -72,7 +73,7 @@ public:
 
     LKObject* copyWithZone(LKZone* zone) override;
     bool isDone() override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void stop() override;
     void step(float dt) override;
     // Null when the inner action has no reverse.

@@ -25,11 +25,6 @@ template <class Action> Action* autoreleased(Action* action)
     return action;
 }
 
-LKNode* targetNode(LKObject* target)
-{
-    return dynamic_cast<LKNode*>(target);
-}
-
 LKScriptEngineProtocol* scriptEngine()
 {
     return LKScriptEngineManager::sharedManager()->getScriptEngine();
@@ -84,8 +79,8 @@ LKObject* LKShow::copyWithZone(LKZone* zone)
 
 void LKShow::update(float)
 {
-    if (LKNode* node = targetNode(m_pTarget))
-        node->setVisible(true);
+    if (m_pTarget)
+        m_pTarget->setVisible(true);
 }
 
 LKFiniteTimeAction* LKShow::reverse()
@@ -111,8 +106,8 @@ LKObject* LKHide::copyWithZone(LKZone* zone)
 
 void LKHide::update(float)
 {
-    if (LKNode* node = targetNode(m_pTarget))
-        node->setVisible(false);
+    if (m_pTarget)
+        m_pTarget->setVisible(false);
 }
 
 LKFiniteTimeAction* LKHide::reverse()
@@ -138,8 +133,8 @@ LKObject* LKToggleVisibility::copyWithZone(LKZone* zone)
 
 void LKToggleVisibility::update(float)
 {
-    if (LKNode* node = targetNode(m_pTarget))
-        node->setVisible(!node->isVisible());
+    if (m_pTarget)
+        m_pTarget->setVisible(!m_pTarget->isVisible());
 }
 
 // LKRemoveSelf
@@ -169,8 +164,8 @@ LKObject* LKRemoveSelf::copyWithZone(LKZone* zone)
 
 void LKRemoveSelf::update(float)
 {
-    if (LKNode* node = targetNode(m_pTarget))
-        node->removeFromParentAndCleanup(m_bIsNeedCleanUp);
+    if (m_pTarget)
+        m_pTarget->removeFromParentAndCleanup(m_bIsNeedCleanUp);
 }
 
 LKFiniteTimeAction* LKRemoveSelf::reverse()
@@ -271,8 +266,8 @@ LKObject* LKPlace::copyWithZone(LKZone* zone)
 
 void LKPlace::update(float)
 {
-    if (LKNode* node = targetNode(m_pTarget))
-        node->setPosition(m_tPosition);
+    if (m_pTarget)
+        m_pTarget->setPosition(m_tPosition);
 }
 
 // LKCallFunc
@@ -383,7 +378,7 @@ bool LKCallFuncN::initWithTarget(LKObject* selectorTarget, SEL_CallFuncN selecto
 
 void LKCallFuncN::execute()
 {
-    LKNode* node = targetNode(m_pTarget);
+    LKNode* node = m_pTarget;
     // Called through locals: g++ 12 with the undefined-behaviour sanitizer miscompiles a call through
     // a member-function pointer that is itself a member of a class with two bases.
     LKObject* selectorTarget = m_pSelectorTarget;

@@ -104,7 +104,7 @@ bool LKActionInterval::isDone()
     return m_elapsed >= m_fDuration;
 }
 
-void LKActionInterval::startWithTarget(LKObject* target)
+void LKActionInterval::startWithTarget(LKNode* target)
 {
     LKFiniteTimeAction::startWithTarget(target);
     m_elapsed = 0;
@@ -232,7 +232,7 @@ LKObject* LKSequence::copyWithZone(LKZone* zone)
     return copy;
 }
 
-void LKSequence::startWithTarget(LKObject* target)
+void LKSequence::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
     m_split = m_pActions[0] ? m_pActions[0]->getDuration() / m_fDuration : 0;
@@ -364,7 +364,7 @@ bool LKRepeat::isDone()
     return m_uTotal == m_uTimes;
 }
 
-void LKRepeat::startWithTarget(LKObject* target)
+void LKRepeat::startWithTarget(LKNode* target)
 {
     m_uTotal = 0;
     m_fNextDt = m_pInnerAction ? m_pInnerAction->getDuration() / m_fDuration : 0;
@@ -480,7 +480,7 @@ bool LKRepeatForever::isDone()
     return false;
 }
 
-void LKRepeatForever::startWithTarget(LKObject* target)
+void LKRepeatForever::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
     if (m_pInnerAction)
@@ -589,7 +589,7 @@ LKObject* LKSpawn::copyWithZone(LKZone* zone)
     return copy;
 }
 
-void LKSpawn::startWithTarget(LKObject* target)
+void LKSpawn::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
     m_bZeroLengthRan = false;
@@ -719,7 +719,7 @@ LKObject* LKReverseTime::copyWithZone(LKZone* zone)
     return copy;
 }
 
-void LKReverseTime::startWithTarget(LKObject* target)
+void LKReverseTime::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
     if (m_pOther)

@@ -25,7 +25,7 @@ public:
 
     LKObject* copyWithZone(LKZone* zone) override;
     bool isDone() override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void step(float dt) override;
     LKActionInterval* reverse() override;
 
@@ -60,7 +60,7 @@ public:
     bool initWithTwoActions(LKFiniteTimeAction* first, LKFiniteTimeAction* second);
 
     LKObject* copyWithZone(LKZone* zone) override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void stop() override;
     void update(float t) override;
     LKSequence* reverse() override;
@@ -83,7 +83,7 @@ public:
 
     LKObject* copyWithZone(LKZone* zone) override;
     bool isDone() override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void stop() override;
     void update(float t) override;
     LKRepeat* reverse() override;
@@ -108,7 +108,7 @@ public:
 
     LKObject* copyWithZone(LKZone* zone) override;
     bool isDone() override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void step(float dt) override;
     LKRepeatForever* reverse() override;
 
@@ -131,7 +131,7 @@ public:
     bool initWithTwoActions(LKFiniteTimeAction* one, LKFiniteTimeAction* two);
 
     LKObject* copyWithZone(LKZone* zone) override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void stop() override;
     void update(float t) override;
     LKSpawn* reverse() override;
@@ -164,7 +164,7 @@ public:
     bool initWithAction(LKFiniteTimeAction* action);
 
     LKObject* copyWithZone(LKZone* zone) override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void stop() override;
     void update(float t) override;
     LKActionInterval* reverse() override;

@@ -108,17 +108,16 @@ void LKFollow::stop()
 
 void LKFollow::step(float)
 {
-    auto* target = dynamic_cast<LKNode*>(m_pTarget);
-    if (!target || !m_pobFollowedNode)
+    if (!m_pTarget || !m_pobFollowedNode)
         return;
     if (!m_bBoundarySet) {
-        target->setPosition(m_obHalfScreenSize - m_pobFollowedNode->getPosition());
+        m_pTarget->setPosition(m_obHalfScreenSize - m_pobFollowedNode->getPosition());
         return;
     }
     if (m_bBoundaryFullyCovered)
         return;
     const LKPoint p = m_obHalfScreenSize - m_pobFollowedNode->getPosition();
-    target->setPosition(LKPoint(
+    m_pTarget->setPosition(LKPoint(
         clampf(p.x, m_fLeftBoundary, m_fRightBoundary), clampf(p.y, m_fBottomBoundary, m_fTopBoundary)));
 }
 

@@ -113,7 +113,7 @@ protected:
         LKPoolManager::sharedPoolManager()->pop();
     }
 
-    void runOn(LKAction* action, LKObject* target) { manager->addAction(action, target, false); }
+    void runOn(LKAction* action, LKNode* target) { manager->addAction(action, target, false); }
 
     Log log;
     CallFuncEngine* engine = nullptr;
@@ -250,9 +250,9 @@ TEST_F(ActionInstantTest, RemoveSelfWithoutCleanupLeavesTheOtherActionsRunning)
     parent->release();
 }
 
-TEST_F(ActionInstantTest, ActionsOnATargetThatIsNoNodeDoNothing)
+TEST_F(ActionInstantTest, ActionsWithoutATargetDoNothing)
 {
-    auto* plain = new LKObject();
+    // Composites update inner actions directly; an action not started, or stopped, has no node.
     LKAction* actions[] = {
         LKShow::create(),
         LKHide::create(),
@@ -264,14 +264,14 @@ TEST_F(ActionInstantTest, ActionsOnATargetThatIsNoNodeDoNothing)
         LKCallFuncN::create(receiver, callfuncN_selector(Receiver::hitNode)),
         LKCallFuncN::create(5),
     };
-    for (LKAction* action : actions)
-        runOn(action, plain);
-    frame();
-    EXPECT_EQ(manager->numberOfRunningActionsInTarget(plain), 0u);
+    for (LKAction* action : actions) {
+        ASSERT_EQ(action->getTarget(), nullptr);
+        action->update(1.0f);
+        EXPECT_TRUE(action->isDone());
+    }
     EXPECT_EQ(receiver->nodes, std::vector<LKNode*> { nullptr });
     ASSERT_EQ(engine->events.size(), 1u);
     EXPECT_EQ(engine->events[0].node, nullptr);
-    plain->release();
 }
 
 TEST_F(ActionInstantTest, CallFuncCallsTheMemberFunctionAndHoldsItsObject)

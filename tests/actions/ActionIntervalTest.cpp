@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         LKPoolManager::sharedPoolManager()->push();
-        target = new LKObject();
+        target = new LKNode();
     }
 
     void TearDown() override
@@ -60,7 +60,7 @@ protected:
     }
 
     Log log;
-    LKObject* target = nullptr;
+    LKNode* target = nullptr;
 };
 
 using Builder = std::function<LKFiniteTimeAction*()>;
@@ -661,7 +661,7 @@ TEST_F(CompositeDeterminismTest, FixedFramesGiveExactTimes)
 TEST_F(CompositeDeterminismTest, TwoTreesStepTogetherAlikeBitForBit)
 {
     LKActionManager* manager = new LKActionManager();
-    LKObject* other = new LKObject();
+    LKNode* other = new LKNode();
     Tree first = build("");
     Tree second = build("second.");
     manager->addAction(first.root, target, false);

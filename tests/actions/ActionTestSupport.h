@@ -1,8 +1,9 @@
 #pragma once
-// Small actions and targets that log what is done to them, for the action and action manager tests.
+// Small actions and target nodes that log what is done to them, for the action and action manager tests.
 
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
+#include "scene/LKNode.h"
 
 #include <cstdio>
 
@@ -33,7 +34,7 @@ public:
         return action;
     }
 
-    void startWithTarget(LKObject* target) override
+    void startWithTarget(LKNode* target) override
     {
         LKFiniteTimeAction::startWithTarget(target);
         steps = 0;
@@ -84,7 +85,7 @@ public:
 };
 
 // A target that logs its destruction.
-class LoggingTarget : public LKObject {
+class LoggingTarget : public LKNode {
 public:
     LoggingTarget(std::string name, Log* log)
         : name(std::move(name))
@@ -122,7 +123,7 @@ public:
         return text;
     }
 
-    void startWithTarget(LKObject* target) override
+    void startWithTarget(LKNode* target) override
     {
         LKActionInterval::startWithTarget(target);
         log->push_back(name + ".start");

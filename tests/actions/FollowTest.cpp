@@ -155,7 +155,7 @@ TEST_F(FollowTest, HoldsTheFollowedNodeForItsWholeLife)
     EXPECT_EQ(hero->retainCount(), 1u);
 }
 
-TEST_F(FollowTest, RefusesANullNodeAndIgnoresATargetThatIsNoNode)
+TEST_F(FollowTest, RefusesANullNodeAndIgnoresAMissingTarget)
 {
     EXPECT_EQ(LKFollow::create(nullptr), nullptr);
     auto* follow = new LKFollow();
@@ -164,11 +164,12 @@ TEST_F(FollowTest, RefusesANullNodeAndIgnoresATargetThatIsNoNode)
     follow->step(0.1f);
     follow->release();
 
-    auto* plain = new LKObject();
+    // Stepped once stopped, the follow action has no node to move.
     LKFollow* bound = LKFollow::create(hero);
-    bound->startWithTarget(plain);
-    bound->step(0.1f);
-    plain->release();
+    bound->startWithTarget(layer);
+    bound->stop();
+    layer->setPosition(LKPoint(7, 9));
+    expectPoint(stepWithHeroAt(bound, LKPoint(100, 50)), 7, 9, "stopped");
 }
 
 } // namespace
