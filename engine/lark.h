@@ -2,7 +2,10 @@
 // Everything the engine offers, in one include.
 
 #include "actions/LKAction.h"
+#include "actions/LKActionInstant.h"
+#include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
+#include "actions/LKFollow.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"
 #include "base/ConvertUTF.h"

@@ -1,5 +1,7 @@
 #include "actions/LKAction.h"
 
+#include "actions/LKActionInterval.h"
+
 namespace lark {
 
 // LKAction
@@ -35,7 +37,7 @@ bool LKAction::isDone()
     return true;
 }
 
-void LKAction::startWithTarget(LKObject* target)
+void LKAction::startWithTarget(LKNode* target)
 {
     m_pStartTarget = target;
     m_pTarget = target;
@@ -74,7 +76,7 @@ LKSpeed::~LKSpeed()
         m_pInnerAction->release();
 }
 
-LKSpeed* LKSpeed::create(LKFiniteTimeAction* action, float speed)
+LKSpeed* LKSpeed::create(LKActionInterval* action, float speed)
 {
     LKSpeed* result = new LKSpeed();
     if (!result->initWithAction(action, speed)) {
@@ -85,7 +87,7 @@ LKSpeed* LKSpeed::create(LKFiniteTimeAction* action, float speed)
     return result;
 }
 
-bool LKSpeed::initWithAction(LKFiniteTimeAction* action, float speed)
+bool LKSpeed::initWithAction(LKActionInterval* action, float speed)
 {
     if (!action)
         return false;
@@ -112,7 +114,7 @@ LKObject* LKSpeed::copyWithZone(LKZone* zone)
     if (m_pInnerAction) {
         LKObject* inner = m_pInnerAction->copy();
         if (inner) {
-            copy->initWithAction(static_cast<LKFiniteTimeAction*>(inner), m_fSpeed);
+            copy->initWithAction(static_cast<LKActionInterval*>(inner), m_fSpeed);
             inner->release();
         }
     }
@@ -125,7 +127,7 @@ bool LKSpeed::isDone()
     return !m_pInnerAction || m_pInnerAction->isDone();
 }
 
-void LKSpeed::startWithTarget(LKObject* target)
+void LKSpeed::startWithTarget(LKNode* target)
 {
     LKAction::startWithTarget(target);
     if (m_pInnerAction)

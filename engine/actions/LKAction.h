@@ -8,6 +8,9 @@
 
 namespace lark {
 
+class LKActionInterval;
+class LKNode;
+
 // The tag of an action nobody looks for.
 constexpr int kLKActionTagInvalid = -1;
 
@@ -20,23 +23,23 @@ public:
     LKObject* copyWithZone(LKZone* zone) override;
     void update(float time) override;
     virtual bool isDone();
-    virtual void startWithTarget(LKObject* target);
+    virtual void startWithTarget(LKNode* target);
     // Clears the target; the start target stays.
     virtual void stop();
     virtual void step(float dt);
 
-    LKObject* getTarget() const { return m_pTarget; }
-    void setTarget(LKObject* target) { m_pTarget = target; }
-    // The object the action was last started on; the action manager finds the action through it.
-    LKObject* getStartTarget() const { return m_pStartTarget; }
-    void setStartTarget(LKObject* startTarget) { m_pStartTarget = startTarget; }
+    LKNode* getTarget() const { return m_pTarget; }
+    void setTarget(LKNode* target) { m_pTarget = target; }
+    // The node the action was last started on; the action manager finds the action through it.
+    LKNode* getStartTarget() const { return m_pStartTarget; }
+    void setStartTarget(LKNode* startTarget) { m_pStartTarget = startTarget; }
     int getTag() const { return m_nTag; }
     void setTag(int tag) { m_nTag = tag; }
 
 protected:
     // Neither target is retained: the action manager holds the target while it has actions.
-    LKObject* m_pStartTarget;
-    LKObject* m_pTarget;
+    LKNode* m_pStartTarget;
+    LKNode* m_pTarget;
     int m_nTag;
 };
 
@@ -54,23 +57,23 @@ protected:
     float m_fDuration;
 };
 
-// Steps its inner action with each frame's delta time multiplied by a factor. Works only where it is
-// stepped, that is directly under the action manager.
+// Steps its inner interval action with each frame's delta time multiplied by a factor. Works only
+// where it is stepped, that is directly under the action manager.
 class LKSpeed : public LKAction {
 public:
     LKSpeed();
     ~LKSpeed() override;
 
     // Null for a null action.
-    static LKSpeed* create(LKFiniteTimeAction* action, float speed);
-    bool initWithAction(LKFiniteTimeAction* action, float speed);
+    static LKSpeed* create(LKActionInterval* action, float speed);
+    bool initWithAction(LKActionInterval* action, float speed);
 
     float getSpeed() const { return m_fSpeed; }
     void setSpeed(float speed) { m_fSpeed = speed; }
 
     LKObject* copyWithZone(LKZone* zone) override;
     bool isDone() override;
-    void startWithTarget(LKObject* target) override;
+    void startWithTarget(LKNode* target) override;
     void stop() override;
     void step(float dt) override;
     // Null when the inner action has no reverse.
@@ -78,7 +81,7 @@ public:
 
 protected:
     float m_fSpeed;
-    LKFiniteTimeAction* m_pInnerAction;
+    LKActionInterval* m_pInnerAction;
 };
 
 } // namespace lark

@@ -3,6 +3,7 @@
 #include "actions/LKAction.h"
 #include "base/ArrayStorage.h"
 #include "base/LKSet.h"
+#include "scene/LKNode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,13 +114,15 @@ void LKActionManager::resumeTargets(LKSet* targets)
         resumeTarget(*it);
 }
 
-void LKActionManager::addAction(LKAction* action, LKObject* target, bool paused)
+void LKActionManager::addAction(LKAction* action, LKNode* target, bool paused)
 {
     if (!action || !target)
         return;
 
+    // Records are keyed by the object's address, the one the other operations are given.
+    LKObject* key = target;
     _hashElement* element = nullptr;
-    HASH_FIND_PTR(m_pTargets, &target, element);
+    HASH_FIND_PTR(m_pTargets, &key, element);
     if (!element) {
         element = static_cast<_hashElement*>(calloc(1, sizeof(_hashElement)));
         if (!element) {
@@ -127,8 +130,8 @@ void LKActionManager::addAction(LKAction* action, LKObject* target, bool paused)
             exit(-1);
         }
         element->paused = paused;
-        target->retain();
-        element->target = target;
+        key->retain();
+        element->target = key;
         HASH_ADD_PTR(m_pTargets, target, element);
     }
 

@@ -8,6 +8,7 @@
 namespace lark {
 
 class LKAction;
+class LKNode;
 class LKSet;
 struct _hashElement;
 
@@ -17,7 +18,7 @@ public:
     ~LKActionManager() override;
 
     // Starts the action on the target. `paused` counts only for a target without actions yet.
-    void addAction(LKAction* action, LKObject* target, bool paused);
+    void addAction(LKAction* action, LKNode* target, bool paused);
     void removeAllActions();
     void removeAllActionsFromTarget(LKObject* target);
     // Removes the action from the list of the target it was started on.

@@ -81,6 +81,7 @@ void EAGLView::swapBuffers()
     if (m_capturesFrames)
         readPixels(m_capturedFrame, m_capturedWidth, m_capturedHeight);
     m_surface->present();
+    ++m_presentedFrames;
 }
 
 void EAGLView::layoutSubviews()

@@ -73,6 +73,9 @@ public:
     // What draws one frame at once after a layout (the director's drawScene).
     void setDrawSceneHandler(std::function<void()> handler) { m_drawScene = std::move(handler); }
 
+    // Frames shown so far.
+    unsigned long long presentedFrames() const { return m_presentedFrames; }
+
     // While on, every swapBuffers reads the frame back before showing it.
     void setCapturesFrames(bool captures) { m_capturesFrames = captures; }
     // The last frame read back: RGBA rows from the top of the picture; empty before any.
@@ -106,6 +109,7 @@ private:
 
     LKTouchSink* m_touchSink = nullptr;
     std::function<void()> m_drawScene;
+    unsigned long long m_presentedFrames = 0;
     bool m_capturesFrames = false;
     std::vector<unsigned char> m_capturedFrame;
     int m_capturedWidth = 0;

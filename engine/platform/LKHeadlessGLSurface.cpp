@@ -12,11 +12,40 @@ namespace lark {
 
 namespace {
 
-// The surfaceless display is one per process; it is terminated when its last context goes.
-int s_contextsOnDisplay = 0;
+// The surfaceless display is one per process and stays initialised until the process ends:
+// terminating it unloads the driver, which costs a reload for the next surface and leaves behind
+// memory that Mesa never frees.
+EGLDisplay s_display = EGL_NO_DISPLAY;
 
 // Larger renderbuffers than this are not to be had from the drivers here.
 constexpr float kLargestSide = 16384.0f;
+
+// Without a display only the surfaceless platform can make a context. It has no configs, so contexts
+// are made without one and never get a window surface. Null when that cannot be had.
+EGLDisplay surfacelessDisplay()
+{
+    if (s_display != EGL_NO_DISPLAY)
+        return s_display;
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!clientExtensions || !strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        LKSystemLog("lark: EGL has no surfaceless platform");
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        LKSystemLog("lark: cannot initialise the surfaceless EGL display (0x%04X)", eglGetError());
+        return EGL_NO_DISPLAY;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!extensions || !strstr(extensions, "EGL_KHR_surfaceless_context")
+        || !strstr(extensions, "EGL_KHR_no_config_context")) {
+        LKSystemLog("lark: EGL cannot make a surfaceless OpenGL ES context");
+        eglTerminate(display);
+        return EGL_NO_DISPLAY;
+    }
+    s_display = display;
+    return s_display;
+}
 
 } // namespace
 
@@ -37,44 +66,22 @@ bool LKHeadlessGLSurface::createContext(const LKGLSurfaceFormat& format)
     if (m_context)
         return makeCurrent();
 
-    // Without a display only the surfaceless platform can make a context; it has no configs, so
-    // the context is made without one and never gets a window surface.
-    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!clientExtensions || !strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-        LKSystemLog("lark: EGL has no surfaceless platform");
+    EGLDisplay display = surfacelessDisplay();
+    if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API))
         return false;
-    }
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        LKSystemLog("lark: cannot initialise the surfaceless EGL display (0x%04X)", eglGetError());
-        return false;
-    }
-    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
-    if (!extensions || !strstr(extensions, "EGL_KHR_surfaceless_context")
-        || !strstr(extensions, "EGL_KHR_no_config_context") || !eglBindAPI(EGL_OPENGL_ES_API)) {
-        LKSystemLog("lark: EGL cannot make a surfaceless OpenGL ES context");
-        if (s_contextsOnDisplay == 0)
-            eglTerminate(display);
-        return false;
-    }
     const EGLint attributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         LKSystemLog("lark: cannot create an OpenGL ES 2 context (0x%04X)", eglGetError());
-        if (s_contextsOnDisplay == 0)
-            eglTerminate(display);
         return false;
     }
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         LKSystemLog("lark: cannot make the OpenGL ES 2 context current (0x%04X)", eglGetError());
         eglDestroyContext(display, context);
-        if (s_contextsOnDisplay == 0)
-            eglTerminate(display);
         return false;
     }
     m_display = display;
     m_context = context;
-    ++s_contextsOnDisplay;
     return true;
 }
 
@@ -99,10 +106,6 @@ void LKHeadlessGLSurface::destroyContext()
     if (isCurrent())
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
-    if (--s_contextsOnDisplay == 0) {
-        eglTerminate(m_display);
-        eglReleaseThread();
-    }
     m_context = nullptr;
     m_display = nullptr;
 }

@@ -8,7 +8,8 @@ namespace lark {
 
 namespace {
 
-int s_openWindows = 0;
+// GLFW stays initialised until the process ends: terminating it unloads the GL driver, which costs
+// a reload for the next window and leaves behind memory that the driver never frees.
 bool s_glfwReady = false;
 
 void reportGLFWError(int code, const char* description)
@@ -23,14 +24,6 @@ bool initGLFW()
     glfwSetErrorCallback(reportGLFWError);
     s_glfwReady = glfwInit() == GLFW_TRUE;
     return s_glfwReady;
-}
-
-void releaseGLFW()
-{
-    if (s_glfwReady && s_openWindows == 0) {
-        glfwTerminate();
-        s_glfwReady = false;
-    }
 }
 
 } // namespace
@@ -50,7 +43,6 @@ LKWindowGLSurface::LKWindowGLSurface(int width, int height, const char* title)
 LKWindowGLSurface::~LKWindowGLSurface()
 {
     destroyContext();
-    releaseGLFW();
 }
 
 bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
@@ -94,11 +86,11 @@ bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
     m_window = glfwCreateWindow(m_width, m_height, m_title.c_str(), nullptr, nullptr);
     if (!m_window)
         return false;
-    ++s_openWindows;
     glfwSetWindowUserPointer(m_window, this);
     glfwSetMouseButtonCallback(m_window, mouseButtonChanged);
     glfwSetCursorPosCallback(m_window, cursorMoved);
     glfwSetFramebufferSizeCallback(m_window, framebufferResized);
+    glfwGetCursorPos(m_window, &m_cursorX, &m_cursorY);
     glfwMakeContextCurrent(m_window);
     // The frame driver paces the frames; a swap must not wait for the display as well.
     glfwSwapInterval(0);
@@ -127,7 +119,6 @@ void LKWindowGLSurface::destroyContext()
         glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(m_window);
     m_window = nullptr;
-    --s_openWindows;
 }
 
 float LKWindowGLSurface::boundsWidth() const
@@ -213,10 +204,9 @@ void LKWindowGLSurface::mouseButtonChanged(GLFWwindow* window, int button, int a
     if (!surface || button < 0 || button > GLFW_MOUSE_BUTTON_LAST)
         return;
     unsigned int bit = 1u << button;
-    double x = 0;
-    double y = 0;
-    glfwGetCursorPos(window, &x, &y);
-    LKSurfaceTouch touch = { button + 1, static_cast<float>(x), static_cast<float>(y) };
+    // Where the pointer was when the button changed, not where it is now.
+    LKSurfaceTouch touch
+        = { button + 1, static_cast<float>(surface->m_cursorX), static_cast<float>(surface->m_cursorY) };
     if (action == GLFW_PRESS && !(surface->m_pressedButtons & bit)) {
         surface->m_pressedButtons |= bit;
         if (surface->m_delegate)
@@ -231,7 +221,11 @@ void LKWindowGLSurface::mouseButtonChanged(GLFWwindow* window, int button, int a
 void LKWindowGLSurface::cursorMoved(GLFWwindow* window, double x, double y)
 {
     auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
-    if (!surface || !surface->m_pressedButtons || !surface->m_delegate)
+    if (!surface)
+        return;
+    surface->m_cursorX = x;
+    surface->m_cursorY = y;
+    if (!surface->m_pressedButtons || !surface->m_delegate)
         return;
     // One event carries every pressed button, as one touch event carries every moving finger.
     LKSurfaceTouch touches[GLFW_MOUSE_BUTTON_LAST + 1];

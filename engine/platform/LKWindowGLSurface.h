@@ -53,6 +53,9 @@ private:
     GLFWwindow* m_window = nullptr;
     // Bit n set while mouse button n is down; its touch has the id n + 1.
     unsigned int m_pressedButtons = 0;
+    // The pointer as of the event being handled, in points.
+    double m_cursorX = 0.0;
+    double m_cursorY = 0.0;
 };
 
 } // namespace lark

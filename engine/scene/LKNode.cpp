@@ -11,12 +11,14 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
+#include <climits>
+
 namespace lark {
 
 namespace {
 
-// Each added or reordered child takes the next value.
-int s_globalOrderOfArrival = 1;
+// Each added or reordered child takes the next value; unsigned so that it wraps instead of overflowing.
+unsigned int s_globalOrderOfArrival = 1;
 
 // Keeps an object alive across calls that may run scripts able to release it.
 class RetainScope {
@@ -311,12 +313,26 @@ void LKNode::removeChild(LKNode* child)
 
 void LKNode::removeChild(LKNode* child, bool cleanup)
 {
-    if (!child || child->m_bBeingRemoved || !m_pChildren || !m_pChildren->containsObject(child))
+    if (!child || child->m_pParent != this || child->m_bBeingRemoved || !m_pChildren)
+        return;
+    // Search from the back: the newest children are the ones most often taken away again.
+    unsigned int index = UINT_MAX;
+    for (unsigned int i = m_pChildren->count(); i-- > 0;) {
+        if (m_pChildren->data->arr[i] == child) {
+            index = i;
+            break;
+        }
+    }
+    if (index == UINT_MAX)
         return;
     // The array may hold the last reference and the exit scripts may remove the child themselves.
     RetainScope keep(child);
     detachChild(child, cleanup);
-    m_pChildren->removeObject(child);
+    // The scripts may also have moved it.
+    if (index < m_pChildren->count() && m_pChildren->data->arr[index] == child)
+        m_pChildren->removeObjectAtIndex(index);
+    else
+        m_pChildren->removeObject(child);
 }
 
 void LKNode::detachChild(LKNode* child, bool cleanup)

@@ -317,7 +317,8 @@ protected:
     LKAffineTransform m_sInverse;
 
     LKCamera* m_pCamera;
-    // Not retained yet: the grid and shader program classes come later.
+    // The grid and the shader program are kept without a reference while their classes are only
+    // declared here; the node cannot retain them yet.
     LKGridBase* m_pGrid;
 
     int m_nZOrder;
@@ -326,7 +327,7 @@ protected:
     int m_nTag;
     void* m_pUserData;
     LKObject* m_pUserObject;
-    LKGLProgram* m_pShaderProgram;
+    LKGLProgram* m_pShaderProgram; // see m_pGrid
     lkGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
 

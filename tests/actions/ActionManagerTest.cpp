@@ -32,7 +32,7 @@ protected:
     }
 
     // Added actions are autoreleased: only the manager keeps them once the pool drains.
-    LoggingAction* run(const std::string& name, LKObject* target, int stepsToFinish = -1, bool paused = false)
+    LoggingAction* run(const std::string& name, LKNode* target, int stepsToFinish = -1, bool paused = false)
     {
         LoggingAction* action = LoggingAction::create(name, &log, stepsToFinish);
         manager->addAction(action, target, paused);

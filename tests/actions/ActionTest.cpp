@@ -14,8 +14,8 @@ protected:
     void SetUp() override
     {
         LKPoolManager::sharedPoolManager()->push();
-        target = new LKObject();
-        other = new LKObject();
+        target = new LKNode();
+        other = new LKNode();
     }
 
     void TearDown() override
@@ -26,8 +26,8 @@ protected:
     }
 
     Log log;
-    LKObject* target = nullptr;
-    LKObject* other = nullptr;
+    LKNode* target = nullptr;
+    LKNode* other = nullptr;
 };
 
 TEST_F(ActionTest, RootActionStartsStopsAndIsDoneAtOnce)

@@ -77,7 +77,7 @@ TEST_F(DirectorTest, ActionsAdvanceBeforeEveryOtherUpdate)
     Recorder* zero = new Recorder("zero", &log);
     scheduler->scheduleUpdateForTarget(zero, 0, false);
     scheduler->scheduleUpdateForTarget(lowest, kLKPrioritySystem + 1, false);
-    LKObject* target = new LKObject();
+    LKNode* target = new LKNode();
     RecordingAction* action = new RecordingAction(&log);
     director->getActionManager()->addAction(action, target, false);
     action->release();
@@ -88,7 +88,8 @@ TEST_F(DirectorTest, ActionsAdvanceBeforeEveryOtherUpdate)
     director->getActionManager()->removeAllActionsFromTarget(target);
     scheduler->unscheduleAllForTarget(zero);
     scheduler->unscheduleAllForTarget(lowest);
-    for (LKObject* object : { static_cast<LKObject*>(zero), static_cast<LKObject*>(lowest), target })
+    for (LKObject* object :
+        { static_cast<LKObject*>(zero), static_cast<LKObject*>(lowest), static_cast<LKObject*>(target) })
         object->release();
 }
 

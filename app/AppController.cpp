@@ -1,0 +1,203 @@
+#include "AppController.h"
+
+#include "TouchLog.h"
+#include "TouchScript.h"
+
+#include "platform/EAGLView.h"
+#include "platform/LKApplication.h"
+#include "platform/LKClock.h"
+#include "platform/LKDirectorCaller.h"
+#include "platform/LKGLSurface.h"
+#include "platform/LKPNGWriter.h"
+#include "platform/LKRunLoop.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lark::host {
+
+namespace {
+
+volatile std::sig_atomic_t s_quitRequested = 0;
+
+bool hasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && x11[0]) || (wayland && wayland[0]);
+}
+
+} // namespace
+
+AppController::AppController(const HostOptions& options)
+    : m_options(options)
+{
+}
+
+AppController::~AppController()
+{
+    LKDirectorCaller::destroy();
+    LKRunLoop::mainRunLoop()->setEventHandler(nullptr);
+    m_view.reset();
+    if (LKClock::current() == m_clock.get())
+        LKClock::setCurrent(nullptr);
+}
+
+void AppController::requestQuit()
+{
+    s_quitRequested = 1;
+}
+
+int AppController::run()
+{
+    if (!openBundle())
+        return 1;
+    // The documents folder goes to the file layer, which keeps it for the settings and downloads.
+
+    if (!m_options.touchScript.empty()) {
+        m_touchScript = std::make_unique<TouchScript>();
+        std::string error;
+        if (!m_touchScript->load(m_options.touchScript, error)) {
+            fprintf(stderr, "lark: cannot use the touch script '%s': %s\n", m_options.touchScript.c_str(),
+                error.c_str());
+            return 1;
+        }
+    }
+
+    if (m_options.fixedDelta > 0.0) {
+        // Off-screen nothing waits for a display, so frames follow each other at once.
+        bool paced = !m_options.headless && hasDisplay();
+        m_clock = std::make_unique<LKFixedStepClock>(m_options.fixedDelta, paced);
+        LKClock::setCurrent(m_clock.get());
+    }
+
+    if (!openSurface())
+        return 1;
+
+    // A window's frame is gone once shown, so each is read back before; an off-screen frame stays in
+    // its framebuffer and is read at the end.
+    if (!m_options.screenshot.empty() && m_view->context()->kind() == LKGLSurface::kWindow)
+        m_view->setCapturesFrames(true);
+    LKRunLoop::mainRunLoop()->setEventHandler([this] { handleEvents(); });
+
+    LKApplication* application = LKApplication::sharedApplication();
+    if (application)
+        application->run();
+    LKRunLoop::mainRunLoop()->run();
+
+    if (!m_options.screenshot.empty() && !saveScreenshot())
+        return 1;
+    return 0;
+}
+
+bool AppController::openBundle()
+{
+    struct stat info;
+    if (stat(m_options.bundle.c_str(), &info) != 0) {
+        fprintf(stderr, "lark: cannot open the bundle folder '%s': %s\n", m_options.bundle.c_str(),
+            std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fprintf(stderr, "lark: cannot open the bundle folder '%s': %s\n", m_options.bundle.c_str(),
+            std::strerror(ENOTDIR));
+        return false;
+    }
+    if (access(m_options.bundle.c_str(), R_OK | X_OK) != 0) {
+        fprintf(stderr, "lark: cannot open the bundle folder '%s': %s\n", m_options.bundle.c_str(),
+            std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool AppController::openSurface()
+{
+    bool windowed = !m_options.headless && hasDisplay();
+    auto surface = LKGLSurface::create(
+        windowed ? LKGLSurface::kWindow : LKGLSurface::kHeadless, m_options.width, m_options.height, "Lark");
+    if (!surface) {
+        fprintf(stderr, "lark: cannot open a window on the display; --headless draws off-screen\n");
+        return false;
+    }
+    // Colour RGBA8 with 24-bit depth and 8-bit stencil, no retained back buffer, no multisampling.
+    m_view = EAGLView::viewWithSurface(
+        std::move(surface), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, false, 0);
+    if (!m_view)
+        return false;
+    m_touchLog = std::make_unique<TouchLog>();
+    m_view->setTouchSink(m_touchLog.get());
+    return true;
+}
+
+void AppController::handleEvents()
+{
+    LKRunLoop* runLoop = LKRunLoop::mainRunLoop();
+    LKGLSurface* surface = m_view->context();
+    surface->pollEvents();
+    if (s_quitRequested || surface->isCloseRequested()
+        || (m_options.frames > 0 && m_view->presentedFrames() >= m_options.frames)) {
+        runLoop->stop();
+        return;
+    }
+
+    if (m_touchScript) {
+        int64_t now = LKClock::current()->now();
+        if (!m_started) {
+            m_startTime = now;
+            m_started = true;
+        }
+        m_touchScript->deliverDue(now - m_startTime, [this](const TouchEvent& event) {
+            const LKSurfaceTouch* touches = event.touches.data();
+            int count = static_cast<int>(event.touches.size());
+            switch (event.phase) {
+            case TouchPhase::kBegan:
+                m_view->touchesBegan(touches, count);
+                break;
+            case TouchPhase::kMoved:
+                m_view->touchesMoved(touches, count);
+                break;
+            case TouchPhase::kEnded:
+                m_view->touchesEnded(touches, count);
+                break;
+            case TouchPhase::kCancelled:
+                m_view->touchesCancelled(touches, count);
+                break;
+            }
+        });
+    }
+}
+
+bool AppController::saveScreenshot()
+{
+    std::vector<unsigned char> offscreenFrame;
+    const std::vector<unsigned char>* pixels = &m_view->capturedFrame();
+    int width = m_view->capturedWidth();
+    int height = m_view->capturedHeight();
+    if (m_view->context()->kind() == LKGLSurface::kHeadless && m_view->presentedFrames() > 0) {
+        m_view->readPixels(offscreenFrame, width, height);
+        pixels = &offscreenFrame;
+    }
+    if (pixels->empty()) {
+        fprintf(stderr, "lark: no frame was drawn, so no screenshot is written to '%s'\n",
+            m_options.screenshot.c_str());
+        return false;
+    }
+    std::string error;
+    if (!writePNGFile(m_options.screenshot.c_str(), pixels->data(), width, height, &error)) {
+        fprintf(stderr, "lark: cannot write the screenshot '%s': %s\n", m_options.screenshot.c_str(),
+            error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace lark::host

@@ -1,0 +1,50 @@
+#pragma once
+// The host's application controller: it checks the bundle, opens the window or the off-screen
+// surface with the GL view, runs the shared application and the main run loop until the run is
+// over, and saves the screenshot.
+
+#include "HostOptions.h"
+
+#include <memory>
+
+namespace lark {
+class EAGLView;
+class LKClock;
+} // namespace lark
+
+namespace lark::host {
+
+class TouchLog;
+class TouchScript;
+
+class AppController {
+public:
+    explicit AppController(const HostOptions& options);
+    ~AppController();
+
+    // The exit status: 0 after a clean run, 1 when something could not be opened or written. The
+    // reason is printed on standard error.
+    int run();
+
+    // Ends the run after the frame being drawn; safe from a signal handler.
+    static void requestQuit();
+
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+private:
+    bool openBundle();
+    bool openSurface();
+    void handleEvents();
+    bool saveScreenshot();
+
+    HostOptions m_options;
+    std::unique_ptr<LKClock> m_clock;
+    std::unique_ptr<EAGLView> m_view;
+    std::unique_ptr<TouchLog> m_touchLog;
+    std::unique_ptr<TouchScript> m_touchScript;
+    int64_t m_startTime = 0;
+    bool m_started = false;
+};
+
+} // namespace lark::host

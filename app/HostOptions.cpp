@@ -1,0 +1,162 @@
+#include "HostOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace lark::host {
+
+namespace {
+
+// The largest side a view may ask for; no GL here takes a larger framebuffer.
+constexpr long kLargestSide = 16384;
+
+bool parseWholeNumber(const std::string& text, uint64_t& value)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseSeconds(const std::string& text, double& value)
+{
+    if (text.empty() || std::strchr(" \t\n", text[0]))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseSide(const std::string& text, int& side)
+{
+    uint64_t value = 0;
+    if (!parseWholeNumber(text, value) || value < 1 || value > static_cast<uint64_t>(kLargestSide))
+        return false;
+    side = static_cast<int>(value);
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    size_t cross = text.find_first_of("xX");
+    if (cross == std::string::npos)
+        return false;
+    return parseSide(text.substr(0, cross), width) && parseSide(text.substr(cross + 1), height);
+}
+
+} // namespace
+
+ParseResult parseHostOptions(int argc, const char* const argv[], const std::string& defaultBundle,
+    HostOptions& options, std::string& error)
+{
+    options = HostOptions();
+    options.bundle = defaultBundle;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i] ? argv[i] : "";
+        if (argument == "--help" || argument == "-h")
+            return ParseResult::kShowHelp;
+        if (argument.compare(0, 2, "--") != 0) {
+            error = "unexpected argument '" + argument + "'";
+            return ParseResult::kBadArguments;
+        }
+
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        size_t equals = argument.find('=');
+        if (equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+
+        if (name == "--headless") {
+            if (hasValue) {
+                error = "option '--headless' takes no value";
+                return ParseResult::kBadArguments;
+            }
+            options.headless = true;
+            continue;
+        }
+
+        static const char* const valued[] = { "--bundle", "--documents", "--frames", "--fixed-dt", "--size",
+            "--screenshot", "--touch-script" };
+        bool known = false;
+        for (const char* option : valued)
+            known = known || name == option;
+        if (!known) {
+            error = "unknown option '" + name + "'";
+            return ParseResult::kBadArguments;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc || !argv[i + 1]) {
+                error = "option '" + name + "' needs a value";
+                return ParseResult::kBadArguments;
+            }
+            value = argv[++i];
+        }
+
+        if (name == "--frames") {
+            if (!parseWholeNumber(value, options.frames) || options.frames == 0) {
+                error = "--frames needs a whole number of at least 1, not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+        } else if (name == "--fixed-dt") {
+            if (!parseSeconds(value, options.fixedDelta)) {
+                error = "--fixed-dt needs a positive number of seconds, not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+        } else if (name == "--size") {
+            if (!parseSize(value, options.width, options.height)) {
+                error = "--size needs WIDTHxHEIGHT with sides from 1 to " + std::to_string(kLargestSide)
+                    + ", not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+        } else if (value.empty()) {
+            error = "option '" + name + "' needs a value";
+            return ParseResult::kBadArguments;
+        } else if (name == "--bundle") {
+            options.bundle = value;
+        } else if (name == "--documents") {
+            options.documents = value;
+        } else if (name == "--screenshot") {
+            options.screenshot = value;
+        } else {
+            options.touchScript = value;
+        }
+    }
+    return ParseResult::kRun;
+}
+
+const char* hostUsage()
+{
+    return "Usage: lark [OPTION]...\n"
+           "Runs a Lark game from its bundle folder, in a window when a display is there, else off-screen.\n"
+           "\n"
+           "  --bundle DIR          the game's resource folder (default: the starter sample)\n"
+           "  --documents DIR       the writable documents folder (default: under $XDG_DATA_HOME)\n"
+           "  --headless            draw off-screen even when a display is there\n"
+           "  --frames N            quit after N frames\n"
+           "  --fixed-dt SECONDS    advance the clock by SECONDS every frame; off-screen, frames are\n"
+           "                        drawn back to back without waiting for the clock\n"
+           "  --size WxH            the view's size in points (default: 640x960)\n"
+           "  --screenshot PATH     save the last frame as PNG\n"
+           "  --touch-script FILE   replay the timed touch events of FILE (see README.md)\n"
+           "  --help                show this help and quit\n"
+           "\n"
+           "Exit status: 0 on a clean run, 1 when the bundle, the surface, the touch script or the\n"
+           "screenshot cannot be opened or written, 2 for a bad command line.\n";
+}
+
+} // namespace lark::host

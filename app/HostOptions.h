@@ -1,0 +1,41 @@
+#pragma once
+// The command line of the host program.
+
+#include <cstdint>
+#include <string>
+
+namespace lark::host {
+
+struct HostOptions {
+    // The game's resource folder.
+    std::string bundle;
+    // The writable documents folder; empty for the file layer's default.
+    std::string documents;
+    bool headless = false;
+    // Frames to present before quitting; 0 to run until the window closes or the program is stopped.
+    uint64_t frames = 0;
+    // Seconds every frame advances the clock by; 0 for the real clock.
+    double fixedDelta = 0.0;
+    // The view's size in points.
+    int width = 640;
+    int height = 960;
+    // Where the last frame is saved as PNG; empty for none.
+    std::string screenshot;
+    // Touch events to replay; empty for none.
+    std::string touchScript;
+};
+
+enum class ParseResult {
+    kRun,
+    kShowHelp,
+    kBadArguments,
+};
+
+// Reads argv[1..argc-1]; options take their value as the next argument or after "=". On
+// kBadArguments the error says why. The bundle starts as defaultBundle.
+ParseResult parseHostOptions(int argc, const char* const argv[], const std::string& defaultBundle,
+    HostOptions& options, std::string& error);
+
+const char* hostUsage();
+
+} // namespace lark::host

@@ -1,0 +1,225 @@
+// Prints the frame rate of the empty frame loop off-screen at 960x640, and the time from process
+// start to the first presented frame (goal: under 150 ms).
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "HostOptions.h"
+
+#include "platform/EAGLView.h"
+#include "platform/LKClock.h"
+#include "platform/LKDirectorCaller.h"
+#include "platform/LKGLSurface.h"
+#include "platform/LKRunLoop.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace lark;
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+
+int64_t monotonicNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The host's application, which also notes when its first frame was shown.
+class TimedAppDelegate : public AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override
+    {
+        bool launched = AppDelegate::applicationDidFinishLaunching();
+        LKDirectorCaller::sharedDirectorCaller()->setFrameHandler([] {
+            AppDelegate::drawFrame();
+            if (!s_firstFrameShown) {
+                // The frame is shown once the driver has drawn it.
+                glFinish();
+                s_firstFrameShown = monotonicNanoseconds();
+            }
+        });
+        return launched;
+    }
+
+    static int64_t s_firstFrameShown;
+};
+
+int64_t TimedAppDelegate::s_firstFrameShown = 0;
+
+// Child mode: the host brought up as lark brings itself up, printing when the first frame was shown.
+int runFirstFrame()
+{
+    TimedAppDelegate application;
+    host::HostOptions options;
+    options.bundle = "/";
+    options.headless = true;
+    options.frames = 1;
+    options.fixedDelta = 1.0 / 60;
+    options.width = kWidth;
+    options.height = kHeight;
+    int status;
+    {
+        host::AppController controller(options);
+        status = controller.run();
+    }
+    printf("%lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown));
+    return status;
+}
+
+// Starts a program with its output going to the pipe (or nowhere); returns the child or -1.
+pid_t spawn(const std::vector<std::string>& command, int outputFd)
+{
+    std::vector<char*> argv;
+    for (const auto& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+bool waitFor(pid_t child)
+{
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Milliseconds from before the spawn of this program in child mode to its first shown frame.
+double measureStartToFirstFrame(const std::string& self)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1.0;
+    int64_t start = monotonicNanoseconds();
+    pid_t child = spawn({ self, "--first-frame" }, fds[1]);
+    close(fds[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    if (!waitFor(child))
+        return -1.0;
+    long long shown = std::atoll(output.c_str());
+    return shown > 0 ? static_cast<double>(shown - start) / 1e6 : -1.0;
+}
+
+// Milliseconds from the spawn of lark to its exit after one frame, start-up and tear-down together.
+double measureHostRun()
+{
+    int64_t start = monotonicNanoseconds();
+    pid_t child = spawn({ LARK_HOST_PROGRAM, "--headless", "--frames", "1", "--fixed-dt", "0.0166667",
+                            "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight) },
+        -1);
+    if (!waitFor(child))
+        return -1.0;
+    return static_cast<double>(monotonicNanoseconds() - start) / 1e6;
+}
+
+void reportSpread(const char* what, std::vector<double> milliseconds)
+{
+    std::sort(milliseconds.begin(), milliseconds.end());
+    if (milliseconds.empty() || milliseconds.front() < 0) {
+        printf("%-52s failed\n", what);
+        return;
+    }
+    printf("%-52s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", what,
+        milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
+}
+
+// Frames per second of the empty frame loop: clear and present, frames back to back.
+bool measureFrameRate()
+{
+    auto view
+        = EAGLView::viewWithSurface(LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr),
+            kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES);
+    if (!view)
+        return false;
+    LKFixedStepClock clock(1.0 / 60, false);
+    LKClock::setCurrent(&clock);
+    LKDirectorCaller* caller = LKDirectorCaller::sharedDirectorCaller();
+    LKRunLoop* runLoop = LKRunLoop::mainRunLoop();
+
+    for (int frames : { 200, 3000 }) {
+        unsigned long long target = view->presentedFrames() + static_cast<unsigned long long>(frames);
+        caller->setFrameHandler([&] {
+            AppDelegate::drawFrame();
+            if (view->presentedFrames() >= target)
+                runLoop->stop();
+        });
+        caller->setAnimationInterval(1.0 / 60);
+        auto start = std::chrono::steady_clock::now();
+        runLoop->run();
+        glFinish();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (frames != 200)
+            printf("%-52s %7d frames %8.1f ms %9.1f frames/s\n", "empty frame loop, off-screen 960x640",
+                frames, seconds * 1e3, frames / seconds);
+    }
+    LKDirectorCaller::destroy();
+    LKClock::setCurrent(nullptr);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "--first-frame") == 0)
+        return runFirstFrame();
+
+    // Run against OpenGL ES 2.0 as the tests do.
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    // The host and the renderer log to standard error; the figures go to standard output.
+    if (!freopen("/dev/null", "w", stderr))
+        return 1;
+
+    if (!measureFrameRate()) {
+        printf("no OpenGL ES 2 context\n");
+        return 1;
+    }
+
+    std::string self = "/proc/self/exe";
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0)
+        self.assign(path, static_cast<size_t>(length));
+
+    const int runs = 15;
+    std::vector<double> firstFrame;
+    std::vector<double> hostRun;
+    for (int i = 0; i < runs; ++i) {
+        firstFrame.push_back(measureStartToFirstFrame(self));
+        hostRun.push_back(measureHostRun());
+    }
+    reportSpread("process start to first presented frame (goal 150)", firstFrame);
+    reportSpread("lark, one frame, spawn to exit", hostRun);
+    return 0;
+}

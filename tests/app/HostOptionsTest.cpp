@@ -1,0 +1,131 @@
+#include "HostOptions.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace lark::host;
+
+namespace {
+
+ParseResult parse(std::vector<const char*> arguments, HostOptions& options, std::string& error)
+{
+    arguments.insert(arguments.begin(), "lark");
+    return parseHostOptions(
+        static_cast<int>(arguments.size()), arguments.data(), "samples/starter", options, error);
+}
+
+TEST(HostOptionsTest, DefaultsWithoutArguments)
+{
+    HostOptions options;
+    std::string error;
+    ASSERT_EQ(parse({}, options, error), ParseResult::kRun);
+    EXPECT_EQ(options.bundle, "samples/starter");
+    EXPECT_EQ(options.documents, "");
+    EXPECT_FALSE(options.headless);
+    EXPECT_EQ(options.frames, 0u);
+    EXPECT_EQ(options.fixedDelta, 0.0);
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 960);
+    EXPECT_EQ(options.screenshot, "");
+    EXPECT_EQ(options.touchScript, "");
+}
+
+TEST(HostOptionsTest, EveryOptionInBothForms)
+{
+    const std::vector<std::vector<const char*>> forms = {
+        { "--bundle", "game", "--documents", "/tmp/docs", "--headless", "--frames", "12", "--fixed-dt", "0.5",
+            "--size", "320x240", "--screenshot", "shot.png", "--touch-script", "touches.txt" },
+        { "--bundle=game", "--documents=/tmp/docs", "--headless", "--frames=12", "--fixed-dt=0.5",
+            "--size=320X240", "--screenshot=shot.png", "--touch-script=touches.txt" },
+    };
+    for (const auto& form : forms) {
+        HostOptions options;
+        std::string error;
+        ASSERT_EQ(parse(form, options, error), ParseResult::kRun) << error;
+        EXPECT_EQ(options.bundle, "game");
+        EXPECT_EQ(options.documents, "/tmp/docs");
+        EXPECT_TRUE(options.headless);
+        EXPECT_EQ(options.frames, 12u);
+        EXPECT_EQ(options.fixedDelta, 0.5);
+        EXPECT_EQ(options.width, 320);
+        EXPECT_EQ(options.height, 240);
+        EXPECT_EQ(options.screenshot, "shot.png");
+        EXPECT_EQ(options.touchScript, "touches.txt");
+    }
+}
+
+TEST(HostOptionsTest, LaterValuesWin)
+{
+    HostOptions options;
+    std::string error;
+    ASSERT_EQ(parse({ "--frames", "3", "--frames=7", "--size", "1x1", "--size", "16384x2" }, options, error),
+        ParseResult::kRun);
+    EXPECT_EQ(options.frames, 7u);
+    EXPECT_EQ(options.width, 16384);
+    EXPECT_EQ(options.height, 2);
+}
+
+TEST(HostOptionsTest, HelpWinsWhereverItStands)
+{
+    for (const auto& arguments : std::vector<std::vector<const char*>> {
+             { "--help" }, { "-h" }, { "--frames", "3", "--help" }, { "--help", "--bogus" } }) {
+        HostOptions options;
+        std::string error;
+        EXPECT_EQ(parse(arguments, options, error), ParseResult::kShowHelp) << arguments.size();
+    }
+}
+
+TEST(HostOptionsTest, BadArgumentsSayWhatIsWrong)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        const char* error;
+    } cases[] = {
+        { { "--bogus" }, "unknown option '--bogus'" },
+        { { "--bogus=1" }, "unknown option '--bogus'" },
+        { { "-x" }, "unexpected argument '-x'" },
+        { { "game" }, "unexpected argument 'game'" },
+        { { "--frames" }, "option '--frames' needs a value" },
+        { { "--bundle" }, "option '--bundle' needs a value" },
+        { { "--bundle=" }, "option '--bundle' needs a value" },
+        { { "--screenshot", "" }, "option '--screenshot' needs a value" },
+        { { "--headless=yes" }, "option '--headless' takes no value" },
+        { { "--frames", "0" }, "--frames needs a whole number of at least 1, not '0'" },
+        { { "--frames", "-3" }, "--frames needs a whole number of at least 1, not '-3'" },
+        { { "--frames", "2.5" }, "--frames needs a whole number of at least 1, not '2.5'" },
+        { { "--frames", "ten" }, "--frames needs a whole number of at least 1, not 'ten'" },
+        { { "--frames", " 4" }, "--frames needs a whole number of at least 1, not ' 4'" },
+        { { "--frames", "99999999999999999999999" },
+            "--frames needs a whole number of at least 1, not '99999999999999999999999'" },
+        { { "--fixed-dt", "0" }, "--fixed-dt needs a positive number of seconds, not '0'" },
+        { { "--fixed-dt", "-0.1" }, "--fixed-dt needs a positive number of seconds, not '-0.1'" },
+        { { "--fixed-dt", "nan" }, "--fixed-dt needs a positive number of seconds, not 'nan'" },
+        { { "--fixed-dt", "inf" }, "--fixed-dt needs a positive number of seconds, not 'inf'" },
+        { { "--fixed-dt", "1e999" }, "--fixed-dt needs a positive number of seconds, not '1e999'" },
+        { { "--fixed-dt", "0.1s" }, "--fixed-dt needs a positive number of seconds, not '0.1s'" },
+        { { "--size", "320" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '320'" },
+        { { "--size", "0x240" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '0x240'" },
+        { { "--size", "320x" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '320x'" },
+        { { "--size", "16385x2" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '16385x2'" },
+        { { "--size", "-3x2" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '-3x2'" },
+        { { "--size", "3x2x1" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '3x2x1'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        HostOptions options;
+        std::string error;
+        EXPECT_EQ(parse(c.arguments, options, error), ParseResult::kBadArguments);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(HostOptionsTest, UsageNamesEveryOption)
+{
+    std::string usage = hostUsage();
+    for (const char* option : { "--bundle DIR", "--documents DIR", "--headless", "--frames N",
+             "--fixed-dt SECONDS", "--size WxH", "--screenshot PATH", "--touch-script FILE", "--help" })
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// Runs the real host program and checks what it leaves behind.
+
+#include "GLTestSetup.h"
+#include "PNGReader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using lark::testing::PNGPicture;
+using lark::testing::readPNGFile;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// An environment change for the program: a value to set, or null to unset.
+struct EnvironmentChange {
+    const char* name;
+    const char* value;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        lark::testing::requireGLES2();
+        mkdir(LARK_TEST_OUTPUT_DIR, 0755);
+    }
+
+    static std::string outputPath(const std::string& name)
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(LARK_TEST_OUTPUT_DIR) + "/" + test->name() + "-" + name;
+    }
+
+    // Runs the program (through the given launcher first, if any) and waits for it; a program that
+    // hangs is ended by an alarm.
+    static ProgramRun runProgram(const std::vector<std::string>& arguments,
+        const std::vector<EnvironmentChange>& environment = {}, const std::vector<std::string>& launcher = {})
+    {
+        std::string outPath = outputPath("stdout.txt");
+        std::string errPath = outputPath("stderr.txt");
+        std::vector<std::string> command = launcher;
+        command.push_back(LARK_HOST_PROGRAM);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        pid_t child = fork();
+        if (child == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0)
+                _exit(126);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (const auto& change : environment) {
+                if (change.value)
+                    setenv(change.name, change.value, 1);
+                else
+                    unsetenv(change.name);
+            }
+            alarm(120);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        ProgramRun run;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child)
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = readFile(outPath);
+        run.err = readFile(errPath);
+        return run;
+    }
+
+    static void expectUniformPicture(
+        const std::string& path, int width, int height, const std::vector<unsigned char>& colour)
+    {
+        PNGPicture picture;
+        ASSERT_TRUE(readPNGFile(path, picture)) << path;
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = picture.pixel(x, y);
+                ASSERT_EQ(std::vector<unsigned char>(p, p + 4), colour) << x << "," << y;
+            }
+        }
+    }
+
+    const std::vector<unsigned char> opaqueBlack = { 0, 0, 0, 255 };
+};
+
+TEST_F(HostProgramTest, HeadlessScreenshotShowsTheClearColour)
+{
+    std::string shot = outputPath("out.png");
+    unlink(shot.c_str());
+    ProgramRun run = runProgram({ "--headless", "--frames", "3", "--size", "320x240", "--screenshot", shot });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("lark: surface size: 320x240"), std::string::npos) << run.err;
+    expectUniformPicture(shot, 320, 240, opaqueBlack);
+}
+
+TEST_F(HostProgramTest, WithoutADisplayItDrawsOffScreen)
+{
+    std::string shot = outputPath("out.png");
+    unlink(shot.c_str());
+    ProgramRun run
+        = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot", shot },
+            { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    expectUniformPicture(shot, 64, 32, opaqueBlack);
+}
+
+TEST_F(HostProgramTest, ExitStatusAndMessage)
+{
+    std::string notAFolder = outputPath("not-a-folder");
+    std::ofstream(notAFolder) << "x";
+    std::string badScript = outputPath("bad-touches.txt");
+    std::ofstream(badScript) << "0 began 1 2\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<EnvironmentChange> environment;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        { { "--help" }, {}, 0, "Usage: lark [OPTION]..." },
+        { { "--bogus" }, {}, 2, "lark: unknown option '--bogus'\nTry 'lark --help' for more information.\n" },
+        { { "--frames", "0" }, {}, 2, "lark: --frames needs a whole number of at least 1, not '0'" },
+        { { "--size", "100" }, {}, 2, "lark: --size needs WIDTHxHEIGHT" },
+        { { "--headless", "--frames", "1", "--bundle", "/nonexistent/game" }, {}, 1,
+            "lark: cannot open the bundle folder '/nonexistent/game': No such file or directory\n" },
+        { { "--headless", "--frames", "1", "--bundle", notAFolder }, {}, 1,
+            "lark: cannot open the bundle folder" },
+        { { "--headless", "--frames", "1", "--bundle", notAFolder }, {}, 1, "Not a directory" },
+        { { "--headless", "--frames", "1", "--touch-script", "/nonexistent/touches.txt" }, {}, 1,
+            "lark: cannot use the touch script '/nonexistent/touches.txt': No such file or directory\n" },
+        { { "--headless", "--frames", "1", "--touch-script", badScript }, {}, 1,
+            "line 1: expected SECONDS PHASE followed by ID X Y for each touch" },
+        { { "--headless", "--frames", "1", "--fixed-dt", "0.01", "--size", "8x8", "--screenshot",
+              "/nonexistent/out.png" },
+            {}, 1, "lark: cannot write the screenshot '/nonexistent/out.png': No such file or directory\n" },
+        // A display that is not there: no window, no silent fallback.
+        { { "--frames", "1", "--size", "8x8" }, { { "DISPLAY", ":4711" }, { "WAYLAND_DISPLAY", nullptr } }, 1,
+            "lark: cannot open a window on the display; --headless draws off-screen\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " ... " + c.message);
+        ProgramRun run = runProgram(c.arguments, c.environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        std::string text = c.exitCode == 0 ? run.out : run.err;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+TEST_F(HostProgramTest, TouchScriptReplaysThroughTheView)
+{
+    std::string script = outputPath("touches.txt");
+    std::ofstream(script) << "# eleven fingers down at once: the view takes ten\n"
+                             "0 began 0 0 0 1 1 1 2 2 2 3 3 3 4 4 4 5 5 5 6 6 6 7 7 7 8 8 8 9 9 9 10 10 10\n"
+                             "0.05 moved 1 5.5 6\n"
+                             "0.1 ended 1 5.5 6\n"
+                             "0.1 cancelled 0 0 0\n"
+                             "60 ended 2 2 2\n";
+    ProgramRun run = runProgram(
+        { "--headless", "--frames", "4", "--fixed-dt", "0.05", "--size", "16x16", "--touch-script", script });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+        "Lark: touches began: 0 (0, 0) 1 (1, 1) 2 (2, 2) 3 (3, 3) 4 (4, 4) 5 (5, 5) 6 (6, 6) 7 (7, 7) "
+        "8 (8, 8) 9 (9, 9)\n"
+        "Lark: touches moved: 1 (5.5, 6)\n"
+        "Lark: touches ended: 1 (5.5, 6)\n"
+        "Lark: touches cancelled: 0 (0, 0)\n");
+}
+
+TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    std::string shot = outputPath("window.png");
+    unlink(shot.c_str());
+    ProgramRun run = runProgram({ "--frames", "3", "--size", "320x240", "--screenshot", shot },
+        { { "WAYLAND_DISPLAY", nullptr } }, { "xvfb-run", "-a" });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    expectUniformPicture(shot, 320, 240, opaqueBlack);
+}
+
+} // namespace
