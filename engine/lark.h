@@ -79,6 +79,7 @@
 #include "scene/LKConfiguration.h"
 #include "scene/LKDirector.h"
 #include "scene/LKNode.h"
+#include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
 #include "scene/LKTouch.h"

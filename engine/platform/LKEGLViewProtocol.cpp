@@ -161,7 +161,10 @@ void LKEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     m_eResolutionPolicy = resolutionPolicy;
 
     // The director lays out against the design size, which may have been recomputed above.
-    LKDirector::sharedDirector()->setWinSize(m_obDesignResolutionSize);
+    LKDirector* director = LKDirector::sharedDirector();
+    director->setWinSize(m_obDesignResolutionSize);
+    director->createStatsLabel();
+    director->setGLDefaultValues();
 }
 
 const LKSize& LKEGLViewProtocol::getDesignResolutionSize() const

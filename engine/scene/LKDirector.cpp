@@ -1,22 +1,89 @@
 #include "scene/LKDirector.h"
 
 #include "actions/LKActionManager.h"
+#include "base/LKArray.h"
+#include "base/LKAutoreleasePool.h"
+#include "base/LKFileUtils.h"
+#include "base/LKNotificationCenter.h"
+#include "base/mxmath/mxGLMatrix.h"
+#include "base/mxmath/mxMat4.h"
+#include "base/mxmath/mxVec3.h"
+#include "platform/LKAccelerometer.h"
+#include "platform/LKApplication.h"
+#include "platform/LKEGLView.h"
+#include "platform/LKUserDefault.h"
 #include "scene/LKConfiguration.h"
+#include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
+#include "scene/LKTouchDispatcher.h"
 
+#include <GLES2/gl2.h>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 namespace lark {
 
+unsigned int g_uNumberOfDraws = 0;
+
 namespace {
+
 LKDirector* s_sharedDirector = nullptr;
+
+constexpr double kPausedAnimationInterval = 1.0 / 4;
+
+// The process-wide caches and singletons a purged director takes with it, in this order. The
+// bitmap-font configurations, the drawing primitives and the animation, sprite-frame, texture and
+// shader caches go first, in that order, once they exist; the GL state cache is invalidated last, of
+// which only the matrix stacks exist so far.
+void (*const kPurgeOrder[])() = {
+    &LKFileUtils::purgeFileUtils,
+    &LKConfiguration::purgeConfiguration,
+    &LKUserDefault::purgeSharedUserDefault,
+    &LKNotificationCenter::purgeNotificationCenter,
+    &mxGLFreeAll,
+};
+
+// No transition scenes exist yet; the switch already treats them apart.
+bool isTransitionScene(LKScene* scene)
+{
+    (void)scene;
+    return false;
+}
+
+// As the GL state cache sets a blend function: (ONE, ZERO) is no blending at all.
+void applyBlendFunc(GLenum source, GLenum destination)
+{
+    if (source == GL_ONE && destination == GL_ZERO) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(source, destination);
+    }
+}
+
+// Seconds from one time of day to another.
+double secondsBetween(const lk_timeval& from, const lk_timeval& to)
+{
+    return static_cast<double>(to.tv_sec - from.tv_sec)
+        + static_cast<double>(to.tv_usec - from.tv_usec) / 1000000.0;
+}
+
+// projection x modelview, the tops of the stacks.
+void currentTransform(mxMat4* transform)
+{
+    mxMat4 projection, modelview;
+    mxGLGetMatrix(GL_PROJECTION, &projection);
+    mxGLGetMatrix(GL_MODELVIEW, &modelview);
+    mxMat4Multiply(transform, &projection, &modelview);
+}
+
 } // namespace
 
 LKDirector* LKDirector::sharedDirector()
 {
     if (!s_sharedDirector) {
-        s_sharedDirector = new LKDirector();
+        s_sharedDirector = new LKDisplayLinkDirector();
         s_sharedDirector->init();
     }
     return s_sharedDirector;
@@ -25,22 +92,51 @@ LKDirector* LKDirector::sharedDirector()
 LKDirector::LKDirector()
     : m_pScheduler(nullptr)
     , m_pActionManager(nullptr)
+    , m_pTouchDispatcher(nullptr)
+    , m_pAccelerometer(nullptr)
     , m_fDeltaTime(0)
-    , m_bPaused(false)
-    , m_fContentScaleFactor(1.0f)
+    , m_bEnableTouchMove(true)
+    , m_bPurgeDirectorInNextLoop(false)
+    , m_pobOpenGLView(nullptr)
     , m_dAnimationInterval(1.0 / 60)
     , m_dOldAnimationInterval(1.0 / 60)
     , m_bDisplayStats(false)
+    , m_fAccumDt(0)
+    , m_fFrameRate(0)
+    , m_bPaused(false)
+    , m_uTotalFrames(0)
+    , m_uFrames(0)
+    , m_fSecondsPerFrame(0)
+    , m_pRunningScene(nullptr)
+    , m_pNextScene(nullptr)
+    , m_bSendCleanupToScene(false)
+    , m_pobScenesStack(nullptr)
+    , m_tLastUpdate { 0, 0 }
+    , m_bNextDeltaTimeZero(false)
     , m_eProjection(kLKDirectorProjectionDefault)
+    , m_fContentScaleFactor(1.0f)
+    , m_pNotificationNode(nullptr)
 {
 }
 
 LKDirector::~LKDirector()
 {
-    if (m_pScheduler)
-        m_pScheduler->release();
-    if (m_pActionManager)
-        m_pActionManager->release();
+    // The view would otherwise hand touches to a dispatcher that is gone.
+    if (m_pobOpenGLView)
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+
+    for (LKObject* object :
+        { static_cast<LKObject*>(m_pRunningScene), static_cast<LKObject*>(m_pNotificationNode),
+            static_cast<LKObject*>(m_pobScenesStack), static_cast<LKObject*>(m_pScheduler),
+            static_cast<LKObject*>(m_pActionManager), static_cast<LKObject*>(m_pTouchDispatcher) }) {
+        if (object)
+            object->release();
+    }
+    delete m_pAccelerometer;
+
+    LKPoolManager::sharedPoolManager()->pop();
+    LKPoolManager::purgePoolManager();
+
     if (s_sharedDirector == this)
         s_sharedDirector = nullptr;
 }
@@ -48,15 +144,43 @@ LKDirector::~LKDirector()
 bool LKDirector::init()
 {
     setDefaultValues();
+
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pNotificationNode = nullptr;
+    m_pobScenesStack = new LKArray();
+    m_uTotalFrames = m_uFrames = 0;
+    m_fAccumDt = 0;
+    m_fFrameRate = 0;
+    m_tLastUpdate = lk_timeval { 0, 0 };
+    m_fSecondsPerFrame = 0;
     m_bPaused = false;
-    m_obWinSizeInPoints = LKSize(0, 0);
+    m_bPurgeDirectorInNextLoop = false;
+    m_obWinSizeInPoints = LKSizeZero;
+    m_pobOpenGLView = nullptr;
     m_fContentScaleFactor = 1.0f;
 
     m_pScheduler = new LKScheduler();
     m_pActionManager = new LKActionManager();
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kLKPrioritySystem, false);
+    m_pTouchDispatcher = new LKTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pAccelerometer = new LKAccelerometer();
+
+    // The pool the frame loop drains after every frame.
+    LKPoolManager::sharedPoolManager()->push();
+
+    m_bEnableTouchMove = true;
     return true;
 }
+
+unsigned int LKDirector::getClassTypeInfo()
+{
+    static const unsigned int id = getHashCodeByString(typeid(LKDirector).name());
+    return id;
+}
+
+// Services
 
 void LKDirector::setScheduler(LKScheduler* scheduler)
 {
@@ -80,16 +204,25 @@ void LKDirector::setActionManager(LKActionManager* actionManager)
     m_pActionManager = actionManager;
 }
 
-LKSize LKDirector::getWinSizeInPixels() const
+void LKDirector::setTouchDispatcher(LKTouchDispatcher* touchDispatcher)
 {
-    return LKSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
-        m_obWinSizeInPoints.height * m_fContentScaleFactor);
+    if (m_pTouchDispatcher == touchDispatcher)
+        return;
+    if (touchDispatcher)
+        touchDispatcher->retain();
+    if (m_pTouchDispatcher)
+        m_pTouchDispatcher->release();
+    m_pTouchDispatcher = touchDispatcher;
+    if (m_pobOpenGLView)
+        m_pobOpenGLView->setTouchDelegate(touchDispatcher);
 }
 
-void LKDirector::setContentScaleFactor(float scaleFactor)
+void LKDirector::setAccelerometer(LKAccelerometer* accelerometer)
 {
-    if (scaleFactor != m_fContentScaleFactor)
-        m_fContentScaleFactor = scaleFactor;
+    if (m_pAccelerometer == accelerometer)
+        return;
+    delete m_pAccelerometer;
+    m_pAccelerometer = accelerometer;
 }
 
 void LKDirector::setDefaultValues()
@@ -111,6 +244,475 @@ void LKDirector::setDefaultValues()
         m_eProjection = kLKDirectorProjection2D;
     else if (projection == "custom")
         m_eProjection = kLKDirectorProjectionCustom;
+}
+
+void LKDirector::setOpenGLView(LKEGLView* openGLView)
+{
+    if (!openGLView || openGLView == m_pobOpenGLView)
+        return;
+
+    LKConfiguration* configuration = LKConfiguration::sharedConfiguration();
+    configuration->gatherGPUInfo();
+    configuration->dumpInfo();
+
+    if (m_pobOpenGLView)
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+    m_pobOpenGLView = openGLView;
+    m_obWinSizeInPoints = openGLView->getDesignResolutionSize();
+
+    createStatsLabel();
+    setGLDefaultValues();
+
+    openGLView->setTouchDelegate(m_pTouchDispatcher);
+    if (m_pTouchDispatcher)
+        m_pTouchDispatcher->setDispatchEvents(true);
+}
+
+// Scene stack
+
+void LKDirector::runWithScene(LKScene* scene)
+{
+    if (!scene)
+        return;
+    pushScene(scene);
+    startAnimation();
+}
+
+void LKDirector::pushScene(LKScene* scene)
+{
+    if (!scene)
+        return;
+    m_bSendCleanupToScene = false;
+    m_pobScenesStack->addObject(scene);
+    m_pNextScene = scene;
+}
+
+void LKDirector::replaceScene(LKScene* scene)
+{
+    unsigned int depth = m_pobScenesStack->count();
+    if (!scene || depth == 0)
+        return;
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(depth - 1, scene);
+    m_pNextScene = scene;
+}
+
+void LKDirector::popScene()
+{
+    if (m_pobScenesStack->count() == 0)
+        return;
+    m_pobScenesStack->removeLastObject();
+    if (m_pobScenesStack->count() == 0) {
+        // The popped scene may be gone already; the purge comes before any switch.
+        m_pNextScene = nullptr;
+        end();
+    } else {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = static_cast<LKScene*>(m_pobScenesStack->lastObject());
+    }
+}
+
+void LKDirector::popToRootScene()
+{
+    popToSceneStackLevel(1);
+}
+
+void LKDirector::popToSceneStackLevel(int level)
+{
+    if (level == 0) {
+        end();
+        return;
+    }
+    unsigned int depth = m_pobScenesStack->count();
+    if (level < 0 || static_cast<unsigned int>(level) >= depth)
+        return;
+
+    while (m_pobScenesStack->count() > static_cast<unsigned int>(level)) {
+        LKScene* top = static_cast<LKScene*>(m_pobScenesStack->lastObject());
+        if (top->isRunning()) {
+            top->onExitTransitionDidStart();
+            top->onExit();
+        }
+        top->cleanup();
+        m_pobScenesStack->removeLastObject();
+    }
+    m_pNextScene = static_cast<LKScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = false;
+}
+
+void LKDirector::end()
+{
+    m_bPurgeDirectorInNextLoop = true;
+}
+
+unsigned int LKDirector::getSceneStackDepth() const
+{
+    return m_pobScenesStack->count();
+}
+
+void LKDirector::setNextScene()
+{
+    LKScene* next = m_pNextScene;
+    if (!next)
+        return;
+    // The scenes' callbacks may change the stack, which may hold the only other reference.
+    next->retain();
+
+    bool runningIsTransition = isTransitionScene(m_pRunningScene);
+    bool newIsTransition = isTransitionScene(next);
+
+    if (!newIsTransition && m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        if (m_bSendCleanupToScene)
+            m_pRunningScene->cleanup();
+    }
+
+    if (m_pRunningScene)
+        m_pRunningScene->release();
+    m_pRunningScene = next;
+    // A scene asked for by those callbacks waits for the next frame.
+    if (m_pNextScene == next)
+        m_pNextScene = nullptr;
+
+    if (!runningIsTransition) {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// Frames
+
+void LKDirector::calculateDeltaTime()
+{
+    lk_timeval now;
+    if (LKTime::gettimeofdayLark(&now, nullptr) != 0) {
+        m_fDeltaTime = 0;
+        return;
+    }
+
+    if (m_bNextDeltaTimeZero) {
+        m_fDeltaTime = 0;
+        m_bNextDeltaTimeZero = false;
+    } else {
+        m_fDeltaTime = static_cast<float>(secondsBetween(m_tLastUpdate, now));
+        // A clock that stepped back gives no time rather than negative time.
+        if (!(m_fDeltaTime > 0))
+            m_fDeltaTime = 0;
+    }
+    m_tLastUpdate = now;
+}
+
+void LKDirector::drawScene()
+{
+    calculateDeltaTime();
+
+    if (!m_bPaused && m_pScheduler)
+        m_pScheduler->update(m_fDeltaTime);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (m_pNextScene)
+        setNextScene();
+
+    mxGLMatrixMode(GL_MODELVIEW);
+    mxGLPushMatrix();
+    if (m_pRunningScene)
+        m_pRunningScene->visit();
+    if (m_pNotificationNode)
+        m_pNotificationNode->visit();
+    if (m_bDisplayStats)
+        showStats();
+    mxGLPopMatrix();
+
+    ++m_uTotalFrames;
+
+    if (m_pobOpenGLView)
+        m_pobOpenGLView->swapBuffers();
+
+    if (m_bDisplayStats) {
+        lk_timeval now;
+        LKTime::gettimeofdayLark(&now, nullptr);
+        m_fSecondsPerFrame = static_cast<float>(secondsBetween(m_tLastUpdate, now));
+    }
+}
+
+void LKDirector::showStats()
+{
+    ++m_uFrames;
+    m_fAccumDt += m_fDeltaTime;
+
+    // The labels that show these figures need the character-map label and the texture cache; the
+    // figures are kept meanwhile.
+    if (m_fAccumDt > 0.5f) {
+        m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
+        m_uFrames = 0;
+        m_fAccumDt = 0;
+    }
+
+    g_uNumberOfDraws = 0;
+}
+
+void LKDirector::createStatsLabel()
+{
+    // Nothing to build until the character-map label and the texture cache exist; the statistics
+    // go on counting without their labels.
+}
+
+void LKDirector::pause()
+{
+    if (m_bPaused)
+        return;
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    setAnimationInterval(kPausedAnimationInterval);
+    m_bPaused = true;
+}
+
+void LKDirector::resume()
+{
+    if (!m_bPaused)
+        return;
+    setAnimationInterval(m_dOldAnimationInterval);
+    LKTime::gettimeofdayLark(&m_tLastUpdate, nullptr);
+    m_bPaused = false;
+    m_fDeltaTime = 0;
+}
+
+void LKDirector::setNotificationNode(LKNode* node)
+{
+    if (node)
+        node->retain();
+    if (m_pNotificationNode)
+        m_pNotificationNode->release();
+    m_pNotificationNode = node;
+}
+
+// Window and view
+
+LKSize LKDirector::getWinSizeInPixels() const
+{
+    return LKSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+        m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+LKSize LKDirector::getVisibleSize() const
+{
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : LKSizeZero;
+}
+
+LKPoint LKDirector::getVisibleOrigin() const
+{
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : LKPointZero;
+}
+
+void LKDirector::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor == m_fContentScaleFactor)
+        return;
+    m_fContentScaleFactor = scaleFactor;
+    createStatsLabel();
+}
+
+// Projection and GL state
+
+void LKDirector::setProjection(lkDirectorProjection projection)
+{
+    setViewport();
+
+    const float width = m_obWinSizeInPoints.width;
+    const float height = m_obWinSizeInPoints.height;
+    // Without an area the matrices would hold infinities; they stay as they are.
+    const bool hasArea = width > 0 && height > 0;
+
+    switch (projection) {
+    case kLKDirectorProjection2D:
+        if (hasArea) {
+            mxMat4 orthographic;
+            mxMat4OrthographicProjection(&orthographic, 0, width, 0, height, -1024, 1024);
+            mxGLMatrixMode(GL_PROJECTION);
+            mxGLLoadIdentity();
+            mxGLMultMatrix(&orthographic);
+            mxGLMatrixMode(GL_MODELVIEW);
+            mxGLLoadIdentity();
+        }
+        break;
+    case kLKDirectorProjection3D:
+        if (hasArea) {
+            const float zEye = height / 1.1566f;
+            mxMat4 perspective, lookAt;
+            mxGLMatrixMode(GL_PROJECTION);
+            mxGLLoadIdentity();
+            if (mxMat4PerspectiveProjection(&perspective, 60, width / height, 0.1f, zEye * 2))
+                mxGLMultMatrix(&perspective);
+
+            mxVec3 eye { width / 2, height / 2, zEye };
+            mxVec3 center { width / 2, height / 2, 0 };
+            mxVec3 up { 0, 1, 0 };
+            mxMat4LookAt(&lookAt, &eye, &center, &up);
+            mxGLMatrixMode(GL_MODELVIEW);
+            mxGLLoadIdentity();
+            mxGLMultMatrix(&lookAt);
+        }
+        break;
+    default:
+        // Custom: the owner of the projection loads the matrices.
+        break;
+    }
+
+    m_eProjection = projection;
+}
+
+void LKDirector::setViewport()
+{
+    if (m_pobOpenGLView)
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+}
+
+void LKDirector::setGLDefaultValues()
+{
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void LKDirector::setAlphaBlending(bool on)
+{
+    if (on)
+        applyBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        applyBlendFunc(GL_ONE, GL_ZERO);
+}
+
+void LKDirector::setDepthTest(bool on)
+{
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+// Coordinates
+
+namespace {
+
+// The design size that view coordinates are measured in: the GL view's, or the window's without one.
+LKSize designSizeOf(LKEGLView* view, const LKSize& winSize)
+{
+    return view ? view->getDesignResolutionSize() : winSize;
+}
+
+} // namespace
+
+LKPoint LKDirector::convertToGL(const LKPoint& point)
+{
+    LKSize design = designSizeOf(m_pobOpenGLView, m_obWinSizeInPoints);
+    if (design.width == 0.0f || design.height == 0.0f)
+        return point;
+
+    mxMat4 transform, inverse;
+    currentTransform(&transform);
+    if (transform.mat[15] == 0.0f || !mxMat4Inverse(&inverse, &transform))
+        return point;
+
+    float zClip = transform.mat[14] / transform.mat[15];
+    mxVec3 clip { 2.0f * point.x / design.width - 1.0f, 1.0f - 2.0f * point.y / design.height, zClip };
+    mxVec3 glPoint;
+    mxVec3TransformCoord(&glPoint, &clip, &inverse);
+    return LKPoint(glPoint.x, glPoint.y);
+}
+
+LKPoint LKDirector::convertToUI(const LKPoint& point)
+{
+    LKSize design = designSizeOf(m_pobOpenGLView, m_obWinSizeInPoints);
+    if (design.width == 0.0f || design.height == 0.0f)
+        return point;
+
+    mxMat4 transform;
+    currentTransform(&transform);
+    mxVec3 glPoint { point.x, point.y, 0.0f };
+    mxVec3 clip;
+    mxVec3TransformCoord(&clip, &glPoint, &transform);
+    return LKPoint(design.width * (clip.x * 0.5f + 0.5f), design.height * (0.5f - clip.y * 0.5f));
+}
+
+// Purging
+
+void LKDirector::purgeCachedData()
+{
+    // The bitmap-font configurations, and with a view the sprite frames and unused textures, are
+    // let go here too once they are cached.
+    LKFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+void LKDirector::purgeDirector()
+{
+    if (LKScheduler* scheduler = getScheduler())
+        scheduler->unscheduleAll();
+    if (m_pTouchDispatcher)
+        m_pTouchDispatcher->removeAllDelegates();
+
+    if (m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+
+    for (auto purge : kPurgeOrder)
+        purge();
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+        m_pobOpenGLView->end();
+        m_pobOpenGLView = nullptr;
+    }
+
+    release();
+}
+
+// The display-link director
+
+void LKDisplayLinkDirector::setAnimationInterval(double interval)
+{
+    m_dAnimationInterval = interval;
+    if (!m_bInvalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void LKDisplayLinkDirector::stopAnimation()
+{
+    m_bInvalid = true;
+}
+
+void LKDisplayLinkDirector::startAnimation()
+{
+    LKTime::gettimeofdayLark(&m_tLastUpdate, nullptr);
+    m_bInvalid = false;
+    // Without an application there is no frame driver to tell.
+    if (LKApplication* application = LKApplication::sharedApplication())
+        application->setAnimationInterval(m_dAnimationInterval);
+}
+
+void LKDisplayLinkDirector::mainLoop()
+{
+    if (m_bPurgeDirectorInNextLoop) {
+        m_bPurgeDirectorInNextLoop = false;
+        purgeDirector();
+    } else if (!m_bInvalid) {
+        drawScene();
+        LKPoolManager::sharedPoolManager()->pop();
+    }
 }
 
 } // namespace lark
