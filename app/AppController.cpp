@@ -1,15 +1,16 @@
 #include "AppController.h"
 
-#include "TouchLog.h"
 #include "TouchScript.h"
 
 #include "platform/EAGLView.h"
 #include "platform/LKApplication.h"
 #include "platform/LKClock.h"
 #include "platform/LKDirectorCaller.h"
+#include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
 #include "platform/LKPNGWriter.h"
 #include "platform/LKRunLoop.h"
+#include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -60,7 +61,11 @@ int AppController::run()
 {
     if (!openBundle())
         return 1;
-    // The documents folder goes to the file layer, which keeps it for the settings and downloads.
+    // The file layer finds resources in the bundle and keeps settings and downloads in the documents
+    // folder.
+    LKFileUtilsLinux::setBundlePath(m_options.bundle);
+    if (!m_options.documents.empty())
+        LKFileUtilsLinux::setDocumentsPath(m_options.documents);
 
     if (!m_options.touchScript.empty()) {
         m_touchScript = std::make_unique<TouchScript>();
@@ -93,9 +98,19 @@ int AppController::run()
         application->run();
     LKRunLoop::mainRunLoop()->run();
 
-    if (!m_options.screenshot.empty() && !saveScreenshot())
-        return 1;
-    return 0;
+    bool saved = m_options.screenshot.empty() || saveScreenshot();
+    if (application)
+        endDirector();
+    return saved ? 0 : 1;
+}
+
+void AppController::endDirector()
+{
+    // The run is over: the director goes as if the game had ended it, taking its scenes and caches
+    // with it while the GL context is still there.
+    LKDirector* director = LKDirector::sharedDirector();
+    director->end();
+    director->mainLoop();
 }
 
 bool AppController::openBundle()
@@ -131,11 +146,7 @@ bool AppController::openSurface()
     // Colour RGBA8 with 24-bit depth and 8-bit stencil, no retained back buffer, no multisampling.
     m_view = EAGLView::viewWithSurface(
         std::move(surface), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, false, 0);
-    if (!m_view)
-        return false;
-    m_touchLog = std::make_unique<TouchLog>();
-    m_view->setTouchSink(m_touchLog.get());
-    return true;
+    return m_view != nullptr;
 }
 
 void AppController::handleEvents()

@@ -1,7 +1,7 @@
 #pragma once
-// The host's application controller: it checks the bundle, opens the window or the off-screen
-// surface with the GL view, runs the shared application and the main run loop until the run is
-// over, and saves the screenshot.
+// The host's application controller: it checks the bundle and hands it to the file layer, opens the
+// window or the off-screen surface with the GL view, runs the shared application and the main run
+// loop until the run is over, saves the screenshot and ends the director.
 
 #include "HostOptions.h"
 
@@ -14,7 +14,6 @@ class LKClock;
 
 namespace lark::host {
 
-class TouchLog;
 class TouchScript;
 
 class AppController {
@@ -37,11 +36,11 @@ private:
     bool openSurface();
     void handleEvents();
     bool saveScreenshot();
+    void endDirector();
 
     HostOptions m_options;
     std::unique_ptr<LKClock> m_clock;
     std::unique_ptr<EAGLView> m_view;
-    std::unique_ptr<TouchLog> m_touchLog;
     std::unique_ptr<TouchScript> m_touchScript;
     int64_t m_startTime = 0;
     bool m_started = false;

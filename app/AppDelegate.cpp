@@ -1,31 +1,67 @@
 #include "AppDelegate.h"
 
+#include "base/LKFileUtils.h"
+#include "base/LKNotificationCenter.h"
 #include "platform/EAGLView.h"
 #include "platform/LKDirectorCaller.h"
+#include "platform/LKEGLView.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScene.h"
 
-#include <GLES2/gl2.h>
+#include <string>
+#include <vector>
+
+using namespace lark;
 
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
-    lark::LKDirectorCaller::sharedDirectorCaller()->setFrameHandler(&AppDelegate::drawFrame);
-    if (lark::EAGLView* view = lark::EAGLView::sharedEGLView())
-        view->setDrawSceneHandler(&AppDelegate::drawFrame);
-    setAnimationInterval(1.0 / 60);
+    // Each frame of the driver, and each layout of the view, is the director's.
+    LKDirectorCaller::sharedDirectorCaller()->setFrameHandler(
+        [] { LKDirector::sharedDirector()->mainLoop(); });
+    if (EAGLView* view = EAGLView::sharedEGLView())
+        view->setDrawSceneHandler([] { LKDirector::sharedDirector()->drawScene(); });
+
+    LKDirector* director = LKDirector::sharedDirector();
+    director->setOpenGLView(LKEGLView::sharedOpenGLView());
+    director->setProjection(kLKDirectorProjection2D);
+    director->setAnimationInterval(1.0 / 60);
+
+    initResourcePath();
+
+    // The scripts' start-up will run the game's first scene; until then an empty one runs.
+    director->runWithScene(LKScene::create());
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { }
-
-void AppDelegate::applicationWillEnterForeground() { }
-
-void AppDelegate::drawFrame()
+void AppDelegate::applicationDidEnterBackground()
 {
-    lark::EAGLView* view = lark::EAGLView::sharedEGLView();
-    if (!view)
-        return;
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    view->swapBuffers();
+    LKDirector* director = LKDirector::sharedDirector();
+    director->stopAnimation();
+    director->pause();
+    LKNotificationCenter::sharedNotificationCenter()->postNotification("APP_ENTER_BACKGROUND_EVENT");
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    LKDirector* director = LKDirector::sharedDirector();
+    director->startAnimation();
+    director->resume();
+    LKNotificationCenter::sharedNotificationCenter()->postNotification("APP_ENTER_FOREGROUND_EVENT");
+}
+
+void AppDelegate::initResourcePath()
+{
+    LKFileUtils* fileUtils = LKFileUtils::sharedFileUtils();
+    const std::string writablePath = fileUtils->getWritablePath();
+    std::vector<std::string> searchPaths = {
+        writablePath + "upd/",
+        writablePath + "upd/resources-iphonehd/",
+        "res/",
+        "res/resources-iphonehd/",
+    };
+    for (const std::string& path : fileUtils->getSearchPaths())
+        searchPaths.push_back(path);
+    fileUtils->setSearchPaths(searchPaths);
 }

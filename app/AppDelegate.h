@@ -1,6 +1,6 @@
 #pragma once
-// The program's engine application: it brings the game up once the surface view exists and says
-// what each frame runs.
+// The program's engine application: it brings the game up once the surface view exists and turns
+// the trips to the background and back into director and notification-centre events.
 
 #include "platform/LKApplication.h"
 
@@ -9,13 +9,15 @@ public:
     AppDelegate() = default;
     ~AppDelegate() override;
 
-    // Sets the frame interval to 1/60 s and installs what each frame, and each layout of the view,
-    // draws. Always true.
+    // Gives the director the GL view, the 2D projection and a frame every 1/60 s, installs the
+    // resource search paths and runs an empty scene. Always true.
     bool applicationDidFinishLaunching() override;
+    // Stops drawing, pauses the director and posts "APP_ENTER_BACKGROUND_EVENT".
     void applicationDidEnterBackground() override;
+    // Draws again, resumes the director and posts "APP_ENTER_FOREGROUND_EVENT".
     void applicationWillEnterForeground() override;
 
-    // One frame until the director runs the frames: the screen cleared to the director's clear
-    // colour, then presented.
-    static void drawFrame();
+    // Downloaded updates first, then the bundle's folders, then the search paths there were: each
+    // base folder before its high-definition folder.
+    void initResourcePath();
 };

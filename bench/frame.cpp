@@ -1,5 +1,5 @@
-// Prints the frame rate of the empty frame loop off-screen at 960x640, and the time from process
-// start to the first presented frame (goal: under 150 ms).
+// Prints the frame rate of the director's frame with an empty scene off-screen at 960x640, and the
+// time from process start to the first presented frame (goal: under 150 ms).
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "HostOptions.h"
@@ -9,6 +9,7 @@
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKGLSurface.h"
 #include "platform/LKRunLoop.h"
+#include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -48,7 +49,7 @@ public:
     {
         bool launched = AppDelegate::applicationDidFinishLaunching();
         LKDirectorCaller::sharedDirectorCaller()->setFrameHandler([] {
-            AppDelegate::drawFrame();
+            LKDirector::sharedDirector()->mainLoop();
             if (!s_firstFrameShown) {
                 // The frame is shown once the driver has drawn it.
                 glFinish();
@@ -154,7 +155,8 @@ void reportSpread(const char* what, std::vector<double> milliseconds)
         milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
 }
 
-// Frames per second of the empty frame loop: clear and present, frames back to back.
+// Frames per second of the director's frame with an empty scene (time, scheduler, clear, visit,
+// present, pool drain), brought up as lark brings it up, frames back to back.
 bool measureFrameRate()
 {
     auto view
@@ -164,13 +166,16 @@ bool measureFrameRate()
         return false;
     LKFixedStepClock clock(1.0 / 60, false);
     LKClock::setCurrent(&clock);
+    AppDelegate application;
+    application.applicationDidFinishLaunching();
+    LKDirector* director = LKDirector::sharedDirector();
     LKDirectorCaller* caller = LKDirectorCaller::sharedDirectorCaller();
     LKRunLoop* runLoop = LKRunLoop::mainRunLoop();
 
     for (int frames : { 200, 3000 }) {
         unsigned long long target = view->presentedFrames() + static_cast<unsigned long long>(frames);
         caller->setFrameHandler([&] {
-            AppDelegate::drawFrame();
+            director->mainLoop();
             if (view->presentedFrames() >= target)
                 runLoop->stop();
         });
@@ -180,9 +185,11 @@ bool measureFrameRate()
         glFinish();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (frames != 200)
-            printf("%-52s %7d frames %8.1f ms %9.1f frames/s\n", "empty frame loop, off-screen 960x640",
-                frames, seconds * 1e3, frames / seconds);
+            printf("%-52s %7d frames %8.1f ms %9.1f frames/s\n",
+                "director frame, empty scene, off-screen 960x640", frames, seconds * 1e3, frames / seconds);
     }
+    director->end();
+    director->mainLoop();
     LKDirectorCaller::destroy();
     LKClock::setCurrent(nullptr);
     return true;

@@ -176,24 +176,19 @@ TEST_F(HostProgramTest, ExitStatusAndMessage)
     }
 }
 
-TEST_F(HostProgramTest, TouchScriptReplaysThroughTheView)
+TEST_F(HostProgramTest, TouchScriptRunsThroughTheEngineAndEndsCleanly)
 {
+    // Where the touches go is checked in-process (AppDelegateTest); here the real program takes them
+    // to its touch dispatcher, more fingers than it has slots, and exits cleanly.
     std::string script = outputPath("touches.txt");
-    std::ofstream(script) << "# eleven fingers down at once: the view takes ten\n"
-                             "0 began 0 0 0 1 1 1 2 2 2 3 3 3 4 4 4 5 5 5 6 6 6 7 7 7 8 8 8 9 9 9 10 10 10\n"
-                             "0.05 moved 1 5.5 6\n"
-                             "0.1 ended 1 5.5 6\n"
-                             "0.1 cancelled 0 0 0\n"
-                             "60 ended 2 2 2\n";
+    std::ofstream(script) << "0 began 0 0 0 1 1 1 2 2 2 3 3 3 4 4 4 5 5 5 6 6 6 7 7 7 8 8 8 9 9 9 10 10 10\n"
+                             "0.05 moved 1 5.5 6 6 1 1\n"
+                             "0.1 ended 1 5.5 6 6 1 1\n"
+                             "0.1 cancelled 0 0 0\n";
     ProgramRun run = runProgram(
         { "--headless", "--frames", "4", "--fixed-dt", "0.05", "--size", "16x16", "--touch-script", script });
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out,
-        "Lark: touches began: 0 (0, 0) 1 (1, 1) 2 (2, 2) 3 (3, 3) 4 (4, 4) 5 (5, 5) 6 (6, 6) 7 (7, 7) "
-        "8 (8, 8) 9 (9, 9)\n"
-        "Lark: touches moved: 1 (5.5, 6)\n"
-        "Lark: touches ended: 1 (5.5, 6)\n"
-        "Lark: touches cancelled: 0 (0, 0)\n");
+    EXPECT_EQ(run.out, "");
 }
 
 TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
