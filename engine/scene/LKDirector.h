@@ -20,7 +20,8 @@ class LKScene;
 class LKScheduler;
 class LKTouchDispatcher;
 
-enum lkDirectorProjection {
+// Any int is a value of the type, so a kind the director does not know can be stored and read back.
+enum lkDirectorProjection : int {
     kLKDirectorProjection2D,
     kLKDirectorProjection3D,
     // The projection matrix is whatever its owner loaded.

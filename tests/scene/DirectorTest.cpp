@@ -574,37 +574,47 @@ TEST_F(DirectorTest, FrameRunsInOrderUpdateClearSwitchVisitPresent)
 
 TEST_F(DirectorTest, AutoreleasePoolIsDrainedAfterEachFrame)
 {
+    // Each visit makes an object that the test holds and the frame autoreleases.
+    std::vector<LKObject*> made;
     ProbeScene* a = scene("A");
-    LKObject* madeInFrame = nullptr;
     a->onVisit = [&] {
-        madeInFrame = new LKObject();
-        madeInFrame->retain();
-        madeInFrame->autorelease();
+        LKObject* object = new LKObject();
+        object->retain();
+        object->autorelease();
+        made.push_back(object);
     };
     director->runWithScene(a);
 
     director->drawScene();
+    ASSERT_EQ(made.size(), 1u);
     // drawScene alone drains nothing.
-    EXPECT_EQ(madeInFrame->retainCount(), 2u);
-    madeInFrame->release();
+    EXPECT_EQ(made[0]->retainCount(), 2u);
+    EXPECT_EQ(made[0]->autoreleaseCount(), 1u);
 
     director->mainLoop();
-    ASSERT_NE(madeInFrame, nullptr);
-    EXPECT_EQ(madeInFrame->retainCount(), 1u);
-    EXPECT_EQ(madeInFrame->autoreleaseCount(), 0u);
-    madeInFrame->release();
+    ASSERT_EQ(made.size(), 2u);
+    for (LKObject* object : made) {
+        EXPECT_EQ(object->retainCount(), 1u);
+        EXPECT_EQ(object->autoreleaseCount(), 0u);
+    }
 
     // A stopped director draws nothing and drains nothing.
-    LKObject* object = new LKObject();
-    object->retain();
-    object->autorelease();
+    LKObject* pending = new LKObject();
+    pending->retain();
+    pending->autorelease();
     director->stopAnimation();
     director->mainLoop();
-    EXPECT_EQ(object->retainCount(), 2u);
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(pending->retainCount(), 2u);
     director->startAnimation();
     director->mainLoop();
-    EXPECT_EQ(object->retainCount(), 1u);
-    object->release();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(pending->retainCount(), 1u);
+    EXPECT_EQ(made[2]->retainCount(), 1u);
+
+    made.push_back(pending);
+    for (LKObject* object : made)
+        object->release();
 }
 
 TEST_F(DirectorTest, DeltaTimeIsMeasuredFromTheLastFrame)
