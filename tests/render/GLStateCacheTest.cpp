@@ -175,6 +175,11 @@ struct AttribCase {
     unsigned int calls;
 };
 
+void PrintTo(const AttribCase& c, std::ostream* out)
+{
+    *out << c.from << " to " << c.to;
+}
+
 class VertexAttribTest : public GLStateCacheTest, public ::testing::WithParamInterface<AttribCase> { };
 
 TEST_P(VertexAttribTest, OnlyArraysWhoseStateChangesReachGL)
