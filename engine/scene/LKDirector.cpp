@@ -1,6 +1,7 @@
 #include "scene/LKDirector.h"
 
 #include "actions/LKActionManager.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKScheduler.h"
 
@@ -115,6 +116,14 @@ void LKDirector::setDefaultValues()
         m_eProjection = kLKDirectorProjection2D;
     else if (projection == "custom")
         m_eProjection = kLKDirectorProjectionCustom;
+}
+
+void LKDirector::setAlphaBlending(bool on)
+{
+    if (on)
+        lkGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        lkGLBlendFunc(GL_ONE, GL_ZERO);
 }
 
 } // namespace lark
