@@ -33,6 +33,7 @@
 #include "base/LKXXTEAState.h"
 #include "base/LKZipFile.h"
 #include "base/ObjectSnapshot.h"
+#include "base/TGAlib.h"
 #include "base/TypeInfo.h"
 #include "base/ZipEntry.h"
 #include "base/ZipUtils.h"
