@@ -1,7 +1,11 @@
 #include "scene/LKDirector.h"
 
 #include "actions/LKActionManager.h"
+#include "scene/LKConfiguration.h"
 #include "scene/LKScheduler.h"
+
+#include <cmath>
+#include <string>
 
 namespace lark {
 
@@ -24,6 +28,10 @@ LKDirector::LKDirector()
     , m_fDeltaTime(0)
     , m_bPaused(false)
     , m_fContentScaleFactor(1.0f)
+    , m_dAnimationInterval(1.0 / 60)
+    , m_dOldAnimationInterval(1.0 / 60)
+    , m_bDisplayStats(false)
+    , m_eProjection(kLKDirectorProjectionDefault)
 {
 }
 
@@ -39,6 +47,7 @@ LKDirector::~LKDirector()
 
 bool LKDirector::init()
 {
+    setDefaultValues();
     m_bPaused = false;
     m_obWinSizeInPoints = LKSize(0, 0);
     m_fContentScaleFactor = 1.0f;
@@ -81,6 +90,27 @@ void LKDirector::setContentScaleFactor(float scaleFactor)
 {
     if (scaleFactor != m_fContentScaleFactor)
         m_fContentScaleFactor = scaleFactor;
+}
+
+void LKDirector::setDefaultValues()
+{
+    LKConfiguration* configuration = LKConfiguration::sharedConfiguration();
+
+    double fps = configuration->getNumber("lark.fps", 60);
+    // A rate that is not a positive number would give the frame driver no interval to keep.
+    if (!(fps > 0) || !std::isfinite(fps))
+        fps = 60;
+    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+
+    m_bDisplayStats = configuration->getBool("lark.display_fps", false);
+
+    std::string projection = configuration->getCString("lark.gl.projection", "3d");
+    if (projection == "3d")
+        m_eProjection = kLKDirectorProjection3D;
+    else if (projection == "2d")
+        m_eProjection = kLKDirectorProjection2D;
+    else if (projection == "custom")
+        m_eProjection = kLKDirectorProjectionCustom;
 }
 
 } // namespace lark

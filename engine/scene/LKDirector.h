@@ -10,6 +10,14 @@ namespace lark {
 class LKActionManager;
 class LKScheduler;
 
+enum lkDirectorProjection {
+    kLKDirectorProjection2D,
+    kLKDirectorProjection3D,
+    // The projection matrix is whatever its owner loaded.
+    kLKDirectorProjectionCustom,
+    kLKDirectorProjectionDefault = kLKDirectorProjection3D,
+};
+
 class LKDirector : public LKObject {
 public:
     // Created and initialised on first use.
@@ -30,6 +38,13 @@ public:
 
     bool isPaused() const { return m_bPaused; }
 
+    // Takes the frame rate, the statistics switch and the projection from the configuration; a
+    // projection text it does not know leaves the projection as it is.
+    void setDefaultValues();
+    double getAnimationInterval() const { return m_dAnimationInterval; }
+    bool isDisplayStats() const { return m_bDisplayStats; }
+    lkDirectorProjection getProjection() const { return m_eProjection; }
+
     // In points.
     LKSize getWinSize() const { return m_obWinSizeInPoints; }
     LKSize getWinSizeInPixels() const;
@@ -45,6 +60,10 @@ protected:
     bool m_bPaused;
     LKSize m_obWinSizeInPoints;
     float m_fContentScaleFactor;
+    double m_dAnimationInterval;
+    double m_dOldAnimationInterval;
+    bool m_bDisplayStats;
+    lkDirectorProjection m_eProjection;
 };
 
 } // namespace lark
