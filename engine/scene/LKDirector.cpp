@@ -9,6 +9,8 @@
 
 namespace lark {
 
+unsigned int g_uNumberOfDraws = 0;
+
 namespace {
 LKDirector* s_sharedDirector = nullptr;
 } // namespace
@@ -32,6 +34,7 @@ LKDirector::LKDirector()
     , m_dOldAnimationInterval(1.0 / 60)
     , m_bDisplayStats(false)
     , m_eProjection(kLKDirectorProjectionDefault)
+    , m_uTotalFrames(0)
 {
 }
 
@@ -51,6 +54,7 @@ bool LKDirector::init()
     m_bPaused = false;
     m_obWinSizeInPoints = LKSize(0, 0);
     m_fContentScaleFactor = 1.0f;
+    m_uTotalFrames = 0;
 
     m_pScheduler = new LKScheduler();
     m_pActionManager = new LKActionManager();
