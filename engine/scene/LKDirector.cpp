@@ -1,6 +1,7 @@
 #include "scene/LKDirector.h"
 
 #include "actions/LKActionManager.h"
+#include "render/LKTexture2D.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKScheduler.h"
@@ -116,6 +117,17 @@ void LKDirector::setDefaultValues()
         m_eProjection = kLKDirectorProjection2D;
     else if (projection == "custom")
         m_eProjection = kLKDirectorProjectionCustom;
+
+    std::string pixelFormat = configuration->getCString("lark.texture.pixel_format_for_png", "rgba8888");
+    if (pixelFormat == "rgba8888")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGB5A1);
+
+    LKTexture2D::PVRImagesHavePremultipliedAlpha(
+        configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
 }
 
 void LKDirector::setAlphaBlending(bool on)
