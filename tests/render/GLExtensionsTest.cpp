@@ -1,5 +1,8 @@
 #include "RenderFixture.h"
 
+#include "base/LKAutoreleasePool.h"
+#include "render/LKTexture2D.h"
+#include "render/LKTextureAtlas.h"
 #include "render/lkGLExtensions.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +38,8 @@ TEST_F(GLExtensionsTest, MesaOffersVertexArrayObjectsAndBufferMapping)
 }
 
 // Mesa hides extensions named in MESA_EXTENSION_OVERRIDE, read once per process, so the driver
-// without them is tried in a process of its own.
+// without them is tried in a process of its own. It exits with 0 when everything that needs them
+// refused to run: no vertex array object, no mapping, no atlas.
 void runWithoutExtension(const char* override)
 {
     setenv("MESA_EXTENSION_OVERRIDE", override, 1);
@@ -44,10 +48,18 @@ void runWithoutExtension(const char* override)
         LKGLSurface::create(LKGLSurface::kHeadless, 4, 4, nullptr), kEAGLColorFormatRGBA8, 0);
     // The log goes to standard output; the death test reads standard error.
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    bool loaded = view && lkGLLoadExtensions();
+    if (!view || lkGLLoadExtensions())
+        std::exit(1);
     GLuint vao = 7;
     lkGLGenVertexArrays(1, &vao);
-    std::exit(!view || loaded || vao != 0 || lkGLMapBuffer(GL_ARRAY_BUFFER, 0x88B9) ? 1 : 0);
+    if (vao != 0 || lkGLMapBuffer(GL_ARRAY_BUFFER, 0x88B9))
+        std::exit(1);
+
+    LKPoolManager::sharedPoolManager()->push();
+    const unsigned char pixel[4] = { 1, 2, 3, 4 };
+    LKTexture2D* texture = new LKTexture2D();
+    texture->initWithData(pixel, sizeof(pixel), kLKTexture2DPixelFormat_RGBA8888, 1, 1, LKSize(1, 1));
+    std::exit(LKTextureAtlas::createWithTexture(texture, 4) ? 1 : 0);
 }
 
 TEST(GLExtensionsDeathTest, MissingVertexArrayObjectsAreReportedClearly)
