@@ -8,6 +8,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +67,18 @@ TouchSlots& touchSlots()
 {
     static TouchSlots slots;
     return slots;
+}
+
+// Truncation toward zero; scripts may pass any number, so values no int holds are clamped.
+int toPixel(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 bool hasTouches(int num, int ids[], float xs[], float ys[])
@@ -163,9 +176,8 @@ void LKEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* delegate)
 
 LKGLBox LKEGLViewProtocol::boxInPixels(float x, float y, float w, float h) const
 {
-    return LKGLBox { static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x),
-        static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<int>(w * m_fScaleX),
-        static_cast<int>(h * m_fScaleY) };
+    return LKGLBox { toPixel(x * m_fScaleX + m_obViewPortRect.origin.x),
+        toPixel(y * m_fScaleY + m_obViewPortRect.origin.y), toPixel(w * m_fScaleX), toPixel(h * m_fScaleY) };
 }
 
 LKRect LKEGLViewProtocol::rectInPoints(float x, float y, float w, float h) const

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,11 @@ const BoxCase kBoxCases[] = {
         { 0, 0, 640, 960 }, { -58, 0, 757, 1136 } },
     { "FractionsAreCut", { 640, 960 }, { 320, 480 }, kResolutionShowAll, { 0.7f, 0.2f, 10.9f, 0.4f },
         { 1, 0, 21, 0 } },
+    // Numbers from scripts that no int holds are clamped rather than converted blindly.
+    { "HugeValuesAreClamped", { 640, 960 }, { 640, 960 }, kResolutionExactFit, { 1e20f, -1e20f, 3e9f, -3e9f },
+        { INT_MAX, INT_MIN, INT_MAX, INT_MIN } },
+    { "NotANumberIsZero", { 640, 960 }, { 640, 960 }, kResolutionExactFit, { NAN, 5, NAN, 6 },
+        { 0, 5, 0, 6 } },
 };
 
 class ViewportBoxTest : public EGLViewProtocolTest, public ::testing::WithParamInterface<BoxCase> { };

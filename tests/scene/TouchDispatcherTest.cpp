@@ -205,9 +205,28 @@ TEST_F(TouchDispatcherTest, NotClaimedOrNotSwallowedTouchesReachStandardHandlers
 
 struct PhaseCase {
     const char* name;
-    void (LKTouchDispatcher::*send)(LKSet*, LKEvent*);
+    unsigned int phase;
     const char* standardCall;
 };
+
+// Through the GL view's entry points, which honour the dispatch-events switch.
+void sendPhase(LKTouchDispatcher* dispatcher, unsigned int phase, LKSet* touches)
+{
+    switch (phase) {
+    case LKTOUCHBEGAN:
+        dispatcher->touchesBegan(touches, nullptr);
+        break;
+    case LKTOUCHMOVED:
+        dispatcher->touchesMoved(touches, nullptr);
+        break;
+    case LKTOUCHENDED:
+        dispatcher->touchesEnded(touches, nullptr);
+        break;
+    default:
+        dispatcher->touchesCancelled(touches, nullptr);
+        break;
+    }
+}
 
 void PrintTo(const PhaseCase& c, std::ostream* os)
 {
@@ -215,10 +234,10 @@ void PrintTo(const PhaseCase& c, std::ostream* os)
 }
 
 const PhaseCase kPhases[] = {
-    { "Began", &LKTouchDispatcher::touchesBegan, "touchesBegan" },
-    { "Moved", &LKTouchDispatcher::touchesMoved, "touchesMoved" },
-    { "Ended", &LKTouchDispatcher::touchesEnded, "touchesEnded" },
-    { "Cancelled", &LKTouchDispatcher::touchesCancelled, "touchesCancelled" },
+    { "Began", LKTOUCHBEGAN, "touchesBegan" },
+    { "Moved", LKTOUCHMOVED, "touchesMoved" },
+    { "Ended", LKTOUCHENDED, "touchesEnded" },
+    { "Cancelled", LKTOUCHCANCELLED, "touchesCancelled" },
 };
 
 class TouchPhaseTest : public TouchDispatcherTest, public ::testing::WithParamInterface<PhaseCase> { };
@@ -227,7 +246,7 @@ TEST_P(TouchPhaseTest, StandardHandlersGetTheMatchingSetCallNewestFirst)
 {
     dispatcher->addStandardDelegate(a, 0);
     dispatcher->addStandardDelegate(b, 0);
-    (dispatcher->*GetParam().send)(both, nullptr);
+    sendPhase(dispatcher, GetParam().phase, both);
     std::string call = GetParam().standardCall;
     EXPECT_EQ(take(), CallLog({ "B " + call + " 0,1", "A " + call + " 0,1" }));
 }
@@ -238,7 +257,7 @@ TEST_P(TouchPhaseTest, NothingIsDispatchedWhileEventsAreOff)
     dispatcher->addTargetedDelegate(b, 0, false);
     dispatcher->setDispatchEvents(false);
     EXPECT_FALSE(dispatcher->isDispatchEvents());
-    (dispatcher->*GetParam().send)(both, nullptr);
+    sendPhase(dispatcher, GetParam().phase, both);
     EXPECT_TRUE(take().empty());
 }
 
@@ -277,6 +296,18 @@ TEST_F(TouchDispatcherTest, HandlersHoldTheirDelegatesUntilRemoved)
     EXPECT_EQ(a->retainCount(), 1u);
     dispatcher->touchesBegan(first, nullptr);
     EXPECT_TRUE(take().empty());
+}
+
+TEST_F(TouchDispatcherTest, NullSetsAndUnknownPhasesAreRefused)
+{
+    dispatcher->addStandardDelegate(a, 0);
+    dispatcher->addTargetedDelegate(b, 0, false);
+    dispatcher->touches(nullptr, nullptr, LKTOUCHBEGAN);
+    dispatcher->touches(both, nullptr, lkTouchMax);
+    EXPECT_TRUE(take().empty());
+    dispatcher->forceAddHandler(nullptr, nullptr);
+    dispatcher->touches(first, nullptr, LKTOUCHBEGAN);
+    EXPECT_EQ(take(), CallLog({ "B began 0", "A touchesBegan 0" }));
 }
 
 TEST_F(TouchDispatcherTest, RemovingUnknownOrNullDelegatesDoesNothing)

@@ -1,16 +1,15 @@
 #include "HeadlessGLContext.h"
 
+#include "GLTestSetup.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-
-#include <cstdlib>
 
 namespace lark::testing {
 
 HeadlessGLContext::HeadlessGLContext()
 {
-    // llvmpipe offers GLES 3.2; pinning 2.0 catches code that leans on newer features.
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    requireGLES2();
 
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
