@@ -84,6 +84,7 @@
 #include "render/LKShaderCache.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
+#include "render/LKTextureCache.h"
 #include "render/LKTextureETC.h"
 #include "render/LKTexturePVR.h"
 #include "render/LKTexturePixels.h"
