@@ -2,6 +2,7 @@
 
 #include "platform/LKCommon.h"
 #include "render/LKTexture2D.h"
+#include "render/LKTextureCache.h"
 #include "render/lkGLExtensions.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
@@ -59,6 +60,17 @@ LKTextureAtlas::~LKTextureAtlas()
         m_pTexture->release();
 }
 
+LKTextureAtlas* LKTextureAtlas::create(const char* file, unsigned int capacity)
+{
+    LKTextureAtlas* atlas = new LKTextureAtlas();
+    if (atlas->initWithFile(file, capacity)) {
+        atlas->autorelease();
+        return atlas;
+    }
+    atlas->release();
+    return nullptr;
+}
+
 LKTextureAtlas* LKTextureAtlas::createWithTexture(LKTexture2D* texture, unsigned int capacity)
 {
     LKTextureAtlas* atlas = new LKTextureAtlas();
@@ -68,6 +80,16 @@ LKTextureAtlas* LKTextureAtlas::createWithTexture(LKTexture2D* texture, unsigned
     }
     atlas->release();
     return nullptr;
+}
+
+bool LKTextureAtlas::initWithFile(const char* file, unsigned int capacity)
+{
+    LKTexture2D* texture = file ? LKTextureCache::sharedTextureCache()->addImage(file) : nullptr;
+    if (!texture) {
+        LKLog("LKTextureAtlas: could not open file: %s", file ? file : "(null)");
+        return false;
+    }
+    return initWithTexture(texture, capacity);
 }
 
 bool LKTextureAtlas::initWithTexture(LKTexture2D* texture, unsigned int capacity)

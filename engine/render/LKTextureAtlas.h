@@ -20,7 +20,11 @@ public:
     ~LKTextureAtlas() override;
 
     // Autoreleased; null when init fails.
+    static LKTextureAtlas* create(const char* file, unsigned int capacity);
     static LKTextureAtlas* createWithTexture(LKTexture2D* texture, unsigned int capacity);
+
+    // The texture comes from the texture cache; false when it does not load.
+    bool initWithFile(const char* file, unsigned int capacity);
 
     // False for a null texture, a capacity above kMaxQuads, a driver without the OES vertex array
     // object and map buffer extensions, or when memory runs out.

@@ -1,10 +1,15 @@
+#include "../platform/ImageFixtures.h"
 #include "RenderFixture.h"
+#include "TemporaryFolder.h"
+#include "TextureTestSupport.h"
 
 #include "base/LKAutoreleasePool.h"
+#include "base/LKFileUtils.h"
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
+#include "render/LKTextureCache.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 
@@ -17,7 +22,6 @@
 using namespace lark;
 using lark::testing::Pixel;
 using lark::testing::pixelNear;
-using lark::testing::RenderTest;
 
 namespace {
 
@@ -51,11 +55,13 @@ const lkColor4B kWhite { 255, 255, 255, 255 };
 const float kRedTexel = 0.25f;
 const float kGreenTexel = 0.75f;
 
-class TextureAtlasTest : public RenderTest {
+class TextureAtlasTest : public lark::testing::TextureTest {
 protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
+        TextureTest::SetUp();
+        if (HasFatalFailure())
+            return;
         LKPoolManager::sharedPoolManager()->push();
         // Left texel red, right texel green.
         const unsigned char pixels[] = { 255, 0, 0, 255, 0, 255, 0, 255 };
@@ -64,14 +70,15 @@ protected:
             pixels, sizeof(pixels), kLKTexture2DPixelFormat_RGBA8888, 2, 1, LKSize(2, 1)));
     }
 
-    void TearDown() override
+    void releaseObjects() override
     {
         for (LKTextureAtlas* atlas : atlases)
             atlas->release();
         if (texture)
             texture->release();
         LKPoolManager::purgePoolManager();
-        RenderTest::TearDown();
+        LKTextureCache::purgeSharedTextureCache();
+        LKFileUtils::purgeFileUtils();
     }
 
     AtlasProbe* makeAtlas(unsigned int capacity)
@@ -169,6 +176,22 @@ TEST_F(TextureAtlasTest, CreateWithTextureGivesAnAutoreleasedAtlas)
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->autoreleaseCount(), 1u);
     EXPECT_EQ(atlas->getCapacity(), 2u);
+}
+
+TEST_F(TextureAtlasTest, CreateFromAFileTakesTheTextureFromTheTextureCache)
+{
+    TemporaryFolder folder;
+    const std::string path
+        = folder.write("tiles.png", fixtures::makeRgbaPng(2, 2, std::vector<unsigned char>(16, 200)));
+    LKTextureAtlas* atlas = LKTextureAtlas::create(path.c_str(), 3);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getCapacity(), 3u);
+    EXPECT_EQ(atlas->getTexture(), LKTextureCache::sharedTextureCache()->textureForKey(path.c_str()));
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(LKTextureAtlas::create((folder / "missing.png").c_str(), 3), nullptr);
+    EXPECT_EQ(LKTextureAtlas::create(nullptr, 3), nullptr);
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(TextureAtlasTest, UpdateQuadPastTheUsedOnesKeepsThoseBetween)
