@@ -12,6 +12,10 @@
 #include "platform/LKApplication.h"
 #include "platform/LKEGLView.h"
 #include "platform/LKUserDefault.h"
+#include "render/LKShaderCache.h"
+#include "render/LKTexture2D.h"
+#include "render/LKTextureCache.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
@@ -33,15 +37,16 @@ LKDirector* s_sharedDirector = nullptr;
 constexpr double kPausedAnimationInterval = 1.0 / 4;
 
 // The process-wide caches and singletons a purged director takes with it, in this order. The
-// bitmap-font configurations, the drawing primitives and the animation, sprite-frame, texture and
-// shader caches go first, in that order, once they exist; the GL state cache is invalidated last, of
-// which only the matrix stacks exist so far.
+// bitmap-font configurations, the drawing primitives and the animation and sprite-frame caches go
+// before the texture cache, in that order, once they exist.
 void (*const kPurgeOrder[])() = {
+    &LKTextureCache::purgeSharedTextureCache,
+    &LKShaderCache::purgeSharedShaderCache,
     &LKFileUtils::purgeFileUtils,
     &LKConfiguration::purgeConfiguration,
     &LKUserDefault::purgeSharedUserDefault,
     &LKNotificationCenter::purgeNotificationCenter,
-    &mxGLFreeAll,
+    &lkGLInvalidateStateCache,
 };
 
 // No transition scenes exist yet; the switch already treats them apart.
@@ -49,17 +54,6 @@ bool isTransitionScene(LKScene* scene)
 {
     (void)scene;
     return false;
-}
-
-// As the GL state cache sets a blend function: (ONE, ZERO) is no blending at all.
-void applyBlendFunc(GLenum source, GLenum destination)
-{
-    if (source == GL_ONE && destination == GL_ZERO) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(source, destination);
-    }
 }
 
 // Seconds from one time of day to another.
@@ -244,6 +238,17 @@ void LKDirector::setDefaultValues()
         m_eProjection = kLKDirectorProjection2D;
     else if (projection == "custom")
         m_eProjection = kLKDirectorProjectionCustom;
+
+    std::string pixelFormat = configuration->getCString("lark.texture.pixel_format_for_png", "rgba8888");
+    if (pixelFormat == "rgba8888")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGB5A1);
+
+    LKTexture2D::PVRImagesHavePremultipliedAlpha(
+        configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
 }
 
 void LKDirector::setOpenGLView(LKEGLView* openGLView)
@@ -442,8 +447,8 @@ void LKDirector::showStats()
     ++m_uFrames;
     m_fAccumDt += m_fDeltaTime;
 
-    // The labels that show these figures need the character-map label and the texture cache; the
-    // figures are kept meanwhile.
+    // The labels that show these figures need the character-map label; the figures are kept
+    // meanwhile.
     if (m_fAccumDt > 0.5f) {
         m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
         m_uFrames = 0;
@@ -455,8 +460,8 @@ void LKDirector::showStats()
 
 void LKDirector::createStatsLabel()
 {
-    // Nothing to build until the character-map label and the texture cache exist; the statistics
-    // go on counting without their labels.
+    // Nothing to build until the character-map label exists; the statistics go on counting without
+    // their labels.
 }
 
 void LKDirector::pause()
@@ -560,6 +565,7 @@ void LKDirector::setProjection(lkDirectorProjection projection)
     }
 
     m_eProjection = projection;
+    lkSetProjectionMatrixDirty();
 }
 
 void LKDirector::setViewport()
@@ -579,9 +585,9 @@ void LKDirector::setGLDefaultValues()
 void LKDirector::setAlphaBlending(bool on)
 {
     if (on)
-        applyBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        lkGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
-        applyBlendFunc(GL_ONE, GL_ZERO);
+        lkGLBlendFunc(GL_ONE, GL_ZERO);
 }
 
 void LKDirector::setDepthTest(bool on)
@@ -643,8 +649,10 @@ LKPoint LKDirector::convertToUI(const LKPoint& point)
 
 void LKDirector::purgeCachedData()
 {
-    // The bitmap-font configurations, and with a view the sprite frames and unused textures, are
-    // let go here too once they are cached.
+    // The bitmap-font configurations come first, and the sprite frames before the textures, once
+    // they are cached.
+    if (m_pobOpenGLView)
+        LKTextureCache::sharedTextureCache()->removeUnusedTextures();
     LKFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 

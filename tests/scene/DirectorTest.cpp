@@ -184,7 +184,7 @@ protected:
         LKNotificationCenter::purgeNotificationCenter();
         LKFileUtils::purgeFileUtils();
         LKUserDefault::purgeSharedUserDefault();
-        mxGLFreeAll();
+        lkGLInvalidateStateCache();
     }
 
     void useView() { director->setOpenGLView(LKEGLView::sharedOpenGLView()); }
