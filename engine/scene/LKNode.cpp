@@ -896,8 +896,8 @@ LKScene* LKNode::getScene()
 
 void LKNode::registerWithTouchDispatcher()
 {
-    // The scene found by getScene keeps the list of its touch-enabled nodes; no scene class
-    // exists yet, so no node can be listed.
+    // The scene found by getScene will keep the list of its touch-enabled nodes; until scenes
+    // take touches, no node is listed.
 }
 
 void LKNode::unregisterWithTouchDispatcher() { }
