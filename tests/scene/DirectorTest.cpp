@@ -184,6 +184,7 @@ protected:
         LKNotificationCenter::purgeNotificationCenter();
         LKFileUtils::purgeFileUtils();
         LKUserDefault::purgeSharedUserDefault();
+        LKTextureCache::purgeSharedTextureCache();
         lkGLInvalidateStateCache();
     }
 
@@ -916,6 +917,24 @@ TEST_F(DirectorTest, PurgeCachedDataForgetsResolvedPaths)
     director->purgeCachedData();
     EXPECT_EQ(files->fullPathForFilename("image.png"), "image.png");
     LKFileUtilsLinux::setBundlePath("");
+}
+
+TEST_F(DirectorTest, PurgeCachedDataLetsUnusedTexturesGoOnlyWithAView)
+{
+    LKImage* image = new LKImage();
+    std::vector<unsigned char> rgba = { 1, 2, 3, 4 };
+    ASSERT_TRUE(image->initWithImageData(rgba.data(), 4, kFmtRawData, 1, 1, 8));
+    LKTextureCache* textures = LKTextureCache::sharedTextureCache();
+    textures->addUIImage(image, "unused");
+    image->release();
+    // Only the cache holds the texture once the frame's pool is drained.
+    LKPoolManager::sharedPoolManager()->pop();
+
+    director->purgeCachedData();
+    EXPECT_NE(textures->textureForKey("unused"), nullptr);
+    useView();
+    director->purgeCachedData();
+    EXPECT_EQ(textures->textureForKey("unused"), nullptr);
 }
 
 } // namespace
