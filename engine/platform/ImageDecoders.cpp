@@ -471,8 +471,10 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out)
                 out.width = image.width;
                 out.height = image.height;
                 out.hasAlpha = image.alpha != 0;
-                // libtiff multiplies colours by alpha itself.
-                out.premultiplied = out.hasAlpha;
+                // libtiff multiplies colours by unassociated alpha itself, except for grey images.
+                const bool grey = image.photometric == PHOTOMETRIC_MINISBLACK
+                    || image.photometric == PHOTOMETRIC_MINISWHITE;
+                out.premultiplied = out.hasAlpha && !(grey && image.alpha == EXTRASAMPLE_UNASSALPHA);
                 ok = true;
             }
         }

@@ -232,6 +232,8 @@ TEST(ImageTest, TiffDecodesWithLibtiffsPremultipliedAlpha)
         { "rgba associated", 4, EXTRASAMPLE_ASSOCALPHA, { 100, 50, 25, 128, 1, 2, 3, 255 }, true,
             { 100, 50, 25, 128 }, { 1, 2, 3, 255 } },
         { "grey", 1, -1, { 33, 200 }, false, { 33, 33, 33, 255 }, { 200, 200, 200, 255 } },
+        { "grey with unassociated alpha", 2, EXTRASAMPLE_UNASSALPHA, { 200, 128, 100, 0 }, true,
+            { 100, 100, 100, 128 }, { 0, 0, 0, 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
