@@ -159,6 +159,15 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
             s.samples.insert(s.samples.end(), { static_cast<unsigned char>(i * 20), 7, 200 });
         cases.push_back({ "interlaced", s, false, { 0, 7, 200, 255 }, { 160, 7, 200, 255 } });
     }
+    {
+        PngLayout s;
+        s.width = 3;
+        s.height = 3;
+        s.interlaced = true;
+        for (int i = 0; i < 9; ++i)
+            s.samples.insert(s.samples.end(), { 255, 100, static_cast<unsigned char>(i * 20), 51 });
+        cases.push_back({ "interlaced with alpha", s, true, { 51, 20, 0, 51 }, { 51, 20, 32, 51 } });
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
