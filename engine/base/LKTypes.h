@@ -15,6 +15,22 @@ inline constexpr lkColor3B lkc3(unsigned char r, unsigned char g, unsigned char 
     return lkColor3B { r, g, b };
 }
 
+struct _lkColor4B {
+    unsigned char r;
+    unsigned char g;
+    unsigned char b;
+    unsigned char a;
+};
+typedef _lkColor4B lkColor4B;
+
+struct _lkColor4F {
+    float r;
+    float g;
+    float b;
+    float a;
+};
+typedef _lkColor4F lkColor4F;
+
 inline constexpr lkColor3B lkWHITE { 255, 255, 255 };
 inline constexpr lkColor3B lkBLACK { 0, 0, 0 };
 inline constexpr lkColor3B lkGRAY { 166, 166, 166 };
