@@ -4,11 +4,14 @@
 #include "base/LKDataVisitor.h"
 #include "scene/LKScriptSupport.h"
 
+#include <atomic>
+
 namespace lark {
 
 namespace {
-// Main thread only, like the reference counts; wraps silently.
-unsigned int s_objectCount = 0;
+// Loader threads make objects too (never sharing them), so only the id counter is atomic; wraps
+// silently.
+std::atomic<unsigned int> s_objectCount { 0 };
 } // namespace
 
 LKObject* LKCopying::copyWithZone(LKZone*)
@@ -17,7 +20,8 @@ LKObject* LKCopying::copyWithZone(LKZone*)
 }
 
 LKObject::LKObject()
-    : m_uID(++s_objectCount), m_nScriptID(0), m_uReference(1), m_uAutoReleaseCount(0)
+    : m_uID(s_objectCount.fetch_add(1, std::memory_order_relaxed) + 1), m_nScriptID(0), m_uReference(1),
+      m_uAutoReleaseCount(0)
 {
 }
 

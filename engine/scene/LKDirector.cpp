@@ -1,6 +1,7 @@
 #include "scene/LKDirector.h"
 
 #include "actions/LKActionManager.h"
+#include "render/LKTexture2D.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKScheduler.h"
 
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace lark {
+
+unsigned int g_uNumberOfDraws = 0;
 
 namespace {
 LKDirector* s_sharedDirector = nullptr;
@@ -32,6 +35,7 @@ LKDirector::LKDirector()
     , m_dOldAnimationInterval(1.0 / 60)
     , m_bDisplayStats(false)
     , m_eProjection(kLKDirectorProjectionDefault)
+    , m_uTotalFrames(0)
 {
 }
 
@@ -51,6 +55,7 @@ bool LKDirector::init()
     m_bPaused = false;
     m_obWinSizeInPoints = LKSize(0, 0);
     m_fContentScaleFactor = 1.0f;
+    m_uTotalFrames = 0;
 
     m_pScheduler = new LKScheduler();
     m_pActionManager = new LKActionManager();
@@ -111,6 +116,17 @@ void LKDirector::setDefaultValues()
         m_eProjection = kLKDirectorProjection2D;
     else if (projection == "custom")
         m_eProjection = kLKDirectorProjectionCustom;
+
+    std::string pixelFormat = configuration->getCString("lark.texture.pixel_format_for_png", "rgba8888");
+    if (pixelFormat == "rgba8888")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGB5A1);
+
+    LKTexture2D::PVRImagesHavePremultipliedAlpha(
+        configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
 }
 
 } // namespace lark

@@ -43,6 +43,8 @@ public:
     void setDefaultValues();
     double getAnimationInterval() const { return m_dAnimationInterval; }
     bool isDisplayStats() const { return m_bDisplayStats; }
+    // Frames drawn since start.
+    unsigned int getTotalFrames() const { return m_uTotalFrames; }
     lkDirectorProjection getProjection() const { return m_eProjection; }
 
     // In points.
@@ -64,6 +66,10 @@ protected:
     double m_dOldAnimationInterval;
     bool m_bDisplayStats;
     lkDirectorProjection m_eProjection;
+    unsigned int m_uTotalFrames;
 };
+
+// GL draw calls issued since the statistics last read it; every draw adds 1.
+extern unsigned int g_uNumberOfDraws;
 
 } // namespace lark

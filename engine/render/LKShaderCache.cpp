@@ -1,0 +1,126 @@
+#include "render/LKShaderCache.h"
+
+#include "base/LKDictionary.h"
+#include "platform/LKCommon.h"
+#include "render/LKGLProgram.h"
+#include "render/lkGLStateCache.h"
+#include "render/lkShaders.h"
+
+namespace lark {
+
+namespace {
+
+LKShaderCache* s_sharedShaderCache = nullptr;
+
+struct BuiltinProgram {
+    const char* key;
+    const char* vertex;
+    const char* fragment;
+    unsigned int attributes;
+    // Only the circle program spells its texture coordinates in lower case.
+    const char* texCoordName;
+};
+
+const BuiltinProgram kBuiltinPrograms[] = {
+    { "ShaderPositionTextureColor", lkPositionTextureColor_vert, lkPositionTextureColor_frag,
+        kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
+    { "ShaderPositionTextureGray", lkPositionTextureColor_vert, lkPositionTextureGray_frag,
+        kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
+    { "ShaderPositionTextureColorAlphaTest", lkPositionTextureColor_vert,
+        lkPositionTextureColorAlphaTest_frag, kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
+    { "ShaderPositionColor", lkPositionColor_vert, lkPositionColor_frag,
+        kLKVertexAttribFlag_Position | kLKVertexAttribFlag_Color, nullptr },
+    { "ShaderPositionTexture", lkPositionTexture_vert, lkPositionTexture_frag,
+        kLKVertexAttribFlag_Position | kLKVertexAttribFlag_TexCoords, "a_texCoord" },
+    { "ShaderPositionTexture_uColor", lkPositionTexture_vert, lkPositionTexture_uColor_frag,
+        kLKVertexAttribFlag_Position | kLKVertexAttribFlag_TexCoords, "a_texCoord" },
+    { "ShaderPositionTextureA8Color", lkPositionTextureColor_vert, lkPositionTextureA8Color_frag,
+        kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
+    { "ShaderPosition_uColor", lkPosition_uColor_vert, lkPosition_uColor_frag, kLKVertexAttribFlag_Position,
+        nullptr },
+    { "ShaderPositionLengthTextureColor", lkPositionColorLengthTexture_vert,
+        lkPositionColorLengthTexture_frag, kLKVertexAttribFlag_PosColorTex, "a_texcoord" },
+    { "Shader_ControlSwitch", lkPositionTextureColor_vert, lkControlSwitch_frag,
+        kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
+    { "kShader_LabelOutline", lkPositionTextureColor_vert, lkLabelOutline_frag,
+        kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
+};
+
+} // namespace
+
+LKShaderCache* LKShaderCache::sharedShaderCache()
+{
+    if (!s_sharedShaderCache) {
+        s_sharedShaderCache = new LKShaderCache();
+        if (!s_sharedShaderCache->init()) {
+            delete s_sharedShaderCache;
+            s_sharedShaderCache = nullptr;
+        }
+    }
+    return s_sharedShaderCache;
+}
+
+void LKShaderCache::purgeSharedShaderCache()
+{
+    LKShaderCache* cache = s_sharedShaderCache;
+    s_sharedShaderCache = nullptr;
+    if (cache)
+        cache->release();
+}
+
+LKShaderCache::LKShaderCache()
+    : m_pPrograms(nullptr)
+{
+}
+
+LKShaderCache::~LKShaderCache()
+{
+    if (m_pPrograms)
+        m_pPrograms->release();
+    if (s_sharedShaderCache == this)
+        s_sharedShaderCache = nullptr;
+}
+
+bool LKShaderCache::init()
+{
+    m_pPrograms = new LKDictionary();
+    loadDefaultShaders();
+    return true;
+}
+
+void LKShaderCache::loadDefaultShaders()
+{
+    for (const BuiltinProgram& builtin : kBuiltinPrograms) {
+        LKGLProgram* program = new LKGLProgram();
+        bool built = program->initWithVertexShaderByteArray(builtin.vertex, builtin.fragment);
+        if (builtin.attributes & kLKVertexAttribFlag_Position)
+            program->addAttribute(kLKAttributeNamePosition, kLKVertexAttrib_Position);
+        if (builtin.attributes & kLKVertexAttribFlag_Color)
+            program->addAttribute(kLKAttributeNameColor, kLKVertexAttrib_Color);
+        if (builtin.attributes & kLKVertexAttribFlag_TexCoords)
+            program->addAttribute(builtin.texCoordName, kLKVertexAttrib_TexCoords);
+        built = program->link() && built;
+        program->updateUniforms();
+        // Kept even when broken, so that drawing with it does nothing rather than finding no program.
+        if (!built)
+            LKLog("LKShaderCache: the program \"%s\" cannot be built", builtin.key);
+        m_pPrograms->setObject(program, builtin.key);
+        program->release();
+    }
+}
+
+LKGLProgram* LKShaderCache::programForKey(const char* key)
+{
+    if (!key)
+        return nullptr;
+    return static_cast<LKGLProgram*>(m_pPrograms->objectForKey(key));
+}
+
+void LKShaderCache::addProgram(LKGLProgram* program, const char* key)
+{
+    if (!program || !key)
+        return;
+    m_pPrograms->setObject(program, key);
+}
+
+} // namespace lark

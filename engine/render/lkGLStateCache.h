@@ -1,0 +1,70 @@
+#pragma once
+// The GL state cache: remembers the current program, blend factors, 2D texture per unit, vertex
+// array object and enabled vertex attribute arrays, and reaches GL only when a value changes. It is
+// valid only while every change of that state goes through these functions. Main thread only.
+
+#include "base/LKTypes.h"
+
+#include <GLES2/gl2.h>
+
+namespace lark {
+
+// Fixed vertex attribute locations.
+enum {
+    kLKVertexAttrib_Position = 0,
+    kLKVertexAttrib_Color = 1,
+    kLKVertexAttrib_TexCoords = 2,
+    kLKVertexAttrib_MAX,
+};
+
+// Flags of lkGLEnableVertexAttribs.
+enum {
+    kLKVertexAttribFlag_None = 0,
+    kLKVertexAttribFlag_Position = 1 << 0,
+    kLKVertexAttribFlag_Color = 1 << 1,
+    kLKVertexAttribFlag_TexCoords = 1 << 2,
+    kLKVertexAttribFlag_PosColorTex
+    = kLKVertexAttribFlag_Position | kLKVertexAttribFlag_Color | kLKVertexAttribFlag_TexCoords,
+};
+
+// Texture units the cache keeps a binding for.
+enum { kLKMaxActiveTexture = 16 };
+
+// Frees the matrix stacks and forgets every cached value, so the next change of each reaches GL.
+void lkGLInvalidateStateCache();
+
+void lkGLUseProgram(GLuint program);
+// Forgets the program if it is the current one, then deletes it.
+void lkGLDeleteProgram(GLuint program);
+
+// (GL_ONE, GL_ZERO) turns blending off; any other pair turns it on with that function.
+void lkGLBlendFunc(GLenum sfactor, GLenum dfactor);
+
+// Binds on unit 0.
+void lkGLBindTexture2D(GLuint textureId);
+// Leaves the active unit at the given one. Units from kLKMaxActiveTexture on are refused.
+void lkGLBindTexture2DN(GLuint textureUnit, GLuint textureId);
+// Forgets the texture on every unit that has it bound, then deletes it.
+void lkGLDeleteTexture(GLuint textureId);
+
+// Needs the OES vertex-array-object extension; nothing reaches GL without it.
+void lkGLBindVAO(GLuint vaoId);
+
+// Unbinds any vertex array object, then enables exactly the flagged arrays.
+void lkGLEnableVertexAttribs(unsigned int flags);
+
+// Kept for callers; neither has an effect.
+void lkGLEnable(lkGLServerState flags);
+void lkSetProjectionMatrixDirty();
+
+// GL calls the cache has issued since start-up, by kind; tests read them.
+struct lkGLStateCacheCalls {
+    unsigned int useProgram;
+    unsigned int blendFunc;
+    unsigned int bindTexture;
+    unsigned int bindVAO;
+    unsigned int vertexAttribArray;
+};
+const lkGLStateCacheCalls& lkGLStateCacheIssuedCalls();
+
+} // namespace lark
