@@ -83,6 +83,7 @@
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
 #include "render/LKTexture2D.h"
+#include "render/LKTextureAtlas.h"
 #include "render/LKTextureCache.h"
 #include "render/LKTextureETC.h"
 #include "render/LKTexturePVR.h"

@@ -185,10 +185,13 @@ bool LKGLProgram::link()
         return false;
     glLinkProgram(m_uProgram);
 
-    if (m_uVertShader)
-        glDeleteShader(m_uVertShader);
-    if (m_uFragShader)
-        glDeleteShader(m_uFragShader);
+    // Detached as well, so that GL frees them now rather than with the program.
+    for (GLuint shader : { m_uVertShader, m_uFragShader }) {
+        if (shader) {
+            glDetachShader(m_uProgram, shader);
+            glDeleteShader(shader);
+        }
+    }
     m_uVertShader = m_uFragShader = 0;
 
     GLint status = GL_FALSE;

@@ -2,6 +2,7 @@
 
 #include "actions/LKActionManager.h"
 #include "render/LKTexture2D.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKScheduler.h"
 
@@ -127,6 +128,14 @@ void LKDirector::setDefaultValues()
 
     LKTexture2D::PVRImagesHavePremultipliedAlpha(
         configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
+}
+
+void LKDirector::setAlphaBlending(bool on)
+{
+    if (on)
+        lkGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        lkGLBlendFunc(GL_ONE, GL_ZERO);
 }
 
 } // namespace lark

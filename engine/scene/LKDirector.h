@@ -43,6 +43,9 @@ public:
     void setDefaultValues();
     double getAnimationInterval() const { return m_dAnimationInterval; }
     bool isDisplayStats() const { return m_bDisplayStats; }
+    // Premultiplied-alpha blending when on, none when off, set through the GL state cache.
+    void setAlphaBlending(bool on);
+
     // Frames drawn since start.
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
     lkDirectorProjection getProjection() const { return m_eProjection; }

@@ -1,8 +1,10 @@
 #include "RenderFixture.h"
 
+#include "base/LKAutoreleasePool.h"
 #include "base/mxmath/mxGLMatrix.h"
 #include "render/lkGLExtensions.h"
 #include "render/lkGLStateCache.h"
+#include "scene/LKDirector.h"
 
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
@@ -175,6 +177,11 @@ struct AttribCase {
     unsigned int calls;
 };
 
+void PrintTo(const AttribCase& c, std::ostream* out)
+{
+    *out << c.from << " to " << c.to;
+}
+
 class VertexAttribTest : public GLStateCacheTest, public ::testing::WithParamInterface<AttribCase> { };
 
 TEST_P(VertexAttribTest, OnlyArraysWhoseStateChangesReachGL)
@@ -259,6 +266,39 @@ TEST_F(GLStateCacheTest, InvalidatingMakesEveryNextChangeReachGLAndResetsTheMatr
 
     lkGLDeleteProgram(program);
     lkGLDeleteTexture(texture);
+}
+
+class DirectorBlendingTest : public GLStateCacheTest {
+protected:
+    void SetUp() override
+    {
+        GLStateCacheTest::SetUp();
+        LKPoolManager::sharedPoolManager()->push();
+        director = LKDirector::sharedDirector();
+    }
+
+    void TearDown() override
+    {
+        director->release();
+        LKPoolManager::purgePoolManager();
+        GLStateCacheTest::TearDown();
+    }
+
+    LKDirector* director = nullptr;
+};
+
+TEST_F(DirectorBlendingTest, AlphaBlendingGoesThroughTheStateCache)
+{
+    director->setAlphaBlending(true);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
+    EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+    director->setAlphaBlending(true);
+    EXPECT_EQ(blendCalls(), 1u);
+
+    director->setAlphaBlending(false);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(blendCalls(), 2u);
 }
 
 } // namespace

@@ -1,0 +1,379 @@
+#include "render/LKTextureAtlas.h"
+
+#include "platform/LKCommon.h"
+#include "render/LKTexture2D.h"
+#include "render/LKTextureCache.h"
+#include "render/lkGLExtensions.h"
+#include "render/lkGLStateCache.h"
+#include "scene/LKDirector.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace lark {
+
+namespace {
+
+const size_t kQuadBytes = sizeof(lkV3F_C4B_T2F_Quad);
+const size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
+
+static_assert(sizeof(lkV3F_C4B_T2F) == 24, "a vertex is 24 bytes");
+static_assert(sizeof(lkV3F_C4B_T2F_Quad) == 96, "a quad is 96 bytes");
+
+// Whether [index, index + amount) lies within limit, without overflowing.
+bool rangeWithin(unsigned int index, unsigned int amount, unsigned int limit)
+{
+    return index <= limit && amount <= limit - index;
+}
+
+} // namespace
+
+LKTextureAtlas::LKTextureAtlas()
+    : m_pIndices(nullptr)
+    , m_uVAOname(0)
+    , m_pBuffersVBO { 0, 0 }
+    , m_bDirty(false)
+    , m_uTotalQuads(0)
+    , m_uCapacity(0)
+    , m_pTexture(nullptr)
+    , m_pQuads(nullptr)
+    , m_uBufferQuads(0)
+{
+}
+
+LKTextureAtlas::~LKTextureAtlas()
+{
+    std::free(m_pQuads);
+    std::free(m_pIndices);
+    if (m_pBuffersVBO[0] || m_pBuffersVBO[1])
+        glDeleteBuffers(2, m_pBuffersVBO);
+    if (m_uVAOname) {
+        lkGLDeleteVertexArrays(1, &m_uVAOname);
+        // GL may give the name to the next vertex array object; the cache must not think it bound.
+        lkGLBindVAO(0);
+    }
+    if (m_pTexture)
+        m_pTexture->release();
+}
+
+LKTextureAtlas* LKTextureAtlas::create(const char* file, unsigned int capacity)
+{
+    LKTextureAtlas* atlas = new LKTextureAtlas();
+    if (atlas->initWithFile(file, capacity)) {
+        atlas->autorelease();
+        return atlas;
+    }
+    atlas->release();
+    return nullptr;
+}
+
+LKTextureAtlas* LKTextureAtlas::createWithTexture(LKTexture2D* texture, unsigned int capacity)
+{
+    LKTextureAtlas* atlas = new LKTextureAtlas();
+    if (atlas->initWithTexture(texture, capacity)) {
+        atlas->autorelease();
+        return atlas;
+    }
+    atlas->release();
+    return nullptr;
+}
+
+bool LKTextureAtlas::initWithFile(const char* file, unsigned int capacity)
+{
+    LKTexture2D* texture = file ? LKTextureCache::sharedTextureCache()->addImage(file) : nullptr;
+    if (!texture) {
+        LKLog("LKTextureAtlas: could not open file: %s", file ? file : "(null)");
+        return false;
+    }
+    return initWithTexture(texture, capacity);
+}
+
+bool LKTextureAtlas::initWithTexture(LKTexture2D* texture, unsigned int capacity)
+{
+    if (!texture || capacity > kMaxQuads || m_pQuads || m_uVAOname)
+        return false;
+    if (!lkGLLoadExtensions()) {
+        LKLog("LKTextureAtlas: the GL driver cannot hold vertex array objects or map buffers");
+        return false;
+    }
+
+    m_uCapacity = capacity;
+    m_uTotalQuads = 0;
+    m_pTexture = texture;
+    m_pTexture->retain();
+
+    m_pQuads = static_cast<lkV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
+    m_pIndices = static_cast<GLushort*>(std::calloc(capacity, kIndexBytesPerQuad));
+    if (capacity && !(m_pQuads && m_pIndices)) {
+        std::free(m_pQuads);
+        std::free(m_pIndices);
+        m_pQuads = nullptr;
+        m_pIndices = nullptr;
+        m_pTexture->release();
+        m_pTexture = nullptr;
+        m_uCapacity = 0;
+        return false;
+    }
+
+    setupIndices();
+    setupVBOandVAO();
+    m_bDirty = true;
+    return true;
+}
+
+void LKTextureAtlas::setupIndices()
+{
+    for (unsigned int i = 0; i < m_uCapacity; ++i) {
+        GLushort first = static_cast<GLushort>(i * 4);
+        GLushort* quad = m_pIndices + i * 6;
+        quad[0] = first;
+        quad[1] = first + 1;
+        quad[2] = first + 2;
+        quad[3] = first + 3;
+        quad[4] = first + 2;
+        quad[5] = first + 1;
+    }
+}
+
+void LKTextureAtlas::setupVBOandVAO()
+{
+    lkGLGenVertexArrays(1, &m_uVAOname);
+    lkGLBindVAO(m_uVAOname);
+
+    glGenBuffers(2, m_pBuffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uCapacity, m_pQuads, GL_DYNAMIC_DRAW);
+    m_uBufferQuads = m_uCapacity;
+
+    // These arrays belong to the atlas's vertex array object, not to the state cache's default one.
+    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
+    glEnableVertexAttribArray(kLKVertexAttrib_Position);
+    glVertexAttribPointer(kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
+    glEnableVertexAttribArray(kLKVertexAttrib_Color);
+    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, colors)));
+    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
+    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, texCoords)));
+
+    // Bound while the vertex array object is, so that it belongs to it.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexBytesPerQuad * m_uCapacity, m_pIndices, GL_STATIC_DRAW);
+
+    lkGLBindVAO(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void LKTextureAtlas::mapBuffers()
+{
+    // An atlas whose init failed has no buffers to fill.
+    if (!m_pBuffersVBO[0])
+        return;
+    lkGLBindVAO(0);
+
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uCapacity, m_pQuads, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_uBufferQuads = m_uCapacity;
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexBytesPerQuad * m_uCapacity, m_pIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void LKTextureAtlas::setTexture(LKTexture2D* texture)
+{
+    if (texture)
+        texture->retain();
+    if (m_pTexture)
+        m_pTexture->release();
+    m_pTexture = texture;
+}
+
+lkV3F_C4B_T2F_Quad* LKTextureAtlas::getQuads()
+{
+    m_bDirty = true;
+    return m_pQuads;
+}
+
+void LKTextureAtlas::setQuads(lkV3F_C4B_T2F_Quad* quads)
+{
+    if (quads)
+        m_pQuads = quads;
+}
+
+void LKTextureAtlas::updateQuad(const lkV3F_C4B_T2F_Quad* quad, unsigned int index)
+{
+    if (!quad || index >= m_uCapacity)
+        return;
+    m_uTotalQuads = std::max(index + 1, m_uTotalQuads);
+    m_pQuads[index] = *quad;
+    m_bDirty = true;
+}
+
+void LKTextureAtlas::insertQuad(const lkV3F_C4B_T2F_Quad* quad, unsigned int index)
+{
+    if (!quad || index > m_uTotalQuads || m_uTotalQuads >= m_uCapacity)
+        return;
+    // Copied first: the quad may be one of the atlas's own, which the move shifts.
+    lkV3F_C4B_T2F_Quad inserted = *quad;
+    std::memmove(m_pQuads + index + 1, m_pQuads + index, (m_uTotalQuads - index) * kQuadBytes);
+    m_pQuads[index] = inserted;
+    ++m_uTotalQuads;
+    m_bDirty = true;
+}
+
+void LKTextureAtlas::removeQuadAtIndex(unsigned int index)
+{
+    if (index >= m_uTotalQuads)
+        return;
+    std::memmove(m_pQuads + index, m_pQuads + index + 1, (m_uTotalQuads - index - 1) * kQuadBytes);
+    --m_uTotalQuads;
+    m_bDirty = true;
+}
+
+void LKTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
+{
+    if (!rangeWithin(index, amount, m_uTotalQuads))
+        return;
+    if (amount == 0)
+        return;
+    std::memmove(m_pQuads + index, m_pQuads + index + amount, (m_uTotalQuads - index - amount) * kQuadBytes);
+    m_uTotalQuads -= amount;
+    m_bDirty = true;
+}
+
+void LKTextureAtlas::removeAllQuads()
+{
+    m_uTotalQuads = 0;
+}
+
+bool LKTextureAtlas::resizeCapacity(unsigned int newCapacity)
+{
+    if (newCapacity == m_uCapacity)
+        return true;
+    if (newCapacity > kMaxQuads)
+        return false;
+
+    unsigned int oldCapacity = m_uCapacity;
+    m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
+    m_uCapacity = newCapacity;
+
+    lkV3F_C4B_T2F_Quad* quads = nullptr;
+    GLushort* indices = nullptr;
+    if (newCapacity == 0) {
+        // realloc to 0 bytes may free and give null; an empty atlas simply has no arrays.
+        std::free(m_pQuads);
+        std::free(m_pIndices);
+    } else {
+        quads = static_cast<lkV3F_C4B_T2F_Quad*>(std::realloc(m_pQuads, newCapacity * kQuadBytes));
+        if (!quads) {
+            std::free(m_pQuads);
+        } else if (newCapacity > oldCapacity) {
+            std::memset(quads + oldCapacity, 0, (newCapacity - oldCapacity) * kQuadBytes);
+        }
+        indices = static_cast<GLushort*>(std::realloc(m_pIndices, newCapacity * kIndexBytesPerQuad));
+        if (!indices)
+            std::free(m_pIndices);
+
+        if (!quads || !indices) {
+            std::free(quads);
+            std::free(indices);
+            m_pQuads = nullptr;
+            m_pIndices = nullptr;
+            m_uCapacity = m_uTotalQuads = 0;
+            return false;
+        }
+    }
+
+    m_pQuads = quads;
+    m_pIndices = indices;
+    setupIndices();
+    mapBuffers();
+    m_bDirty = true;
+    return true;
+}
+
+void LKTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
+{
+    if (!rangeWithin(m_uTotalQuads, amount, m_uCapacity))
+        return;
+    m_uTotalQuads += amount;
+}
+
+void LKTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex)
+{
+    if (!rangeWithin(oldIndex, amount, m_uTotalQuads) || !rangeWithin(newIndex, amount, m_uTotalQuads))
+        return;
+    if (oldIndex == newIndex || amount == 0)
+        return;
+    // A rotation of the span both runs cover moves the run and shifts the quads between, in place.
+    if (newIndex < oldIndex)
+        std::rotate(m_pQuads + newIndex, m_pQuads + oldIndex, m_pQuads + oldIndex + amount);
+    else
+        std::rotate(m_pQuads + oldIndex, m_pQuads + oldIndex + amount, m_pQuads + newIndex + amount);
+    m_bDirty = true;
+}
+
+void LKTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex)
+{
+    if (index > m_uTotalQuads)
+        return;
+    unsigned int moved = m_uTotalQuads - index;
+    if (!rangeWithin(newIndex, moved, m_uCapacity) || moved == 0)
+        return;
+    std::memmove(m_pQuads + newIndex, m_pQuads + index, moved * kQuadBytes);
+}
+
+void LKTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
+{
+    if (!rangeWithin(index, amount, m_uCapacity) || amount == 0)
+        return;
+    std::memset(m_pQuads + index, 0, amount * kQuadBytes);
+}
+
+void LKTextureAtlas::drawQuads()
+{
+    drawNumberOfQuads(m_uTotalQuads, 0);
+}
+
+void LKTextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start)
+{
+    // Indices past the used quads would read past the vertex buffer, which holds only those.
+    if (start >= m_uTotalQuads)
+        return;
+    count = std::min(count, m_uTotalQuads - start);
+    if (count == 0)
+        return;
+
+    lkGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+
+    if (m_bDirty || m_uTotalQuads > m_uBufferQuads) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+        // Orphaning the old storage lets GL keep drawing from it while the new one is written.
+        glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uTotalQuads, nullptr, GL_DYNAMIC_DRAW);
+        void* buffer = lkGLMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (buffer) {
+            std::memcpy(buffer, m_pQuads, kQuadBytes * m_uTotalQuads);
+            lkGLUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, kQuadBytes * m_uTotalQuads, m_pQuads);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_uBufferQuads = m_uTotalQuads;
+        m_bDirty = false;
+    }
+
+    lkGLBindVAO(m_uVAOname);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+        reinterpret_cast<const GLvoid*>(start * kIndexBytesPerQuad));
+    ++g_uNumberOfDraws;
+}
+
+} // namespace lark
