@@ -2,6 +2,7 @@
 
 #include "base/CZHelperFunc.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -151,7 +152,7 @@ sImageTGA* tgaLoad(const char* fileName)
         info->status = TGA_UNSUPPORTED_TYPE;
     } else if (!hasUsableSize(info)) {
         info->status = TGA_BAD_HEADER;
-    } else if (!(info->imageData = new (std::nothrow) unsigned char[imageBytes(info)]())) {
+    } else if (!(info->imageData = static_cast<unsigned char*>(std::calloc(imageBytes(info), 1)))) {
         info->status = TGA_BAD_HEADER;
     } else {
         const bool loaded = info->type == 10 ? tgaLoadRLEImageData(buffer, size, info)
@@ -168,7 +169,7 @@ void tgaDestroy(sImageTGA* info)
 {
     if (!info)
         return;
-    delete[] info->imageData;
+    std::free(info->imageData);
     delete info;
 }
 

@@ -18,7 +18,8 @@ struct sImageTGA {
     unsigned char pixelDepth; // bits per pixel
     signed short width;
     signed short height;
-    // width x height x pixelDepth / 8 bytes, bottom row first; colours in R G B (A) order.
+    // width x height x pixelDepth / 8 bytes, bottom row first; colours in R G B (A) order. Allocated
+    // with calloc: pixels the file does not supply are zero.
     unsigned char* imageData;
     int flipped; // set while the rows are stored top row first
 };

@@ -30,6 +30,17 @@ constexpr int kMaxJpegScans = 500;
 
 // ---- PNG
 
+void premultiply(unsigned char* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned a = pixels[3];
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            pixels[c] = static_cast<unsigned char>((pixels[c] * a + 127) / 255);
+    }
+}
+
 struct PngReadState {
     const unsigned char* data;
     size_t size;
@@ -39,6 +50,7 @@ struct PngReadState {
     png_uint_32 width;
     png_uint_32 height;
     bool hasAlpha;
+    bool premultiply; // asked for, and done when there is alpha
 };
 
 [[noreturn]] void failPng(png_structp png, png_const_charp)
@@ -95,7 +107,7 @@ bool readPng(PngReadState* state)
         png_set_gray_to_rgb(png);
     if (!state->hasAlpha)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const bool interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
     const size_t stride = static_cast<size_t>(state->width) * 4;
     if (png_get_rowbytes(png, info) != stride)
@@ -107,16 +119,29 @@ bool readPng(PngReadState* state)
         png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < state->height; ++y)
         state->rows[y] = state->pixels + y * stride;
-    png_read_image(png, state->rows);
+    const bool multiplyAlpha = state->premultiply && state->hasAlpha;
+    if (interlaced) {
+        png_read_image(png, state->rows);
+        if (multiplyAlpha)
+            premultiply(state->pixels, static_cast<size_t>(state->width) * state->height);
+    } else {
+        // Each row while it is still in the cache.
+        for (png_uint_32 y = 0; y < state->height; ++y) {
+            png_read_row(png, state->rows[y], nullptr);
+            if (multiplyAlpha)
+                premultiply(state->rows[y], state->width);
+        }
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
-bool decodePng(const unsigned char* data, size_t size, DecodedImage& out)
+bool decodePng(const unsigned char* data, size_t size, bool premultiply, DecodedImage& out)
 {
     PngReadState state {};
     state.data = data;
     state.size = size;
+    state.premultiply = premultiply;
     const bool ok = readPng(&state);
     delete[] state.rows;
     std::unique_ptr<unsigned char[]> pixels(state.pixels);
@@ -126,7 +151,7 @@ bool decodePng(const unsigned char* data, size_t size, DecodedImage& out)
     out.width = state.width;
     out.height = state.height;
     out.hasAlpha = state.hasAlpha;
-    out.premultiplied = false;
+    out.premultiplied = premultiply && state.hasAlpha;
     return true;
 }
 
@@ -471,8 +496,10 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out)
                 out.width = image.width;
                 out.height = image.height;
                 out.hasAlpha = image.alpha != 0;
-                // libtiff multiplies colours by alpha itself.
-                out.premultiplied = out.hasAlpha;
+                // libtiff multiplies colours by unassociated alpha itself, except for grey images.
+                const bool grey = image.photometric == PHOTOMETRIC_MINISBLACK
+                    || image.photometric == PHOTOMETRIC_MINISWHITE;
+                out.premultiplied = out.hasAlpha && !(grey && image.alpha == EXTRASAMPLE_UNASSALPHA);
                 ok = true;
             }
         }
@@ -517,17 +544,6 @@ bool decodeWebpPixels(const unsigned char* data, size_t size, bool premultiply, 
     return true;
 }
 
-void premultiply(unsigned char* pixels, size_t count)
-{
-    for (size_t i = 0; i < count; ++i, pixels += 4) {
-        const unsigned a = pixels[3];
-        if (a == 255)
-            continue;
-        for (int c = 0; c < 3; ++c)
-            pixels[c] = static_cast<unsigned char>((pixels[c] * a + 127) / 255);
-    }
-}
-
 } // namespace
 
 ImageContainer detectImageContainer(const unsigned char* data, size_t size)
@@ -554,7 +570,7 @@ bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out
     bool ok = false;
     switch (detectImageContainer(data, size)) {
     case ImageContainer::Png:
-        ok = decodePng(data, size, image);
+        ok = decodePng(data, size, true, image);
         break;
     case ImageContainer::Jpeg:
         ok = decodeJpeg(data, size, image);

@@ -627,9 +627,7 @@ void drawGlyphs(const std::vector<Glyph>& glyphs, const FontChain& chain, const 
     });
 }
 
-} // namespace
-
-bool measureText(const char* text, const char* fontName, int fontSize, int boxWidth, int boxHeight,
+bool measureTextOrThrow(const char* text, const char* fontName, int fontSize, int boxWidth, int boxHeight,
     int& width, int& height)
 {
     if (!text || fontSize <= 0 || fontSize > kMaxFontSize)
@@ -653,8 +651,8 @@ bool measureText(const char* text, const char* fontName, int fontSize, int boxWi
     return true;
 }
 
-bool renderText(const char* text, int boxWidth, int boxHeight, unsigned char align, const TextStyle& style,
-    TextBitmap& out)
+bool renderTextOrThrow(const char* text, int boxWidth, int boxHeight, unsigned char align,
+    const TextStyle& style, TextBitmap& out)
 {
     if (!text || style.fontSize <= 0 || style.fontSize > kMaxFontSize)
         return false;
@@ -783,6 +781,29 @@ bool renderText(const char* text, int boxWidth, int boxHeight, unsigned char ali
     out.width = static_cast<unsigned>(place.width);
     out.height = static_cast<unsigned>(place.height);
     return true;
+}
+
+} // namespace
+
+// The working buffers are sized by the caller's box; running out of memory fails the text.
+bool measureText(const char* text, const char* fontName, int fontSize, int boxWidth, int boxHeight,
+    int& width, int& height)
+{
+    try {
+        return measureTextOrThrow(text, fontName, fontSize, boxWidth, boxHeight, width, height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool renderText(const char* text, int boxWidth, int boxHeight, unsigned char align, const TextStyle& style,
+    TextBitmap& out)
+{
+    try {
+        return renderTextOrThrow(text, boxWidth, boxHeight, align, style, out);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace lark

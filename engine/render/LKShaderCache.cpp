@@ -52,10 +52,7 @@ LKShaderCache* LKShaderCache::sharedShaderCache()
 {
     if (!s_sharedShaderCache) {
         s_sharedShaderCache = new LKShaderCache();
-        if (!s_sharedShaderCache->init()) {
-            delete s_sharedShaderCache;
-            s_sharedShaderCache = nullptr;
-        }
+        s_sharedShaderCache->init();
     }
     return s_sharedShaderCache;
 }

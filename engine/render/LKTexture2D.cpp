@@ -154,8 +154,9 @@ bool LKTexture2D::initWithData(const void* data, size_t dataLength, LKTexture2DP
     m_uPixelsWide = pixelsWide;
     m_uPixelsHigh = pixelsHigh;
     m_ePixelFormat = pixelFormat;
-    m_fMaxS = contentSize.width / static_cast<float>(pixelsWide);
-    m_fMaxT = contentSize.height / static_cast<float>(pixelsHigh);
+    // An empty texture has no fraction of content.
+    m_fMaxS = pixelsWide ? contentSize.width / static_cast<float>(pixelsWide) : 0.0f;
+    m_fMaxT = pixelsHigh ? contentSize.height / static_cast<float>(pixelsHigh) : 0.0f;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
     setShaderProgram(LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionTexture));

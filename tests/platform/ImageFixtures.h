@@ -15,7 +15,7 @@
 
 namespace fixtures {
 
-struct PngSpec {
+struct PngLayout {
     unsigned width = 1;
     unsigned height = 1;
     int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -36,44 +36,44 @@ inline void appendPngBytes(png_structp png, png_bytep data, size_t length)
 
 inline void flushPngBytes(png_structp) { }
 
-inline size_t pngRowBytes(const PngSpec& spec)
+inline size_t pngRowBytes(const PngLayout& layout)
 {
     int channels = 1;
-    if (spec.colorType == PNG_COLOR_TYPE_RGB)
+    if (layout.colorType == PNG_COLOR_TYPE_RGB)
         channels = 3;
-    else if (spec.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+    else if (layout.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
         channels = 4;
-    else if (spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    else if (layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         channels = 2;
-    return (static_cast<size_t>(spec.width) * channels * spec.bitDepth + 7) / 8;
+    return (static_cast<size_t>(layout.width) * channels * layout.bitDepth + 7) / 8;
 }
 
-// Empty when libpng refuses the spec.
-inline std::string makePng(const PngSpec& spec)
+// Empty when libpng refuses the layout.
+inline std::string makePng(const PngLayout& layout)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows(spec.height);
+    std::vector<png_bytep> rows(layout.height);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return std::string();
     }
     png_set_write_fn(png, &out, appendPngBytes, flushPngBytes);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-        spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+        layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
         png_set_tRNS(
-            png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.transparentColour)
-        png_set_tRNS(png, info, nullptr, 0, &spec.transparent);
+            png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
+    if (layout.transparentColour)
+        png_set_tRNS(png, info, nullptr, 0, &layout.transparent);
     png_write_info(png, info);
-    const size_t stride = pngRowBytes(spec);
-    for (unsigned y = 0; y < spec.height; ++y)
-        rows[y] = const_cast<png_bytep>(spec.samples.data() + y * stride);
+    const size_t stride = pngRowBytes(layout);
+    for (unsigned y = 0; y < layout.height; ++y)
+        rows[y] = const_cast<png_bytep>(layout.samples.data() + y * stride);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -83,11 +83,11 @@ inline std::string makePng(const PngSpec& spec)
 // An 8-bit RGBA PNG of the given pixels.
 inline std::string makeRgbaPng(unsigned width, unsigned height, const std::vector<unsigned char>& rgba)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.samples = rgba;
-    return makePng(spec);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.samples = rgba;
+    return makePng(layout);
 }
 
 struct JpegErrorJump {

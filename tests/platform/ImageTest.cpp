@@ -71,42 +71,42 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
 {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         bool hasAlphaSource;
         Rgba first; // pixel (1, 1)
         Rgba last; // pixel (width, height)
     };
     std::vector<Case> cases;
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.samples = { 200, 100, 50, 128, 10, 20, 30, 255 };
         // 200 x 128 / 255 = 100.4, and so on.
         cases.push_back({ "rgba", s, true, { 100, 50, 25, 128 }, { 10, 20, 30, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.colorType = PNG_COLOR_TYPE_RGB;
         s.samples = { 10, 20, 30, 250, 251, 252 };
         cases.push_back({ "rgb", s, false, { 10, 20, 30, 255 }, { 250, 251, 252, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.colorType = PNG_COLOR_TYPE_GRAY;
         s.samples = { 77, 0 };
         cases.push_back({ "grey", s, false, { 77, 77, 77, 255 }, { 0, 0, 0, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
         s.samples = { 200, 51, 90, 0 };
         cases.push_back({ "grey with alpha", s, true, { 40, 40, 40, 51 }, { 0, 0, 0, 0 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 8;
         s.colorType = PNG_COLOR_TYPE_GRAY;
         s.bitDepth = 1;
@@ -114,7 +114,7 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
         cases.push_back({ "grey 1-bit", s, false, { 255, 255, 255, 255 }, { 0, 0, 0, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.palette = { { 255, 0, 0 }, { 0, 0, 255 } };
@@ -123,7 +123,7 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
         cases.push_back({ "palette with alpha", s, true, { 102, 0, 0, 102 }, { 0, 0, 255, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 4;
         s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.bitDepth = 2;
@@ -132,7 +132,7 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
         cases.push_back({ "palette 2-bit", s, false, { 1, 2, 3, 255 }, { 200, 201, 202, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.colorType = PNG_COLOR_TYPE_RGB;
         s.bitDepth = 16;
@@ -141,7 +141,7 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
         cases.push_back({ "rgb 16-bit", s, false, { 255, 128, 0, 255 }, { 18, 86, 154, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 2;
         s.colorType = PNG_COLOR_TYPE_GRAY;
         s.samples = { 9, 10 };
@@ -150,7 +150,7 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
         cases.push_back({ "grey with transparent colour", s, true, { 0, 0, 0, 0 }, { 10, 10, 10, 255 } });
     }
     {
-        PngSpec s;
+        PngLayout s;
         s.width = 3;
         s.height = 3;
         s.colorType = PNG_COLOR_TYPE_RGB;
@@ -159,22 +159,31 @@ TEST(ImageTest, PngLayoutsDecodeToRgba)
             s.samples.insert(s.samples.end(), { static_cast<unsigned char>(i * 20), 7, 200 });
         cases.push_back({ "interlaced", s, false, { 0, 7, 200, 255 }, { 160, 7, 200, 255 } });
     }
+    {
+        PngLayout s;
+        s.width = 3;
+        s.height = 3;
+        s.interlaced = true;
+        for (int i = 0; i < 9; ++i)
+            s.samples.insert(s.samples.end(), { 255, 100, static_cast<unsigned char>(i * 20), 51 });
+        cases.push_back({ "interlaced with alpha", s, true, { 51, 20, 0, 51 }, { 51, 20, 32, 51 } });
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string bytes = makePng(c.spec);
+        const std::string bytes = makePng(c.layout);
         ASSERT_FALSE(bytes.empty());
         for (EImageFormat format : { kFmtPng, kFmtJpg, kFmtUnKnown }) {
             LKImage image;
             ASSERT_TRUE(decode(image, bytes, format));
-            EXPECT_EQ(image.getWidth(), c.spec.width);
-            EXPECT_EQ(image.getHeight(), c.spec.height);
+            EXPECT_EQ(image.getWidth(), c.layout.width);
+            EXPECT_EQ(image.getHeight(), c.layout.height);
             EXPECT_EQ(image.getBitsPerComponent(), 8);
             EXPECT_TRUE(image.hasAlpha());
             EXPECT_EQ(image.isPremultipliedAlpha(), c.hasAlphaSource);
             // Premultiplying rounds; 1 either way.
             EXPECT_TRUE(near(pixelAt(image, 1, 1), c.first, 1));
-            EXPECT_TRUE(near(pixelAt(image, c.spec.width, c.spec.height), c.last, 1));
+            EXPECT_TRUE(near(pixelAt(image, c.layout.width, c.layout.height), c.last, 1));
         }
     }
 }
@@ -232,6 +241,8 @@ TEST(ImageTest, TiffDecodesWithLibtiffsPremultipliedAlpha)
         { "rgba associated", 4, EXTRASAMPLE_ASSOCALPHA, { 100, 50, 25, 128, 1, 2, 3, 255 }, true,
             { 100, 50, 25, 128 }, { 1, 2, 3, 255 } },
         { "grey", 1, -1, { 33, 200 }, false, { 33, 33, 33, 255 }, { 200, 200, 200, 255 } },
+        { "grey with unassociated alpha", 2, EXTRASAMPLE_UNASSALPHA, { 200, 128, 100, 0 }, true,
+            { 100, 100, 100, 128 }, { 0, 0, 0, 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +358,7 @@ TEST(ImageTest, BadDataFailsAndLeavesTheImageEmpty)
     ASSERT_FALSE(jpeg.empty());
 
     // A PNG header for a picture larger than any we accept, with a correct checksum.
-    PngSpec huge;
+    PngLayout huge;
     huge.width = 20000;
     huge.height = 1;
     huge.colorType = PNG_COLOR_TYPE_GRAY;
