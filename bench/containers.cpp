@@ -1,4 +1,5 @@
 // Prints timings of the containers, the autorelease pool and the 4x4 matrix maths.
+#include "BenchTiming.h"
 #include "lark.h"
 
 #include <chrono>
@@ -10,15 +11,7 @@ using namespace lark;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double measure(F&& body)
-{
-    auto start = Clock::now();
-    body();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using namespace bench;
 
 void report(const char* what, long operations, double seconds)
 {

@@ -1,5 +1,6 @@
 // File lookup with its cache, XXTEA deciphering and gzip inflation, against zlib's own inflate.
 
+#include "BenchTiming.h"
 #include "lark.h"
 
 #include <chrono>
@@ -12,28 +13,9 @@
 #include <zlib.h>
 
 using namespace lark;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Best of a few runs, in seconds.
-template <typename F> double best(int runs, F&& body)
-{
-    double fastest = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const Clock::time_point start = Clock::now();
-        body();
-        const double elapsed = secondsSince(start);
-        if (elapsed < fastest)
-            fastest = elapsed;
-    }
-    return fastest;
-}
 
 // Words from a small vocabulary with numbers between them: compresses to about a third, as game
 // data tends to.

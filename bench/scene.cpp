@@ -1,6 +1,7 @@
 // Prints the cost per frame of the scene core: visiting a tree of nodes, adding and removing
 // children, the scheduler with per-frame updates and timers, and the action manager stepping
 // sequences.
+#include "BenchTiming.h"
 #include "lark.h"
 
 #include <chrono>
@@ -11,17 +12,10 @@ using namespace lark;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int kCount = 10000;
 constexpr float kFrameTime = 1.0f / 60.0f;
-
-template <typename F> double measure(F&& body)
-{
-    auto start = Clock::now();
-    body();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void report(const char* what, int frames, double seconds)
 {

@@ -1,6 +1,7 @@
 // Texture upload of a 2048 x 2048 image (as is and converted to RGBA4444), the cost of a texture
 // cache hit, and how long the main thread works in each frame of a background load.
 
+#include "BenchTiming.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -14,25 +15,9 @@
 #include <vector>
 
 using namespace lark;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <typename F> double best(int runs, F&& body)
-{
-    double fastest = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const Clock::time_point start = Clock::now();
-        body();
-        fastest = std::min(fastest, secondsSince(start));
-    }
-    return fastest;
-}
 
 std::vector<unsigned char> gradient(int side)
 {

@@ -1,5 +1,6 @@
 // Image decoding through LKImage against libpng's own simple decoder, and text rendering.
 
+#include "BenchTiming.h"
 #include "lark.h"
 
 #include <png.h>
@@ -10,28 +11,9 @@
 #include <vector>
 
 using namespace lark;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Best of a few runs, in seconds.
-template <typename F> double best(int runs, F&& body)
-{
-    double fastest = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const Clock::time_point start = Clock::now();
-        body();
-        const double elapsed = secondsSince(start);
-        if (elapsed < fastest)
-            fastest = elapsed;
-    }
-    return fastest;
-}
 
 // Smooth gradients with a little noise and a soft alpha edge, as game art tends to have.
 std::vector<unsigned char> samplePixels(unsigned side)

@@ -160,6 +160,7 @@ struct PngWriteState {
     unsigned width;
     unsigned height;
     bool withAlpha;
+    bool premultiplied;
     unsigned char* row;
     std::string* out;
 };
@@ -220,14 +221,15 @@ bool writePng(PngWriteState* state)
     if (!state->withAlpha)
         png_set_filler(png, 0, PNG_FILLER_AFTER);
     const size_t stride = static_cast<size_t>(state->width) * 4;
-    if (state->withAlpha) {
+    const bool unpremultiply = state->withAlpha && state->premultiplied;
+    if (unpremultiply) {
         state->row = new (std::nothrow) unsigned char[stride];
         if (!state->row)
             png_error(png, "out of memory");
     }
     for (unsigned y = 0; y < state->height; ++y) {
         const unsigned char* source = state->rgba + y * stride;
-        if (state->withAlpha) {
+        if (unpremultiply) {
             unpremultiplyRow(source, state->row, state->width);
             source = state->row;
         }
@@ -600,12 +602,13 @@ bool decodeWebp(const unsigned char* data, size_t size, DecodedImage& out)
     return decodeWebpPixels(data, size, false, out);
 }
 
-bool encodePng(const unsigned char* rgba, unsigned width, unsigned height, bool withAlpha, std::string& out)
+bool encodePng(const unsigned char* rgba, unsigned width, unsigned height, bool withAlpha, std::string& out,
+    bool premultiplied)
 {
     if (!rgba || width == 0 || height == 0)
         return false;
     out.clear();
-    PngWriteState state { rgba, width, height, withAlpha, nullptr, &out };
+    PngWriteState state { rgba, width, height, withAlpha, premultiplied, nullptr, &out };
     const bool ok = writePng(&state);
     delete[] state.row;
     return ok;

@@ -37,9 +37,10 @@ bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out
 // WebP as straight (not premultiplied) RGBA.
 bool decodeWebp(const unsigned char* data, size_t size, DecodedImage& out);
 
-// Encoders of RGBA8888 rows. With withAlpha the PNG keeps alpha, and the pixels are taken as
-// premultiplied and divided out; otherwise alpha is dropped and the colour bytes are written as they are.
-bool encodePng(const unsigned char* rgba, unsigned width, unsigned height, bool withAlpha, std::string& out);
+// Encoders of RGBA8888 rows. With withAlpha the PNG keeps alpha, and premultiplied pixels have it divided
+// out; otherwise alpha is dropped and the colour bytes are written as they are.
+bool encodePng(const unsigned char* rgba, unsigned width, unsigned height, bool withAlpha, std::string& out,
+    bool premultiplied = true);
 // quality 1 to 100; alpha is dropped.
 bool encodeJpeg(const unsigned char* rgba, unsigned width, unsigned height, int quality, std::string& out);
 
