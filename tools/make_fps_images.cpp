@@ -81,6 +81,7 @@ bool writeSource(const char* path, const std::vector<unsigned char>& png)
         "// 12 x 32 cells from the left of a 256 x 32 RGBA PNG, drawn in %s at %d pixels.\n\n"
         "#include \"scene/lkFPSImages.h\"\n\n"
         "namespace lark {\n\n"
+        "// clang-format off\n"
         "unsigned char lk_fps_images_png[] = {\n",
         kFontName, kFontSize);
     for (size_t i = 0; i < png.size(); ++i) {
@@ -89,7 +90,8 @@ bool writeSource(const char* path, const std::vector<unsigned char>& png)
         std::fprintf(out, "%s0x%02x,%s", lineStart ? "    " : "", png[i], lineEnd ? "\n" : " ");
     }
     std::fprintf(out,
-        "};\n\n"
+        "};\n"
+        "// clang-format on\n\n"
         "unsigned int lk_fps_images_len()\n"
         "{\n"
         "    return sizeof(lk_fps_images_png);\n"
