@@ -10,6 +10,7 @@
 #include "platform/LKGLSurface.h"
 #include "platform/LKPNGWriter.h"
 #include "platform/LKRunLoop.h"
+#include "render/lkGLExtensions.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
@@ -146,7 +147,18 @@ bool AppController::openSurface()
     // Colour RGBA8 with 24-bit depth and 8-bit stencil, no retained back buffer, no multisampling.
     m_view = EAGLView::viewWithSurface(
         std::move(surface), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, false, 0);
-    return m_view != nullptr;
+    if (!m_view)
+        return false;
+    // Texture atlases draw through vertex array objects and mapped buffers; without them nothing
+    // would be drawn, so the run stops here rather than show an empty window.
+    if (!lkGLLoadExtensions()) {
+        fprintf(stderr,
+            "lark: the OpenGL ES driver lacks GL_OES_vertex_array_object or GL_OES_mapbuffer, which the "
+            "engine needs\n");
+        m_view.reset();
+        return false;
+    }
+    return true;
 }
 
 void AppController::handleEvents()

@@ -102,3 +102,4 @@
 #include "scene/LKTouchDelegateProtocol.h"
 #include "scene/LKTouchDispatcher.h"
 #include "scene/LKTouchHandler.h"
+#include "scene/lkFPSImages.h"

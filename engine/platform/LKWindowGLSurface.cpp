@@ -1,5 +1,6 @@
 #include "platform/LKWindowGLSurface.h"
 
+#include "platform/LKApplication.h"
 #include "platform/LKSystemLog.h"
 
 #include <GLFW/glfw3.h>
@@ -90,6 +91,7 @@ bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
     glfwSetMouseButtonCallback(m_window, mouseButtonChanged);
     glfwSetCursorPosCallback(m_window, cursorMoved);
     glfwSetFramebufferSizeCallback(m_window, framebufferResized);
+    glfwSetWindowIconifyCallback(m_window, windowIconified);
     glfwGetCursorPos(m_window, &m_cursorX, &m_cursorY);
     glfwMakeContextCurrent(m_window);
     // The frame driver paces the frames; a swap must not wait for the display as well.
@@ -244,6 +246,27 @@ void LKWindowGLSurface::framebufferResized(GLFWwindow* window, int width, int he
     auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
     if (surface && surface->m_delegate)
         surface->m_delegate->layoutSubviews();
+}
+
+void LKWindowGLSurface::setIconified(bool iconified)
+{
+    if (iconified == m_iconified)
+        return;
+    m_iconified = iconified;
+    LKApplication* application = LKApplication::sharedApplication();
+    if (!application)
+        return;
+    if (iconified)
+        application->applicationDidEnterBackground();
+    else
+        application->applicationWillEnterForeground();
+}
+
+void LKWindowGLSurface::windowIconified(GLFWwindow* window, int iconified)
+{
+    auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
+    if (surface)
+        surface->setIconified(iconified == GLFW_TRUE);
 }
 
 } // namespace lark

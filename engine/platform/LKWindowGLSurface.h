@@ -1,7 +1,7 @@
 #pragma once
 // A desktop window through GLFW with an OpenGL ES 2 context from the platform's native context
 // API. Frames are drawn into the window's own framebuffer; mouse buttons become touches, one per
-// pressed button.
+// pressed button; minimising the window sends the application to the background.
 
 #include "platform/LKGLSurface.h"
 
@@ -42,10 +42,16 @@ public:
     bool isCloseRequested() const override;
     void requestClose() override;
 
+    // The window was minimised (true) or restored (false): the shared application, if any, enters
+    // the background or comes back to the foreground. A repeated state changes nothing.
+    void setIconified(bool iconified);
+    bool isIconified() const { return m_iconified; }
+
 private:
     static void mouseButtonChanged(GLFWwindow* window, int button, int action, int mods);
     static void cursorMoved(GLFWwindow* window, double x, double y);
     static void framebufferResized(GLFWwindow* window, int width, int height);
+    static void windowIconified(GLFWwindow* window, int iconified);
 
     int m_width;
     int m_height;
@@ -56,6 +62,7 @@ private:
     // The pointer as of the event being handled, in points.
     double m_cursorX = 0.0;
     double m_cursorY = 0.0;
+    bool m_iconified = false;
 };
 
 } // namespace lark

@@ -11,6 +11,7 @@
 #include "platform/LKAccelerometer.h"
 #include "platform/LKApplication.h"
 #include "platform/LKEGLView.h"
+#include "platform/LKImage.h"
 #include "platform/LKUserDefault.h"
 #include "render/LKShaderCache.h"
 #include "render/LKTexture2D.h"
@@ -20,6 +21,7 @@
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKTouchDispatcher.h"
+#include "scene/lkFPSImages.h"
 
 #include <GLES2/gl2.h>
 #include <cmath>
@@ -35,6 +37,9 @@ namespace {
 LKDirector* s_sharedDirector = nullptr;
 
 constexpr double kPausedAnimationInterval = 1.0 / 4;
+
+// The statistics glyph texture's key in the texture cache.
+constexpr const char* kFPSImagesKey = "lk_fps_images";
 
 // The process-wide caches and singletons a purged director takes with it, in this order. The
 // bitmap-font configurations, the drawing primitives and the animation and sprite-frame caches go
@@ -460,8 +465,29 @@ void LKDirector::showStats()
 
 void LKDirector::createStatsLabel()
 {
-    // Nothing to build until the character-map label exists; the statistics go on counting without
-    // their labels.
+    LKTextureCache* textureCache = LKTextureCache::sharedTextureCache();
+    // The glyph texture is made afresh with every set of labels. Until the character-map label
+    // exists there are no labels to release, so an earlier glyph texture stands for them.
+    if (textureCache->textureForKey(kFPSImagesKey)) {
+        textureCache->removeTextureForKey(kFPSImagesKey);
+        LKFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+
+    // Sixteen bits a texel are plenty for white glyphs.
+    const LKTexture2DPixelFormat previousFormat = LKTexture2D::defaultAlphaPixelFormat();
+    LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
+
+    LKImage* image = new LKImage();
+    if (image->initWithImageData(lk_fps_images_png, static_cast<int>(lk_fps_images_len()), kFmtPng))
+        textureCache->addUIImage(image, kFPSImagesKey);
+    image->release();
+
+    // The FPS ("00.0"), SPF ("0.000") and draws ("000") label atlases, 12 x 32 glyphs from '.' at
+    // scale 1 and ignoring the content scale, come here once the character-map label exists.
+
+    LKTexture2D::setDefaultAlphaPixelFormat(previousFormat);
+
+    // Then, from the visible origin O: the draws label at O + (0, 34), SPF at O + (0, 17), FPS at O.
 }
 
 void LKDirector::pause()

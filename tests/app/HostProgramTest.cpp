@@ -163,6 +163,10 @@ TEST_F(HostProgramTest, ExitStatusAndMessage)
         { { "--headless", "--frames", "1", "--fixed-dt", "0.01", "--size", "8x8", "--screenshot",
               "/nonexistent/out.png" },
             {}, 1, "lark: cannot write the screenshot '/nonexistent/out.png': No such file or directory\n" },
+        // A driver without the extensions the atlases draw with.
+        { { "--headless", "--frames", "1", "--size", "8x8" },
+            { { "MESA_EXTENSION_OVERRIDE", "-GL_OES_vertex_array_object" } }, 1,
+            "lark: the OpenGL ES driver lacks GL_OES_vertex_array_object or GL_OES_mapbuffer" },
         // A display that is not there: no window, no silent fallback.
         { { "--frames", "1", "--size", "8x8" }, { { "DISPLAY", ":4711" }, { "WAYLAND_DISPLAY", nullptr } }, 1,
             "lark: cannot open a window on the display; --headless draws off-screen\n" },

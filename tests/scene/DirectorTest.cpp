@@ -784,6 +784,62 @@ TEST_F(DirectorTest, OpenGLViewGivesTheWindowSizeAndTheGLDefaults)
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
+TEST_F(DirectorTest, OpenGLViewMakesTheStatisticsGlyphTextureInSixteenBits)
+{
+    LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
+    LKTextureCache* textures = LKTextureCache::sharedTextureCache();
+    EXPECT_EQ(textures->textureForKey("lk_fps_images"), nullptr);
+
+    useView();
+    LKTexture2D* glyphs = textures->textureForKey("lk_fps_images");
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_EQ(glyphs->getPixelsWide(), 256u);
+    EXPECT_EQ(glyphs->getPixelsHigh(), 32u);
+    EXPECT_EQ(glyphs->getPixelFormat(), kLKTexture2DPixelFormat_RGBA4444);
+    EXPECT_EQ(LKTexture2D::defaultAlphaPixelFormat(), kLKTexture2DPixelFormat_RGBA8888);
+
+    // A new scale makes the texture afresh, under the same key.
+    glyphs->retain();
+    director->setContentScaleFactor(2.0f);
+    LKTexture2D* remade = textures->textureForKey("lk_fps_images");
+    ASSERT_NE(remade, nullptr);
+    EXPECT_NE(remade, glyphs);
+    EXPECT_EQ(remade->getPixelFormat(), kLKTexture2DPixelFormat_RGBA4444);
+    EXPECT_EQ(textures->keyForTexture(glyphs), nullptr);
+    glyphs->release();
+}
+
+TEST_F(DirectorTest, StatisticsGlyphsSitInTwelvePixelCellsFromTheFullStop)
+{
+    LKImage* image = new LKImage();
+    ASSERT_TRUE(image->initWithImageData(lk_fps_images_png, static_cast<int>(lk_fps_images_len()), kFmtPng));
+    ASSERT_EQ(image->getWidth(), 256);
+    ASSERT_EQ(image->getHeight(), 32);
+    ASSERT_TRUE(image->hasAlpha());
+    const unsigned char* rgba = image->getData();
+    auto alphaAt = [rgba](int x, int y) { return rgba[(y * 256 + x) * 4 + 3]; };
+    auto inkIn = [&](int left, int right, int top, int bottom) {
+        int inked = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                inked += alphaAt(x, y) > 128;
+        return inked;
+    };
+
+    // Each of ". / 0 1 ... 9" has ink in its own cell; the full stop only in the lower half.
+    for (int cell = 0; cell < 12; ++cell)
+        EXPECT_GT(inkIn(cell * 12, cell * 12 + 12, 0, 32), 0) << "cell " << cell;
+    EXPECT_EQ(inkIn(0, 12, 0, 16), 0);
+    // The '0' has ink down both sides of its cell.
+    EXPECT_GT(inkIn(24, 28, 12, 20), 0);
+    EXPECT_GT(inkIn(32, 36, 12, 20), 0);
+    // Nothing above the glyphs, below them or right of the last cell.
+    EXPECT_EQ(inkIn(0, 256, 0, 4), 0);
+    EXPECT_EQ(inkIn(0, 256, 28, 32), 0);
+    EXPECT_EQ(inkIn(144, 256, 0, 32), 0);
+    image->release();
+}
+
 TEST_F(DirectorTest, DesignResolutionReachesTheWindowSizeAndTheProjection)
 {
     useView();
