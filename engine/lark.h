@@ -82,6 +82,7 @@
 #include "render/LKFontDefinition.h"
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
+#include "render/LKSpriteFrame.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
 #include "render/LKTextureCache.h"
