@@ -102,4 +102,5 @@
 #include "scene/LKTouchDelegateProtocol.h"
 #include "scene/LKTouchDispatcher.h"
 #include "scene/LKTouchHandler.h"
+#include "scene/LKTouchTargetNode.h"
 #include "scene/lkFPSImages.h"
