@@ -44,8 +44,6 @@ LKScene::LKScene()
     , m_touchDispatchingEnabled(false)
     , m_registeredWithDispatcher(false)
 {
-    ignoreAnchorPointForPosition(true);
-    setAnchorPoint(LKPoint(0.5f, 0.5f));
 }
 
 LKScene::~LKScene()

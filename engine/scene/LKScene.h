@@ -3,7 +3,7 @@
 // its anchor, which the director visits each frame and which hands each touch sequence to the
 // touch-enabled nodes it hits, topmost first.
 
-#include "scene/LKNode.h"
+#include "scene/LKLayer.h"
 
 #include <set>
 
@@ -11,7 +11,7 @@ namespace lark {
 
 class LKArray;
 
-class LKScene : public LKNode {
+class LKScene : public LKLayer {
 public:
     LKScene();
     ~LKScene() override;
