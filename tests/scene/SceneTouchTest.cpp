@@ -412,3 +412,24 @@ TEST_F(SceneTouchTest, CallbacksChangingTheTreeDuringASequenceAreSafe)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneTouchTest, TouchEnabledLayerIsHitAnywhereInTheWindow)
+{
+    LKLayer* layer = LKLayer::create();
+    layer->setContentSize(LKSize(1, 1));
+    scene->addChild(layer);
+    layer->setTouchEnabled(true);
+    layer->addScriptEventListener(NODE_TOUCH_EVENT, 1);
+    names[layer] = "layer";
+    scene->visit();
+    for (LKTouch* touch : { finger(0, 1, 1), finger(0, 99, 99), finger(0, 50, 2) }) {
+        scene->lkTouchesBegan(setOf({ touch }), event);
+        EXPECT_EQ(take(), (Log { "layer 0 0 0", "layer 0 1 0" }));
+        scene->lkTouchesEnded(setOf({ touch }), event);
+        take();
+    }
+}
+
+} // namespace
