@@ -20,6 +20,7 @@
 #include "render/LKTextureCache.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
+#include "scene/LKKeypadDispatcher.h"
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKTouchDispatcher.h"
@@ -96,6 +97,7 @@ LKDirector::LKDirector()
     : m_pScheduler(nullptr)
     , m_pActionManager(nullptr)
     , m_pTouchDispatcher(nullptr)
+    , m_pKeypadDispatcher(nullptr)
     , m_pAccelerometer(nullptr)
     , m_fDeltaTime(0)
     , m_bEnableTouchMove(true)
@@ -128,10 +130,10 @@ LKDirector::~LKDirector()
     if (m_pobOpenGLView)
         m_pobOpenGLView->setTouchDelegate(nullptr);
 
-    for (LKObject* object :
-        { static_cast<LKObject*>(m_pRunningScene), static_cast<LKObject*>(m_pNotificationNode),
-            static_cast<LKObject*>(m_pobScenesStack), static_cast<LKObject*>(m_pScheduler),
-            static_cast<LKObject*>(m_pActionManager), static_cast<LKObject*>(m_pTouchDispatcher) }) {
+    for (LKObject* object : { static_cast<LKObject*>(m_pRunningScene),
+             static_cast<LKObject*>(m_pNotificationNode), static_cast<LKObject*>(m_pobScenesStack),
+             static_cast<LKObject*>(m_pScheduler), static_cast<LKObject*>(m_pActionManager),
+             static_cast<LKObject*>(m_pTouchDispatcher), static_cast<LKObject*>(m_pKeypadDispatcher) }) {
         if (object)
             object->release();
     }
@@ -168,6 +170,7 @@ bool LKDirector::init()
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kLKPrioritySystem, false);
     m_pTouchDispatcher = new LKTouchDispatcher();
     m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new LKKeypadDispatcher();
     m_pAccelerometer = new LKAccelerometer();
 
     // The pool the frame loop drains after every frame.
@@ -218,6 +221,16 @@ void LKDirector::setTouchDispatcher(LKTouchDispatcher* touchDispatcher)
     m_pTouchDispatcher = touchDispatcher;
     if (m_pobOpenGLView)
         m_pobOpenGLView->setTouchDelegate(touchDispatcher);
+}
+
+void LKDirector::setKeypadDispatcher(LKKeypadDispatcher* keypadDispatcher)
+{
+    // Retained before the old one goes, so setting the current dispatcher again keeps it.
+    if (keypadDispatcher)
+        keypadDispatcher->retain();
+    if (m_pKeypadDispatcher)
+        m_pKeypadDispatcher->release();
+    m_pKeypadDispatcher = keypadDispatcher;
 }
 
 void LKDirector::setAccelerometer(LKAccelerometer* accelerometer)

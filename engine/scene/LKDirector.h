@@ -18,6 +18,7 @@ class LKEGLView;
 class LKNode;
 class LKScene;
 class LKScheduler;
+class LKKeypadDispatcher;
 class LKTouchDispatcher;
 
 // Any int is a value of the type, so a kind the director does not know can be stored and read back.
@@ -59,6 +60,8 @@ public:
     virtual LKTouchDispatcher* getTouchDispatcher() { return m_pTouchDispatcher; }
     // The GL view, when set, hands its touches to the new dispatcher.
     virtual void setTouchDispatcher(LKTouchDispatcher* touchDispatcher);
+    virtual LKKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
+    virtual void setKeypadDispatcher(LKKeypadDispatcher* keypadDispatcher);
     virtual LKAccelerometer* getAccelerometer() { return m_pAccelerometer; }
     // The director owns the accelerometer and deletes the one it replaces.
     virtual void setAccelerometer(LKAccelerometer* accelerometer);
@@ -166,6 +169,7 @@ protected:
     LKScheduler* m_pScheduler;
     LKActionManager* m_pActionManager;
     LKTouchDispatcher* m_pTouchDispatcher;
+    LKKeypadDispatcher* m_pKeypadDispatcher;
     LKAccelerometer* m_pAccelerometer;
     float m_fDeltaTime;
     bool m_bEnableTouchMove;

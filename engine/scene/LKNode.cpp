@@ -9,6 +9,7 @@
 #include "base/mxmath/mxGLMatrix.h"
 #include "scene/LKCamera.h"
 #include "scene/LKDirector.h"
+#include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
 
 #include <climits>
@@ -896,11 +897,15 @@ LKScene* LKNode::getScene()
 
 void LKNode::registerWithTouchDispatcher()
 {
-    // The scene found by getScene will keep the list of its touch-enabled nodes; until scenes
-    // take touches, no node is listed.
+    if (LKScene* scene = getScene())
+        scene->addTouchableNode(this);
 }
 
-void LKNode::unregisterWithTouchDispatcher() { }
+void LKNode::unregisterWithTouchDispatcher()
+{
+    if (LKScene* scene = getScene())
+        scene->removeTouchableNode(this);
+}
 
 bool LKNode::isTouchCaptureEnabled()
 {

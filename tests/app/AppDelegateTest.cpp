@@ -21,6 +21,10 @@ using lark::testing::RecordingScriptEngine;
 
 namespace {
 
+// The GL view is one per process and takes the first surface it sees, so only the first host run
+// of a process gets touches; ctest runs each test in a process of its own.
+int g_hostRuns = 0;
+
 // Claims every touch and notes each callback with the touch's slot and its GL location.
 class TouchRecorder : public LKObject, public LKTouchDelegate {
 public:
@@ -109,6 +113,7 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     options.width = 32;
     options.height = 16;
     options.touchScript = script;
+    ++g_hostRuns;
     {
         host::AppController controller(options);
         ASSERT_EQ(controller.run(), 0);
@@ -140,6 +145,83 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     // The run ended the director, whose dispatcher let the recorder go.
     EXPECT_EQ(recorder->retainCount(), 1u);
     recorder->release();
+}
+
+// Puts two touch-enabled halves of the window in the scene it runs, the right one drawn last and
+// letting touches through to what lies below.
+class TouchSceneAppDelegate : public AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override
+    {
+        bool launched = AppDelegate::applicationDidFinishLaunching();
+        LKScene* scene = LKScene::create();
+        left = half(scene, 0);
+        right = half(scene, 16);
+        right->setTouchSwallowEnabled(false);
+        LKDirector::sharedDirector()->replaceScene(scene);
+        return launched;
+    }
+
+    LKNode* left = nullptr;
+    LKNode* right = nullptr;
+
+private:
+    static LKNode* half(LKScene* scene, float x)
+    {
+        LKNode* node = LKNode::create();
+        node->setContentSize(LKSize(16, 16));
+        node->setPosition(LKPoint(x, 0));
+        scene->addChild(node);
+        node->setTouchEnabled(true);
+        node->addScriptEventListener(NODE_TOUCH_EVENT, 1);
+        return node;
+    }
+};
+
+// The script's fingers reach the nodes of the running scene through the dispatcher and the scene.
+TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
+{
+    lark::testing::requireGLES2();
+    TemporaryFolder folder;
+    std::string script = folder.write("touches.txt",
+        "0.05 began 0 4 8 1 20 8\n"
+        "0.1 moved 0 5 8\n"
+        "0.1 ended 0 5 8 1 20 8\n");
+
+    if (g_hostRuns++ > 0)
+        GTEST_SKIP() << "an earlier host run in this process holds the GL view";
+    RecordingScriptEngine* engine = RecordingScriptEngine::install();
+    engine->result = 1; // capture listeners let touches through
+    TouchSceneAppDelegate application;
+    host::HostOptions options;
+    options.bundle = folder.makeFolder("bundle");
+    options.documents = folder / "documents";
+    options.headless = true;
+    options.frames = 4;
+    options.fixedDelta = 0.05;
+    options.width = 32;
+    options.height = 16;
+    options.touchScript = script;
+    std::vector<std::string> log;
+    {
+        host::AppController controller(options);
+        ASSERT_EQ(controller.run(), 0);
+        for (const auto& call : engine->calls) {
+            if (call.name != "executeNodeTouchEvent")
+                continue;
+            const char* name = call.subject == application.left ? "left"
+                : call.subject == application.right             ? "right"
+                                                                : "?";
+            log.push_back(std::string(name) + " " + std::to_string(call.a) + " " + std::to_string(call.b));
+        }
+    }
+    LKScriptEngineManager::purgeSharedManager();
+
+    // Topmost first, capture then target; the right half lets the touch through, and the move of
+    // the left finger reaches only the left half.
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "right 0 0", "right 0 1", "left 0 0", "left 0 1", "left 1 0", "left 1 1",
+            "right 2 0", "right 2 1", "left 2 0", "left 2 1" }));
 }
 
 // Background and foreground need no surface: they drive the director and the notification centre.
