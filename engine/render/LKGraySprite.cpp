@@ -60,15 +60,9 @@ bool LKGraySprite::initWithTexture(LKTexture2D* texture, const LKRect& rect, boo
 {
     if (!LKSprite::initWithTexture(texture, rect, rotated))
         return false;
-    LKGLProgram* program = LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionTextureGray);
-    setShaderProgram(program);
-    if (program) {
-        program->addAttribute(kLKAttributeNamePosition, kLKVertexAttrib_Position);
-        program->addAttribute(kLKAttributeNameColor, kLKVertexAttrib_Color);
-        program->addAttribute(kLKAttributeNameTexCoord, kLKVertexAttrib_TexCoords);
-        program->link();
-        program->updateUniforms();
-    }
+    // The cache links the grey program with position, colour and texture coordinates at 0, 1 and 2
+    // already; linking again after the link let its shaders go would leave it unusable.
+    setShaderProgram(LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionTextureGray));
     return true;
 }
 
