@@ -12,6 +12,7 @@
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKEGLView.h"
 #include "platform/LKGLSurface.h"
+#include "render/LKShaderCache.h"
 #include "render/LKTextureCache.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
@@ -74,19 +75,24 @@ protected:
     // Microseconds per frame: 60 frames a second.
     static constexpr int64_t kFrameTime = 16667;
 
+    // The director's view reads the surface size once per process, so one surface view serves every
+    // suite of the program and lives until it ends.
     static void SetUpTestSuite()
     {
         requireGLES2();
-        surfaceView() = EAGLView::viewWithSurface(
-            LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8, 0);
+        if (!surfaceView())
+            surfaceView() = EAGLView::viewWithSurface(
+                LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8,
+                0);
     }
-
-    static void TearDownTestSuite() { surfaceView().reset(); }
 
     void SetUp() override
     {
         ASSERT_NE(surfaceView(), nullptr);
         ASSERT_TRUE(surfaceView()->makeContextCurrent());
+        // Other suites may have used other contexts: nothing cached for them holds here.
+        LKShaderCache::purgeSharedShaderCache();
+        lkGLInvalidateStateCache();
         LKPoolManager::sharedPoolManager()->push();
         director = LKDirector::sharedDirector();
         director->setOpenGLView(LKEGLView::sharedOpenGLView());
@@ -102,6 +108,7 @@ protected:
         LKConfiguration::purgeConfiguration();
         LKNotificationCenter::purgeNotificationCenter();
         LKTextureCache::purgeSharedTextureCache();
+        LKShaderCache::purgeSharedShaderCache();
         lkGLInvalidateStateCache();
     }
 
