@@ -13,7 +13,9 @@
 #include "platform/LKEGLView.h"
 #include "platform/LKImage.h"
 #include "platform/LKUserDefault.h"
+#include "render/LKAnimationCache.h"
 #include "render/LKShaderCache.h"
+#include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureCache.h"
 #include "render/lkGLStateCache.h"
@@ -42,9 +44,11 @@ constexpr double kPausedAnimationInterval = 1.0 / 4;
 constexpr const char* kFPSImagesKey = "lk_fps_images";
 
 // The process-wide caches and singletons a purged director takes with it, in this order. The
-// bitmap-font configurations, the drawing primitives and the animation and sprite-frame caches go
-// before the texture cache, in that order, once they exist.
+// bitmap-font configurations and the drawing primitives go before the animation cache, in that
+// order, once they exist.
 void (*const kPurgeOrder[])() = {
+    &LKAnimationCache::purgeSharedAnimationCache,
+    &LKSpriteFrameCache::purgeSharedSpriteFrameCache,
     &LKTextureCache::purgeSharedTextureCache,
     &LKShaderCache::purgeSharedShaderCache,
     &LKFileUtils::purgeFileUtils,
@@ -675,10 +679,12 @@ LKPoint LKDirector::convertToUI(const LKPoint& point)
 
 void LKDirector::purgeCachedData()
 {
-    // The bitmap-font configurations come first, and the sprite frames before the textures, once
-    // they are cached.
-    if (m_pobOpenGLView)
+    // The bitmap-font configurations come first once they are cached. The sprite frames go before
+    // the textures so that the textures they held can go too.
+    if (m_pobOpenGLView) {
+        LKSpriteFrameCache::purgeSharedSpriteFrameCache();
         LKTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
     LKFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 

@@ -184,6 +184,8 @@ protected:
         LKNotificationCenter::purgeNotificationCenter();
         LKFileUtils::purgeFileUtils();
         LKUserDefault::purgeSharedUserDefault();
+        LKAnimationCache::purgeSharedAnimationCache();
+        LKSpriteFrameCache::purgeSharedSpriteFrameCache();
         LKTextureCache::purgeSharedTextureCache();
         lkGLInvalidateStateCache();
     }
@@ -503,12 +505,17 @@ TEST_F(DirectorTest, PurgeTakesTheSingletonsAndEndsTheView)
 {
     useView();
     LKConfiguration::sharedConfiguration()->setObject("test.marker", LKString::create("x"));
+    LKSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
+        LKSpriteFrame::create("a.png", LKRect(0, 0, 1, 1)), "test.frame");
+    LKAnimationCache::sharedAnimationCache()->addAnimation(LKAnimation::create(), "test.animation");
     director->runWithScene(scene("A"));
     director->mainLoop();
 
     director->end();
     director->mainLoop();
     EXPECT_EQ(LKConfiguration::sharedConfiguration()->getObject("test.marker"), nullptr);
+    EXPECT_EQ(LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("test.frame"), nullptr);
+    EXPECT_EQ(LKAnimationCache::sharedAnimationCache()->animationByName("test.animation"), nullptr);
     // The view ended: the surface was asked to close.
     EXPECT_TRUE(s_surfaceView->context()->isCloseRequested());
     director = LKDirector::sharedDirector();
@@ -981,15 +988,20 @@ TEST_F(DirectorTest, PurgeCachedDataLetsUnusedTexturesGoOnlyWithAView)
     std::vector<unsigned char> rgba = { 1, 2, 3, 4 };
     ASSERT_TRUE(image->initWithImageData(rgba.data(), 4, kFmtRawData, 1, 1, 8));
     LKTextureCache* textures = LKTextureCache::sharedTextureCache();
-    textures->addUIImage(image, "unused");
+    LKTexture2D* texture = textures->addUIImage(image, "unused");
     image->release();
-    // Only the cache holds the texture once the frame's pool is drained.
+    // A cached sprite frame holds the texture: the frames go first so that the texture can go too.
+    LKSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
+        LKSpriteFrame::createWithTexture(texture, LKRect(0, 0, 1, 1)), "frame");
+    // Only the caches hold the texture once the frame's pool is drained.
     LKPoolManager::sharedPoolManager()->pop();
 
     director->purgeCachedData();
     EXPECT_NE(textures->textureForKey("unused"), nullptr);
+    EXPECT_NE(LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("frame"), nullptr);
     useView();
     director->purgeCachedData();
+    EXPECT_EQ(LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("frame"), nullptr);
     EXPECT_EQ(textures->textureForKey("unused"), nullptr);
 }
 
