@@ -2,6 +2,7 @@
 
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
+#include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
@@ -54,6 +55,21 @@ LKGraySprite* LKGraySprite::createWithTexture(LKTexture2D* texture, const LKRect
 {
     return makeGraySprite(
         [texture, &rect](LKGraySprite* s) { return s->initWithTexture(texture, rect, false); });
+}
+
+LKGraySprite* LKGraySprite::createWithSpriteFrame(LKSpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return nullptr;
+    return makeGraySprite([spriteFrame](LKGraySprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+}
+
+LKGraySprite* LKGraySprite::createWithSpriteFrameName(const char* spriteFrameName)
+{
+    LKSpriteFrame* frame = spriteFrameName
+        ? LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName)
+        : nullptr;
+    return createWithSpriteFrame(frame);
 }
 
 bool LKGraySprite::initWithTexture(LKTexture2D* texture, const LKRect& rect, bool rotated)

@@ -14,6 +14,8 @@ public:
     static LKGraySprite* create(const char* file, const LKRect& rect);
     static LKGraySprite* createWithTexture(LKTexture2D* texture);
     static LKGraySprite* createWithTexture(LKTexture2D* texture, const LKRect& rect);
+    static LKGraySprite* createWithSpriteFrame(LKSpriteFrame* spriteFrame);
+    static LKGraySprite* createWithSpriteFrameName(const char* spriteFrameName);
 
     using LKSprite::initWithTexture;
     bool initWithTexture(LKTexture2D* texture, const LKRect& rect, bool rotated) override;

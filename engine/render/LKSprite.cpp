@@ -2,9 +2,13 @@
 
 #include "base/LKArray.h"
 #include "platform/LKImage.h"
+#include "render/LKAnimation.h"
+#include "render/LKAnimationCache.h"
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
 #include "render/LKSpriteBatchNode.h"
+#include "render/LKSpriteFrame.h"
+#include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
 #include "render/LKTextureCache.h"
@@ -61,6 +65,21 @@ LKSprite* LKSprite::createWithTexture(LKTexture2D* texture)
 LKSprite* LKSprite::createWithTexture(LKTexture2D* texture, const LKRect& rect)
 {
     return makeSprite([texture, &rect](LKSprite* s) { return s->initWithTexture(texture, rect); });
+}
+
+LKSprite* LKSprite::createWithSpriteFrame(LKSpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return nullptr;
+    return makeSprite([spriteFrame](LKSprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+}
+
+LKSprite* LKSprite::createWithSpriteFrameName(const char* spriteFrameName)
+{
+    LKSpriteFrame* frame = spriteFrameName
+        ? LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName)
+        : nullptr;
+    return createWithSpriteFrame(frame);
 }
 
 LKSprite::LKSprite()
@@ -148,6 +167,71 @@ bool LKSprite::initWithFile(const char* file, const LKRect& rect)
     if (!texture)
         return false;
     return initWithTexture(texture, rect);
+}
+
+bool LKSprite::initWithSpriteFrame(LKSpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return false;
+    bool ok = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
+    setDisplayFrame(spriteFrame);
+    return ok;
+}
+
+bool LKSprite::initWithSpriteFrameName(const char* spriteFrameName)
+{
+    LKSpriteFrame* frame = spriteFrameName
+        ? LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName)
+        : nullptr;
+    return initWithSpriteFrame(frame);
+}
+
+// Display frames
+
+void LKSprite::setDisplayFrame(LKSpriteFrame* frame)
+{
+    if (!frame)
+        return;
+    m_obUnflippedOffsetPositionFromCenter = frame->getOffset();
+    LKTexture2D* texture = frame->getTexture();
+    if (texture != m_pobTexture)
+        setTexture(texture);
+    m_bRectRotated = frame->isRotated();
+    setTextureRect(frame->getRect(), m_bRectRotated, frame->getOriginalSize());
+}
+
+bool LKSprite::isFrameDisplayed(LKSpriteFrame* frame)
+{
+    if (!frame)
+        return false;
+    LKTexture2D* texture = frame->getTexture();
+    return frame->getRect().equals(m_obRect) && texture && m_pobTexture
+        && texture->getName() == m_pobTexture->getName()
+        && frame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
+}
+
+LKSpriteFrame* LKSprite::displayFrame()
+{
+    float scale = LKDirector::sharedDirector()->getContentScaleFactor();
+    LKRect rect(m_obRect.origin.x * scale, m_obRect.origin.y * scale, m_obRect.size.width * scale,
+        m_obRect.size.height * scale);
+    LKPoint offset(
+        m_obUnflippedOffsetPositionFromCenter.x * scale, m_obUnflippedOffsetPositionFromCenter.y * scale);
+    LKSize size(m_obContentSize.width * scale, m_obContentSize.height * scale);
+    return LKSpriteFrame::createWithTexture(m_pobTexture, rect, m_bRectRotated, offset, size);
+}
+
+void LKSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
+{
+    LKAnimation* animation
+        = animationName ? LKAnimationCache::sharedAnimationCache()->animationByName(animationName) : nullptr;
+    LKArray* frames = animation ? animation->getFrames() : nullptr;
+    if (!frames || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count())
+        return;
+    LKAnimationFrame* frame
+        = dynamic_cast<LKAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
+    if (frame)
+        setDisplayFrame(frame->getSpriteFrame());
 }
 
 // Texture and blending

@@ -10,6 +10,7 @@
 namespace lark {
 
 class LKSpriteBatchNode;
+class LKSpriteFrame;
 class LKTexture2D;
 class LKTextureAtlas;
 
@@ -24,6 +25,9 @@ public:
     static LKSprite* create(const char* file, const LKRect& rect);
     static LKSprite* createWithTexture(LKTexture2D* texture);
     static LKSprite* createWithTexture(LKTexture2D* texture, const LKRect& rect);
+    // Null for a null frame or a name the sprite-frame cache does not hold.
+    static LKSprite* createWithSpriteFrame(LKSpriteFrame* spriteFrame);
+    static LKSprite* createWithSpriteFrameName(const char* spriteFrameName);
 
     LKSprite();
     ~LKSprite() override;
@@ -64,6 +68,9 @@ public:
     virtual bool initWithTexture(LKTexture2D* texture);
     virtual bool initWithTexture(LKTexture2D* texture, const LKRect& rect);
     virtual bool initWithTexture(LKTexture2D* texture, const LKRect& rect, bool rotated);
+    // False for a null frame, or a name the sprite-frame cache does not hold.
+    virtual bool initWithSpriteFrame(LKSpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const char* spriteFrameName);
     // False when the texture cache cannot load the file.
     virtual bool initWithFile(const char* file);
     virtual bool initWithFile(const char* file, const LKRect& rect);
@@ -76,6 +83,12 @@ public:
     virtual void setTextureRect(const LKRect& rect);
     virtual void setTextureRect(const LKRect& rect, bool rotated, const LKSize& untrimmedSize);
     virtual void setVertexRect(const LKRect& rect);
+    virtual void setDisplayFrame(LKSpriteFrame* frame);
+    virtual bool isFrameDisplayed(LKSpriteFrame* frame);
+    // Autoreleased.
+    virtual LKSpriteFrame* displayFrame();
+    // Nothing changes for an animation the cache does not hold or an index outside its frames.
+    virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
     virtual bool isDirty();
     virtual void setDirty(bool dirty);
     virtual void setTextureCoords(LKRect rect);

@@ -2,7 +2,11 @@
 #include "SpriteTestSupport.h"
 
 #include "actions/LKActionInstant.h"
+#include "render/LKAnimation.h"
+#include "render/LKAnimationCache.h"
 #include "render/LKSprite.h"
+#include "render/LKSpriteFrame.h"
+#include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
 #include "scene/LKScene.h"
 
@@ -238,6 +242,84 @@ TEST_F(SpriteTest, HalfOpacityBlendsPremultipliedOverTheBackground)
     scene->addChild(sprite);
     Framebuffer frame = render(scene, 3);
     EXPECT_TRUE(lark::testing::rgbaNear(frame.at(32, 32), { 128, 128, 128, 255 }, 1));
+}
+
+} // namespace
+
+namespace {
+
+// Sprite frames
+
+class SpriteDisplayFrameTest : public lark::testing::SceneRendererTest {
+protected:
+    void TearDown() override
+    {
+        LKAnimationCache::purgeSharedAnimationCache();
+        LKSpriteFrameCache::purgeSharedSpriteFrameCache();
+        SceneRendererTest::TearDown();
+    }
+};
+
+TEST_F(SpriteDisplayFrameTest, RotatedFrameFromTheCacheGivesTurnedCoordinates)
+{
+    LKTexture2D* texture = TestTexture::solid(256, 256, 255, 255, 255, 255);
+    LKSpriteFrame* frame = LKSpriteFrame::createWithTexture(
+        texture, LKRect(10, 20, 30, 40), true, LKPointZero, LKSize(30, 40));
+    LKSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(frame, "turned.png");
+    LKSprite* sprite = LKSprite::createWithSpriteFrameName("turned.png");
+    ASSERT_NE(sprite, nullptr);
+    const lkV3F_C4B_T2F_Quad& quad = sprite->getQuad();
+    expectTexCoord(quad.bl.texCoords, 10.0f / 256, 20.0f / 256);
+    expectTexCoord(quad.tl.texCoords, 50.0f / 256, 20.0f / 256);
+    EXPECT_TRUE(sprite->isFrameDisplayed(frame));
+
+    LKSpriteFrame* shown = sprite->displayFrame();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->getRect().equals(LKRect(10, 20, 30, 40)));
+    EXPECT_TRUE(shown->isRotated());
+    EXPECT_EQ(shown->getTexture(), texture);
+}
+
+TEST_F(SpriteDisplayFrameTest, TrimmedFrameOffsetsTheQuadInsideItsUntrimmedSize)
+{
+    LKTexture2D* texture = TestTexture::solid(64, 64, 255, 255, 255, 255);
+    // A 10 x 10 region, 4 points right of centre in a 30 x 20 original.
+    LKSpriteFrame* frame = LKSpriteFrame::createWithTexture(
+        texture, LKRect(0, 0, 10, 10), false, LKPoint(4, 0), LKSize(30, 20));
+    LKSprite* sprite = LKSprite::createWithSpriteFrame(frame);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->getContentSize().equals(LKSize(30, 20)));
+    EXPECT_TRUE(sprite->getOffsetPosition().equals(LKPoint(14, 5)));
+    sprite->setFlipX(true);
+    EXPECT_TRUE(sprite->getOffsetPosition().equals(LKPoint(6, 5)));
+    sprite->setFlipX(false);
+    EXPECT_TRUE(sprite->getOffsetPosition().equals(LKPoint(14, 5)));
+}
+
+TEST_F(SpriteDisplayFrameTest, MissingFramesAndAnimationIndicesChangeNothing)
+{
+    EXPECT_EQ(LKSprite::createWithSpriteFrame(nullptr), nullptr);
+    EXPECT_EQ(LKSprite::createWithSpriteFrameName("nowhere.png"), nullptr);
+    EXPECT_EQ(LKSprite::createWithSpriteFrameName(nullptr), nullptr);
+
+    LKTexture2D* texture = TestTexture::solid(64, 64, 255, 255, 255, 255);
+    LKSpriteFrame* a = LKSpriteFrame::createWithTexture(texture, LKRect(0, 0, 8, 8));
+    LKSpriteFrame* b = LKSpriteFrame::createWithTexture(texture, LKRect(8, 0, 16, 16));
+    LKAnimation* animation = LKAnimation::create();
+    animation->addSpriteFrame(a);
+    animation->addSpriteFrame(b);
+    LKAnimationCache::sharedAnimationCache()->addAnimation(animation, "walk");
+
+    LKSprite* sprite = LKSprite::createWithSpriteFrame(a);
+    sprite->setDisplayFrameWithAnimationName("walk", 1);
+    EXPECT_TRUE(sprite->isFrameDisplayed(b));
+    for (int index : { -1, 2, 1000 }) {
+        sprite->setDisplayFrameWithAnimationName("walk", index);
+        EXPECT_TRUE(sprite->isFrameDisplayed(b));
+    }
+    sprite->setDisplayFrameWithAnimationName("run", 0);
+    sprite->setDisplayFrameWithAnimationName(nullptr, 0);
+    EXPECT_TRUE(sprite->isFrameDisplayed(b));
 }
 
 } // namespace
