@@ -243,4 +243,54 @@ TEST_F(SpriteBatchNodeTest, ColourOfASpriteNotYetPlacedOnlyMarksItDirty)
     s->setBatchNode(nullptr);
 }
 
+TEST_F(SpriteBatchNodeTest, QuadLevelOperationsForSubclasses)
+{
+    // A quad beyond the capacity grows the atlas until it fits; the sprite is no child.
+    LKSprite* far = sprite();
+    batch->insertQuadFromSprite(far, 45);
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 54u);
+    EXPECT_EQ(far->getAtlasIndex(), 45u);
+    EXPECT_EQ(far->getBatchNode(), batch);
+    EXPECT_EQ(batch->getChildrenCount(), 0u);
+    batch->insertQuadFromSprite(sprite(), LKTextureAtlas::kMaxQuads);
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 54u);
+    far->setBatchNode(nullptr);
+
+    // Sprites without quads keep the descendants ordered by their z-order as atlas index.
+    LKSprite* third = sprite();
+    LKSprite* first = sprite();
+    LKSprite* second = sprite();
+    batch->addSpriteWithoutQuad(third, 7, 0);
+    batch->addSpriteWithoutQuad(first, 2, 0);
+    EXPECT_EQ(batch->addSpriteWithoutQuad(second, 5, 0), batch);
+    LKArray* list = batch->getDescendants();
+    ASSERT_EQ(list->count(), 3u);
+    EXPECT_EQ(list->objectAtIndex(0), first);
+    EXPECT_EQ(list->objectAtIndex(1), second);
+    EXPECT_EQ(list->objectAtIndex(2), third);
+    EXPECT_EQ(batch->getChildrenCount(), 3u);
+}
+
+TEST_F(SpriteBatchNodeTest, IndexForAChildFollowsItsZOrderAndBrothers)
+{
+    LKSprite* parent = sprite();
+    LKSprite* back = sprite();
+    LKSprite* front = sprite();
+    parent->addChild(back, -1);
+    parent->addChild(front, 1);
+    batch->addChild(sprite());
+    batch->addChild(parent);
+    // parent 1, back 2, front 3 as appended.
+    EXPECT_EQ(batch->atlasIndexForChild(back, -1), parent->getAtlasIndex());
+    EXPECT_EQ(batch->atlasIndexForChild(front, 1), parent->getAtlasIndex() + 1);
+    EXPECT_EQ(batch->atlasIndexForChild(parent, 0), 1u);
+    EXPECT_EQ(batch->highestAtlasIndexInChild(parent), 3u);
+    EXPECT_EQ(batch->lowestAtlasIndexInChild(parent), 2u);
+    EXPECT_EQ(batch->rebuildIndexInOrder(parent, 10), 13u);
+    // The back child now comes first: 10, parent 11, front 12.
+    EXPECT_EQ(back->getAtlasIndex(), 10u);
+    EXPECT_EQ(parent->getAtlasIndex(), 11u);
+    EXPECT_EQ(front->getAtlasIndex(), 12u);
+}
+
 } // namespace
