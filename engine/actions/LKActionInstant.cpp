@@ -1,4 +1,5 @@
 #include "actions/LKActionInstant.h"
+#include "render/LKSprite.h"
 
 #include "scene/LKNode.h"
 #include "scene/LKScriptSupport.h"
@@ -198,8 +199,12 @@ LKObject* LKFlipX::copyWithZone(LKZone* zone)
     return copy;
 }
 
-// The sprite class is not there yet; until it is, there is nothing to flip.
-void LKFlipX::update(float) { }
+// Only sprites flip; any other target is left alone.
+void LKFlipX::update(float)
+{
+    if (LKSprite* sprite = dynamic_cast<LKSprite*>(m_pTarget))
+        sprite->setFlipX(m_bFlipX);
+}
 
 LKFiniteTimeAction* LKFlipX::reverse()
 {
@@ -231,8 +236,11 @@ LKObject* LKFlipY::copyWithZone(LKZone* zone)
     return copy;
 }
 
-// The sprite class is not there yet; until it is, there is nothing to flip.
-void LKFlipY::update(float) { }
+void LKFlipY::update(float)
+{
+    if (LKSprite* sprite = dynamic_cast<LKSprite*>(m_pTarget))
+        sprite->setFlipY(m_bFlipY);
+}
 
 LKFiniteTimeAction* LKFlipY::reverse()
 {

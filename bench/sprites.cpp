@@ -1,0 +1,149 @@
+// Prints, for N moving, rotating 64 x 64 sprites of one texture drawn headless at 960 x 640 with a
+// fixed frame time, the mean frame time, and the CPU time per sprite per frame spent in update,
+// transform and building the vertex data, with the GPU work kept out (a 1 x 1 viewport and
+// glFinish before and after). Sprites go under batch nodes of at most 10,000 sprites each, or
+// straight into the scene.
+#include "BenchTiming.h"
+#include "lark.h"
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace lark;
+
+namespace {
+
+using namespace bench;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+constexpr int kFrames = 300;
+constexpr unsigned int kPerBatch = 10000;
+
+struct Moving {
+    LKSprite* sprite;
+    float x, y, dx, dy, spin;
+};
+
+// Moves and turns every sprite one frame on.
+void step(std::vector<Moving>& sprites)
+{
+    for (Moving& m : sprites) {
+        m.x += m.dx;
+        m.y += m.dy;
+        if (m.x < 0 || m.x > kWidth)
+            m.dx = -m.dx;
+        if (m.y < 0 || m.y > kHeight)
+            m.dy = -m.dy;
+        m.sprite->setPosition(LKPoint(m.x, m.y));
+        m.sprite->setRotation(m.sprite->getRotation() + m.spin);
+    }
+}
+
+void run(LKDirector* director, LKTexture2D* texture, unsigned int count, bool batched)
+{
+    LKPoolManager::sharedPoolManager()->push();
+    LKScene* scene = LKScene::create();
+    std::vector<LKSpriteBatchNode*> batches;
+    std::vector<Moving> sprites;
+    sprites.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        LKNode* parent = scene;
+        if (batched) {
+            if (i % kPerBatch == 0) {
+                batches.push_back(LKSpriteBatchNode::createWithTexture(texture, kPerBatch));
+                scene->addChild(batches.back());
+            }
+            parent = batches.back();
+        }
+        LKSprite* sprite = LKSprite::createWithTexture(texture);
+        parent->addChild(sprite);
+        float x = static_cast<float>((i * 37) % kWidth);
+        float y = static_cast<float>((i * 91) % kHeight);
+        sprites.push_back({ sprite, x, y, static_cast<float>(i % 7) - 3, static_cast<float>(i % 5) - 2,
+            static_cast<float>(i % 3) + 1 });
+    }
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    director->drawScene();
+    director->drawScene();
+
+    // Whole frames, GPU included.
+    glFinish();
+    double frameSeconds = measure([&] {
+        for (int f = 0; f < kFrames; ++f) {
+            step(sprites);
+            director->drawScene();
+        }
+        glFinish();
+    });
+
+    // CPU work only: update plus what the frame does for each sprite before the GPU draws.
+    glViewport(0, 0, 1, 1);
+    glFinish();
+    double cpuSeconds = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        glFinish();
+        cpuSeconds += measure([&] {
+            step(sprites);
+            if (batched) {
+                for (LKSpriteBatchNode* batch : batches) {
+                    batch->sortAllChildren();
+                    LKArray* children = batch->getChildren();
+                    for (unsigned int i = 0; i < children->count(); ++i)
+                        static_cast<LKNode*>(children->objectAtIndex(i))->updateTransform();
+                }
+            } else {
+                scene->visit();
+            }
+        });
+    }
+    glFinish();
+    glViewport(0, 0, kWidth, kHeight);
+
+    printf("%-11s %6u sprites   frame %8.2f ms   cpu %7.1f ns/sprite/frame\n",
+        batched ? "batched" : "individual", count, frameSeconds * 1e3 / kFrames,
+        cpuSeconds * 1e9 / kFrames / count);
+    LKPoolManager::sharedPoolManager()->pop();
+}
+
+} // namespace
+
+int main()
+{
+    // Each line as soon as it is measured: the large runs take a while.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    auto view = EAGLView::viewWithSurface(
+        LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8, 0);
+    if (!view || !view->makeContextCurrent()) {
+        printf("no headless GL context\n");
+        return 1;
+    }
+    LKFixedStepClock clock(1.0 / 60, false);
+    LKClock::setCurrent(&clock);
+    LKPoolManager::sharedPoolManager()->push();
+    LKDirector* director = LKDirector::sharedDirector();
+    director->setOpenGLView(LKEGLView::sharedOpenGLView());
+    director->setProjection(kLKDirectorProjection2D);
+
+    std::vector<unsigned char> pixels(64 * 64 * 4, 255);
+    LKTexture2D* texture = new LKTexture2D();
+    texture->initWithData(
+        pixels.data(), pixels.size(), kLKTexture2DPixelFormat_RGBA8888, 64, 64, LKSize(64, 64));
+
+    for (bool batched : { true, false }) {
+        for (unsigned int count : { 1000u, 5000u, 20000u })
+            run(director, texture, count, batched);
+    }
+    texture->release();
+    director->end();
+    director->mainLoop();
+    LKClock::setCurrent(nullptr);
+    return 0;
+}

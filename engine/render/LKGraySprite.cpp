@@ -1,0 +1,109 @@
+#include "render/LKGraySprite.h"
+
+#include "render/LKGLProgram.h"
+#include "render/LKShaderCache.h"
+#include "render/LKSpriteFrameCache.h"
+#include "render/LKTexture2D.h"
+#include "render/lkGLStateCache.h"
+#include "scene/LKDirector.h"
+
+#include <cstddef>
+
+namespace lark {
+
+namespace {
+
+template <typename Init> LKGraySprite* makeGraySprite(Init init)
+{
+    LKGraySprite* sprite = new LKGraySprite();
+    if (init(sprite)) {
+        sprite->autorelease();
+        return sprite;
+    }
+    delete sprite;
+    return nullptr;
+}
+
+} // namespace
+
+LKGraySprite* LKGraySprite::create()
+{
+    return makeGraySprite([](LKGraySprite* s) { return s->init(); });
+}
+
+LKGraySprite* LKGraySprite::create(const char* file)
+{
+    return makeGraySprite([file](LKGraySprite* s) { return s->initWithFile(file); });
+}
+
+LKGraySprite* LKGraySprite::create(const char* file, const LKRect& rect)
+{
+    return makeGraySprite([file, &rect](LKGraySprite* s) { return s->initWithFile(file, rect); });
+}
+
+LKGraySprite* LKGraySprite::createWithTexture(LKTexture2D* texture)
+{
+    return makeGraySprite([texture](LKGraySprite* s) {
+        LKRect rect;
+        if (texture)
+            rect.size = texture->getContentSize();
+        return s->initWithTexture(texture, rect, false);
+    });
+}
+
+LKGraySprite* LKGraySprite::createWithTexture(LKTexture2D* texture, const LKRect& rect)
+{
+    return makeGraySprite(
+        [texture, &rect](LKGraySprite* s) { return s->initWithTexture(texture, rect, false); });
+}
+
+LKGraySprite* LKGraySprite::createWithSpriteFrame(LKSpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return nullptr;
+    return makeGraySprite([spriteFrame](LKGraySprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+}
+
+LKGraySprite* LKGraySprite::createWithSpriteFrameName(const char* spriteFrameName)
+{
+    LKSpriteFrame* frame = spriteFrameName
+        ? LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName)
+        : nullptr;
+    return createWithSpriteFrame(frame);
+}
+
+bool LKGraySprite::initWithTexture(LKTexture2D* texture, const LKRect& rect, bool rotated)
+{
+    if (!LKSprite::initWithTexture(texture, rect, rotated))
+        return false;
+    // The cache links the grey program with position, colour and texture coordinates at 0, 1 and 2
+    // already; linking again after the link let its shaders go would leave it unusable.
+    setShaderProgram(LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionTextureGray));
+    return true;
+}
+
+void LKGraySprite::draw()
+{
+    if (!m_pShaderProgram || !m_pobTexture)
+        return;
+    lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);
+    lkGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    m_pShaderProgram->use();
+    m_pShaderProgram->setUniformsForBuiltins();
+    lkGLBindTexture2D(m_pobTexture->getName());
+
+    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
+    lkGLBindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(
+        kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(
+        kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(lkV3F_C4B_T2F, colors));
+    glVertexAttribPointer(
+        kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, texCoords));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++g_uNumberOfDraws;
+}
+
+} // namespace lark

@@ -1,0 +1,143 @@
+#pragma once
+// Renders scenes through the director into one headless view per test program and returns the
+// framebuffer. Frames come with a fixed frame time on a manual clock, so what a scene shows after
+// N frames does not depend on the machine.
+
+#include "GLTestSetup.h"
+#include "ManualClock.h"
+
+#include "base/LKAutoreleasePool.h"
+#include "base/LKNotificationCenter.h"
+#include "platform/EAGLView.h"
+#include "platform/LKDirectorCaller.h"
+#include "platform/LKEGLView.h"
+#include "platform/LKGLSurface.h"
+#include "render/LKShaderCache.h"
+#include "render/LKTextureCache.h"
+#include "render/lkGLStateCache.h"
+#include "scene/LKConfiguration.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScene.h"
+#include "scene/LKScriptSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace lark::testing {
+
+// RGBA 0 to 255.
+struct RGBA {
+    int r, g, b, a;
+    bool operator==(const RGBA& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const RGBA& p)
+{
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+inline ::testing::AssertionResult rgbaNear(const RGBA& actual, const RGBA& expected, int tolerance)
+{
+    int d[4] = { actual.r - expected.r, actual.g - expected.g, actual.b - expected.b, actual.a - expected.a };
+    for (int v : d) {
+        if (v > tolerance || v < -tolerance)
+            return ::testing::AssertionFailure()
+                << actual << " is not within " << tolerance << " of " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A read-back framebuffer, rows from the top as GL hands them over.
+struct Framebuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    // (x, y) from the bottom left, as points count in a 2D projection; (-1, ...) outside.
+    RGBA at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return { -1, -1, -1, -1 };
+        const unsigned char* p = &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+        return { p[0], p[1], p[2], p[3] };
+    }
+};
+
+class SceneRendererTest : public ::testing::Test {
+protected:
+    // The shared view reads its size once per process.
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 64;
+    // Microseconds per frame: 60 frames a second.
+    static constexpr int64_t kFrameTime = 16667;
+
+    // The director's view reads the surface size once per process, so one surface view serves every
+    // suite of the program and lives until it ends.
+    static void SetUpTestSuite()
+    {
+        requireGLES2();
+        if (!surfaceView())
+            surfaceView() = EAGLView::viewWithSurface(
+                LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8,
+                0);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(surfaceView(), nullptr);
+        ASSERT_TRUE(surfaceView()->makeContextCurrent());
+        // Other suites may have used other contexts: nothing cached for them holds here.
+        LKShaderCache::purgeSharedShaderCache();
+        lkGLInvalidateStateCache();
+        LKPoolManager::sharedPoolManager()->push();
+        director = LKDirector::sharedDirector();
+        director->setOpenGLView(LKEGLView::sharedOpenGLView());
+        director->setProjection(kLKDirectorProjection2D);
+    }
+
+    void TearDown() override
+    {
+        LKDirector::sharedDirector()->release();
+        LKPoolManager::purgePoolManager();
+        LKScriptEngineManager::purgeSharedManager();
+        LKDirectorCaller::destroy();
+        LKConfiguration::purgeConfiguration();
+        LKNotificationCenter::purgeNotificationCenter();
+        LKTextureCache::purgeSharedTextureCache();
+        LKShaderCache::purgeSharedShaderCache();
+        lkGLInvalidateStateCache();
+    }
+
+    // Runs the scene (or replaces the running one) and draws the frames, each one frame time later.
+    Framebuffer render(LKScene* scene, int frames = 1, int64_t frameTime = kFrameTime)
+    {
+        if (scene && scene != director->getRunningScene()) {
+            if (director->getRunningScene())
+                director->replaceScene(scene);
+            else
+                director->runWithScene(scene);
+        }
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(frameTime);
+            director->drawScene();
+        }
+        Framebuffer frame;
+        surfaceView()->readPixels(frame.rgba, frame.width, frame.height);
+        return frame;
+    }
+
+    static std::unique_ptr<EAGLView>& surfaceView()
+    {
+        static std::unique_ptr<EAGLView> view;
+        return view;
+    }
+
+    ManualClock clock { 1700000000000000 };
+    LKDirector* director = nullptr;
+};
+
+} // namespace lark::testing
