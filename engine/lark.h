@@ -100,7 +100,6 @@
 #include "render/lkGLExtensions.h"
 #include "render/lkGLStateCache.h"
 #include "render/lkShaders.h"
-#include "scene/LKBlendProtocol.h"
 #include "scene/LKCamera.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKDirector.h"

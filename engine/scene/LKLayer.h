@@ -8,7 +8,7 @@
 #include <cstdarg>
 
 #include "platform/LKAccelerometerDelegate.h"
-#include "scene/LKBlendProtocol.h"
+#include "render/LKTextureProtocol.h"
 #include "scene/LKKeypadDelegate.h"
 #include "scene/LKNode.h"
 
