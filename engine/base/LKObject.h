@@ -56,6 +56,18 @@ protected:
     friend class LKPoolManager;
 };
 
+// Two-phase creation: makes a T, runs the init on it and autoreleases it; null when the init fails.
+template <typename T, typename Init> T* lkCreateAutoreleased(Init&& init)
+{
+    T* object = new T();
+    if (!init(object)) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
 // Member-function pointer types used by the scheduler, actions and menus.
 typedef void (LKObject::*SEL_SCHEDULE)(float);
 typedef void (LKObject::*SEL_CallFunc)();

@@ -11,39 +11,24 @@
 
 namespace lark {
 
-namespace {
-
-template <typename Init> LKGraySprite* makeGraySprite(Init init)
-{
-    LKGraySprite* sprite = new LKGraySprite();
-    if (init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
-} // namespace
-
 LKGraySprite* LKGraySprite::create()
 {
-    return makeGraySprite([](LKGraySprite* s) { return s->init(); });
+    return lkCreateAutoreleased<LKGraySprite>([](LKGraySprite* s) { return s->init(); });
 }
 
 LKGraySprite* LKGraySprite::create(const char* file)
 {
-    return makeGraySprite([file](LKGraySprite* s) { return s->initWithFile(file); });
+    return lkCreateAutoreleased<LKGraySprite>([file](LKGraySprite* s) { return s->initWithFile(file); });
 }
 
 LKGraySprite* LKGraySprite::create(const char* file, const LKRect& rect)
 {
-    return makeGraySprite([file, &rect](LKGraySprite* s) { return s->initWithFile(file, rect); });
+    return lkCreateAutoreleased<LKGraySprite>([file, &rect](LKGraySprite* s) { return s->initWithFile(file, rect); });
 }
 
 LKGraySprite* LKGraySprite::createWithTexture(LKTexture2D* texture)
 {
-    return makeGraySprite([texture](LKGraySprite* s) {
+    return lkCreateAutoreleased<LKGraySprite>([texture](LKGraySprite* s) {
         LKRect rect;
         if (texture)
             rect.size = texture->getContentSize();
@@ -53,7 +38,7 @@ LKGraySprite* LKGraySprite::createWithTexture(LKTexture2D* texture)
 
 LKGraySprite* LKGraySprite::createWithTexture(LKTexture2D* texture, const LKRect& rect)
 {
-    return makeGraySprite(
+    return lkCreateAutoreleased<LKGraySprite>(
         [texture, &rect](LKGraySprite* s) { return s->initWithTexture(texture, rect, false); });
 }
 
@@ -61,7 +46,7 @@ LKGraySprite* LKGraySprite::createWithSpriteFrame(LKSpriteFrame* spriteFrame)
 {
     if (!spriteFrame)
         return nullptr;
-    return makeGraySprite([spriteFrame](LKGraySprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return lkCreateAutoreleased<LKGraySprite>([spriteFrame](LKGraySprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 LKGraySprite* LKGraySprite::createWithSpriteFrameName(const char* spriteFrameName)

@@ -29,49 +29,38 @@ inline LKSprite* spriteAt(LKArray* array, unsigned int i)
     return dynamic_cast<LKSprite*>(array->data->arr[i]);
 }
 
-template <typename Init> LKSprite* makeSprite(Init init)
-{
-    LKSprite* sprite = new LKSprite();
-    if (init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
 } // namespace
 
 LKSprite* LKSprite::create()
 {
-    return makeSprite([](LKSprite* s) { return s->init(); });
+    return lkCreateAutoreleased<LKSprite>([](LKSprite* s) { return s->init(); });
 }
 
 LKSprite* LKSprite::create(const char* file)
 {
-    return makeSprite([file](LKSprite* s) { return s->initWithFile(file); });
+    return lkCreateAutoreleased<LKSprite>([file](LKSprite* s) { return s->initWithFile(file); });
 }
 
 LKSprite* LKSprite::create(const char* file, const LKRect& rect)
 {
-    return makeSprite([file, &rect](LKSprite* s) { return s->initWithFile(file, rect); });
+    return lkCreateAutoreleased<LKSprite>([file, &rect](LKSprite* s) { return s->initWithFile(file, rect); });
 }
 
 LKSprite* LKSprite::createWithTexture(LKTexture2D* texture)
 {
-    return makeSprite([texture](LKSprite* s) { return s->initWithTexture(texture); });
+    return lkCreateAutoreleased<LKSprite>([texture](LKSprite* s) { return s->initWithTexture(texture); });
 }
 
 LKSprite* LKSprite::createWithTexture(LKTexture2D* texture, const LKRect& rect)
 {
-    return makeSprite([texture, &rect](LKSprite* s) { return s->initWithTexture(texture, rect); });
+    return lkCreateAutoreleased<LKSprite>([texture, &rect](LKSprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 LKSprite* LKSprite::createWithSpriteFrame(LKSpriteFrame* spriteFrame)
 {
     if (!spriteFrame)
         return nullptr;
-    return makeSprite([spriteFrame](LKSprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return lkCreateAutoreleased<LKSprite>([spriteFrame](LKSprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 LKSprite* LKSprite::createWithSpriteFrameName(const char* spriteFrameName)
