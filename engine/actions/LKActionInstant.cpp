@@ -20,6 +20,18 @@ template <class Action> Action* copyObject(LKZone*& zone, LKZone*& newZone)
     return copy;
 }
 
+// A subclass's copy: the object comes from the zone (or is made), the instant-action part is copied,
+// then fill copies the subclass's own fields.
+template <class Action, class Fill> LKObject* copyInstant(LKActionInstant* self, LKZone* zone, Fill fill)
+{
+    LKZone* newZone = nullptr;
+    Action* copy = copyObject<Action>(zone, newZone);
+    self->LKActionInstant::copyWithZone(zone);
+    fill(copy);
+    delete newZone;
+    return copy;
+}
+
 template <class Action> Action* autoreleased(Action* action)
 {
     action->autorelease();
@@ -71,11 +83,7 @@ LKShow* LKShow::create()
 
 LKObject* LKShow::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKShow* copy = copyObject<LKShow>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    delete newZone;
-    return copy;
+    return copyInstant<LKShow>(this, zone, [](LKShow*) {});
 }
 
 void LKShow::update(float)
@@ -98,11 +106,7 @@ LKHide* LKHide::create()
 
 LKObject* LKHide::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKHide* copy = copyObject<LKHide>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    delete newZone;
-    return copy;
+    return copyInstant<LKHide>(this, zone, [](LKHide*) {});
 }
 
 void LKHide::update(float)
@@ -125,11 +129,7 @@ LKToggleVisibility* LKToggleVisibility::create()
 
 LKObject* LKToggleVisibility::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKToggleVisibility* copy = copyObject<LKToggleVisibility>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    delete newZone;
-    return copy;
+    return copyInstant<LKToggleVisibility>(this, zone, [](LKToggleVisibility*) {});
 }
 
 void LKToggleVisibility::update(float)
@@ -155,12 +155,8 @@ bool LKRemoveSelf::init(bool cleanup)
 
 LKObject* LKRemoveSelf::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKRemoveSelf* copy = copyObject<LKRemoveSelf>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    copy->init(m_bIsNeedCleanUp);
-    delete newZone;
-    return copy;
+    return copyInstant<LKRemoveSelf>(
+        this, zone, [this](LKRemoveSelf* copy) { copy->init(m_bIsNeedCleanUp); });
 }
 
 void LKRemoveSelf::update(float)
@@ -191,12 +187,7 @@ bool LKFlipX::initWithFlipX(bool x)
 
 LKObject* LKFlipX::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKFlipX* copy = copyObject<LKFlipX>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    copy->initWithFlipX(m_bFlipX);
-    delete newZone;
-    return copy;
+    return copyInstant<LKFlipX>(this, zone, [this](LKFlipX* copy) { copy->initWithFlipX(m_bFlipX); });
 }
 
 // Only sprites flip; any other target is left alone.
@@ -228,12 +219,7 @@ bool LKFlipY::initWithFlipY(bool y)
 
 LKObject* LKFlipY::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKFlipY* copy = copyObject<LKFlipY>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    copy->initWithFlipY(m_bFlipY);
-    delete newZone;
-    return copy;
+    return copyInstant<LKFlipY>(this, zone, [this](LKFlipY* copy) { copy->initWithFlipY(m_bFlipY); });
 }
 
 void LKFlipY::update(float)
@@ -264,12 +250,7 @@ bool LKPlace::initWithPosition(const LKPoint& position)
 
 LKObject* LKPlace::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKPlace* copy = copyObject<LKPlace>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    copy->initWithPosition(m_tPosition);
-    delete newZone;
-    return copy;
+    return copyInstant<LKPlace>(this, zone, [this](LKPlace* copy) { copy->initWithPosition(m_tPosition); });
 }
 
 void LKPlace::update(float)
@@ -340,19 +321,16 @@ void LKCallFunc::update(float)
 
 LKObject* LKCallFunc::copyWithZone(LKZone* zone)
 {
-    LKZone* newZone = nullptr;
-    LKCallFunc* copy = copyObject<LKCallFunc>(zone, newZone);
-    LKActionInstant::copyWithZone(zone);
-    copy->initWithTarget(m_pSelectorTarget);
-    copy->m_pCallFunc = m_pCallFunc;
-    copy->m_pCallFuncN = m_pCallFuncN;
-    // Each action owns its own id, so destroying one never releases the other's function.
-    if (m_nScriptHandler > 0) {
-        if (LKScriptEngineProtocol* engine = scriptEngine())
-            copy->m_nScriptHandler = engine->reallocateScriptHandler(m_nScriptHandler);
-    }
-    delete newZone;
-    return copy;
+    return copyInstant<LKCallFunc>(this, zone, [this](LKCallFunc* copy) {
+        copy->initWithTarget(m_pSelectorTarget);
+        copy->m_pCallFunc = m_pCallFunc;
+        copy->m_pCallFuncN = m_pCallFuncN;
+        // Each action owns its own id, so destroying one never releases the other's function.
+        if (m_nScriptHandler > 0) {
+            if (LKScriptEngineProtocol* engine = scriptEngine())
+                copy->m_nScriptHandler = engine->reallocateScriptHandler(m_nScriptHandler);
+        }
+    });
 }
 
 // LKCallFuncN
