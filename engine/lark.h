@@ -118,3 +118,4 @@
 #include "scene/LKTouchHandler.h"
 #include "scene/LKTouchTargetNode.h"
 #include "scene/lkFPSImages.h"
+#include "script/lbind.h"

@@ -1,0 +1,1276 @@
+#include "script/lbind.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <lauxlib.h>
+#include <lualib.h>
+#include <string>
+
+namespace lark {
+
+namespace {
+
+const char* const kOpened = "lbind_opened";
+const char* const kValueRoot = "lbind_value_root";
+const char* const kUbox = "lbind_ubox";
+const char* const kSuper = "lbind_super";
+const char* const kGc = "lbind_gc";
+const char* const kGcEvent = "lbind_gc_event";
+const char* const kCommonClass = "lbind_commonclass";
+
+void getRegistryField(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes t[key] without metamethods.
+void rawGetField(lua_State* L, int t, const char* key)
+{
+    t = t < 0 && t > LUA_REGISTRYINDEX ? lua_gettop(L) + t + 1 : t;
+    lua_pushstring(L, key);
+    lua_rawget(L, t);
+}
+
+int absIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+bool isAbsent(lua_State* L, int index)
+{
+    return lua_isnone(L, absIndex(L, index));
+}
+
+int fail(lbind_Error* err, int index, const char* type)
+{
+    if (err) {
+        err->index = index;
+        err->array = 0;
+        err->type = type;
+    }
+    return 0;
+}
+
+bool hasPeer(lua_State* L, int ud)
+{
+    lua_getfenv(L, ud);
+    bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    return peer;
+}
+
+// True when the metatable at mt is the type's metatable or derives from it.
+bool isa(lua_State* L, int mt, const char* type)
+{
+    mt = absIndex(L, mt);
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    bool same = lua_rawequal(L, -1, mt);
+    lua_pop(L, 1);
+    if (same) {
+        return true;
+    }
+    getRegistryField(L, kSuper);
+    lua_pushvalue(L, mt);
+    lua_rawget(L, -2);
+    bool derived = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, type);
+        derived = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return derived;
+}
+
+void addSuper(lua_State* L, const char* type, const char* base)
+{
+    getRegistryField(L, kSuper);
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_getfield(L, LUA_REGISTRYINDEX, type);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, base);
+    // Every supertype of the base is also one of the type.
+    lua_getfield(L, LUA_REGISTRYINDEX, base);
+    lua_rawget(L, -3);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -5);
+        }
+    }
+    lua_pop(L, 3);
+}
+
+// Walks the metatable chain of the userdata at 1 for key; pushes the answer.
+int indexUserdata(lua_State* L)
+{
+    lua_getfenv(L, 1);
+    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    bool numeric = lua_type(L, 2) == LUA_TNUMBER;
+    lua_getmetatable(L, 1);
+    while (lua_istable(L, -1)) {
+        int mt = lua_gettop(L);
+        if (numeric) {
+            rawGetField(L, mt, ".geti");
+            if (lua_isfunction(L, -1)) {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+            lua_pop(L, 1);
+        } else {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, mt);
+            if (!lua_isnil(L, -1)) {
+                return 1;
+            }
+            lua_pop(L, 1);
+            rawGetField(L, mt, ".get");
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (lua_iscfunction(L, -1)) {
+                    lua_pushvalue(L, 1);
+                    lua_pushvalue(L, 2);
+                    lua_call(L, 2, 1);
+                    return 1;
+                }
+                if (lua_istable(L, -1)) {
+                    // An array field: a proxy kept in the peer under the key.
+                    int entry = lua_gettop(L);
+                    lua_newtable(L);
+                    lua_pushlightuserdata(L, lbind_tousertype(L, 1, nullptr));
+                    lua_setfield(L, -2, ".self");
+                    lua_pushvalue(L, entry);
+                    lua_setmetatable(L, -2);
+                    if (!hasPeer(L, 1)) {
+                        lua_newtable(L);
+                        lua_setfenv(L, 1);
+                    }
+                    lua_getfenv(L, 1);
+                    lua_pushvalue(L, 2);
+                    lua_pushvalue(L, -3);
+                    lua_rawset(L, -3);
+                    lua_pop(L, 1);
+                    return 1;
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        lua_remove(L, mt);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int indexClassTable(lua_State* L)
+{
+    lua_getmetatable(L, 1);
+    while (lua_istable(L, -1)) {
+        int mt = lua_gettop(L);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, mt);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+        lua_pop(L, 1);
+        rawGetField(L, mt, ".get");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_iscfunction(L, -1)) {
+                lua_call(L, 0, 1);
+                return 1;
+            }
+            if (lua_istable(L, -1)) {
+                return 1;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        lua_remove(L, mt);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int classIndex(lua_State* L)
+{
+    switch (lua_type(L, 1)) {
+    case LUA_TUSERDATA:
+        return indexUserdata(L);
+    case LUA_TTABLE:
+        return indexClassTable(L);
+    default:
+        lua_pushnil(L);
+        return 1;
+    }
+}
+
+int newindexUserdata(lua_State* L)
+{
+    bool numeric = lua_type(L, 2) == LUA_TNUMBER;
+    if (lua_getmetatable(L, 1)) {
+        if (numeric) {
+            rawGetField(L, -1, ".seti");
+            if (lua_isfunction(L, -1)) {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_pushvalue(L, 3);
+                lua_call(L, 3, 0);
+                return 0;
+            }
+            lua_pop(L, 2);
+        } else {
+            while (lua_istable(L, -1)) {
+                int mt = lua_gettop(L);
+                rawGetField(L, mt, ".set");
+                if (lua_istable(L, -1)) {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    if (lua_iscfunction(L, -1)) {
+                        lua_pushvalue(L, 1);
+                        lua_pushvalue(L, 3);
+                        lua_call(L, 2, 0);
+                        return 0;
+                    }
+                    lua_pop(L, 1);
+                }
+                lua_pop(L, 1);
+                if (!lua_getmetatable(L, mt)) {
+                    break;
+                }
+                lua_remove(L, mt);
+            }
+        }
+    }
+    lua_settop(L, 3);
+    if (!hasPeer(L, 1)) {
+        lua_newtable(L);
+        lua_setfenv(L, 1);
+    }
+    lua_getfenv(L, 1);
+    lua_insert(L, 2);
+    lua_rawset(L, 2);
+    return 0;
+}
+
+int newindexClassTable(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_getmetatable(L, 1);
+    int classMt = lua_gettop(L);
+    rawGetField(L, classMt, ".set");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    // Keep the replaced native method so that scripts can get it back.
+    lua_pushvalue(L, classMt);
+    while (lua_istable(L, -1)) {
+        int mt = lua_gettop(L);
+        rawGetField(L, mt, ".backup");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            bool saved = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (saved) {
+                break;
+            }
+        }
+        lua_pop(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, mt);
+        if (!lua_isnil(L, -1)) {
+            rawGetField(L, mt, ".backup");
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+                lua_pushstring(L, ".backup");
+                lua_pushvalue(L, -2);
+                lua_rawset(L, mt);
+            }
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, -3);
+            lua_rawset(L, -3);
+            break;
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        lua_remove(L, mt);
+    }
+    lua_settop(L, classMt);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, classMt);
+    return 0;
+}
+
+int classNewindex(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        return newindexUserdata(L);
+    }
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        return newindexClassTable(L);
+    }
+    return 0;
+}
+
+int classCall(lua_State* L)
+{
+    if (lua_getmetatable(L, 1)) {
+        rawGetField(L, -1, ".call");
+        if (lua_isfunction(L, -1)) {
+            int n = lua_gettop(L) - 2;
+            lua_insert(L, 1);
+            lua_replace(L, 2); // the class metatable takes the class table's place
+            lua_call(L, n, 1);
+            return 1;
+        }
+    }
+    return luaL_error(L, "Attempt to call a non-callable object.");
+}
+
+// Finds the operator field through the first operand's chain; pushes it or returns false.
+bool findOperator(lua_State* L, const char* field)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
+        return false;
+    }
+    while (lua_istable(L, -1)) {
+        int mt = lua_gettop(L);
+        rawGetField(L, mt, field);
+        if (lua_isfunction(L, -1)) {
+            lua_remove(L, mt);
+            return true;
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        lua_remove(L, mt);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+int callOperator(lua_State* L, const char* field)
+{
+    lua_settop(L, 2);
+    if (!findOperator(L, field)) {
+        return luaL_error(L, "Attempt to perform operation on an invalid operand");
+    }
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+int classAdd(lua_State* L)
+{
+    return callOperator(L, ".add");
+}
+int classSub(lua_State* L)
+{
+    return callOperator(L, ".sub");
+}
+int classMul(lua_State* L)
+{
+    return callOperator(L, ".mul");
+}
+int classDiv(lua_State* L)
+{
+    return callOperator(L, ".div");
+}
+int classLt(lua_State* L)
+{
+    return callOperator(L, ".lt");
+}
+int classLe(lua_State* L)
+{
+    return callOperator(L, ".le");
+}
+
+int classEq(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (!findOperator(L, ".eq")) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// Collects only what Lua owns, with the class's own collector.
+int classGc(lua_State* L)
+{
+    void* address = lbind_tousertype(L, 1, nullptr);
+    if (!address || !lua_getmetatable(L, 1)) {
+        return 0;
+    }
+    int mt = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    int gc = lua_gettop(L);
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, gc);
+    if (!lua_istable(L, -1)) {
+        return 0;
+    }
+    const char* owned = nullptr;
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    owned = lua_tostring(L, -1);
+    if (!owned || !isa(L, mt, owned)) {
+        return 0;
+    }
+    lua_pushlightuserdata(L, address);
+    lua_pushnil(L);
+    lua_rawset(L, gc);
+    rawGetField(L, mt, ".collector");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, lbind_default_collect);
+    }
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+void setClassEvents(lua_State* L, int mt)
+{
+    static const luaL_Reg events[]
+        = { { "__index", classIndex }, { "__newindex", classNewindex }, { "__add", classAdd },
+              { "__sub", classSub }, { "__mul", classMul }, { "__div", classDiv }, { "__lt", classLt },
+              { "__le", classLe }, { "__eq", classEq }, { "__call", classCall }, { nullptr, nullptr } };
+    mt = absIndex(L, mt);
+    for (const luaL_Reg* e = events; e->name; ++e) {
+        lua_pushcfunction(L, e->func);
+        lua_setfield(L, mt, e->name);
+    }
+    getRegistryField(L, kGcEvent);
+    lua_setfield(L, mt, "__gc");
+}
+
+// Creates the metatable of a type when missing; returns whether it is new. Leaves it pushed.
+bool newClassMetatable(lua_State* L, const char* name)
+{
+    if (!luaL_newmetatable(L, name)) {
+        return false;
+    }
+    lua_pushvalue(L, -1);
+    lua_pushstring(L, name);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    setClassEvents(L, -1);
+    return true;
+}
+
+std::string constName(const char* name)
+{
+    return std::string("const ") + std::string(name).substr(0, 120);
+}
+
+// Module events.
+int moduleIndex(lua_State* L)
+{
+    rawGetField(L, 1, ".get");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_call(L, 0, 1);
+            return 1;
+        }
+        if (lua_istable(L, -1)) {
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int moduleNewindex(lua_State* L)
+{
+    lua_settop(L, 3);
+    rawGetField(L, 1, ".set");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
+        lua_getfield(L, -1, "__newindex");
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_call(L, 3, 0);
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// Script functions of the lbind table.
+int scriptType(lua_State* L)
+{
+    lbind_typename(L, lua_gettop(L));
+    return 1;
+}
+
+int scriptTakeOwnership(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    bool object = lua_isuserdata(L, 1) && lua_getmetatable(L, 1);
+    if (object) {
+        lua_pop(L, 1);
+    }
+    lua_pushboolean(L, object && lbind_register_gc(L, 1));
+    return 1;
+}
+
+int scriptReleaseOwnership(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    void* address = lbind_tousertype(L, 1, nullptr);
+    bool released = false;
+    if (address && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        getRegistryField(L, kGc);
+        lua_pushlightuserdata(L, address);
+        lua_rawget(L, -2);
+        if (lua_rawequal(L, -1, -3)) {
+            lua_pushlightuserdata(L, address);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+            released = true;
+        }
+        lua_pop(L, 3);
+    }
+    lua_pushboolean(L, released);
+    return 1;
+}
+
+int scriptCast(lua_State* L)
+{
+    void* address = lbind_tousertype(L, 1, nullptr);
+    const char* type = lua_tostring(L, 2);
+    if (!address || !type) {
+        lua_pushnil(L);
+        return 1;
+    }
+    int top = lua_gettop(L);
+    lbind_pushusertype(L, address, type);
+    if (lua_gettop(L) == top) {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+int scriptIsNull(lua_State* L)
+{
+    int last = lua_gettop(L);
+    lua_pushboolean(L, lua_type(L, last) != LUA_TUSERDATA || !lbind_tousertype(L, last, nullptr));
+    return 1;
+}
+
+int scriptInherit(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 2);
+    lua_setfield(L, 1, ".c_instance");
+    return 0;
+}
+
+int scriptSetPeer(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA) {
+        return luaL_error(L, "Invalid argument #1 to setpeer: userdata expected.");
+    }
+    if (lua_istable(L, 2)) {
+        lua_settop(L, 2);
+    } else {
+        lua_settop(L, 1);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+    }
+    lua_setfenv(L, 1);
+    return 0;
+}
+
+int scriptGetPeer(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && hasPeer(L, 1)) {
+        lua_getfenv(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+int scriptGetCFunction(lua_State* L)
+{
+    if (!lua_isstring(L, 2)) {
+        return luaL_error(L, "Invalid argument #2 to getcfunction: string expected.");
+    }
+    if (!lua_getmetatable(L, 1)) {
+        return luaL_error(L, "Invalid argument #1 to getcfunction: class or object expected.");
+    }
+    while (lua_istable(L, -1)) {
+        int mt = lua_gettop(L);
+        rawGetField(L, mt, ".backup");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) {
+                return 1;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        lua_remove(L, mt);
+    }
+    return 0;
+}
+
+const char kResetCFunction[] = "local lbind = lbind\n"
+                               "function lbind.resetcfunction(class, name)\n"
+                               "  local f = lbind.getcfunction(class, name)\n"
+                               "  if f then class[name] = f end\n"
+                               "end\n";
+
+} // namespace
+
+void lbind_open(lua_State* L)
+{
+    int top = lua_gettop(L);
+    getRegistryField(L, kOpened);
+    bool opened = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (opened) {
+        return;
+    }
+    lua_pushboolean(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kOpened);
+
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kValueRoot);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, kUbox);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kSuper);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kGc);
+
+    getRegistryField(L, kGc);
+    getRegistryField(L, kSuper);
+    lua_pushcclosure(L, classGc, 2);
+    lua_setfield(L, LUA_REGISTRYINDEX, kGcEvent);
+
+    newClassMetatable(L, kCommonClass);
+    lua_pop(L, 1);
+
+    static const luaL_Reg functions[] = { { "type", scriptType }, { "takeownership", scriptTakeOwnership },
+        { "releaseownership", scriptReleaseOwnership }, { "cast", scriptCast }, { "isnull", scriptIsNull },
+        { "inherit", scriptInherit }, { "setpeer", scriptSetPeer }, { "getpeer", scriptGetPeer },
+        { "getcfunction", scriptGetCFunction }, { nullptr, nullptr } };
+    lua_newtable(L);
+    luaL_register(L, nullptr, functions);
+    lua_setglobal(L, "lbind");
+    if (lbind_dobuffer(L, kResetCFunction, sizeof(kResetCFunction) - 1, "lbind: embedded Lua code 1") != 0) {
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
+void lbind_usertype(lua_State* L, const char* name)
+{
+    std::string twin = constName(name);
+    bool twinNew = newClassMetatable(L, twin.c_str());
+    bool typeNew = newClassMetatable(L, name);
+    lua_pop(L, 2);
+    if (twinNew && typeNew) {
+        addSuper(L, name, twin.c_str());
+    }
+}
+
+void lbind_module(lua_State* L, const char* name, bool hasVariables)
+{
+    if (name) {
+        lua_getfield(L, -1, name);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, name);
+        }
+    } else {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+    }
+    if (hasVariables) {
+        bool hasModuleMt = false;
+        if (lua_getmetatable(L, -1)) {
+            lua_getfield(L, -1, "__index");
+            hasModuleMt = lua_tocfunction(L, -1) == moduleIndex;
+            lua_pop(L, 2);
+        }
+        if (!hasModuleMt) {
+            lua_newtable(L);
+            lua_pushcfunction(L, moduleIndex);
+            lua_setfield(L, -2, "__index");
+            lua_pushcfunction(L, moduleNewindex);
+            lua_setfield(L, -2, "__newindex");
+            if (lua_getmetatable(L, -2)) {
+                lua_setmetatable(L, -2);
+            }
+            lua_setmetatable(L, -2);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void lbind_beginmodule(lua_State* L, const char* name)
+{
+    if (!name) {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        return;
+    }
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, ".isclass");
+        bool isClass = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        if (isClass && lua_getmetatable(L, -1)) {
+            lua_remove(L, -2);
+        }
+    }
+}
+
+void lbind_endmodule(lua_State* L)
+{
+    lua_pop(L, 1);
+}
+
+void lbind_cclass(
+    lua_State* L, const char* luaName, const char* typeName, const char* baseName, lua_CFunction collector)
+{
+    std::string twin = constName(typeName);
+    bool hasBase = baseName && *baseName;
+    std::string baseTwin = hasBase ? constName(baseName) : std::string(kCommonClass);
+    const char* base = hasBase ? baseName : kCommonClass;
+
+    lua_getfield(L, LUA_REGISTRYINDEX, typeName);
+    int mt = lua_gettop(L);
+    if (!lua_istable(L, mt)) {
+        lua_pop(L, 1);
+        lbind_usertype(L, typeName);
+        lua_getfield(L, LUA_REGISTRYINDEX, typeName);
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, twin.c_str());
+    int twinMt = lua_gettop(L);
+
+    // The type derives from the base; a type given no base keeps a parent it already has.
+    bool keepParent = !hasBase && lua_getmetatable(L, mt);
+    if (keepParent) {
+        lua_pop(L, 1);
+    } else {
+        lua_getfield(L, LUA_REGISTRYINDEX, base);
+        lua_setmetatable(L, mt);
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, base);
+    rawGetField(L, -1, kUbox);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    }
+    lua_pushstring(L, kUbox);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, mt);
+    lua_pushstring(L, kUbox);
+    lua_insert(L, -2);
+    lua_rawset(L, twinMt);
+    lua_pop(L, 1);
+
+    // The const twin derives from the type.
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, twinMt);
+    if (hasBase) {
+        addSuper(L, typeName, baseName);
+        addSuper(L, twin.c_str(), baseTwin.c_str());
+    }
+    addSuper(L, twin.c_str(), typeName);
+    if (collector) {
+        lua_pushcfunction(L, collector);
+        lua_setfield(L, mt, ".collector");
+        lua_pushcfunction(L, collector);
+        lua_setfield(L, twinMt, ".collector");
+    }
+
+    // The class table scripts see.
+    lua_newtable(L);
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, ".isclass");
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, -2);
+    lua_setfield(L, mt - 1, luaName);
+    lua_settop(L, mt - 1);
+}
+
+void lbind_function(lua_State* L, const char* name, lua_CFunction func)
+{
+    lua_pushstring(L, name);
+    lua_pushcfunction(L, func);
+    lua_rawset(L, -3);
+}
+
+void lbind_constant(lua_State* L, const char* name, lua_Number value)
+{
+    lua_pushstring(L, name);
+    lua_pushnumber(L, value);
+    lua_rawset(L, -3);
+}
+
+void lbind_variable(lua_State* L, const char* name, lua_CFunction getter, lua_CFunction setter)
+{
+    const char* fields[] = { ".get", ".set" };
+    lua_CFunction funcs[] = { getter, setter };
+    for (int i = 0; i < 2; ++i) {
+        if (!funcs[i]) {
+            continue;
+        }
+        rawGetField(L, -1, fields[i]);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushstring(L, fields[i]);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_pushcfunction(L, funcs[i]);
+        lua_setfield(L, -2, name);
+        lua_pop(L, 1);
+    }
+}
+
+int lbind_dobuffer(lua_State* L, const char* bytes, size_t length, const char* chunkName)
+{
+    int status = luaL_loadbuffer(L, bytes, length, chunkName);
+    if (status == 0) {
+        status = lua_pcall(L, 0, 0, 0);
+    }
+    return status;
+}
+
+int lbind_isnoobj(lua_State* L, int index, lbind_Error* err)
+{
+    return isAbsent(L, index) ? 1 : fail(err, index, "[no object]");
+}
+
+int lbind_isvaluenil(lua_State* L, int index, lbind_Error* err)
+{
+    if (!isAbsent(L, index) && lua_isnil(L, index)) {
+        fail(err, index, "value");
+        return 1;
+    }
+    return 0;
+}
+
+int lbind_isboolean(lua_State* L, int index, int allowAbsent, lbind_Error* err)
+{
+    if ((allowAbsent && isAbsent(L, index)) || lua_isboolean(L, index) || lua_isnil(L, index)) {
+        return 1;
+    }
+    return fail(err, index, "boolean");
+}
+
+int lbind_isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err)
+{
+    if ((allowAbsent && isAbsent(L, index)) || lua_isnumber(L, index)) {
+        return 1;
+    }
+    return fail(err, index, "number");
+}
+
+int lbind_isstring(lua_State* L, int index, int allowAbsent, lbind_Error* err)
+{
+    if ((allowAbsent && isAbsent(L, index)) || lua_isstring(L, index) || lua_isnil(L, index)) {
+        return 1;
+    }
+    return fail(err, index, "string");
+}
+
+int lbind_istable(lua_State* L, int index, int allowAbsent, lbind_Error* err)
+{
+    if ((allowAbsent && isAbsent(L, index)) || lua_istable(L, index)) {
+        return 1;
+    }
+    return fail(err, index, "table");
+}
+
+int lbind_isuserdata(lua_State* L, int index, int allowAbsent, lbind_Error* err)
+{
+    if ((allowAbsent && isAbsent(L, index)) || lua_isuserdata(L, index) || lua_isnil(L, index)) {
+        return 1;
+    }
+    return fail(err, index, "userdata");
+}
+
+int lbind_isusertable(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err)
+{
+    if (allowAbsent && isAbsent(L, index)) {
+        return 1;
+    }
+    bool ok = false;
+    if (lua_istable(L, index) && lua_getmetatable(L, index)) {
+        lua_getfield(L, LUA_REGISTRYINDEX, type);
+        ok = lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+        if (!ok) {
+            std::string twin = constName(type);
+            lua_getfield(L, LUA_REGISTRYINDEX, twin.c_str());
+            ok = lua_rawequal(L, -1, -2);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    return ok ? 1 : fail(err, index, type);
+}
+
+int lbind_isusertype(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err)
+{
+    index = absIndex(L, index);
+    if ((allowAbsent && isAbsent(L, index)) || lua_isnil(L, index)) {
+        return 1;
+    }
+    if (lua_istable(L, index)) {
+        lua_getfield(L, index, ".c_instance");
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            lua_replace(L, index);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        bool ok = isa(L, -1, type);
+        lua_pop(L, 1);
+        if (ok) {
+            return 1;
+        }
+    }
+    return fail(err, index, type);
+}
+
+const char* lbind_typename(lua_State* L, int index)
+{
+    index = absIndex(L, index);
+    if (lua_isnone(L, index)) {
+        lua_pushstring(L, "[no object]");
+    } else if (lua_type(L, index) == LUA_TUSERDATA) {
+        if (!lua_getmetatable(L, index)) {
+            lua_pushstring(L, "userdata");
+        } else {
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (!lua_isstring(L, -1)) {
+                lua_pop(L, 1);
+                lua_pushstring(L, "[undefined]");
+            }
+        }
+    } else if (lua_istable(L, index)) {
+        lua_pushvalue(L, index);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_isstring(L, -1)) {
+            lua_pushstring(L, "class ");
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        } else {
+            lua_pop(L, 1);
+            lua_pushstring(L, "table");
+        }
+    } else {
+        lua_pushstring(L, lua_typename(L, lua_type(L, index)));
+    }
+    return lua_tostring(L, -1);
+}
+
+int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
+{
+    if (err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v')) {
+        const char* found = lbind_typename(L, err->index);
+        if (message[1] == 'f') {
+            const char* format = err->array
+                ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
+                : "%s\n     argument #%d is '%s'; '%s' expected.\n";
+            lua_pushfstring(L, format, message + 2, err->index, found, err->type);
+        } else {
+            const char* format = err->array ? "%s\n     value is array of '%s'; array of '%s' expected.\n"
+                                            : "%s\n     value is '%s'; '%s' expected.\n";
+            lua_pushfstring(L, format, message + 2, found, err->type);
+        }
+    } else {
+        lua_pushstring(L, message);
+    }
+    return lua_error(L);
+}
+
+int lbind_fast_isa(lua_State* L, int firstMetatable, int secondMetatable, int superTable)
+{
+    if (lua_rawequal(L, firstMetatable, secondMetatable)) {
+        return 1;
+    }
+    firstMetatable = absIndex(L, firstMetatable);
+    secondMetatable = absIndex(L, secondMetatable);
+    if (superTable) {
+        lua_pushvalue(L, superTable);
+    } else {
+        getRegistryField(L, kSuper);
+    }
+    lua_pushvalue(L, firstMetatable);
+    lua_rawget(L, -2);
+    bool found = false;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, secondMetatable);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_isstring(L, -1)) {
+            lua_rawget(L, -2);
+            found = lua_toboolean(L, -1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return found;
+}
+
+lua_Number lbind_tonumber(lua_State* L, int index, lua_Number def)
+{
+    return isAbsent(L, index) ? def : lua_tonumber(L, index);
+}
+
+const char* lbind_tostring(lua_State* L, int index, const char* def)
+{
+    return isAbsent(L, index) ? def : lua_tostring(L, index);
+}
+
+int lbind_toboolean(lua_State* L, int index, int def)
+{
+    return isAbsent(L, index) ? def : lua_toboolean(L, index);
+}
+
+void* lbind_tousertype(lua_State* L, int index, void* def)
+{
+    index = absIndex(L, index);
+    if (isAbsent(L, index)) {
+        return def;
+    }
+    if (lua_istable(L, index)) {
+        lua_getfield(L, index, ".c_instance");
+        if (lua_type(L, -1) != LUA_TUSERDATA) {
+            lua_pop(L, 1);
+            return nullptr;
+        }
+        lua_replace(L, index);
+    }
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) {
+        return nullptr;
+    }
+    return *static_cast<void**>(lua_touserdata(L, index));
+}
+
+void* lbind_touserdata(lua_State* L, int index, void* def)
+{
+    if (lua_islightuserdata(L, index)) {
+        return lua_touserdata(L, index);
+    }
+    return lbind_tousertype(L, index, def);
+}
+
+lua_Number lbind_tofieldnumber(lua_State* L, int tableIndex, int position, lua_Number def)
+{
+    lua_rawgeti(L, tableIndex, position);
+    lua_Number value = lua_isnil(L, -1) ? def : lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+void lbind_pushboolean(lua_State* L, int value)
+{
+    lua_pushboolean(L, value);
+}
+
+void lbind_pushnumber(lua_State* L, lua_Number value)
+{
+    lua_pushnumber(L, value);
+}
+
+void lbind_pushstring(lua_State* L, const char* value)
+{
+    if (value) {
+        lua_pushstring(L, value);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+void lbind_pushuserdata(lua_State* L, void* value)
+{
+    if (value) {
+        lua_pushlightuserdata(L, value);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+void lbind_pushusertype(lua_State* L, void* address, const char* type)
+{
+    if (!address) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    int mt = lua_gettop(L);
+    rawGetField(L, mt, kUbox);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        getRegistryField(L, kUbox);
+    }
+    int ubox = lua_gettop(L);
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, ubox);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        lua_getmetatable(L, -1);
+        bool keep = isa(L, -1, type);
+        lua_pop(L, 1);
+        if (!keep) {
+            lua_pushvalue(L, mt);
+            lua_setmetatable(L, -2);
+        }
+    } else {
+        lua_pop(L, 1);
+        *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = address;
+        lua_pushlightuserdata(L, address);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, ubox);
+        lua_pushvalue(L, mt);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_setfenv(L, -2);
+    }
+    lua_replace(L, mt);
+    lua_settop(L, mt);
+}
+
+void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* type)
+{
+    int top = lua_gettop(L);
+    lbind_pushusertype(L, address, type);
+    if (address && lua_gettop(L) > top) {
+        lua_pushvalue(L, -1);
+        lbind_add_value_to_root(L, address);
+    }
+}
+
+void lbind_add_value_to_root(lua_State* L, void* address)
+{
+    getRegistryField(L, kValueRoot);
+    lua_pushlightuserdata(L, address);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+void lbind_remove_value_from_root(lua_State* L, void* address)
+{
+    getRegistryField(L, kValueRoot);
+    lua_pushlightuserdata(L, address);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+int lbind_register_gc(lua_State* L, int index)
+{
+    index = absIndex(L, index);
+    void* address = lbind_tousertype(L, index, nullptr);
+    if (!address || !lua_getmetatable(L, index)) {
+        return 0;
+    }
+    getRegistryField(L, kGc);
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, -2);
+    bool registered = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!registered) {
+        lua_pushlightuserdata(L, address);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+    return !registered;
+}
+
+int lbind_default_collect(lua_State* L)
+{
+    std::free(lbind_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+} // namespace lark

@@ -1,0 +1,94 @@
+#ifndef LARK_SCRIPT_LBIND_H
+#define LARK_SCRIPT_LBIND_H
+
+// The binding runtime: registers modules and classes in a Lua state, checks and converts
+// arguments with uniform error texts, and keeps one userdata per native address.
+// Lua is built as C++ (lua5.1-c++), so its headers are included without extern "C".
+
+#include <exception>
+#include <lua.h>
+
+namespace lark {
+
+// Filled by the checks: the offending argument, whether it was an array, the expected text.
+struct lbind_Error {
+    int index;
+    int array;
+    const char* type;
+};
+
+// Registration.
+void lbind_open(lua_State* L);
+void lbind_usertype(lua_State* L, const char* name);
+void lbind_module(lua_State* L, const char* name, bool hasVariables);
+void lbind_beginmodule(lua_State* L, const char* name);
+void lbind_endmodule(lua_State* L);
+void lbind_cclass(
+    lua_State* L, const char* luaName, const char* typeName, const char* baseName, lua_CFunction collector);
+void lbind_function(lua_State* L, const char* name, lua_CFunction func);
+void lbind_constant(lua_State* L, const char* name, lua_Number value);
+void lbind_variable(lua_State* L, const char* name, lua_CFunction getter, lua_CFunction setter);
+int lbind_dobuffer(lua_State* L, const char* bytes, size_t length, const char* chunkName);
+
+// Checks: 1 on success, 0 with the record filled.
+int lbind_isnoobj(lua_State* L, int index, lbind_Error* err);
+int lbind_isvaluenil(lua_State* L, int index, lbind_Error* err);
+int lbind_isboolean(lua_State* L, int index, int allowAbsent, lbind_Error* err);
+int lbind_isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err);
+int lbind_isstring(lua_State* L, int index, int allowAbsent, lbind_Error* err);
+int lbind_istable(lua_State* L, int index, int allowAbsent, lbind_Error* err);
+int lbind_isuserdata(lua_State* L, int index, int allowAbsent, lbind_Error* err);
+int lbind_isusertable(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err);
+int lbind_isusertype(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err);
+
+const char* lbind_typename(lua_State* L, int index);
+int lbind_error(lua_State* L, const char* message, const lbind_Error* err);
+int lbind_fast_isa(lua_State* L, int firstMetatable, int secondMetatable, int superTable);
+
+// Conversions: the default when the index lies above the stack top.
+lua_Number lbind_tonumber(lua_State* L, int index, lua_Number def);
+const char* lbind_tostring(lua_State* L, int index, const char* def);
+int lbind_toboolean(lua_State* L, int index, int def);
+void* lbind_tousertype(lua_State* L, int index, void* def);
+void* lbind_touserdata(lua_State* L, int index, void* def);
+lua_Number lbind_tofieldnumber(lua_State* L, int tableIndex, int position, lua_Number def);
+
+// Pushes.
+void lbind_pushboolean(lua_State* L, int value);
+void lbind_pushnumber(lua_State* L, lua_Number value);
+void lbind_pushstring(lua_State* L, const char* value);
+void lbind_pushuserdata(lua_State* L, void* value);
+void lbind_pushusertype(lua_State* L, void* address, const char* type);
+void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* type);
+void lbind_add_value_to_root(lua_State* L, void* address);
+void lbind_remove_value_from_root(lua_State* L, void* address);
+
+// Ownership by Lua.
+int lbind_register_gc(lua_State* L, int index);
+// Frees with free(): only for blocks made with malloc.
+int lbind_default_collect(lua_State* L);
+
+// Collector for objects made with new: frees them with delete.
+template <class T> int lbind_delete_collect(lua_State* L)
+{
+    delete static_cast<T*>(lbind_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+// Runs a native call; a C++ exception becomes a Lua error raised after the catch block ends,
+// so no C++ exception crosses a Lua frame. Lua's own errors pass through untouched.
+template <class F> int lbind_catchexcept(lua_State* L, F&& call)
+{
+    bool failed = false;
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+        failed = true;
+    }
+    return failed ? lua_error(L) : 0;
+}
+
+} // namespace lark
+
+#endif
