@@ -52,6 +52,13 @@ int fail(lbind_Error* err, int index, const char* type)
     return 0;
 }
 
+// Raises the text exactly as given, without a position prefix.
+int raise(lua_State* L, const char* message)
+{
+    lua_pushstring(L, message);
+    return lua_error(L);
+}
+
 bool hasPeer(lua_State* L, int ud)
 {
     lua_getfenv(L, ud);
@@ -366,7 +373,7 @@ int classCall(lua_State* L)
             return 1;
         }
     }
-    return luaL_error(L, "Attempt to call a non-callable object.");
+    return raise(L, "Attempt to call a non-callable object.");
 }
 
 // Finds the operator field through the first operand's chain; pushes it or returns false.
@@ -396,7 +403,7 @@ int callOperator(lua_State* L, const char* field)
 {
     lua_settop(L, 2);
     if (!findOperator(L, field)) {
-        return luaL_error(L, "Attempt to perform operation on an invalid operand");
+        return raise(L, "Attempt to perform operation on an invalid operand");
     }
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
@@ -630,7 +637,7 @@ int scriptInherit(lua_State* L)
 int scriptSetPeer(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TUSERDATA) {
-        return luaL_error(L, "Invalid argument #1 to setpeer: userdata expected.");
+        return raise(L, "Invalid argument #1 to setpeer: userdata expected.");
     }
     if (lua_istable(L, 2)) {
         lua_settop(L, 2);
@@ -654,11 +661,11 @@ int scriptGetPeer(lua_State* L)
 
 int scriptGetCFunction(lua_State* L)
 {
-    if (!lua_isstring(L, 2)) {
-        return luaL_error(L, "Invalid argument #2 to getcfunction: string expected.");
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        return raise(L, "Invalid argument #2 to getcfunction: string expected.");
     }
     if (!lua_getmetatable(L, 1)) {
-        return luaL_error(L, "Invalid argument #1 to getcfunction: class or object expected.");
+        return raise(L, "Invalid argument #1 to getcfunction: class or object expected.");
     }
     while (lua_istable(L, -1)) {
         int mt = lua_gettop(L);
@@ -854,7 +861,6 @@ void lbind_cclass(
         addSuper(L, typeName, baseName);
         addSuper(L, twin.c_str(), baseTwin.c_str());
     }
-    addSuper(L, twin.c_str(), typeName);
     if (collector) {
         lua_pushcfunction(L, collector);
         lua_setfield(L, mt, ".collector");

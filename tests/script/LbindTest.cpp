@@ -1,0 +1,371 @@
+#include "script/lbind.h"
+
+#include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lualib.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace lark;
+
+namespace {
+
+int g_deleted = 0;
+
+struct Node {
+    virtual ~Node() { ++g_deleted; }
+    std::vector<Node*> children;
+    int tag = 0;
+};
+
+struct Sprite : Node {
+    int frame = 0;
+};
+
+int nodeNew(lua_State* L)
+{
+    lbind_pushusertype(L, new Node, "Node");
+    return 1;
+}
+
+int spriteCall(lua_State* L)
+{
+    auto* sprite = new Sprite;
+    sprite->frame = static_cast<int>(lbind_tonumber(L, 2, 0));
+    lbind_pushusertype(L, sprite, "Sprite");
+    return 1;
+}
+
+int nodeAddChild(lua_State* L)
+{
+    lbind_Error err;
+    if (!lbind_isusertype(L, 1, "Node", 0, &err) || !lbind_isusertype(L, 2, "Node", 0, &err)
+        || !lbind_isnoobj(L, 3, &err)) {
+        return lbind_error(L, "#ferror in function 'addChild'.", &err);
+    }
+    auto* self = static_cast<Node*>(lbind_tousertype(L, 1, nullptr));
+    if (!self) {
+        return lbind_error(L, "invalid 'self' in function 'addChild'", &err);
+    }
+    self->children.push_back(static_cast<Node*>(lbind_tousertype(L, 2, nullptr)));
+    return 0;
+}
+
+int nodeChildCount(lua_State* L)
+{
+    auto* self = static_cast<Node*>(lbind_tousertype(L, 1, nullptr));
+    lbind_pushnumber(L, self ? static_cast<lua_Number>(self->children.size()) : 0);
+    return 1;
+}
+
+int nodeLastChildIsNull(lua_State* L)
+{
+    auto* self = static_cast<Node*>(lbind_tousertype(L, 1, nullptr));
+    lbind_pushboolean(L, self && !self->children.empty() && !self->children.back());
+    return 1;
+}
+
+int nodeGetTag(lua_State* L)
+{
+    auto* self = static_cast<Node*>(lbind_tousertype(L, 1, nullptr));
+    lbind_pushnumber(L, self ? self->tag : 0);
+    return 1;
+}
+
+int nodeSetTag(lua_State* L)
+{
+    auto* self = static_cast<Node*>(lbind_tousertype(L, 1, nullptr));
+    if (self) {
+        self->tag = static_cast<int>(lbind_tonumber(L, 2, 0));
+    }
+    return 0;
+}
+
+int nodeEq(lua_State* L)
+{
+    auto* a = static_cast<Node*>(lbind_tousertype(L, 1, nullptr));
+    auto* b = static_cast<Node*>(lbind_tousertype(L, 2, nullptr));
+    lbind_pushboolean(L, a && b && a->tag == b->tag);
+    return 1;
+}
+
+int spriteGetFrame(lua_State* L)
+{
+    auto* self = static_cast<Sprite*>(lbind_tousertype(L, 1, nullptr));
+    lbind_pushnumber(L, self ? self->frame : 0);
+    return 1;
+}
+
+// Frees the native object and leaves its userdata holding null, as a destroyed object does.
+int destroy(lua_State* L)
+{
+    auto* block = static_cast<void**>(lua_touserdata(L, 1));
+    delete static_cast<Node*>(*block);
+    *block = nullptr;
+    return 0;
+}
+
+int throwsStd(lua_State* L)
+{
+    return lbind_catchexcept(L, []() -> int { throw std::runtime_error("native failure"); });
+}
+
+struct Counted {
+    ~Counted() { ++g_deleted; }
+};
+
+int raisesWithLocal(lua_State* L)
+{
+    Counted local;
+    return luaL_error(L, "raised");
+}
+
+class LbindTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_deleted = 0;
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        lbind_open(L);
+        lbind_usertype(L, "Node");
+        lbind_usertype(L, "Sprite");
+        lbind_module(L, nullptr, false);
+        lbind_beginmodule(L, nullptr);
+        lbind_cclass(L, "Node", "Node", "", lbind_delete_collect<Node>);
+        lbind_beginmodule(L, "Node");
+        lbind_function(L, "new", nodeNew);
+        lbind_function(L, "addChild", nodeAddChild);
+        lbind_function(L, "childCount", nodeChildCount);
+        lbind_function(L, "lastChildIsNull", nodeLastChildIsNull);
+        lbind_function(L, "getTag", nodeGetTag);
+        lbind_function(L, ".eq", nodeEq);
+        lbind_variable(L, "tag", nodeGetTag, nodeSetTag);
+        lbind_endmodule(L);
+        lbind_cclass(L, "Sprite", "Sprite", "Node", lbind_delete_collect<Sprite>);
+        lbind_beginmodule(L, "Sprite");
+        lbind_function(L, ".call", spriteCall);
+        lbind_function(L, "getFrame", spriteGetFrame);
+        lbind_constant(L, "MAX_FRAME", 8);
+        lbind_endmodule(L);
+        lbind_endmodule(L);
+        lua_register(L, "destroy", destroy);
+        lua_register(L, "throwsStd", throwsStd);
+        lua_register(L, "raisesWithLocal", raisesWithLocal);
+        ASSERT_EQ(lua_gettop(L), 0);
+    }
+    void TearDown() override { lua_close(L); }
+
+    // Runs a chunk; returns "" on success, else the error text. The stack must be left as found.
+    std::string run(const std::string& code)
+    {
+        int top = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            result = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        EXPECT_EQ(lua_gettop(L), top) << code;
+        return result;
+    }
+
+    lua_State* L = nullptr;
+};
+
+TEST_F(LbindTest, OpenIsOnceAndKeepsTheStack)
+{
+    lua_pushnumber(L, 1);
+    lbind_open(L);
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(run("assert(type(lbind.resetcfunction) == 'function')"), "");
+}
+
+TEST_F(LbindTest, ScriptsSeeClassesAndObjects)
+{
+    const char* snippets[] = {
+        "local n = Node.new(); n:addChild(Node.new()); assert(n:childCount() == 1)",
+        "local s = Sprite(3); assert(s:getFrame() == 3); s:addChild(Node.new()); assert(s:childCount() == 1)",
+        "assert(Sprite.addChild == Node.addChild)",
+        "assert(Sprite.MAX_FRAME == 8)",
+        "local n = Node.new(); n:addChild(nil); assert(n:lastChildIsNull())",
+        "local n = Node.new(); n.tag = 7; assert(n.tag == 7 and n:getTag() == 7)",
+        "local s = Sprite(1); s.tag = 5; assert(s.tag == 5)",
+        "local n = Node.new(); n.extra = 'x'; assert(n.extra == 'x'); lbind.setpeer(n, nil); "
+        "assert(n.extra == nil)",
+        "local n = Node.new(); lbind.setpeer(n, {a = 1}); assert(n.a == 1 and lbind.getpeer(n).a == 1)",
+        "assert(lbind.getpeer(Node.new()) == nil)",
+        "assert(lbind.isnull('x') and not lbind.isnull(Node.new()))",
+        "local n = Node.new(); destroy(n); assert(lbind.isnull(n))",
+        "assert(lbind.type(Node.new()) == 'Node' and lbind.type(Sprite(0)) == 'Sprite')",
+        "assert(lbind.type(5) == 'number' and lbind.type({}) == 'table')",
+        "local s = Sprite(2); local n = lbind.cast(s, 'Node'); assert(rawequal(n, s) and lbind.type(n) == "
+        "'Sprite')",
+        "assert(lbind.cast(Node.new(), 'Nope') == nil and lbind.cast('x', 'Node') == nil)",
+        "local t, inner = {}, Node.new(); lbind.inherit(t, inner); Node.addChild(t, Node.new()); "
+        "assert(inner:childCount() == 1); local n = Node.new(); n:addChild(t); assert(n:childCount() == 1)",
+        "local a, b = Node.new(), Node.new(); a.tag = 1; b.tag = 1; assert(a == b); b.tag = 2; assert(a ~= "
+        "b)",
+        "assert(lbind.getcfunction(Node, 'addChild') == nil)",
+    };
+    for (const char* code : snippets) {
+        EXPECT_EQ(run(code), "") << code;
+    }
+}
+
+TEST_F(LbindTest, ReplacedMethodsAreKeptAndRestored)
+{
+    EXPECT_EQ(run("local native = Node.getTag\n"
+                  "Node.getTag = function() return 'lua' end\n"
+                  "assert(Sprite(0):getTag() == 'lua')\n"
+                  "assert(lbind.getcfunction(Node, 'getTag') == native)\n"
+                  "assert(lbind.getcfunction(Sprite(0), 'getTag') == native)\n"
+                  "Node.getTag = function() return 'again' end\n"
+                  "assert(lbind.getcfunction(Node, 'getTag') == native)\n"
+                  "lbind.resetcfunction(Node, 'getTag')\n"
+                  "assert(Node.getTag == native and Node.new():getTag() == 0)"),
+        "");
+}
+
+TEST_F(LbindTest, FailingSnippetsGiveExactErrors)
+{
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "Node.new():addChild(5)",
+            "error in function 'addChild'.\n     argument #2 is 'number'; 'Node' expected.\n" },
+        { "Node.new():addChild({})",
+            "error in function 'addChild'.\n     argument #2 is 'table'; 'Node' expected.\n" },
+        { "Node.new():addChild(Node.new(), 3)",
+            "error in function 'addChild'.\n     argument #3 is 'number'; '[no object]' expected.\n" },
+        { "Node.addChild('x', Node.new())",
+            "error in function 'addChild'.\n     argument #1 is 'string'; 'Node' expected.\n" },
+        { "Node.addChild(nil, Node.new())", "invalid 'self' in function 'addChild'" },
+        { "local n = Node.new(); destroy(n); n:addChild(Node.new())",
+            "invalid 'self' in function 'addChild'" },
+        { "lbind.setpeer(1, {})", "Invalid argument #1 to setpeer: userdata expected." },
+        { "lbind.getcfunction(Node, 1)", "Invalid argument #2 to getcfunction: string expected." },
+        { "lbind.getcfunction(1, 'x')", "Invalid argument #1 to getcfunction: class or object expected." },
+        { "Node()", "Attempt to call a non-callable object." },
+        { "local x = Node.new() + 1", "Attempt to perform operation on an invalid operand" },
+        { "throwsStd()", "native failure" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.code), c.error) << c.code;
+    }
+}
+
+TEST_F(LbindTest, ChecksFollowTheirRules)
+{
+    lua_pushstring(L, "12");
+    lua_pushnil(L);
+    lua_newtable(L);
+    lbind_Error err {};
+    EXPECT_TRUE(lbind_isnumber(L, 1, 0, &err));
+    EXPECT_TRUE(lbind_isstring(L, 1, 0, &err));
+    EXPECT_TRUE(lbind_isstring(L, 2, 0, &err));
+    EXPECT_TRUE(lbind_isboolean(L, 2, 0, &err));
+    EXPECT_TRUE(lbind_isuserdata(L, 2, 0, &err));
+    EXPECT_FALSE(lbind_istable(L, 2, 0, &err));
+    EXPECT_EQ(err.index, 2);
+    EXPECT_STREQ(err.type, "table");
+    EXPECT_TRUE(lbind_istable(L, 4, 1, &err));
+    EXPECT_FALSE(lbind_istable(L, 4, 0, &err));
+    EXPECT_TRUE(lbind_isvaluenil(L, 2, &err));
+    EXPECT_FALSE(lbind_isvaluenil(L, 4, &err));
+    EXPECT_FALSE(lbind_isnoobj(L, 3, &err));
+    EXPECT_STREQ(err.type, "[no object]");
+    EXPECT_TRUE(lbind_isnoobj(L, 4, &err));
+    EXPECT_FALSE(lbind_isusertype(L, 3, "Node", 0, &err));
+    EXPECT_EQ(lbind_tonumber(L, 9, 4.5), 4.5);
+    EXPECT_STREQ(lbind_tostring(L, 9, "def"), "def");
+    EXPECT_EQ(lua_gettop(L), 3);
+}
+
+TEST_F(LbindTest, UserTablesAndConstTwins)
+{
+    lua_getglobal(L, "Sprite");
+    lbind_Error err {};
+    EXPECT_TRUE(lbind_isusertable(L, 1, "Sprite", 0, &err));
+    EXPECT_FALSE(lbind_isusertable(L, 1, "Node", 0, &err));
+    lua_getmetatable(L, 1);
+    EXPECT_STREQ(lbind_typename(L, 2), "class Sprite");
+    lua_settop(L, 0);
+    Sprite sprite;
+    lbind_pushusertype(L, &sprite, "const Sprite");
+    EXPECT_TRUE(lbind_isusertype(L, 1, "const Node", 0, &err));
+    EXPECT_FALSE(lbind_isusertype(L, 1, "Sprite", 0, &err));
+    lua_settop(L, 0);
+}
+
+TEST_F(LbindTest, OneUserdataPerAddressKeepsTheMostSpecificClass)
+{
+    Sprite sprite;
+    lbind_pushusertype(L, &sprite, "Node");
+    lbind_pushusertype(L, &sprite, "Sprite");
+    EXPECT_TRUE(lua_rawequal(L, 1, 2));
+    lbind_pushusertype(L, &sprite, "Node");
+    EXPECT_TRUE(lua_rawequal(L, 1, 3));
+    EXPECT_STREQ(lbind_typename(L, 3), "Sprite");
+    lua_settop(L, 0);
+
+    lbind_pushusertype(L, nullptr, "Node");
+    EXPECT_TRUE(lua_isnil(L, 1));
+    lbind_pushusertype(L, &sprite, "Unregistered");
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_settop(L, 0);
+}
+
+TEST_F(LbindTest, AnchoredUserdataOutlivesCollection)
+{
+    Node node;
+    node.tag = 3;
+    lbind_pushusertype_and_addtoroot(L, &node, "Node");
+    const void* first = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lbind_pushusertype(L, &node, "Node");
+    EXPECT_EQ(lua_topointer(L, -1), first);
+    lua_settop(L, 0);
+    lbind_remove_value_from_root(L, &node);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LbindTest, OwnershipDecidesCollection)
+{
+    EXPECT_EQ(run("local n = Node.new(); n = nil; collectgarbage('collect')"), "");
+    EXPECT_EQ(g_deleted, 0);
+    EXPECT_EQ(run("local n = Sprite(0); assert(lbind.takeownership(n)); assert(not lbind.takeownership(n)); "
+                  "n = nil; collectgarbage('collect')"),
+        "");
+    EXPECT_EQ(g_deleted, 1);
+    EXPECT_EQ(run("local n = Node.new(); lbind.takeownership(n); assert(lbind.releaseownership(n)); "
+                  "assert(not lbind.releaseownership(n)); keep = n; n = nil; collectgarbage('collect')"),
+        "");
+    EXPECT_EQ(g_deleted, 1);
+    EXPECT_EQ(run("assert(not lbind.takeownership({}))"), "");
+}
+
+TEST_F(LbindTest, LuaErrorsRunNativeDestructors)
+{
+    EXPECT_NE(run("raisesWithLocal()").find("raised"), std::string::npos);
+    EXPECT_EQ(g_deleted, 1);
+}
+
+TEST_F(LbindTest, ModuleVariablesGoThroughGetters)
+{
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lbind_module(L, "game", true);
+    lua_pop(L, 1);
+    lbind_beginmodule(L, nullptr);
+    lbind_beginmodule(L, "game");
+    lbind_variable(
+        L, "answer", [](lua_State* S) { return lua_pushnumber(S, 42), 1; }, nullptr);
+    lbind_endmodule(L);
+    lbind_endmodule(L);
+    EXPECT_EQ(run("assert(game.answer == 42); game.other = 1; assert(rawget(game, 'other') == 1)"), "");
+}
+
+} // namespace
