@@ -862,10 +862,13 @@ void lbind_cclass(
         addSuper(L, twin.c_str(), baseTwin.c_str());
     }
     if (collector) {
+        // Raw: a plain assignment would reach the base class's __newindex.
+        lua_pushstring(L, ".collector");
         lua_pushcfunction(L, collector);
-        lua_setfield(L, mt, ".collector");
+        lua_rawset(L, mt);
+        lua_pushstring(L, ".collector");
         lua_pushcfunction(L, collector);
-        lua_setfield(L, twinMt, ".collector");
+        lua_rawset(L, twinMt);
     }
 
     // The class table scripts see.

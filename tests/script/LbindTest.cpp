@@ -26,6 +26,7 @@ struct Sprite : Node {
 int nodeNew(lua_State* L)
 {
     lbind_pushusertype(L, new Node, "Node");
+    lbind_register_gc(L, -1);
     return 1;
 }
 
@@ -34,6 +35,7 @@ int spriteCall(lua_State* L)
     auto* sprite = new Sprite;
     sprite->frame = static_cast<int>(lbind_tonumber(L, 2, 0));
     lbind_pushusertype(L, sprite, "Sprite");
+    lbind_register_gc(L, -1);
     return 1;
 }
 
@@ -101,6 +103,11 @@ int spriteGetFrame(lua_State* L)
 int destroy(lua_State* L)
 {
     auto* block = static_cast<void**>(lua_touserdata(L, 1));
+    lua_getfield(L, LUA_REGISTRYINDEX, "lbind_gc");
+    lua_pushlightuserdata(L, *block);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
     delete static_cast<Node*>(*block);
     *block = nullptr;
     return 0;
@@ -207,6 +214,7 @@ TEST_F(LbindTest, ScriptsSeeClassesAndObjects)
         "local a, b = Node.new(), Node.new(); a.tag = 1; b.tag = 1; assert(a == b); b.tag = 2; assert(a ~= "
         "b)",
         "assert(lbind.getcfunction(Node, 'addChild') == nil)",
+        "assert(rawget(getmetatable(Sprite), '.collector') and rawget(getmetatable(Node), '.collector'))",
     };
     for (const char* code : snippets) {
         EXPECT_EQ(run(code), "") << code;
@@ -335,17 +343,24 @@ TEST_F(LbindTest, AnchoredUserdataOutlivesCollection)
 
 TEST_F(LbindTest, OwnershipDecidesCollection)
 {
-    EXPECT_EQ(run("local n = Node.new(); n = nil; collectgarbage('collect')"), "");
-    EXPECT_EQ(g_deleted, 0);
-    EXPECT_EQ(run("local n = Sprite(0); assert(lbind.takeownership(n)); assert(not lbind.takeownership(n)); "
-                  "n = nil; collectgarbage('collect')"),
+    EXPECT_EQ(run("local n, s = Node.new(), Sprite(1); n, s = nil, nil; collectgarbage('collect')"), "");
+    EXPECT_EQ(g_deleted, 2);
+
+    lbind_pushusertype(L, new Sprite, "Sprite");
+    lua_setglobal(L, "native");
+    EXPECT_EQ(run("assert(not lbind.releaseownership(native)); assert(lbind.takeownership(native)); "
+                  "assert(not lbind.takeownership(native)); assert(lbind.releaseownership(native)); "
+                  "assert(lbind.takeownership(native)); assert(not lbind.takeownership({}))"),
         "");
-    EXPECT_EQ(g_deleted, 1);
-    EXPECT_EQ(run("local n = Node.new(); lbind.takeownership(n); assert(lbind.releaseownership(n)); "
-                  "assert(not lbind.releaseownership(n)); keep = n; n = nil; collectgarbage('collect')"),
-        "");
-    EXPECT_EQ(g_deleted, 1);
-    EXPECT_EQ(run("assert(not lbind.takeownership({}))"), "");
+    EXPECT_EQ(g_deleted, 2);
+    EXPECT_EQ(run("native = nil; collectgarbage('collect')"), "");
+    EXPECT_EQ(g_deleted, 3);
+
+    Node onStack;
+    lbind_pushusertype(L, &onStack, "Node");
+    lua_setglobal(L, "kept");
+    EXPECT_EQ(run("kept = nil; collectgarbage('collect')"), "");
+    EXPECT_EQ(g_deleted, 3);
 }
 
 TEST_F(LbindTest, LuaErrorsRunNativeDestructors)
