@@ -1084,6 +1084,7 @@ int lbind_fast_isa(lua_State* L, int firstMetatable, int secondMetatable, int su
     }
     firstMetatable = absIndex(L, firstMetatable);
     secondMetatable = absIndex(L, secondMetatable);
+    superTable = superTable ? absIndex(L, superTable) : 0;
     if (superTable) {
         lua_pushvalue(L, superTable);
     } else {

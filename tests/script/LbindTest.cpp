@@ -363,6 +363,25 @@ TEST_F(LbindTest, OwnershipDecidesCollection)
     EXPECT_EQ(g_deleted, 3);
 }
 
+TEST_F(LbindTest, FastIsaAndTableNumbers)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "Sprite");
+    lua_getfield(L, LUA_REGISTRYINDEX, "Node");
+    lua_getfield(L, LUA_REGISTRYINDEX, "lbind_super");
+    EXPECT_TRUE(lbind_fast_isa(L, 1, 2, 3));
+    EXPECT_TRUE(lbind_fast_isa(L, 1, 2, 0));
+    EXPECT_TRUE(lbind_fast_isa(L, 1, 1, 0));
+    EXPECT_FALSE(lbind_fast_isa(L, 2, 1, -1));
+    lua_settop(L, 0);
+    EXPECT_EQ(run("t = {5, nil, 7}"), "");
+    lua_getglobal(L, "t");
+    EXPECT_EQ(lbind_tofieldnumber(L, 1, 1, 0), 5);
+    EXPECT_EQ(lbind_tofieldnumber(L, 1, 2, -1), -1);
+    EXPECT_EQ(lbind_tofieldnumber(L, 1, 3, 0), 7);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_settop(L, 0);
+}
+
 TEST_F(LbindTest, LuaErrorsRunNativeDestructors)
 {
     EXPECT_NE(run("raisesWithLocal()").find("raised"), std::string::npos);
