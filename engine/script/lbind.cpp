@@ -940,44 +940,41 @@ int lbind_isvaluenil(lua_State* L, int index, lbind_Error* err)
     return 0;
 }
 
+namespace {
+
+// One check of a value kind: an absent argument passes when allowed; otherwise the kind must match.
+int checkKind(lua_State* L, int index, int allowAbsent, lbind_Error* err, bool matches, const char* expected)
+{
+    if ((allowAbsent && isAbsent(L, index)) || matches)
+        return 1;
+    return fail(err, index, expected);
+}
+
+} // namespace
+
 int lbind_isboolean(lua_State* L, int index, int allowAbsent, lbind_Error* err)
 {
-    if ((allowAbsent && isAbsent(L, index)) || lua_isboolean(L, index) || lua_isnil(L, index)) {
-        return 1;
-    }
-    return fail(err, index, "boolean");
+    return checkKind(L, index, allowAbsent, err, lua_isboolean(L, index) || lua_isnil(L, index), "boolean");
 }
 
 int lbind_isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err)
 {
-    if ((allowAbsent && isAbsent(L, index)) || lua_isnumber(L, index)) {
-        return 1;
-    }
-    return fail(err, index, "number");
+    return checkKind(L, index, allowAbsent, err, lua_isnumber(L, index), "number");
 }
 
 int lbind_isstring(lua_State* L, int index, int allowAbsent, lbind_Error* err)
 {
-    if ((allowAbsent && isAbsent(L, index)) || lua_isstring(L, index) || lua_isnil(L, index)) {
-        return 1;
-    }
-    return fail(err, index, "string");
+    return checkKind(L, index, allowAbsent, err, lua_isstring(L, index) || lua_isnil(L, index), "string");
 }
 
 int lbind_istable(lua_State* L, int index, int allowAbsent, lbind_Error* err)
 {
-    if ((allowAbsent && isAbsent(L, index)) || lua_istable(L, index)) {
-        return 1;
-    }
-    return fail(err, index, "table");
+    return checkKind(L, index, allowAbsent, err, lua_istable(L, index), "table");
 }
 
 int lbind_isuserdata(lua_State* L, int index, int allowAbsent, lbind_Error* err)
 {
-    if ((allowAbsent && isAbsent(L, index)) || lua_isuserdata(L, index) || lua_isnil(L, index)) {
-        return 1;
-    }
-    return fail(err, index, "userdata");
+    return checkKind(L, index, allowAbsent, err, lua_isuserdata(L, index) || lua_isnil(L, index), "userdata");
 }
 
 int lbind_isusertable(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err)
