@@ -433,11 +433,7 @@ void LKLuaStack::pushLKObject(LKObject* object, const char* typeName)
         lua_pushnil(_state);
         return;
     }
-    int top = lua_gettop(_state);
     lbindfix_pushusertype_lkobject(_state, object->m_uID, &object->m_nScriptID, object, typeName);
-    // An unregistered class name pushes nothing; callers count on one value.
-    if (lua_gettop(_state) == top)
-        lua_pushnil(_state);
 }
 
 void LKLuaStack::pushLKLuaValue(const LKLuaValue& value)
