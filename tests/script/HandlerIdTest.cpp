@@ -162,7 +162,8 @@ TEST_F(HandlerIdTest, ObjectArrivesUnderItsOwnRegisteredClass)
     };
     for (const Case& c : cases) {
         pushAs(c.object, c.declared, "pushed");
-        EXPECT_EQ(run(std::string("assert(lbind.type(pushed) == '") + c.expected + "', lbind.type(pushed))"), "")
+        EXPECT_EQ(
+            run(std::string("assert(lbind.type(pushed) == '") + c.expected + "', lbind.type(pushed))"), "")
             << c.expected;
         EXPECT_EQ(c.object->m_nScriptID, static_cast<int>(c.object->m_uID));
     }

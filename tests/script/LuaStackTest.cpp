@@ -134,12 +134,25 @@ TEST_F(StackTest, CallResultIsReadAsAnInteger)
         int expected;
     };
     const Case cases[] = {
-        { "'abc'", 0 }, { "'12'", 12 }, { "' 0x10 '", 16 }, { "3.9", 3 }, { "-3.9", -3 }, { "true", 1 },
-        { "false", 0 }, { "{}", 0 }, { "nil", 0 }, { "", 0 }, { "print", 0 }, { "1e300", INT_MAX },
-        { "-1e300", INT_MIN }, { "0/0", 0 }, { "7, 8", 7 },
+        { "'abc'", 0 },
+        { "'12'", 12 },
+        { "' 0x10 '", 16 },
+        { "3.9", 3 },
+        { "-3.9", -3 },
+        { "true", 1 },
+        { "false", 0 },
+        { "{}", 0 },
+        { "nil", 0 },
+        { "", 0 },
+        { "print", 0 },
+        { "1e300", INT_MAX },
+        { "-1e300", INT_MIN },
+        { "0/0", 0 },
+        { "7, 8", 7 },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(stack->executeString((std::string("return ") + c.returned).c_str()), c.expected) << c.returned;
+        EXPECT_EQ(stack->executeString((std::string("return ") + c.returned).c_str()), c.expected)
+            << c.returned;
         EXPECT_EQ(lua_gettop(L), 0) << c.returned;
     }
 }
