@@ -214,9 +214,12 @@ LKLuaStack::LKLuaStack()
 LKLuaStack::~LKLuaStack()
 {
     if (_state) {
-        s_map.erase(_state);
-        lua_close(_state);
+        // Collectors run while the state closes; objects they free must not reach it through
+        // removeScriptObjectByLKObject.
+        lua_State* state = _state;
         _state = nullptr;
+        s_map.erase(state);
+        lua_close(state);
     }
     delete[] _xxteaKey;
     delete[] _xxteaSign;
@@ -314,13 +317,14 @@ void LKLuaStack::addLuaLoader(lua_CFunction func)
 
 void LKLuaStack::removeScriptObjectByLKObject(LKObject* object)
 {
-    if (object)
+    if (object && _state)
         lbindfix_remove_lkobject_by_refid(_state, object->m_nScriptID);
 }
 
 void LKLuaStack::removeScriptHandler(int handler)
 {
-    lbindfix_remove_function_by_refid(_state, handler);
+    if (_state)
+        lbindfix_remove_function_by_refid(_state, handler);
 }
 
 int LKLuaStack::reallocateScriptHandler(int handler)

@@ -294,6 +294,44 @@ TEST_F(HandlerIdTest, DeadObjectLeavesNoOwnershipForItsAddress)
     second->~PlainSprite();
 }
 
+class DeletedByLua : public LKObject {
+public:
+    explicit DeletedByLua(bool* deleted)
+        : m_deleted(deleted)
+    {
+    }
+    ~DeletedByLua() override { *m_deleted = true; }
+
+private:
+    bool* m_deleted;
+};
+
+int deleteCollect(lua_State* L)
+{
+    static_cast<LKObject*>(lbind_tousertype(L, 1, nullptr))->release();
+    return 0;
+}
+
+// Objects that Lua owns die while the state closes, and forget themselves through the engine.
+TEST_F(HandlerIdTest, OwnedObjectsDieWhileTheStateCloses)
+{
+    lbind_usertype(L, "OwnedNode");
+    lbind_module(L, nullptr, false);
+    lbind_beginmodule(L, nullptr);
+    lbind_cclass(L, "OwnedNode", "OwnedNode", "", deleteCollect);
+    lbind_endmodule(L);
+    bool deleted = false;
+    auto* owned = new DeletedByLua(&deleted);
+    pushAs(owned, "OwnedNode", "owned");
+    ASSERT_EQ(run("assert(lbind.takeownership(owned))"), "");
+
+    stack->release();
+    drainPool();
+    stack = nullptr;
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(engine->forgottenObjects.size(), 1u);
+}
+
 TEST_F(HandlerIdTest, OwnedObjectIsCollectedWhileAlive)
 {
     auto* node = new TestNode();

@@ -123,10 +123,10 @@ protected:
     // Ends the state; objects that outlive it are no longer forwarded.
     void closeStack()
     {
-        if (!stack)
-            return;
         lark::LKScriptEngineManager::sharedManager()->removeScriptEngine();
         engine = nullptr;
+        if (!stack)
+            return;
         stack->release();
         drainPool();
         stack = nullptr;
