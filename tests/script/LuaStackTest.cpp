@@ -300,6 +300,23 @@ TEST_F(StackTest, ReturnArrayFailures)
     EXPECT_EQ(results->count(), 0u);
 }
 
+TEST_F(StackTest, ManyValuesFitOrAreRefused)
+{
+    ASSERT_EQ(run("function one() return 1 end function count(...) return select('#', ...) end"), "");
+    LKArray* results = LKArray::create();
+    EXPECT_EQ(stack->executeFunctionReturnArray(refGlobal("one"), 0, 200, results), 1);
+    ASSERT_EQ(results->count(), 1u) << "missing results are nil and left out";
+    EXPECT_EQ(stack->executeFunctionReturnArray(refGlobal("one"), 0, 1 << 30, results), 0);
+    EXPECT_EQ(results->count(), 1u);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // Native code may push far more than Lua's minimum before a call.
+    for (int i = 0; i < 500; ++i)
+        stack->pushInt(i);
+    EXPECT_EQ(stack->executeFunctionByHandler(refGlobal("count"), 500), 500);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(StackTest, HandleAssertOnlyDuringACall)
 {
     EXPECT_FALSE(stack->handleAssert("outside"));
