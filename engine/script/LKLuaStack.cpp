@@ -146,6 +146,12 @@ const lua_CFunction kOpeners[] = {
     // luaopen_lua_extensions
 };
 
+// Room for a push and what it pushes on its way; native code may push more than Lua's minimum.
+bool hasRoom(lua_State* L)
+{
+    return lua_checkstack(L, LUA_MINSTACK) != 0;
+}
+
 // The result of a call as an integer: numbers (and number strings) truncated, booleans 1 or 0.
 int resultAsInt(lua_State* L, int index)
 {
@@ -214,9 +220,12 @@ LKLuaStack::LKLuaStack()
 LKLuaStack::~LKLuaStack()
 {
     if (_state) {
-        s_map.erase(_state);
-        lua_close(_state);
+        // Collectors run while the state closes; objects they free must not reach it through
+        // removeScriptObjectByLKObject.
+        lua_State* state = _state;
         _state = nullptr;
+        s_map.erase(state);
+        lua_close(state);
     }
     delete[] _xxteaKey;
     delete[] _xxteaSign;
@@ -314,13 +323,14 @@ void LKLuaStack::addLuaLoader(lua_CFunction func)
 
 void LKLuaStack::removeScriptObjectByLKObject(LKObject* object)
 {
-    if (object)
+    if (object && _state)
         lbindfix_remove_lkobject_by_refid(_state, object->m_nScriptID);
 }
 
 void LKLuaStack::removeScriptHandler(int handler)
 {
-    lbindfix_remove_function_by_refid(_state, handler);
+    if (_state)
+        lbindfix_remove_function_by_refid(_state, handler);
 }
 
 int LKLuaStack::reallocateScriptHandler(int handler)
@@ -384,6 +394,8 @@ void LKLuaStack::settop(int index)
 
 void LKLuaStack::copyValue(int index)
 {
+    if (!hasRoom(_state))
+        return;
     int top = lua_gettop(_state);
     if ((index > 0 && index <= top) || (index < 0 && -index <= top) || index <= LUA_REGISTRYINDEX)
         lua_pushvalue(_state, index);
@@ -393,21 +405,29 @@ void LKLuaStack::copyValue(int index)
 
 void LKLuaStack::pushInt(int intValue)
 {
+    if (!hasRoom(_state))
+        return;
     lua_pushinteger(_state, intValue);
 }
 
 void LKLuaStack::pushFloat(float floatValue)
 {
+    if (!hasRoom(_state))
+        return;
     lua_pushnumber(_state, floatValue);
 }
 
 void LKLuaStack::pushBoolean(bool boolValue)
 {
+    if (!hasRoom(_state))
+        return;
     lua_pushboolean(_state, boolValue);
 }
 
 void LKLuaStack::pushString(const char* stringValue)
 {
+    if (!hasRoom(_state))
+        return;
     if (stringValue)
         lua_pushstring(_state, stringValue);
     else
@@ -416,6 +436,8 @@ void LKLuaStack::pushString(const char* stringValue)
 
 void LKLuaStack::pushString(const char* stringValue, int length)
 {
+    if (!hasRoom(_state))
+        return;
     if (stringValue && length >= 0)
         lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
     else
@@ -424,20 +446,20 @@ void LKLuaStack::pushString(const char* stringValue, int length)
 
 void LKLuaStack::pushNil()
 {
+    if (!hasRoom(_state))
+        return;
     lua_pushnil(_state);
 }
 
 void LKLuaStack::pushLKObject(LKObject* object, const char* typeName)
 {
+    if (!hasRoom(_state))
+        return;
     if (!object) {
         lua_pushnil(_state);
         return;
     }
-    int top = lua_gettop(_state);
     lbindfix_pushusertype_lkobject(_state, object->m_uID, &object->m_nScriptID, object, typeName);
-    // An unregistered class name pushes nothing; callers count on one value.
-    if (lua_gettop(_state) == top)
-        lua_pushnil(_state);
 }
 
 void LKLuaStack::pushLKLuaValue(const LKLuaValue& value)
@@ -471,6 +493,8 @@ void LKLuaStack::pushLKLuaValue(const LKLuaValue& value)
 
 void LKLuaStack::pushLKLuaValueDict(const LKLuaValueDict& dict)
 {
+    if (!hasRoom(_state))
+        return;
     lua_createtable(_state, 0, static_cast<int>(dict.size()));
     for (const auto& pair : dict) {
         lua_pushlstring(_state, pair.first.data(), pair.first.size());
@@ -485,6 +509,8 @@ void LKLuaStack::pushLKLuaValueDict(const LKLuaValueDict& dict)
 
 void LKLuaStack::pushLKLuaValueArray(const LKLuaValueArray& array)
 {
+    if (!hasRoom(_state))
+        return;
     lua_createtable(_state, static_cast<int>(array.size()), 0);
     int index = 1;
     for (const LKLuaValue& value : array) {
@@ -497,6 +523,8 @@ void LKLuaStack::pushLKLuaValueArray(const LKLuaValueArray& array)
 
 bool LKLuaStack::pushFunctionByHandler(int handler)
 {
+    if (!hasRoom(_state))
+        return false;
     lbindfix_get_function_by_refid(_state, handler);
     if (!lua_isfunction(_state, -1)) {
         lua_pop(_state, 1);
@@ -549,6 +577,11 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
     }
     numArgs = numArgs < 0 ? 0 : numArgs;
     numResults = numResults < 0 ? 0 : numResults;
+    // The results land on the stack: a count it cannot hold is refused before the call.
+    if (numResults >= LUAI_MAXCSTACK || !lua_checkstack(_state, numResults + LUA_MINSTACK)) {
+        lua_settop(_state, 0);
+        return 0;
+    }
     int functionIndex = lua_gettop(_state) - numArgs;
     int traceback = insertTraceback(_state, functionIndex);
     ++_callFromLua;
@@ -590,7 +623,7 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
 
 int LKLuaStack::loadChunksFromZIP(const char* zipFilePath)
 {
-    if (!zipFilePath)
+    if (!zipFilePath || !hasRoom(_state))
         return 0;
     // Called as a Lua function so that it empties only its own frame.
     lua_pushcfunction(_state, lua_loadChunksFromZIP);

@@ -129,7 +129,14 @@ int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* 
     }
     const char* mapped = lbindfix_type_for_hash(class_hash_code(typeid(*object)));
     const char* type = mapped ? mapped : typeName;
-    if (!type) {
+    // A class Lua does not know gets nil (one value, as callers expect) and no records.
+    bool known = false;
+    if (type) {
+        lua_getfield(L, LUA_REGISTRYINDEX, type);
+        known = lua_istable(L, -1);
+        lua_pop(L, 1);
+    }
+    if (!known) {
         lua_pushnil(L);
         return -1;
     }
