@@ -615,6 +615,7 @@ TEST_F(LuaEngineTouchTest, MultiTouchPointsAreKeyedByTheTouchIdAsText)
     }
     EXPECT_EQ(top(), 0);
     EXPECT_EQ(engine->executeNodeTouchesEvent(node, 6, touches, 1), 0);
+    EXPECT_EQ(engine->executeNodeTouchesEvent(node, 0, nullptr, 1), 0);
     EXPECT_EQ(engine->executeNodeTouchesEvent(node, 0, touches, 0), 1);
     EXPECT_EQ(output(), "");
 }
