@@ -164,34 +164,35 @@ void LKClippingNode::visit()
             LKNode::visit();
         return;
     }
-    // Every bit is taken by the clipping nodes around this one.
-    if (s_currentLayer + 1 == s_stencilBits) {
+    // Every bit is taken by the clipping nodes around this one. Masks are 32 bits wide, so a deeper
+    // stencil buffer is used only that far.
+    if (s_currentLayer + 1 >= s_stencilBits || s_currentLayer + 1 >= 32) {
         LKNode::visit();
         return;
     }
 
     ++s_currentLayer;
-    const GLint layerMask = 1 << s_currentLayer;
-    const GLint maskUpToHere = layerMask | (layerMask - 1);
+    const GLuint layerMask = 1u << s_currentLayer;
+    const GLuint maskUpToHere = layerMask | (layerMask - 1);
 
     StencilState saved;
     saved.save();
 
     glEnable(GL_STENCIL_TEST);
-    glStencilMask(static_cast<GLuint>(layerMask));
+    glStencilMask(layerMask);
 
     GLboolean depthWriteMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
     glDepthMask(GL_FALSE);
 
     // Clear this layer's bit (set it, inverted) over the window, in the parent's space.
-    glStencilFunc(GL_NEVER, layerMask, static_cast<GLuint>(layerMask));
+    glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
     glStencilOp(m_bInverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
     const LKSize winSize = LKDirector::sharedDirector()->getWinSize();
     lkDrawSolidRect(LKPointZero, LKPoint(winSize.width, winSize.height), lkColor4F { 1, 1, 1, 1 });
 
     // Write the stencil's shape into the bit.
-    glStencilFunc(GL_NEVER, layerMask, static_cast<GLuint>(layerMask));
+    glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
     glStencilOp(m_bInverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
 
     if (m_fAlphaThreshold < 1.0f) {
@@ -212,7 +213,7 @@ void LKClippingNode::visit()
     glDepthMask(depthWriteMask);
 
     // The content shows where this layer's bit and every outer layer's bit are set.
-    glStencilFunc(GL_EQUAL, maskUpToHere, static_cast<GLuint>(maskUpToHere));
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     LKNode::visit();
 
