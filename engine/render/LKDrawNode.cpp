@@ -102,31 +102,27 @@ bool LKDrawNode::init()
 {
     m_sBlendFunc = kLKBlendFuncPremultiplied;
     setShaderProgram(LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionLengthTextureColor));
+    // A second init keeps the buffers the first one made.
+    if (m_uVbo)
+        return true;
 
     if (!ensureCapacity(kInitialCapacity))
         return false;
 
     lkGLGenVertexArrays(1, &m_uVao);
-    lkGLBindVAO(m_uVao);
-
     glGenBuffers(1, &m_uVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(lkV2F_C4B_T2F) * m_uBufferCapacity, m_pBuffer, GL_STREAM_DRAW);
-
-    // These arrays belong to the node's vertex array object.
-    const GLsizei stride = sizeof(lkV2F_C4B_T2F);
-    glEnableVertexAttribArray(kLKVertexAttrib_Position);
-    glVertexAttribPointer(kLKVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV2F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(kLKVertexAttrib_Color);
-    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV2F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
-    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV2F_C4B_T2F, texCoords)));
-
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    lkGLBindVAO(0);
+    if (m_uVao) {
+        lkGLBindVAO(m_uVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(lkV2F_C4B_T2F) * m_uBufferCapacity, m_pBuffer, GL_STREAM_DRAW);
+        // These arrays belong to the node's vertex array object.
+        glEnableVertexAttribArray(kLKVertexAttrib_Position);
+        glEnableVertexAttribArray(kLKVertexAttrib_Color);
+        glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
+        pointAttributesAtBuffer();
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        lkGLBindVAO(0);
+    }
     m_bDirty = true;
     return true;
 }
@@ -149,6 +145,17 @@ bool LKDrawNode::ensureCapacity(unsigned int count)
     return true;
 }
 
+void LKDrawNode::pointAttributesAtBuffer()
+{
+    const GLsizei stride = sizeof(lkV2F_C4B_T2F);
+    glVertexAttribPointer(kLKVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV2F_C4B_T2F, vertices)));
+    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV2F_C4B_T2F, colors)));
+    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV2F_C4B_T2F, texCoords)));
+}
+
 void LKDrawNode::render()
 {
     if (m_bDirty) {
@@ -156,7 +163,14 @@ void LKDrawNode::render()
         glBufferData(GL_ARRAY_BUFFER, sizeof(lkV2F_C4B_T2F) * m_uBufferCapacity, m_pBuffer, GL_STREAM_DRAW);
         m_bDirty = false;
     }
-    lkGLBindVAO(m_uVao);
+    if (m_uVao) {
+        lkGLBindVAO(m_uVao);
+    } else {
+        // Without vertex array objects the arrays are pointed at the buffer for every draw.
+        lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);
+        glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
+        pointAttributesAtBuffer();
+    }
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_nBufferCount));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     ++g_uNumberOfDraws;

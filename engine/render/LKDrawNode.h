@@ -48,6 +48,8 @@ protected:
     // Room for count more vertices; false when the buffer could not grow.
     bool ensureCapacity(unsigned int count);
     void render();
+    // Points the three vertex arrays at the bound vertex buffer.
+    void pointAttributesAtBuffer();
 
     unsigned int m_uVao;
     unsigned int m_uVbo;
