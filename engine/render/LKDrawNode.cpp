@@ -23,7 +23,7 @@ static_assert(sizeof(lkV2F_C4B_T2F) == 20, "the GL buffer layout takes 20-byte v
 namespace {
 
 constexpr unsigned int kInitialCapacity = 512;
-// One draw call takes at most this many vertices.
+// The buffer's size in bytes, and so its vertex count, stays within a GLsizei.
 constexpr uint64_t kMaxVertices = INT_MAX / sizeof(lkV2F_C4B_T2F);
 
 // Channels outside 0 to 1 (scripts pass any number) are held to the byte range.

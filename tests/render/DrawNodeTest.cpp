@@ -64,6 +64,12 @@ TEST_F(DrawNodeTest, NewNodeHasRoomForFiveHundredTwelveVerticesAndItsProgram)
     EXPECT_EQ(node->getShaderProgram(),
         LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionLengthTextureColor));
     EXPECT_NE(LKDrawNode::create(), nullptr);
+
+    // A second init keeps what the node holds.
+    node->drawDot(LKPoint(1, 1), 1, kRed);
+    EXPECT_TRUE(node->init());
+    EXPECT_EQ(node->count(), 6u);
+    EXPECT_EQ(node->capacity(), 512u);
 }
 
 TEST_F(DrawNodeTest, EachFigureAppendsItsVertexCount)
