@@ -48,6 +48,8 @@
 #include "base/mxmath/mxVec3.h"
 #include "base/mxmath/mxVec4.h"
 #include "base/xxtea.h"
+#include "nodes/LKBMFontConfiguration.h"
+#include "nodes/LKLabelBMFont.h"
 #include "nodes/LKLabelProtocol.h"
 #include "nodes/LKLabelTTF.h"
 #include "nodes/LKMenuItem.h"
