@@ -49,6 +49,7 @@
 #include "base/mxmath/mxVec4.h"
 #include "base/xxtea.h"
 #include "nodes/LKBMFontConfiguration.h"
+#include "nodes/LKLabelAtlas.h"
 #include "nodes/LKLabelBMFont.h"
 #include "nodes/LKLabelProtocol.h"
 #include "nodes/LKLabelTTF.h"
