@@ -104,6 +104,8 @@
 #include "scene/LKCamera.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKDirector.h"
+#include "scene/LKGrabber.h"
+#include "scene/LKGrid.h"
 #include "scene/LKIMEDelegate.h"
 #include "scene/LKIMEDispatcher.h"
 #include "scene/LKKeypadDelegate.h"
