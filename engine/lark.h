@@ -86,6 +86,7 @@
 #include "render/LKFontDefinition.h"
 #include "render/LKGLProgram.h"
 #include "render/LKGraySprite.h"
+#include "render/LKProgressTimer.h"
 #include "render/LKShaderCache.h"
 #include "render/LKSprite.h"
 #include "render/LKSpriteBatchNode.h"
