@@ -5,6 +5,7 @@
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
+#include "actions/LKActionProgressTimer.h"
 #include "actions/LKFollow.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"
