@@ -88,6 +88,7 @@
 #include "render/LKGLProgram.h"
 #include "render/LKGraySprite.h"
 #include "render/LKProgressTimer.h"
+#include "render/LKRenderTexture.h"
 #include "render/LKShaderCache.h"
 #include "render/LKSprite.h"
 #include "render/LKSpriteBatchNode.h"
