@@ -86,11 +86,11 @@ TEST_F(ProgressTimerTest, NewTimerHasNoGeometryAndDrawsNothing)
     EXPECT_EQ(frame.at(32, 32).r, 0);
 
     // Without a sprite nothing is built or drawn either.
-    LKProgressTimer* empty = LKProgressTimer::create(nullptr);
-    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(LKProgressTimer::create(nullptr), nullptr);
+    TimerProbe* empty = TimerProbe::make(nullptr);
     empty->setPercentage(50);
     EXPECT_EQ(empty->getPercentage(), 50.0f);
-    EXPECT_EQ(static_cast<TimerProbe*>(empty)->count(), 0);
+    EXPECT_EQ(empty->count(), 0);
     empty->setColor({ 1, 2, 3 });
     empty->draw();
     EXPECT_EQ(g_uNumberOfDraws, draws);

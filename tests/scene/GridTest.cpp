@@ -3,6 +3,8 @@
 #include "../render/SpriteTestSupport.h"
 
 #include "base/mxmath/mxGLMatrix.h"
+#include "render/LKSprite.h"
+#include "render/LKSpriteBatchNode.h"
 #include "render/LKTexture2D.h"
 #include "scene/LKGrid.h"
 #include "scene/LKLayer.h"
@@ -186,12 +188,12 @@ TEST_F(GridTest, Grid3DSharesCornersAndIndexesEachCellAsTwoTriangles)
 
 TEST_F(GridTest, Grid3DVertexAccessStaysInsideTheMesh)
 {
-    LKGrid3D* grid = LKGrid3D::create(LKSize(2, 2));
+    Grid3DProbe* grid = makeProbe<Grid3DProbe>(LKSize(2, 2));
     ASSERT_NE(grid, nullptr);
     grid->setVertex(LKPoint(1, 2), { 1, 2, 3 });
     grid->setVertex(LKPoint(2, 3), { 9, 9, 9 });
     grid->setVertex(LKPoint(-1, 0), { 9, 9, 9 });
-    EXPECT_TRUE(vertexIs(static_cast<Grid3DProbe*>(grid)->vertexAt(5), 1, 2, 3));
+    EXPECT_TRUE(vertexIs(grid->vertexAt(5), 1, 2, 3));
     EXPECT_TRUE(vertexIs(grid->originalVertex(LKPoint(1, 2)), 32, 64));
     EXPECT_TRUE(vertexIs(grid->originalVertex(LKPoint(2, 3)), 0, 0));
     EXPECT_TRUE(vertexIs(grid->originalVertex(LKPoint(-1, 0)), 0, 0));
@@ -226,14 +228,13 @@ TEST_F(GridTest, TiledGridKeepsEveryCellAsItsOwnQuad)
     const lkQuad3 whole = one->originalTile(LKPoint(0, 0));
     EXPECT_TRUE(vertexIs(whole.tr, 64, 64));
 
-    LKTiledGrid3D* grid = LKTiledGrid3D::create(LKSize(2, 3));
+    TiledGridProbe* grid = makeProbe<TiledGridProbe>(LKSize(2, 3));
     const lkQuad3 moved = { { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 }, { 10, 11, 12 } };
     grid->setTile(LKPoint(1, 0), moved);
     grid->setTile(LKPoint(2, 0), moved);
     grid->setTile(LKPoint(0, -1), moved);
-    TiledGridProbe* probe = static_cast<TiledGridProbe*>(grid);
-    EXPECT_TRUE(vertexIs(probe->vertexAt(12), 1, 2, 3));
-    EXPECT_TRUE(vertexIs(probe->vertexAt(15), 10, 11, 12));
+    EXPECT_TRUE(vertexIs(grid->vertexAt(12), 1, 2, 3));
+    EXPECT_TRUE(vertexIs(grid->vertexAt(15), 10, 11, 12));
     EXPECT_TRUE(vertexIs(grid->originalTile(LKPoint(1, 0)).bl, 32, 0));
     EXPECT_TRUE(vertexIs(grid->originalTile(LKPoint(2, 0)).tr, 0, 0));
 }
@@ -400,6 +401,39 @@ TEST_F(GridTest, MovedVerticesMoveThePicture)
     frame = render(nullptr);
     EXPECT_EQ(frame.at(16, 32).r, 0);
     EXPECT_EQ(frame.at(48, 32).r, 255);
+}
+
+TEST_F(GridTest, BatchNodeDrawsThroughItsGrid)
+{
+    LKTexture2D* texture = TestTexture::solid(8, 8, 255, 0, 0, 255);
+    LKScene* scene = LKScene::create();
+    LKSpriteBatchNode* batch = LKSpriteBatchNode::createWithTexture(texture, 0);
+    LKSprite* sprite = LKSprite::createWithTexture(texture);
+    sprite->setPosition(LKPoint(16, 32));
+    batch->addChild(sprite);
+    // The batch's parent moves it; the grabbed picture keeps that move.
+    LKNode* parent = LKNode::create();
+    parent->setPosition(LKPoint(8, 0));
+    parent->addChild(batch);
+    scene->addChild(parent);
+    const Framebuffer plain = render(scene);
+    ASSERT_EQ(plain.at(24, 32), RGBA({ 255, 0, 0, 255 }));
+
+    LKGrid3D* grid = LKGrid3D::create(LKSize(1, 1));
+    ASSERT_NE(grid, nullptr);
+    batch->setGrid(grid);
+    grid->setActive(true);
+    unsigned int draws = g_uNumberOfDraws;
+    Framebuffer frame = render(nullptr);
+    EXPECT_EQ(g_uNumberOfDraws - draws, 2u);
+    EXPECT_EQ(frame.at(24, 32), RGBA({ 255, 0, 0, 255 }));
+    EXPECT_EQ(frame.at(40, 32), plain.at(40, 32));
+
+    grid->setVertex(LKPoint(1, 0), { 32, 0, 0 });
+    grid->setVertex(LKPoint(1, 1), { 32, 64, 0 });
+    frame = render(nullptr);
+    EXPECT_EQ(frame.at(12, 32), RGBA({ 255, 0, 0, 255 }));
+    EXPECT_EQ(frame.at(24, 32).r, 0);
 }
 
 } // namespace
