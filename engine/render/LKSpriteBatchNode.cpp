@@ -9,6 +9,7 @@
 #include "render/LKTextureAtlas.h"
 #include "render/LKTextureCache.h"
 #include "render/lkGLStateCache.h"
+#include "scene/LKGrid.h"
 
 #include <climits>
 
@@ -492,9 +493,19 @@ void LKSpriteBatchNode::visit()
     if (!m_bVisible)
         return;
     mxGLPushMatrix();
+    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+        transformAncestors();
+    }
     sortAllChildren();
     transform();
     draw();
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     mxGLPopMatrix();
     m_uOrderOfArrival = 0;
 }

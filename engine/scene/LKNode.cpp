@@ -9,6 +9,7 @@
 #include "base/mxmath/mxGLMatrix.h"
 #include "scene/LKCamera.h"
 #include "scene/LKDirector.h"
+#include "scene/LKGrid.h"
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
 
@@ -124,6 +125,8 @@ LKNode::~LKNode()
         m_pScheduler->release();
     if (m_pCamera)
         m_pCamera->release();
+    if (m_pGrid)
+        m_pGrid->release();
     if (m_pUserObject)
         m_pUserObject->release();
 
@@ -425,6 +428,10 @@ LKGridBase* LKNode::getGrid()
 
 void LKNode::setGrid(LKGridBase* grid)
 {
+    if (grid)
+        grid->retain();
+    if (m_pGrid)
+        m_pGrid->release();
     m_pGrid = grid;
 }
 
@@ -579,6 +586,12 @@ void LKNode::visit()
         return;
 
     mxGLPushMatrix();
+    // Held across the drawing: a script run by a child could replace the grid.
+    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+    }
     transform();
 
     if (m_pChildren && m_pChildren->data->num > 0) {
@@ -602,6 +615,11 @@ void LKNode::visit()
 
     // Drawn siblings keep their relative order; later arrivals sort after them.
     m_uOrderOfArrival = 0;
+
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
 
     mxGLPopMatrix();
 }

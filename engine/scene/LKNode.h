@@ -317,8 +317,7 @@ protected:
     LKAffineTransform m_sInverse;
 
     LKCamera* m_pCamera;
-    // The grid and the shader program are kept without a reference while their classes are only
-    // declared here; the node cannot retain them yet.
+    // Retained.
     LKGridBase* m_pGrid;
 
     int m_nZOrder;
@@ -327,7 +326,8 @@ protected:
     int m_nTag;
     void* m_pUserData;
     LKObject* m_pUserObject;
-    LKGLProgram* m_pShaderProgram; // see m_pGrid
+    // Kept without a reference.
+    LKGLProgram* m_pShaderProgram;
     lkGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
 

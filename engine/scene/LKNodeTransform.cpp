@@ -5,6 +5,7 @@
 #include "base/LKArray.h"
 #include "base/mxmath/mxGLMatrix.h"
 #include "scene/LKCamera.h"
+#include "scene/LKGrid.h"
 #include "scene/LKTouch.h"
 
 #include <cmath>
@@ -346,8 +347,8 @@ void LKNode::transform()
     transform4x4.mat[14] = m_fVertexZ;
     mxGLMultMatrix(&transform4x4);
 
-    // A drawing grid would apply the camera itself; grids do not exist yet, so none is active.
-    if (m_pCamera) {
+    // An active grid applies the camera itself when it draws the grabbed picture.
+    if (m_pCamera && !(m_pGrid && m_pGrid->isActive())) {
         const bool translate = !m_obAnchorPointInPoints.equals(LKPointZero);
         if (translate)
             mxGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0.0f);
