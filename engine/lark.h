@@ -3,6 +3,7 @@
 
 #include "actions/LKAction.h"
 #include "actions/LKActionCopy.h"
+#include "actions/LKActionEase.h"
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
