@@ -7,6 +7,7 @@
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
+#include "actions/LKActionTween.h"
 #include "actions/LKFollow.h"
 #include "actions/LKPropertyActions.h"
 #include "base/ArrayStorage.h"
