@@ -2,6 +2,7 @@
 // Everything the engine offers, in one include.
 
 #include "actions/LKAction.h"
+#include "actions/LKActionCamera.h"
 #include "actions/LKActionCopy.h"
 #include "actions/LKActionEase.h"
 #include "actions/LKActionInstant.h"
