@@ -10,6 +10,7 @@
 #include "actions/LKActionManager.h"
 #include "actions/LKActionTween.h"
 #include "actions/LKAnimate.h"
+#include "actions/LKCardinalSpline.h"
 #include "actions/LKFollow.h"
 #include "actions/LKPropertyActions.h"
 #include "actions/LKTargetedAction.h"
