@@ -9,6 +9,7 @@
 #include "base/mxmath/mxGLMatrix.h"
 #include "scene/LKCamera.h"
 #include "scene/LKDirector.h"
+#include "render/LKGLProgram.h"
 #include "scene/LKGrid.h"
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
@@ -127,6 +128,8 @@ LKNode::~LKNode()
         m_pCamera->release();
     if (m_pGrid)
         m_pGrid->release();
+    if (m_pShaderProgram)
+        m_pShaderProgram->release();
     if (m_pUserObject)
         m_pUserObject->release();
 
@@ -476,6 +479,10 @@ LKGLProgram* LKNode::getShaderProgram()
 
 void LKNode::setShaderProgram(LKGLProgram* shaderProgram)
 {
+    if (shaderProgram)
+        shaderProgram->retain();
+    if (m_pShaderProgram)
+        m_pShaderProgram->release();
     m_pShaderProgram = shaderProgram;
 }
 

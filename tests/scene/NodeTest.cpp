@@ -207,6 +207,22 @@ TEST_F(NodeTest, FreshNodeHasTheInitialState)
     EXPECT_EQ(node->getGrid(), nullptr);
 }
 
+TEST_F(NodeTest, ShaderProgramIsHeldWhileSet)
+{
+    LKGLProgram* first = new LKGLProgram();
+    LKGLProgram* second = new LKGLProgram();
+    LKNode* node = new LKNode();
+    node->setShaderProgram(first);
+    EXPECT_EQ(first->retainCount(), 2u);
+    node->setShaderProgram(second);
+    EXPECT_EQ(first->retainCount(), 1u) << "the replaced program is let go";
+    EXPECT_EQ(second->retainCount(), 2u);
+    node->release();
+    EXPECT_EQ(second->retainCount(), 1u) << "a dying node lets its program go";
+    first->release();
+    second->release();
+}
+
 TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)
 {
     LoggingNode* parent = make("parent");

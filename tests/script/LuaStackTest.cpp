@@ -10,12 +10,34 @@
 #include "base/LKXXTEAState.h"
 
 #include <climits>
-#include <regex>
 
 using namespace lark;
 using namespace luatest;
 
 namespace {
+
+// Splits "Lark: [s.ffff] text" into its text; false when the stamp is not of that form.
+bool splitStampedLine(const std::string& line, std::string& text)
+{
+    const std::string head = "Lark: [";
+    if (line.compare(0, head.size(), head) != 0)
+        return false;
+    size_t i = head.size();
+    const size_t digitsStart = i;
+    while (i < line.size() && isdigit(static_cast<unsigned char>(line[i])))
+        ++i;
+    if (i == digitsStart || i >= line.size() || line[i] != '.')
+        return false;
+    ++i;
+    for (int k = 0; k < 4; ++k, ++i) {
+        if (i >= line.size() || !isdigit(static_cast<unsigned char>(line[i])))
+            return false;
+    }
+    if (line.compare(i, 2, "] ") != 0)
+        return false;
+    text = line.substr(i + 2);
+    return true;
+}
 
 // Lines written to standard output while the call runs.
 template <class F> std::vector<std::string> capturedLines(F&& call)
@@ -103,13 +125,12 @@ TEST_F(StackTest, PrintWritesOneLogLine)
         { "print('x\\0y', -0.25)", "x" },
         { "print()", "" },
     };
-    const std::regex stamp(R"(Lark: \[\d+\.\d{4}\] (.*))");
     for (const Case& c : cases) {
         std::vector<std::string> lines = capturedLines([&] { EXPECT_EQ(stack->executeString(c.code), 0); });
         ASSERT_EQ(lines.size(), 1u) << c.code;
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[0], match, stamp)) << lines[0];
-        EXPECT_EQ(match[1].str(), c.text) << c.code;
+        std::string text;
+        ASSERT_TRUE(splitStampedLine(lines[0], text)) << lines[0];
+        EXPECT_EQ(text, c.text) << c.code;
     }
 }
 
