@@ -120,3 +120,4 @@
 #include "scene/LKTouchTargetNode.h"
 #include "scene/lkFPSImages.h"
 #include "script/lbind.h"
+#include "script/lbind_Lark.h"

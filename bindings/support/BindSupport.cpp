@@ -1,0 +1,190 @@
+#include "BindSupport.h"
+
+#include "platform/LKClassHash.h"
+
+#include <map>
+
+namespace lark::bindgen {
+
+namespace {
+
+char s_typeCacheKey;
+
+// Pushes the cache table of L.
+void pushCache(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_typeCacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+int failWith(lbind_Error* err, int index, const char* type)
+{
+    err->index = index;
+    err->array = 0;
+    err->type = type;
+    return 0;
+}
+
+// Native class hash to Lua class name; the first name recorded for a hash stays.
+std::map<unsigned int, const char*>& typeMap()
+{
+    static std::map<unsigned int, const char*> map;
+    return map;
+}
+
+const char* const kFunctionMapping = "lbindfix_refid_function_mapping";
+int s_functionRefId = 0;
+
+} // namespace
+
+void cacheTypes(lua_State* L, const char* const* names, int count)
+{
+    lua_pushlightuserdata(L, &s_typeCacheKey);
+    lua_createtable(L, 2 * count + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        lua_getfield(L, LUA_REGISTRYINDEX, names[i]);
+        lua_rawseti(L, -2, 2 * i + 1);
+        lua_pushstring(L, "const ");
+        lua_pushstring(L, names[i]);
+        lua_concat(L, 2);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_rawseti(L, -2, 2 * i + 2);
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, "lbind_super");
+    lua_rawseti(L, -2, 0);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+int isusertype(lua_State* L, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+{
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        pushCache(L);
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, slot);
+            if (lua_rawequal(L, -1, -3)) {
+                lua_pop(L, 3);
+                return 1;
+            }
+            lua_rawgeti(L, -2, 0);
+            int derived = lbind_fast_isa(L, -4, -2, -1);
+            lua_pop(L, 4);
+            if (derived) {
+                return 1;
+            }
+        } else {
+            lua_pop(L, 2);
+        }
+    }
+    // Nil, absent, tables standing for an object and failures take the runtime's full check.
+    return lbind_isusertype(L, index, name, allowAbsent, err);
+}
+
+int isusertable(lua_State* L, int index, int slot, const char* name, lbind_Error* err)
+{
+    bool ok = false;
+    if (lua_istable(L, index) && lua_getmetatable(L, index)) {
+        pushCache(L);
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, slot);
+            lua_rawgeti(L, -2, slot + 1);
+            ok = lua_rawequal(L, -1, -4) || lua_rawequal(L, -2, -4);
+            lua_pop(L, 2);
+        }
+        lua_pop(L, 2);
+    }
+    return ok ? 1 : failWith(err, index, name);
+}
+
+int isvalue(lua_State* L, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+{
+    if (lua_gettop(L) < index) {
+        return allowAbsent ? 1 : failWith(err, index, name);
+    }
+    if (lbind_isvaluenil(L, index, err) || !isusertype(L, index, slot, name, 0, err)) {
+        return 0;
+    }
+    // A userdata whose value is gone cannot stand for a value.
+    return lbind_tousertype(L, index, nullptr) ? 1 : failWith(err, index, name);
+}
+
+int isfunction(lua_State* L, int index, lbind_Error* err)
+{
+    return lua_isfunction(L, index) ? 1 : failWith(err, index, "[not function]");
+}
+
+int addhandler(lua_State* L, int index)
+{
+    if (!lua_isfunction(L, index)) {
+        return 0;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, kFunctionMapping);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kFunctionMapping);
+    }
+    int id = ++s_functionRefId;
+    lua_pushvalue(L, index);
+    lua_rawseti(L, -2, id);
+    lua_pop(L, 1);
+    return id;
+}
+
+unsigned int classHash(const std::type_info& info) { return class_hash_code(info); }
+
+void addTypeMapping(unsigned int hash, const char* name) { typeMap().emplace(hash, name); }
+
+void pushobject(lua_State* L, LKObject* object, const char* name)
+{
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    auto found = typeMap().find(class_hash_code(typeid(*object)));
+    if (object->m_nScriptID == 0) {
+        object->m_nScriptID = static_cast<int>(object->m_uID);
+    }
+    lbind_pushusertype_and_addtoroot(L, object, found != typeMap().end() ? found->second : name);
+}
+
+void forget(lua_State* L, int index, void* address, bool engineObject)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "lbind_gc");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, address);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    if (engineObject || lua_type(L, index) != LUA_TUSERDATA) {
+        return; // the object's destructor tells the script engine, which clears its userdata
+    }
+    if (lua_getmetatable(L, index)) {
+        lua_getfield(L, -1, "lbind_ubox");
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, address);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 2);
+    }
+    *static_cast<void**>(lua_touserdata(L, index)) = nullptr;
+}
+
+bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,
+    void (*members)(lua_State*))
+{
+    if (!available) {
+        return false;
+    }
+    lbind_cclass(L, name, name, base, collector);
+    lbind_beginmodule(L, name);
+    if (members) {
+        members(L);
+    }
+    lbind_endmodule(L);
+    return true;
+}
+
+} // namespace lark::bindgen
