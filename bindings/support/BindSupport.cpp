@@ -131,12 +131,19 @@ int addhandler(lua_State* L, int index)
     return id;
 }
 
-unsigned int classHash(const std::type_info& info) { return class_hash_code(info); }
-
-void addTypeMapping(unsigned int hash, const char* name) { typeMap().emplace(hash, name); }
-
-void pushobject(lua_State* L, LKObject* object, const char* name)
+unsigned int classHash(const std::type_info& info)
 {
+    return class_hash_code(info);
+}
+
+void addTypeMapping(unsigned int hash, const char* name)
+{
+    typeMap().emplace(hash, name);
+}
+
+void pushobject(lua_State* L, const LKObject* constObject, const char* name)
+{
+    LKObject* object = const_cast<LKObject*>(constObject);
     if (!object) {
         lua_pushnil(L);
         return;
@@ -185,6 +192,37 @@ bool registerClass(lua_State* L, bool available, const char* name, const char* b
     }
     lbind_endmodule(L);
     return true;
+}
+
+} // namespace lark::bindgen
+
+namespace lark::bindgen {
+
+void removeObject(lua_State* L, LKObject* object)
+{
+    if (!object || object->m_nScriptID == 0) {
+        return;
+    }
+    lbind_remove_value_from_root(L, object);
+    lua_getfield(L, LUA_REGISTRYINDEX, "LKObject");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "lbind_ubox");
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                lua_pushvalue(L, LUA_REGISTRYINDEX);
+                lua_setfenv(L, -2);
+                *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            }
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 }
 
 } // namespace lark::bindgen

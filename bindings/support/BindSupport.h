@@ -3,6 +3,7 @@
 // conversions, value copies and object pushes. The rules of the wrappers live here and in the
 // generator, once.
 
+#include "PointMath.h"
 #include "base/LKObject.h"
 #include "script/lbind.h"
 
@@ -33,7 +34,7 @@ int addhandler(lua_State* L, int index);
 
 void addTypeMapping(unsigned int hash, const char* name);
 // The object's Lua value under its dynamic class (or name when that is not mapped); nil for null.
-void pushobject(lua_State* L, LKObject* object, const char* name);
+void pushobject(lua_State* L, const LKObject* object, const char* name);
 
 // Before a delete: Lua no longer owns the value, and a plain value's userdata forgets the
 // address so a later value at the same address gets its own userdata.
@@ -69,11 +70,20 @@ template <class T> T num(lua_State* L, int index, T def)
 }
 
 // A native string cannot be built from a null text.
-inline const char* text(const char* s) { return s ? s : ""; }
+inline const char* text(const char* s)
+{
+    return s ? s : "";
+}
 
-inline void pushtext(lua_State* L, const std::string& s) { lua_pushstring(L, s.c_str()); }
+inline void pushtext(lua_State* L, const std::string& s)
+{
+    lua_pushstring(L, s.c_str());
+}
 
-template <class T> void* address(T* p) { return const_cast<std::remove_const_t<T>*>(p); }
+template <class T> void* address(T* p)
+{
+    return const_cast<std::remove_const_t<T>*>(p);
+}
 
 template <class T> void pushcopy(lua_State* L, const T& value, const char* name)
 {
@@ -81,8 +91,10 @@ template <class T> void pushcopy(lua_State* L, const T& value, const char* name)
     lbind_register_gc(L, -1);
 }
 
-template <class T, class = void> struct isComplete : std::false_type { };
-template <class T> struct isComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type { };
+template <class T, class = void> struct isComplete : std::false_type {
+};
+template <class T> struct isComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {
+};
 
 // Collector of a class: values and objects made with new are freed with delete.
 template <class T> int collect(lua_State* L)
@@ -108,7 +120,12 @@ template <class T> void mapType(const char* name)
 
 // Registers a class table under its base and its members; false when the native class or
 // the base is not there yet.
+// Clears the Lua value of a destroyed engine object (what the script engine does on destruction).
+void removeObject(lua_State* L, LKObject* object);
+
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,
     void (*members)(lua_State*));
 
 } // namespace lark::bindgen
+
+namespace pm = lark::pointmath;

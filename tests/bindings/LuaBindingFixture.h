@@ -1,0 +1,118 @@
+#pragma once
+// A Lua state with the core module open, and helpers to run script text against it.
+
+#include "RecordingScriptEngine.h"
+#include "base/LKAutoreleasePool.h"
+#include "scene/LKScriptSupport.h"
+#include "script/lbind.h"
+#include "script/lbind_Lark.h"
+
+#include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lualib.h>
+
+#include <string>
+#include <vector>
+
+namespace lark::bindgen {
+void removeObject(lua_State* L, LKObject* object);
+}
+
+namespace lark::testing {
+
+// Clears an engine object's Lua value when the object is destroyed, as the Lua engine does.
+class BindingScriptEngine : public RecordingScriptEngine {
+public:
+    explicit BindingScriptEngine(lua_State* state)
+        : L(state)
+    {
+    }
+    void removeScriptObjectByLKObject(LKObject* object) override
+    {
+        RecordingScriptEngine::removeScriptObjectByLKObject(object);
+        bindgen::removeObject(L, object);
+    }
+
+private:
+    lua_State* L;
+};
+
+class LuaBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        lbind_open(L);
+        lbind_Lark_open(L);
+        register_all_lark_manual(L);
+        engine = new BindingScriptEngine(L);
+        LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    }
+
+    void TearDown() override
+    {
+        if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()) {
+            pool->clear();
+        }
+        lua_close(L);
+        LKScriptEngineManager::sharedManager()->removeScriptEngine();
+    }
+
+    // Runs the chunk; "" when it succeeds, else the error message (the chunk is named "t").
+    std::string run(const std::string& code)
+    {
+        int top = lua_gettop(L);
+        std::string message;
+        if (luaL_loadbuffer(L, code.data(), code.size(), "=t") || lua_pcall(L, 0, LUA_MULTRET, 0)) {
+            message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+        } else {
+            results.clear();
+            for (int i = top + 1; i <= lua_gettop(L); ++i) {
+                lua_getglobal(L, "tostring");
+                lua_pushvalue(L, i);
+                lua_call(L, 1, 1);
+                results.push_back(lua_tostring(L, -1));
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+        return message;
+    }
+
+    // Runs the chunk and returns its results joined by blanks; fails the test on an error.
+    std::string eval(const std::string& code)
+    {
+        std::string error = run(code);
+        EXPECT_EQ("", error) << code;
+        std::string joined;
+        for (size_t i = 0; i < results.size(); ++i) {
+            joined += (i ? " " : "") + results[i];
+        }
+        return joined;
+    }
+
+    static std::string argumentError(const std::string& function, int index, const std::string& actual,
+        const std::string& expected, const std::string& where = "t:1: ")
+    {
+        return where + "error in function '" + function + "'.\n     argument #" + std::to_string(index)
+            + " is '" + actual + "'; '" + expected + "' expected.\n";
+    }
+
+    lua_State* L = nullptr;
+    BindingScriptEngine* engine = nullptr;
+    std::vector<std::string> results;
+};
+
+// A script and what it returns (joined by blanks) or the error it raises.
+struct ScriptCase {
+    const char* script;
+    std::string expected;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ScriptCase& c)
+{
+    return out << c.script;
+}
+
+} // namespace lark::testing
