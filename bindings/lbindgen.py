@@ -329,7 +329,8 @@ class Writer:
     def convert(self, a, index):
         d = a.default
         if a.kind == "number":
-            return "%s %s = bg::num<%s>(L, %d, %s);" % (a.ctype, a.name, a.ctype, index, d if d is not None else "0")
+            init = "static_cast<%s>(%s)" % (a.ctype, d) if d is not None else "static_cast<%s>(0)" % a.ctype
+            return "%s %s = bg::num<%s>(L, %d, %s);" % (a.ctype, a.name, a.ctype, index, init)
         if a.kind == "bool":
             return "bool %s = lbind_toboolean(L, %d, %s) != 0;" % (a.name, index, d if d is not None else "0")
         if a.kind == "cstr":

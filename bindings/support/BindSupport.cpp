@@ -81,16 +81,24 @@ int isusertype(lua_State* L, int index, int slot, const char* name, int allowAbs
 
 int isusertable(lua_State* L, int index, int slot, const char* name, lbind_Error* err)
 {
+    // A class table, or the class metatable itself (the call form passes that).
+    if (index < 0 && index > LUA_REGISTRYINDEX) {
+        index = lua_gettop(L) + index + 1;
+    }
     bool ok = false;
-    if (lua_istable(L, index) && lua_getmetatable(L, index)) {
+    if (lua_istable(L, index)) {
         pushCache(L);
         if (lua_istable(L, -1)) {
             lua_rawgeti(L, -1, slot);
             lua_rawgeti(L, -2, slot + 1);
-            ok = lua_rawequal(L, -1, -4) || lua_rawequal(L, -2, -4);
+            ok = lua_rawequal(L, -1, index) || lua_rawequal(L, -2, index);
+            if (!ok && lua_getmetatable(L, index)) {
+                ok = lua_rawequal(L, -1, -2) || lua_rawequal(L, -1, -3);
+                lua_pop(L, 1);
+            }
             lua_pop(L, 2);
         }
-        lua_pop(L, 2);
+        lua_pop(L, 1);
     }
     return ok ? 1 : failWith(err, index, name);
 }

@@ -93,7 +93,7 @@ protected:
     }
 
     static std::string argumentError(const std::string& function, int index, const std::string& actual,
-        const std::string& expected, const std::string& where = "t:1: ")
+        const std::string& expected, const std::string& where = "")
     {
         return where + "error in function '" + function + "'.\n     argument #" + std::to_string(index)
             + " is '" + actual + "'; '" + expected + "' expected.\n";
