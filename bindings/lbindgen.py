@@ -26,7 +26,8 @@ ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument opti
   T / T& / const T&      bound value T, nil refused
   out TYPE NAME          a number written by the native and returned after the result
 RET: void, a number type, bool, cstr, string, T* (object push or plain handle),
-     copy T (a new value handed to the collector), ref T (an alias of native storage, "const T").
+     copy T (a new value handed to the collector), ref T (an alias of native storage, "const T"),
+     block T (a handle on a new[] block of T that is freed with its Lua value).
 EXPR is C++ with the arguments and self in scope; without it the native of the same name is called.
 """
 
@@ -174,7 +175,7 @@ def parse_ret(text, mod, where):
     if not text or text == "void":
         return ("void", None)
     words = text.split()
-    if words[0] in ("copy", "ref"):
+    if words[0] in ("copy", "ref", "block"):
         if words[1] not in mod.natives:
             fail(where, "unknown bound type %s" % words[1])
         return (words[0], words[1])
@@ -370,6 +371,8 @@ class Writer:
             return 'lbind_pushusertype(L, bg::address(%s), "%s");' % (call, what), 1
         if kind == "copy":
             return 'bg::pushcopy<%s>(L, %s, "%s");' % (self.native(what), call, what), 1
+        if kind == "block":
+            return 'bg::pushblock(L, %s, "%s");' % (call, what), 1
         if kind == "ref":
             return 'lbind_pushusertype(L, bg::address(&(%s)), "const %s");' % (call, what), 1
         raise AssertionError(kind)

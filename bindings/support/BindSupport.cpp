@@ -139,6 +139,39 @@ int addhandler(lua_State* L, int index)
     return id;
 }
 
+namespace {
+
+struct BlockHolder {
+    void* block;
+    void (*release)(void*);
+};
+
+int collectBlock(lua_State* L)
+{
+    auto* holder = static_cast<BlockHolder*>(lua_touserdata(L, 1));
+    if (holder && holder->block) {
+        holder->release(holder->block);
+        holder->block = nullptr;
+    }
+    return 0;
+}
+
+} // namespace
+
+void holdBlock(lua_State* L, void* block, void (*release)(void*))
+{
+    lua_createtable(L, 1, 0);
+    auto* holder = static_cast<BlockHolder*>(lua_newuserdata(L, sizeof(BlockHolder)));
+    holder->block = block;
+    holder->release = release;
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, collectBlock);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+}
+
 unsigned int classHash(const std::type_info& info)
 {
     return class_hash_code(info);

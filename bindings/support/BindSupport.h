@@ -91,6 +91,20 @@ template <class T> void pushcopy(lua_State* L, const T& value, const char* name)
     lbind_register_gc(L, -1);
 }
 
+// Keeps an array block alive as long as the handle on its first element: the block is held
+// by a collectable holder in the handle's peer table.
+void holdBlock(lua_State* L, void* block, void (*release)(void*));
+
+template <class T> void pushblock(lua_State* L, T* block, const char* name)
+{
+    if (!block) {
+        lua_pushnil(L);
+        return;
+    }
+    lbind_pushusertype(L, block, name);
+    holdBlock(L, block, [](void* p) { delete[] static_cast<T*>(p); });
+}
+
 template <class T, class = void> struct isComplete : std::false_type {
 };
 template <class T> struct isComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {

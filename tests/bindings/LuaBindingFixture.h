@@ -64,10 +64,10 @@ protected:
     {
         int top = lua_gettop(L);
         std::string message;
+        results.clear();
         if (luaL_loadbuffer(L, code.data(), code.size(), "=t") || lua_pcall(L, 0, LUA_MULTRET, 0)) {
             message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
         } else {
-            results.clear();
             for (int i = top + 1; i <= lua_gettop(L); ++i) {
                 lua_getglobal(L, "tostring");
                 lua_pushvalue(L, i);
