@@ -119,5 +119,8 @@
 #include "scene/LKTouchHandler.h"
 #include "scene/LKTouchTargetNode.h"
 #include "scene/lkFPSImages.h"
+#include "script/LKLuaStack.h"
+#include "script/LKLuaValue.h"
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
+#include "script/lbindfix.h"

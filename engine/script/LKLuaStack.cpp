@@ -1,0 +1,679 @@
+#include "script/LKLuaStack.h"
+
+#include "base/LKArray.h"
+#include "base/LKBool.h"
+#include "base/LKDouble.h"
+#include "base/LKFileUtils.h"
+#include "base/LKString.h"
+#include "base/LKXXTEAState.h"
+#include "platform/LKCommon.h"
+#include "script/lbind.h"
+#include "script/lbindfix.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <lauxlib.h>
+#include <lualib.h>
+#include <memory>
+#include <string>
+
+namespace lark {
+
+std::map<lua_State*, LKLuaStack*> LKLuaStack::s_map;
+lk_timeval LKLuaStack::m_lasttime = { 0, 0 };
+
+namespace {
+
+const char* const kTraceback = "__G__TRACKBACK__";
+
+// Truncates towards zero; values beyond the int range stay at its ends, NaN gives 0.
+int truncateToInt(lua_Number number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number >= static_cast<lua_Number>(INT_MAX))
+        return INT_MAX;
+    if (number <= static_cast<lua_Number>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(number);
+}
+
+int luaPrint(lua_State* L)
+{
+    float elapsed = 0.0f;
+    lk_timeval now;
+    if (LKTime::gettimeofdayLark(&now, nullptr) == 0) {
+        if (LKLuaStack::m_lasttime.tv_sec == 0) {
+            LKLuaStack::m_lasttime = now;
+        } else {
+            elapsed = static_cast<float>(now.tv_sec - LKLuaStack::m_lasttime.tv_sec)
+                + static_cast<float>(now.tv_usec - LKLuaStack::m_lasttime.tv_usec) / 1000000.0f;
+        }
+    }
+    char stamp[64];
+    std::snprintf(stamp, sizeof(stamp), "[%.4f] ", elapsed);
+    std::string line(stamp);
+
+    int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            line += "  ";
+        switch (lua_type(L, i)) {
+        case LUA_TTABLE:
+            line += "table";
+            break;
+        case LUA_TNIL:
+            line += "nil";
+            break;
+        case LUA_TBOOLEAN:
+            line += lua_toboolean(L, i) ? "true" : "false";
+            break;
+        case LUA_TFUNCTION:
+            line += "function";
+            break;
+        case LUA_TLIGHTUSERDATA:
+            line += "lightuserdata";
+            break;
+        case LUA_TTHREAD:
+            line += "thread";
+            break;
+        default: {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, i, &length);
+            if (text)
+                line.append(text, length);
+            else
+                line += luaL_typename(L, i);
+            break;
+        }
+        }
+    }
+    LKLuaLog(line.c_str());
+    return 0;
+}
+
+int openStandardLibraries(lua_State* L)
+{
+    luaL_openlibs(L);
+    return 0;
+}
+
+int openHandlerTables(lua_State* L)
+{
+    lbindfix_open(L);
+    // The binding runtime's own tables, for objects pushed before a binding unit opens it (it
+    // opens once per state, so the core unit's own call changes nothing).
+    lbind_open(L);
+    return 0;
+}
+
+int installPrint(lua_State* L)
+{
+    lua_pushcfunction(L, luaPrint);
+    lua_setglobal(L, "print");
+    return 0;
+}
+
+int installLoadChunksFromZIP(lua_State* L)
+{
+    lua_pushcfunction(L, LKLuaStack::lua_loadChunksFromZIP);
+    lua_setglobal(L, "LKLuaLoadChunksFromZIP");
+    return 0;
+}
+
+// What the new state opens, in this order; binding units are added at their place as they land.
+const lua_CFunction kOpeners[] = {
+    openStandardLibraries, openHandlerTables,
+    // lbind_Lark_open
+    // lbind_extensions_lkb_open
+    // register_all_lark_manual
+    // lbind_Studio_open
+    // register_all_lark_extension_manual
+    // register_all_lark_studio_manual
+    // luaopen_ExtensionsFilters
+    // luaopen_ExtensionsBoneKit
+    // LKLuaObjcBridge::luaopen_luaoc
+    installPrint, installLoadChunksFromZIP,
+    // luaopen_snapshot
+    // luaopen_LKPhysicsWorld_luabinding
+    // luaopen_lark_extra_luabinding
+    // luaopen_CZHelperFunc_luabinding
+    // luaopen_ExtensionsAssetsManager
+    // luaopen_lark_httprequest_luabinding
+    // lbind_web_socket_open
+    // luaopen_lua_extensions
+};
+
+// Room for a push and what it pushes on its way; native code may push more than Lua's minimum.
+bool hasRoom(lua_State* L)
+{
+    return lua_checkstack(L, LUA_MINSTACK) != 0;
+}
+
+// The result of a call as an integer: numbers (and number strings) truncated, booleans 1 or 0.
+int resultAsInt(lua_State* L, int index)
+{
+    if (lua_isnumber(L, index))
+        return truncateToInt(lua_tonumber(L, index));
+    if (lua_isboolean(L, index))
+        return lua_toboolean(L, index) ? 1 : 0;
+    return 0;
+}
+
+// Pushes the scripts' message handler below the function at functionIndex; its index, or 0.
+int insertTraceback(lua_State* L, int functionIndex)
+{
+    lua_getglobal(L, kTraceback);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_insert(L, functionIndex);
+    return functionIndex;
+}
+
+// True when the stack holds a function below numArgs values (counted from the top).
+bool hasCallable(lua_State* L, int numArgs)
+{
+    return numArgs >= 0 && lua_gettop(L) > numArgs && lua_isfunction(L, -(numArgs + 1));
+}
+
+// A result object of a call, or null: only engine objects that Lua still holds are taken.
+LKObject* resultObject(lua_State* L, int index)
+{
+    index = lua_gettop(L) + index + 1;
+    if (lua_type(L, index) != LUA_TUSERDATA && !lua_istable(L, index))
+        return nullptr;
+    void* address = lbind_tousertype(L, index, nullptr);
+    if (!address)
+        return nullptr;
+    // Anchored values are the engine objects pushed by the host; any other userdata may hold
+    // something that is no engine object.
+    lua_getfield(L, LUA_REGISTRYINDEX, "lbind_value_root");
+    bool anchored = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, address);
+        lua_rawget(L, -2);
+        anchored = lua_rawequal(L, -1, index);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return anchored ? static_cast<LKObject*>(address) : nullptr;
+}
+
+} // namespace
+
+LKLuaStack::LKLuaStack()
+    : _state(nullptr)
+    , _callFromLua(0)
+    , _debuggerType(0)
+    , _xxteaEnabled(false)
+    , _xxteaKey(nullptr)
+    , _xxteaKeyLen(0)
+    , _xxteaSign(nullptr)
+    , _xxteaSignLen(0)
+{
+}
+
+LKLuaStack::~LKLuaStack()
+{
+    if (_state) {
+        // Collectors run while the state closes; objects they free must not reach it through
+        // removeScriptObjectByLKObject.
+        lua_State* state = _state;
+        _state = nullptr;
+        s_map.erase(state);
+        lua_close(state);
+    }
+    delete[] _xxteaKey;
+    delete[] _xxteaSign;
+    _xxteaKey = nullptr;
+    _xxteaSign = nullptr;
+}
+
+LKLuaStack* LKLuaStack::create()
+{
+    LKLuaStack* stack = new LKLuaStack();
+    if (!stack->init()) {
+        delete stack;
+        return nullptr;
+    }
+    stack->autorelease();
+    return stack;
+}
+
+bool LKLuaStack::init()
+{
+    LKTime::gettimeofdayLark(&m_lasttime, nullptr);
+    _state = luaL_newstate();
+    if (!_state)
+        return false;
+    s_map[_state] = this;
+    for (lua_CFunction opener : kOpeners) {
+        opener(_state);
+        lua_settop(_state, 0);
+    }
+    addLuaLoader(lark_lua_loader);
+    return true;
+}
+
+void LKLuaStack::connectDebugger(
+    int debuggerType, const char* host, int port, const char* debugKey, const char* workDirectory)
+{
+    _debuggerType = debuggerType;
+    if (debuggerType != 1)
+        return;
+    lua_pushboolean(_state, 1);
+    lua_setglobal(_state, "DEBUG_DISABLE_LARK_LUA_LOADER");
+
+    const char* texts[] = { host ? host : "127.0.0.1", debugKey ? debugKey : "vybnqdwoz",
+        workDirectory ? workDirectory : "" };
+    // The texts go into quoted Lua strings: one that would end its quotes is refused.
+    for (const char* text : texts) {
+        if (std::strpbrk(text, "'\\\n\r"))
+            return;
+    }
+    char command[512];
+    int written
+        = std::snprintf(command, sizeof(command), "require('ldt_debugger')('%s', %d, '%s', nil, nil, '%s')",
+            texts[0], port < 1 ? 10000 : port, texts[1], texts[2]);
+    // A cut command would be broken Lua.
+    if (written < 0 || written >= static_cast<int>(sizeof(command)))
+        return;
+    executeString(command);
+}
+
+void LKLuaStack::addSearchPath(const char* path)
+{
+    if (!path)
+        return;
+    lua_getglobal(_state, "package");
+    if (lua_istable(_state, -1)) {
+        lua_getfield(_state, -1, "path");
+        const char* current = lua_tostring(_state, -1);
+        lua_pushfstring(_state, "%s;%s/?.lua", current ? current : "", path);
+        lua_setfield(_state, -3, "path");
+        lua_pop(_state, 1);
+    }
+    lua_pop(_state, 1);
+}
+
+void LKLuaStack::addLuaLoader(lua_CFunction func)
+{
+    if (!func)
+        return;
+    lua_getglobal(_state, "package");
+    if (lua_istable(_state, -1)) {
+        lua_getfield(_state, -1, "loaders");
+        if (lua_istable(_state, -1)) {
+            int count = static_cast<int>(lua_objlen(_state, -1));
+            for (int i = count; i >= 2; --i) {
+                lua_rawgeti(_state, -1, i);
+                lua_rawseti(_state, -2, i + 1);
+            }
+            lua_pushcfunction(_state, func);
+            lua_rawseti(_state, -2, 2);
+        }
+        lua_pop(_state, 1);
+    }
+    lua_pop(_state, 1);
+}
+
+void LKLuaStack::removeScriptObjectByLKObject(LKObject* object)
+{
+    if (object && _state)
+        lbindfix_remove_lkobject_by_refid(_state, object->m_nScriptID);
+}
+
+void LKLuaStack::removeScriptHandler(int handler)
+{
+    if (_state)
+        lbindfix_remove_function_by_refid(_state, handler);
+}
+
+int LKLuaStack::reallocateScriptHandler(int handler)
+{
+    if (!pushFunctionByHandler(handler))
+        return -1;
+    return lbindfix_ref_function(_state, -1, 0);
+}
+
+int LKLuaStack::executeString(const char* codes)
+{
+    if (!codes)
+        return 0;
+    lua_loadbuffer(_state, codes, static_cast<int>(std::strlen(codes)), "");
+    return executeFunction(0);
+}
+
+int LKLuaStack::executeScriptFile(const char* filename)
+{
+    if (!filename)
+        return 0;
+    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
+    std::string fullPath = utils->fullPathForFilename(filename);
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> data(utils->getFileData(fullPath.c_str(), "rb", &size));
+    if (!data)
+        return 0;
+    if (size > static_cast<unsigned long>(INT_MAX))
+        return 0;
+    int status = lua_loadbuffer(
+        _state, reinterpret_cast<const char*>(data.get()), static_cast<int>(size), fullPath.c_str());
+    data.reset();
+    return status == 0 ? executeFunction(0) : 0;
+}
+
+int LKLuaStack::executeGlobalFunction(const char* functionName, int numArgs)
+{
+    if (!functionName)
+        return 0;
+    lua_getglobal(_state, functionName);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    if (numArgs > 0 && numArgs < lua_gettop(_state))
+        lua_insert(_state, -(numArgs + 1));
+    return executeFunction(numArgs);
+}
+
+void LKLuaStack::clean()
+{
+    lua_settop(_state, 0);
+}
+
+void LKLuaStack::settop(int index)
+{
+    // Only indexes that name a place on the stack (or above it) are taken.
+    if (index >= 0 || -index <= lua_gettop(_state) + 1)
+        lua_settop(_state, index);
+}
+
+void LKLuaStack::copyValue(int index)
+{
+    if (!hasRoom(_state))
+        return;
+    int top = lua_gettop(_state);
+    if ((index > 0 && index <= top) || (index < 0 && -index <= top) || index <= LUA_REGISTRYINDEX)
+        lua_pushvalue(_state, index);
+    else
+        lua_pushnil(_state);
+}
+
+void LKLuaStack::pushInt(int intValue)
+{
+    if (!hasRoom(_state))
+        return;
+    lua_pushinteger(_state, intValue);
+}
+
+void LKLuaStack::pushFloat(float floatValue)
+{
+    if (!hasRoom(_state))
+        return;
+    lua_pushnumber(_state, floatValue);
+}
+
+void LKLuaStack::pushBoolean(bool boolValue)
+{
+    if (!hasRoom(_state))
+        return;
+    lua_pushboolean(_state, boolValue);
+}
+
+void LKLuaStack::pushString(const char* stringValue)
+{
+    if (!hasRoom(_state))
+        return;
+    if (stringValue)
+        lua_pushstring(_state, stringValue);
+    else
+        lua_pushnil(_state);
+}
+
+void LKLuaStack::pushString(const char* stringValue, int length)
+{
+    if (!hasRoom(_state))
+        return;
+    if (stringValue && length >= 0)
+        lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
+    else
+        lua_pushnil(_state);
+}
+
+void LKLuaStack::pushNil()
+{
+    if (!hasRoom(_state))
+        return;
+    lua_pushnil(_state);
+}
+
+void LKLuaStack::pushLKObject(LKObject* object, const char* typeName)
+{
+    if (!hasRoom(_state))
+        return;
+    if (!object) {
+        lua_pushnil(_state);
+        return;
+    }
+    lbindfix_pushusertype_lkobject(_state, object->m_uID, &object->m_nScriptID, object, typeName);
+}
+
+void LKLuaStack::pushLKLuaValue(const LKLuaValue& value)
+{
+    switch (value.getType()) {
+    case LKLuaValueTypeInt:
+        pushInt(value.intValue());
+        break;
+    case LKLuaValueTypeFloat:
+        pushFloat(value.floatValue());
+        break;
+    case LKLuaValueTypeBoolean:
+        pushBoolean(value.booleanValue());
+        break;
+    case LKLuaValueTypeString:
+        pushString(value.stringValue().c_str());
+        break;
+    case LKLuaValueTypeDict:
+        pushLKLuaValueDict(value.dictValue());
+        break;
+    case LKLuaValueTypeArray:
+        pushLKLuaValueArray(value.arrayValue());
+        break;
+    case LKLuaValueTypeLKObject:
+        pushLKObject(value.lkobjectValue(), value.getObjectTypename().c_str());
+        break;
+    default:
+        break;
+    }
+}
+
+void LKLuaStack::pushLKLuaValueDict(const LKLuaValueDict& dict)
+{
+    if (!hasRoom(_state))
+        return;
+    lua_createtable(_state, 0, static_cast<int>(dict.size()));
+    for (const auto& pair : dict) {
+        lua_pushlstring(_state, pair.first.data(), pair.first.size());
+        int top = lua_gettop(_state);
+        pushLKLuaValue(pair.second);
+        if (lua_gettop(_state) > top)
+            lua_rawset(_state, -3);
+        else
+            lua_pop(_state, 1);
+    }
+}
+
+void LKLuaStack::pushLKLuaValueArray(const LKLuaValueArray& array)
+{
+    if (!hasRoom(_state))
+        return;
+    lua_createtable(_state, static_cast<int>(array.size()), 0);
+    int index = 1;
+    for (const LKLuaValue& value : array) {
+        int top = lua_gettop(_state);
+        pushLKLuaValue(value);
+        if (lua_gettop(_state) > top)
+            lua_rawseti(_state, -2, index++);
+    }
+}
+
+bool LKLuaStack::pushFunctionByHandler(int handler)
+{
+    if (!hasRoom(_state))
+        return false;
+    lbindfix_get_function_by_refid(_state, handler);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return false;
+    }
+    return true;
+}
+
+int LKLuaStack::executeFunction(int numArgs)
+{
+    ++_callFromLua;
+    int result = 0;
+    if (!hasCallable(_state, numArgs)) {
+        // Drop the value and the arguments, as much of them as there is.
+        int drop = numArgs < 0 ? 0 : numArgs + 1;
+        lua_settop(_state, drop >= lua_gettop(_state) ? 0 : lua_gettop(_state) - drop);
+    } else {
+        int functionIndex = lua_gettop(_state) - numArgs;
+        int traceback = insertTraceback(_state, functionIndex);
+        if (lua_pcall(_state, numArgs, 1, traceback) == 0)
+            result = resultAsInt(_state, -1);
+        lua_pop(_state, traceback ? 2 : 1);
+    }
+    --_callFromLua;
+    return result;
+}
+
+int LKLuaStack::executeFunctionByHandler(int handler, int numArgs)
+{
+    if (!pushFunctionByHandler(handler))
+        return 0;
+    if (numArgs > 0 && numArgs < lua_gettop(_state))
+        lua_insert(_state, -(numArgs + 1));
+    return executeFunction(numArgs);
+}
+
+int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, LKArray* resultArray)
+{
+    if (!resultArray)
+        return 0;
+    if (!pushFunctionByHandler(handler)) {
+        lua_settop(_state, 0);
+        return 1;
+    }
+    if (numArgs > 0 && numArgs < lua_gettop(_state))
+        lua_insert(_state, -(numArgs + 1));
+    if (!hasCallable(_state, numArgs < 0 ? 0 : numArgs)) {
+        lua_settop(_state, 0);
+        return 0;
+    }
+    numArgs = numArgs < 0 ? 0 : numArgs;
+    numResults = numResults < 0 ? 0 : numResults;
+    // The results land on the stack: a count it cannot hold is refused before the call.
+    if (numResults >= LUAI_MAXCSTACK || !lua_checkstack(_state, numResults + LUA_MINSTACK)) {
+        lua_settop(_state, 0);
+        return 0;
+    }
+    int functionIndex = lua_gettop(_state) - numArgs;
+    int traceback = insertTraceback(_state, functionIndex);
+    ++_callFromLua;
+    int error = lua_pcall(_state, numArgs, numResults, traceback);
+    --_callFromLua;
+    if (error) {
+        lua_pop(_state, traceback ? 2 : 1);
+        return 0;
+    }
+    if (numResults < 1)
+        return 0;
+    for (int i = 0; i < numResults; ++i) {
+        switch (lua_type(_state, -1)) {
+        case LUA_TBOOLEAN:
+            resultArray->addObject(LKBool::create(lua_toboolean(_state, -1) != 0));
+            break;
+        case LUA_TNUMBER:
+            resultArray->addObject(LKDouble::create(lua_tonumber(_state, -1)));
+            break;
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* text = lua_tolstring(_state, -1, &length);
+            resultArray->addObject(LKString::create(std::string(text, length)));
+            break;
+        }
+        default:
+            // Values that convert to no engine object are left out.
+            if (LKObject* object = resultObject(_state, -1))
+                resultArray->addObject(object);
+            break;
+        }
+        lua_pop(_state, 1);
+    }
+    if (traceback)
+        lua_pop(_state, 1);
+    lua_settop(_state, 0);
+    return 1;
+}
+
+int LKLuaStack::loadChunksFromZIP(const char* zipFilePath)
+{
+    if (!zipFilePath || !hasRoom(_state))
+        return 0;
+    // Called as a Lua function so that it empties only its own frame.
+    lua_pushcfunction(_state, lua_loadChunksFromZIP);
+    lua_pushstring(_state, zipFilePath);
+    if (lua_pcall(_state, 1, 1, 0) != 0) {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    int loaded = lua_toboolean(_state, -1) ? 1 : 0;
+    lua_pop(_state, 1);
+    return loaded;
+}
+
+void LKLuaStack::setXXTEAKeyAndSign(const char* key, int keyLength, const char* sign, int signLength)
+{
+    cleanupXXTEAKeyAndSign();
+    if (key && sign && keyLength > 0 && signLength > 0) {
+        _xxteaKey = new char[keyLength];
+        std::memcpy(_xxteaKey, key, static_cast<size_t>(keyLength));
+        _xxteaKeyLen = keyLength;
+        _xxteaSign = new char[signLength];
+        std::memcpy(_xxteaSign, sign, static_cast<size_t>(signLength));
+        _xxteaSignLen = signLength;
+        _xxteaEnabled = true;
+        // Enciphered resources and scripts share one key.
+        LKXXTEAState::setKeyAndSign(key, keyLength, sign, signLength);
+    } else {
+        _xxteaEnabled = false;
+    }
+}
+
+void LKLuaStack::cleanupXXTEAKeyAndSign()
+{
+    delete[] _xxteaKey;
+    _xxteaKey = nullptr;
+    _xxteaKeyLen = 0;
+    delete[] _xxteaSign;
+    _xxteaSign = nullptr;
+    _xxteaSignLen = 0;
+    _xxteaEnabled = false;
+    LKXXTEAState::cleanupKeyAndSign();
+}
+
+bool LKLuaStack::handleAssert(const char* msg)
+{
+    if (_callFromLua == 0)
+        return false;
+    lua_pushfstring(_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    lua_error(_state);
+    return true;
+}
+
+} // namespace lark

@@ -1,0 +1,243 @@
+#include "script/lbindfix.h"
+
+#include "base/LKObject.h"
+#include "platform/LKClassHash.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <typeinfo>
+
+namespace lark {
+
+namespace {
+
+const char* const kPtrMapping = "lbindfix_refid_ptr_mapping";
+const char* const kTypeMapping = "lbindfix_refid_type_mapping";
+const char* const kFunctionMapping = "lbindfix_refid_function_mapping";
+
+int s_function_ref_id = 0;
+
+// Names are never freed: pushes hand them to Lua as plain C strings.
+std::map<unsigned int, const char*>& typeMap()
+{
+    static std::map<unsigned int, const char*> map;
+    return map;
+}
+
+void pushRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void newRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+} // namespace
+
+void lbindfix_open(lua_State* L)
+{
+    newRegistryTable(L, kPtrMapping);
+    newRegistryTable(L, kTypeMapping);
+    newRegistryTable(L, kFunctionMapping);
+}
+
+int lbindfix_ref_function(lua_State* L, int index, int)
+{
+    if (!lua_isfunction(L, index))
+        return 0;
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    ++s_function_ref_id;
+    pushRegistryTable(L, kFunctionMapping);
+    lua_pushinteger(L, s_function_ref_id);
+    lua_pushvalue(L, index);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return s_function_ref_id;
+}
+
+void lbindfix_get_function_by_refid(lua_State* L, int refid)
+{
+    pushRegistryTable(L, kFunctionMapping);
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void lbindfix_remove_function_by_refid(lua_State* L, int refid)
+{
+    pushRegistryTable(L, kFunctionMapping);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+int lbindfix_isfunction(lua_State* L, int index, const char*, int, lbind_Error* err)
+{
+    if (!lua_isnone(L, index) && lua_isfunction(L, index))
+        return 1;
+    if (err) {
+        err->index = index;
+        err->array = 0;
+        err->type = "[not function]";
+    }
+    return 0;
+}
+
+int lbindfix_totable(lua_State*, int index, int)
+{
+    return index;
+}
+
+int lbindfix_istable(lua_State* L, int index, int def, lbind_Error* err)
+{
+    return lbind_istable(L, index, def, err);
+}
+
+void lbindfix_add_type_mapping(unsigned int classHash, const char* luaTypeName)
+{
+    if (!luaTypeName)
+        return;
+    std::map<unsigned int, const char*>& map = typeMap();
+    if (map.find(classHash) != map.end())
+        return;
+    char* name = new char[std::strlen(luaTypeName) + 1];
+    std::strcpy(name, luaTypeName);
+    map.emplace(classHash, name);
+}
+
+const char* lbindfix_type_for_hash(unsigned int classHash)
+{
+    const std::map<unsigned int, const char*>& map = typeMap();
+    auto found = map.find(classHash);
+    return found == map.end() ? nullptr : found->second;
+}
+
+int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* object, const char* typeName)
+{
+    if (!object || !luaID) {
+        lua_pushnil(L);
+        return -1;
+    }
+    const char* mapped = lbindfix_type_for_hash(class_hash_code(typeid(*object)));
+    const char* type = mapped ? mapped : typeName;
+    // A class Lua does not know gets nil (one value, as callers expect) and no records.
+    bool known = false;
+    if (type) {
+        lua_getfield(L, LUA_REGISTRYINDEX, type);
+        known = lua_istable(L, -1);
+        lua_pop(L, 1);
+    }
+    if (!known) {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (*luaID == 0) {
+        *luaID = uID;
+        pushRegistryTable(L, kPtrMapping);
+        lua_pushinteger(L, uID);
+        lua_pushlightuserdata(L, object);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+
+        pushRegistryTable(L, kTypeMapping);
+        lua_pushinteger(L, uID);
+        lua_pushstring(L, type);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    lbind_pushusertype_and_addtoroot(L, object, type);
+    return 0;
+}
+
+int lbindfix_remove_lkobject_by_refid(lua_State* L, int refid)
+{
+    if (refid == 0)
+        return -1;
+    int top = lua_gettop(L);
+
+    pushRegistryTable(L, kPtrMapping);
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    void* ptr = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    if (!ptr) {
+        lua_settop(L, top);
+        return -2;
+    }
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    pushRegistryTable(L, kTypeMapping);
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    if (!lua_isstring(L, -1)) {
+        std::printf("[LUA ERROR] remove LKObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        lua_settop(L, top);
+        return -1;
+    }
+    const char* type = lua_tostring(L, -1);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -4);
+
+    // Lua must no longer own the address: a later object there would be freed by the collector.
+    pushRegistryTable(L, "lbind_gc");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "lbind_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "lbind_ubox");
+    }
+    int ubox = lua_gettop(L);
+
+    lbind_remove_value_from_root(L, ptr);
+
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, ubox);
+    if (lua_isnil(L, -1) || !lua_istable(L, ubox)) {
+        std::printf("[LUA ERROR] remove LKObject with NULL ubox, refid: %d, ptr: %x, type: %s\n", refid,
+            static_cast<unsigned int>(reinterpret_cast<uintptr_t>(ptr)), type);
+        lua_settop(L, top);
+        return -3;
+    }
+    if (lua_type(L, -1) != LUA_TUSERDATA || lua_objlen(L, -1) < sizeof(void*)) {
+        std::printf("[LUA ERROR] remove LKObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid,
+            ptr, type);
+        lua_settop(L, top);
+        return -1;
+    }
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, ubox);
+    lua_settop(L, top);
+    return 0;
+}
+
+} // namespace lark

@@ -1,0 +1,262 @@
+// Chunk loading: enciphered chunks, chunk archives into package.preload, and require over the
+// file search paths.
+
+#include "../base/ZipBuilder.h"
+#include "LuaStackFixture.h"
+#include "TemporaryFolder.h"
+#include "base/LKFileUtils.h"
+#include "base/xxtea.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace lark;
+using namespace luatest;
+
+namespace {
+
+const char kKey[] = "hoxlirent";
+const char kSign[] = "XT";
+
+// The sign followed by the cipher text of the plain bytes.
+std::string encipher(const std::string& plain, const char* key = kKey)
+{
+    xxtea_long length = 0;
+    std::unique_ptr<unsigned char[]> cipher(xxtea_encrypt(
+        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<xxtea_long>(plain.size()),
+        reinterpret_cast<const unsigned char*>(key), static_cast<xxtea_long>(std::strlen(key)), &length));
+    return std::string(kSign) + std::string(reinterpret_cast<const char*>(cipher.get()), length);
+}
+
+class LoaderTest : public LuaStackTest {
+protected:
+    void SetUp() override
+    {
+        LuaStackTest::SetUp();
+        LKFileUtils* utils = LKFileUtils::sharedFileUtils();
+        m_savedPaths = utils->getSearchPaths();
+        // The writable update folder comes before the bundle.
+        utils->setSearchPaths({ folder / "upd/", folder / "res/" });
+        utils->purgeCachedEntries();
+        ASSERT_EQ(run("package.path = './?.lua'"), "");
+    }
+
+    void TearDown() override
+    {
+        LKFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
+        LuaStackTest::TearDown();
+    }
+
+    // Loads the bytes as a chunk; "" when it loaded (the chunk is stored in the global `chunk`),
+    // else the load error.
+    std::string load(const std::string& bytes, const char* name = "chunk")
+    {
+        int status = LKLuaStack::lua_loadbuffer(L, bytes.data(), static_cast<int>(bytes.size()), name);
+        std::string message = status == 0 ? "" : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+        setGlobal(status == 0 ? "chunk" : "loadError");
+        return message;
+    }
+
+    TemporaryFolder folder;
+
+private:
+    std::vector<std::string> m_savedPaths;
+};
+
+TEST_F(LoaderTest, EncipheredChunksNeedTheSignAndTheKey)
+{
+    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    EXPECT_EQ(load(encipher("return 42")), "");
+    EXPECT_EQ(run("assert(chunk() == 42)"), "");
+    EXPECT_EQ(load("return 'plain'"), "");
+    EXPECT_EQ(run("assert(chunk() == 'plain')"), "");
+
+    struct Case {
+        std::string bytes;
+        const char* error;
+    };
+    const std::string damaged = encipher("return 42").substr(0, 7);
+    const Case failures[] = {
+        { encipher("return 42", "another key"), "cannot decipher chunk 'chunk'" },
+        { damaged, "cannot decipher chunk 'chunk'" },
+        { "XT", "cannot decipher chunk 'chunk'" },
+    };
+    for (const Case& c : failures)
+        EXPECT_EQ(load(c.bytes), c.error);
+
+    // Shorter than the sign: plain text, so Lua's own message.
+    std::string message = load("X");
+    EXPECT_NE(message, "");
+    EXPECT_EQ(message.find("decipher"), std::string::npos) << message;
+
+    stack->cleanupXXTEAKeyAndSign();
+    EXPECT_NE(load(encipher("return 42")), "") << "with deciphering off the cipher text is no chunk";
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LoaderTest, EncipheredSourceRunsThroughExecuteString)
+{
+    recordTracebacks();
+    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    // The sign test applies to every chunk, source strings included.
+    EXPECT_EQ(stack->executeString("XTreturn 1"), 0);
+    EXPECT_EQ(stack->executeString("return 3"), 3);
+    EXPECT_TRUE(tracebacks().empty());
+}
+
+TEST_F(LoaderTest, UpdateFolderShadowsTheBundle)
+{
+    folder.write("res/a/b.lua", "return 'res'");
+    folder.write("upd/a/b.lua", "return 'upd'");
+    folder.write("res/only/res.lua", "return 'bundle'");
+    const char* checks[] = {
+        "assert(require('a.b') == 'upd')",
+        "assert(require('only.res') == 'bundle')",
+    };
+    for (const char* code : checks)
+        EXPECT_EQ(run(code), "") << code;
+}
+
+TEST_F(LoaderTest, ModuleNameRules)
+{
+    folder.write("res/a/b.lua", "return 'ab'");
+    folder.write("res/x/a/b.lua", "return 'xab'");
+    struct Case {
+        const char* path;
+        const char* module;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "./?.lua", "a.b", "ab" },
+        { "./?.lua", "a.b.lua", "ab" },
+        { "?.lua", "a.b", "ab" },
+        { "x/?.lua", "a.b", "xab" },
+        { "missing/?.lua;x/?.lua", "a.b", "xab" },
+        { "./?/init.lua", "a.b", nullptr },
+        { "./?.lua", "a.c", nullptr },
+    };
+    for (const Case& c : cases) {
+        std::string code = std::string("package.path = '") + c.path + "'\n" + "local f = package.loaders[2]('"
+            + c.module + "')\n";
+        if (c.expected)
+            code += std::string("assert(type(f) == 'function' and f() == '") + c.expected + "')";
+        else
+            code += "assert(f == nil)";
+        EXPECT_EQ(run(code), "") << c.path << " " << c.module;
+    }
+    EXPECT_NE(run("package.loaders[2]({})").find("bad argument #1"), std::string::npos);
+}
+
+TEST_F(LoaderTest, RequireReportsChunksThatFailToLoad)
+{
+    folder.write("res/bad.lua", "return (");
+    std::string error = run("require('bad')");
+    EXPECT_NE(error.find("bad.lua"), std::string::npos) << error;
+    error = run("require('nowhere')");
+    EXPECT_NE(error.find("module 'nowhere' not found"), std::string::npos) << error;
+}
+
+TEST_F(LoaderTest, EncipheredScriptFilesAreRequired)
+{
+    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    folder.write("res/secret.lua", encipher("return 'deciphered'"));
+    folder.write("res/wrongkey.lua", encipher("return 'x'", "other key"));
+    EXPECT_EQ(run("assert(require('secret') == 'deciphered')"), "");
+    EXPECT_NE(run("require('wrongkey')").find("cannot decipher chunk"), std::string::npos);
+}
+
+TEST_F(LoaderTest, DebugFlagLoadsTheNameLiterally)
+{
+    std::string file = folder.write("literal.lua", "return 'literal'");
+    ASSERT_EQ(run("DEBUG_DISABLE_LARK_LUA_LOADER = true"), "");
+    EXPECT_EQ(run("assert(package.loaders[2]('" + file + "')() == 'literal')"), "");
+    EXPECT_EQ(run("assert(package.loaders[2]('" + folder / "none.lua" + "') == nil)"), "");
+}
+
+class ArchiveTest : public LoaderTest {
+protected:
+    std::string archive(const std::vector<ZipEntrySpec>& entries) { return buildZip(entries); }
+};
+
+TEST_F(ArchiveTest, EntriesGoToPreloadAndBadOnesAreLeftOut)
+{
+    ZipEntrySpec broken { "m.broken", "return 'broken'" };
+    broken.declaredCrc = 1;
+    folder.write("res/chunks.zip",
+        archive({ { "m.one", "return 1" }, { "m.syntax", "return (" }, { "m.empty", "" }, broken,
+            { "m.two", "return 2", true } }));
+    EXPECT_EQ(stack->loadChunksFromZIP("chunks.zip"), 1);
+    const char* checks[] = {
+        "assert(type(package.preload['m.one']) == 'function' and require('m.one') == 1)",
+        "assert(require('m.two') == 2)",
+        "assert(package.preload['m.syntax'] == nil and package.preload['m.empty'] == nil)",
+        "assert(package.preload['m.broken'] == nil)",
+    };
+    for (const char* code : checks)
+        EXPECT_EQ(run(code), "") << code;
+}
+
+TEST_F(ArchiveTest, RepeatedNamesEndTheWalk)
+{
+    folder.write("res/twice.zip",
+        archive({ { "dup", "return 'a'" }, { "dup", "return 'b'" }, { "z", "return 'z'" } }));
+    EXPECT_EQ(stack->loadChunksFromZIP("twice.zip"), 1);
+    EXPECT_EQ(run("assert(type(package.preload.dup) == 'function' and require('z') == 'z')"), "");
+}
+
+TEST_F(ArchiveTest, LuaFunctionResults)
+{
+    folder.write("res/notzip.zip", "this is not an archive");
+    folder.write("res/ok.zip", archive({ { "ok", "return true" } }));
+    const char* checks[] = {
+        "assert(select('#', LKLuaLoadChunksFromZIP()) == 0)",
+        "assert(LKLuaLoadChunksFromZIP('notzip.zip') == false)",
+        "assert(LKLuaLoadChunksFromZIP('missing.zip') == false)",
+        "assert(LKLuaLoadChunksFromZIP({}) == false)",
+        "assert(LKLuaLoadChunksFromZIP('ok.zip') == true and require('ok') == true)",
+        "local a, b = LKLuaLoadChunksFromZIP('ok.zip', 'notzip.zip') assert(a == false and b == nil)",
+    };
+    for (const char* code : checks)
+        EXPECT_EQ(run(code), "") << code;
+}
+
+TEST_F(ArchiveTest, StackLoadKeepsTheCallersValues)
+{
+    folder.write("res/ok.zip", archive({ { "ok", "return 1" } }));
+    lua_pushstring(L, "mine");
+    EXPECT_EQ(stack->loadChunksFromZIP("ok.zip"), 1);
+    EXPECT_EQ(stack->loadChunksFromZIP("missing.zip"), 0);
+    EXPECT_EQ(stack->loadChunksFromZIP(nullptr), 0);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "mine");
+    lua_settop(L, 0);
+}
+
+TEST_F(ArchiveTest, EncipheredArchivesAndEntries)
+{
+    std::string zip = archive({ { "whole", "return 'whole'" }, { "inner", encipher("return 'inner'") } });
+    folder.write("res/sealed.zip", encipher(zip));
+    folder.write("res/wrongkey.zip", encipher(zip, "other key"));
+    folder.write("res/open.zip", zip);
+
+    EXPECT_EQ(stack->loadChunksFromZIP("sealed.zip"), 0) << "with deciphering off a sealed archive is no zip";
+    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    EXPECT_EQ(stack->loadChunksFromZIP("wrongkey.zip"), 0);
+    EXPECT_EQ(stack->loadChunksFromZIP("sealed.zip"), 1);
+    EXPECT_EQ(run("assert(require('whole') == 'whole' and require('inner') == 'inner')"), "");
+    EXPECT_EQ(run("package.preload.inner = nil package.loaded.inner = nil"), "");
+    EXPECT_EQ(stack->loadChunksFromZIP("open.zip"), 1);
+    EXPECT_EQ(run("assert(require('inner') == 'inner')"), "");
+}
+
+TEST_F(ArchiveTest, CoroutinesFindNoStackAndNeverDecipher)
+{
+    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    folder.write("res/sealed.zip", encipher(archive({ { "c", "return 'c'" } })));
+    EXPECT_EQ(run("local ok, loaded = coroutine.resume(coroutine.create(function()\n"
+                  "  return LKLuaLoadChunksFromZIP('sealed.zip') end))\n"
+                  "assert(ok and loaded == false)"),
+        "");
+}
+
+} // namespace
