@@ -7,6 +7,8 @@
 #include "platform/LKEGLView.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScene.h"
+#include "scene/LKScriptSupport.h"
+#include "script/LKLuaEngine.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     director->setAnimationInterval(1.0 / 60);
 
     initResourcePath();
+
+    // Scripts are reached only through the installed engine; it must be there before any event.
+    LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
 
     // The scripts' start-up will run the game's first scene; until then an empty one runs.
     director->runWithScene(LKScene::create());

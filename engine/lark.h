@@ -119,6 +119,7 @@
 #include "scene/LKTouchHandler.h"
 #include "scene/LKTouchTargetNode.h"
 #include "scene/lkFPSImages.h"
+#include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 #include "script/LKLuaValue.h"
 #include "script/lbind.h"

@@ -73,6 +73,8 @@ public:
         animationInterval = director->getAnimationInterval();
         sceneStackDepth = director->getSceneStackDepth();
         searchPaths = LKFileUtils::sharedFileUtils()->getSearchPaths();
+        luaEngineInstalled
+            = LKScriptEngineManager::sharedManager()->getScriptEngine() == LKLuaEngine::defaultEngine();
         director->getTouchDispatcher()->addTargetedDelegate(m_recorder, 0, true);
         return launched;
     }
@@ -83,6 +85,7 @@ public:
     double animationInterval = 0;
     unsigned int sceneStackDepth = 0;
     std::vector<std::string> searchPaths;
+    bool luaEngineInstalled = false;
 
 private:
     TouchRecorder* m_recorder;
@@ -124,6 +127,7 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     EXPECT_EQ(application.projection, kLKDirectorProjection2D);
     EXPECT_DOUBLE_EQ(application.animationInterval, 1.0 / 60);
     EXPECT_EQ(application.sceneStackDepth, 1u);
+    EXPECT_TRUE(application.luaEngineInstalled);
     const std::string writable = folder / "documents/";
     EXPECT_EQ(application.searchPaths,
         (std::vector<std::string> { writable + "upd/", writable + "upd/resources-iphonehd/", "res/",
@@ -154,6 +158,9 @@ public:
     bool applicationDidFinishLaunching() override
     {
         bool launched = AppDelegate::applicationDidFinishLaunching();
+        // In place of the Lua engine the launch installed.
+        engine = RecordingScriptEngine::install();
+        engine->result = 1; // capture listeners let touches through
         LKScene* scene = LKScene::create();
         left = half(scene, 0);
         right = half(scene, 16);
@@ -162,6 +169,7 @@ public:
         return launched;
     }
 
+    RecordingScriptEngine* engine = nullptr;
     LKNode* left = nullptr;
     LKNode* right = nullptr;
 
@@ -190,8 +198,6 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
 
     if (g_hostRuns++ > 0)
         GTEST_SKIP() << "an earlier host run in this process holds the GL view";
-    RecordingScriptEngine* engine = RecordingScriptEngine::install();
-    engine->result = 1; // capture listeners let touches through
     TouchSceneAppDelegate application;
     host::HostOptions options;
     options.bundle = folder.makeFolder("bundle");
@@ -206,7 +212,8 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
     {
         host::AppController controller(options);
         ASSERT_EQ(controller.run(), 0);
-        for (const auto& call : engine->calls) {
+        ASSERT_NE(application.engine, nullptr);
+        for (const auto& call : application.engine->calls) {
             if (call.name != "executeNodeTouchEvent")
                 continue;
             const char* name = call.subject == application.left ? "left"

@@ -1,0 +1,119 @@
+// What every script pays: a bound method call from Lua through the runtime's checks, a native call
+// of a Lua handler, and the push of an object Lua already knows.
+
+#include "BenchTiming.h"
+
+#include "base/LKAutoreleasePool.h"
+#include "platform/LKClassHash.h"
+#include "scene/LKNode.h"
+#include "scene/LKScriptSupport.h"
+#include "script/LKLuaEngine.h"
+#include "script/LKLuaStack.h"
+#include "script/lbind.h"
+#include "script/lbindfix.h"
+
+#include <cstdio>
+#include <lauxlib.h>
+#include <typeinfo>
+
+using namespace lark;
+
+namespace {
+
+// node:setPosition(x, y), checked the way the generated bindings check.
+int nodeSetPosition(lua_State* L)
+{
+    lbind_Error err;
+    if (!lbind_isusertype(L, 1, "LKNode", 0, &err) || !lbind_isnumber(L, 2, 0, &err)
+        || !lbind_isnumber(L, 3, 0, &err) || !lbind_isnoobj(L, 4, &err)) {
+        return lbind_error(L, "#ferror in function 'setPosition'.", &err);
+    }
+    LKNode* self = static_cast<LKNode*>(lbind_tousertype(L, 1, nullptr));
+    if (!self)
+        return lbind_error(L, "invalid 'self' in function 'setPosition'", &err);
+    const float x = static_cast<float>(lbind_tonumber(L, 2, 0));
+    const float y = static_cast<float>(lbind_tonumber(L, 3, 0));
+    self->setPosition(x, y);
+    return 0;
+}
+
+void openNodeClass(lua_State* L)
+{
+    lbind_open(L);
+    lbind_usertype(L, "LKObject");
+    lbind_usertype(L, "LKNode");
+    lbind_module(L, nullptr, false);
+    lbind_beginmodule(L, nullptr);
+    lbind_cclass(L, "LKObject", "LKObject", "", nullptr);
+    lbind_cclass(L, "LKNode", "LKNode", "LKObject", nullptr);
+    lbind_beginmodule(L, "LKNode");
+    lbind_function(L, "setPosition", nodeSetPosition);
+    lbind_endmodule(L);
+    lbind_endmodule(L);
+    lbindfix_add_type_mapping(class_hash_code(typeid(LKNode)), "LKNode");
+}
+
+void report(const char* what, int count, double seconds)
+{
+    std::printf("%-48s %8.1f ns per call\n", what, seconds * 1e9 / count);
+}
+
+} // namespace
+
+int main()
+{
+    LKPoolManager::sharedPoolManager()->push();
+    LKLuaEngine* engine = LKLuaEngine::defaultEngine();
+    LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    LKLuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    openNodeClass(L);
+
+    LKNode* node = new LKNode();
+    stack->pushLKObject(node, "LKNode");
+    lua_setglobal(L, "node");
+
+    const int calls = 1000000;
+    if (luaL_loadstring(L,
+            "local node = node\n"
+            "for i = 1, 1000000 do node:setPosition(i, 2) end\n")
+        != 0) {
+        std::printf("bench chunk failed to load: %s\n", lua_tostring(L, -1));
+        return 1;
+    }
+    lua_setglobal(L, "setPositionLoop");
+    const double methodSeconds = bench::best(3, [&] {
+        lua_getglobal(L, "setPositionLoop");
+        lua_call(L, 0, 0);
+    });
+    if (node->getPositionX() != calls) {
+        std::printf("the bound method did not run\n");
+        return 1;
+    }
+    report("bound method from Lua, two numbers (setPosition)", calls, methodSeconds);
+
+    luaL_dostring(L, "count = 0; return function(dt) count = count + 1 end");
+    const int handler = lbindfix_ref_function(L, -1, 0);
+    lua_settop(L, 0);
+    const double handlerSeconds = bench::best(3, [&] {
+        for (int i = 0; i < calls; ++i) {
+            stack->pushFloat(0.016f);
+            stack->executeFunctionByHandler(handler, 1);
+        }
+    });
+    report("native to Lua handler call (executeFunctionByHandler)", calls, handlerSeconds);
+
+    const int pushes = 100000;
+    const double pushSeconds = bench::best(3, [&] {
+        for (int i = 0; i < pushes; ++i) {
+            stack->pushLKObject(node, "LKNode");
+            lua_settop(L, 0);
+        }
+    });
+    report("push of an object already in Lua (pushLKObject)", pushes, pushSeconds);
+
+    node->release();
+    LKScriptEngineManager::purgeSharedManager();
+    LKPoolManager::purgePoolManager();
+    return 0;
+}
