@@ -1,8 +1,7 @@
 #include "BindSupport.h"
 
 #include "platform/LKClassHash.h"
-
-#include <map>
+#include "script/lbindfix.h"
 
 namespace lark::bindgen {
 
@@ -24,16 +23,6 @@ int failWith(lbind_Error* err, int index, const char* type)
     err->type = type;
     return 0;
 }
-
-// Native class hash to Lua class name; the first name recorded for a hash stays.
-std::map<unsigned int, const char*>& typeMap()
-{
-    static std::map<unsigned int, const char*> map;
-    return map;
-}
-
-const char* const kFunctionMapping = "lbindfix_refid_function_mapping";
-int s_functionRefId = 0;
 
 } // namespace
 
@@ -117,26 +106,12 @@ int isvalue(lua_State* L, int index, int slot, const char* name, int allowAbsent
 
 int isfunction(lua_State* L, int index, lbind_Error* err)
 {
-    return lua_isfunction(L, index) ? 1 : failWith(err, index, "[not function]");
+    return lbindfix_isfunction(L, index, "function", 0, err);
 }
 
 int addhandler(lua_State* L, int index)
 {
-    if (!lua_isfunction(L, index)) {
-        return 0;
-    }
-    lua_getfield(L, LUA_REGISTRYINDEX, kFunctionMapping);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kFunctionMapping);
-    }
-    int id = ++s_functionRefId;
-    lua_pushvalue(L, index);
-    lua_rawseti(L, -2, id);
-    lua_pop(L, 1);
-    return id;
+    return lbindfix_ref_function(L, index, 0);
 }
 
 namespace {
@@ -179,7 +154,7 @@ unsigned int classHash(const std::type_info& info)
 
 void addTypeMapping(unsigned int hash, const char* name)
 {
-    typeMap().emplace(hash, name);
+    lbindfix_add_type_mapping(hash, name);
 }
 
 void pushobject(lua_State* L, const LKObject* constObject, const char* name)
@@ -189,11 +164,7 @@ void pushobject(lua_State* L, const LKObject* constObject, const char* name)
         lua_pushnil(L);
         return;
     }
-    auto found = typeMap().find(class_hash_code(typeid(*object)));
-    if (object->m_nScriptID == 0) {
-        object->m_nScriptID = static_cast<int>(object->m_uID);
-    }
-    lbind_pushusertype_and_addtoroot(L, object, found != typeMap().end() ? found->second : name);
+    lbindfix_pushusertype_lkobject(L, static_cast<int>(object->m_uID), &object->m_nScriptID, object, name);
 }
 
 void forget(lua_State* L, int index, void* address, bool engineObject)
@@ -233,37 +204,6 @@ bool registerClass(lua_State* L, bool available, const char* name, const char* b
     }
     lbind_endmodule(L);
     return true;
-}
-
-} // namespace lark::bindgen
-
-namespace lark::bindgen {
-
-void removeObject(lua_State* L, LKObject* object)
-{
-    if (!object || object->m_nScriptID == 0) {
-        return;
-    }
-    lbind_remove_value_from_root(L, object);
-    lua_getfield(L, LUA_REGISTRYINDEX, "LKObject");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "lbind_ubox");
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, object);
-            lua_rawget(L, -2);
-            if (lua_type(L, -1) == LUA_TUSERDATA) {
-                lua_pushvalue(L, LUA_REGISTRYINDEX);
-                lua_setfenv(L, -2);
-                *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-            }
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
 }
 
 } // namespace lark::bindgen

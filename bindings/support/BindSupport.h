@@ -134,9 +134,6 @@ template <class T> void mapType(const char* name)
 
 // Registers a class table under its base and its members; false when the native class or
 // the base is not there yet.
-// Clears the Lua value of a destroyed engine object (what the script engine does on destruction).
-void removeObject(lua_State* L, LKObject* object);
-
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,
     void (*members)(lua_State*));
 

@@ -1,9 +1,10 @@
 #pragma once
 // A Lua state with the core module open, and helpers to run script text against it.
 
-#include "RecordingScriptEngine.h"
 #include "base/LKAutoreleasePool.h"
 #include "scene/LKScriptSupport.h"
+#include "script/LKLuaEngine.h"
+#include "script/LKLuaStack.h"
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
 
@@ -14,40 +15,16 @@
 #include <string>
 #include <vector>
 
-namespace lark::bindgen {
-void removeObject(lua_State* L, LKObject* object);
-}
-
 namespace lark::testing {
-
-// Clears an engine object's Lua value when the object is destroyed, as the Lua engine does.
-class BindingScriptEngine : public RecordingScriptEngine {
-public:
-    explicit BindingScriptEngine(lua_State* state)
-        : L(state)
-    {
-    }
-    void removeScriptObjectByLKObject(LKObject* object) override
-    {
-        RecordingScriptEngine::removeScriptObjectByLKObject(object);
-        bindgen::removeObject(L, object);
-    }
-
-private:
-    lua_State* L;
-};
 
 class LuaBindingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        lbind_open(L);
-        lbind_Lark_open(L);
-        register_all_lark_manual(L);
-        engine = new BindingScriptEngine(L);
+        // The host's own engine: its stack opens the core module and the manual functions.
+        engine = LKLuaEngine::defaultEngine();
         LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        L = engine->getLuaStack()->getLuaState();
     }
 
     void TearDown() override
@@ -55,7 +32,6 @@ protected:
         if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()) {
             pool->clear();
         }
-        lua_close(L);
         LKScriptEngineManager::sharedManager()->removeScriptEngine();
     }
 
@@ -100,7 +76,7 @@ protected:
     }
 
     lua_State* L = nullptr;
-    BindingScriptEngine* engine = nullptr;
+    LKLuaEngine* engine = nullptr;
     std::vector<std::string> results;
 };
 

@@ -133,13 +133,15 @@ TEST_F(PlatformBindingsTest, UserSettings)
 
 TEST_F(PlatformBindingsTest, NotificationsReachScriptObserversOnce)
 {
-    EXPECT_EQ("1 0",
-        eval("local c = LKNotificationCenter:sharedNotificationCenter() local t = LKArray:create() "
-             "c:registerScriptObserver(t, function() end, 'ping') c:registerScriptObserver(t, function() "
-             "end, 'ping') "
-             "c:postNotification('ping') c:postNotification('ping', t) "
-             "local removed = c:removeAllObservers(t) return removed, c:removeAllObservers(t)"));
-    EXPECT_EQ(2u, engine->count("executeNotificationEvent"));
+    EXPECT_EQ("1 0 first ping nil first ping LKArray",
+        eval(
+            "local c = LKNotificationCenter:sharedNotificationCenter() local t = LKArray:create() local seen "
+            "= {} "
+            "c:registerScriptObserver(t, function(n, o) seen[#seen + 1] = 'first' seen[#seen + 1] = n "
+            "seen[#seen + 1] = o and lbind.type(o) or 'nil' end, 'ping') "
+            "c:registerScriptObserver(t, function() seen[#seen + 1] = 'second' end, 'ping') "
+            "c:postNotification('ping') c:postNotification('ping', t) "
+            "local removed = c:removeAllObservers(t) return removed, c:removeAllObservers(t), unpack(seen)"));
     EXPECT_EQ(argumentError("registerScriptObserver", 3, "nil", "value"),
         run("LKNotificationCenter:sharedNotificationCenter():registerScriptObserver(nil, nil, 'x')"));
     EXPECT_EQ(argumentError("registerScriptObserver", 3, "number", "[not function]"),
