@@ -32,15 +32,18 @@ TEST_F(GLViewBindingsTest, FrameDesignResolutionAndViewport)
 {
     ASSERT_NE(s_surfaceView, nullptr);
     const ScriptCase cases[] = {
-        { "local v = LKEGLView:sharedOpenGLView() local s = v:getFrameSize() return s.width, s.height", "320 240" },
+        { "local v = LKEGLView:sharedOpenGLView() local s = v:getFrameSize() return s.width, s.height",
+            "320 240" },
         { "local v = LKEGLView:sharedOpenGLView() v:setDesignResolutionSize(160, 120, kResolutionExactFit) "
           "local d = v:getDesignResolutionSize() return d.width, d.height, v:getScaleX(), v:getScaleY()",
             "160 120 2 2" },
-        { "local v = LKEGLView:sharedOpenGLView() local s = v:getVisibleSize() local o = v:getVisibleOrigin() "
+        { "local v = LKEGLView:sharedOpenGLView() local s = v:getVisibleSize() local o = "
+          "v:getVisibleOrigin() "
           "return s.width, s.height, o.x, o.y",
             "160 120 0 0" },
         { "local v = LKEGLView:sharedOpenGLView() v:setScissorInPoints(0, 0, 10, 10) "
-          "return type(v:isScissorEnabled()), lbind.type(v:getScissorRect()), lbind.type(v:getViewPortRect())",
+          "return type(v:isScissorEnabled()), lbind.type(v:getScissorRect()), "
+          "lbind.type(v:getViewPortRect())",
             "boolean LKRect LKRect" },
     };
     for (const ScriptCase& c : cases) {

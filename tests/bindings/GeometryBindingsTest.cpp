@@ -200,3 +200,52 @@ TEST_F(GeometryBindingsTest, PointArrays)
 }
 
 } // namespace
+
+namespace {
+
+// Object arguments accept nil and hand null to the native, which must not crash on it.
+TEST_F(GeometryBindingsTest, NilObjectArgumentsReachNativesSafely)
+{
+    const char* calls[] = {
+        "LKArray:createWithObject(nil)",
+        "LKArray:createWithArray(nil)",
+        "LKArray:create():indexOfObject(nil)",
+        "LKArray:create():containsObject(nil)",
+        "LKArray:create():isEqualToArray(nil)",
+        "LKArray:create():addObjectsFromArray(nil)",
+        "LKArray:create():removeObject(nil)",
+        "LKArray:create():removeObjectsInArray(nil)",
+        "LKArray:create():fastRemoveObject(nil)",
+        "LKArray:create():exchangeObject(nil, nil)",
+        "LKArray:createWithContentsOfFile(nil)",
+        "LKArray:createWithContentsOfFileThreadSafe('missing.plist')",
+        "LKDictionary:createWithDictionary(nil)",
+        "LKDictionary:create():allKeysForObject(nil)",
+        "LKDictionary:create():setObject(nil, 'k')",
+        "LKDictionary:create():setObject(nil, 1)",
+        "LKDictionary:create():removeObjectsForKeys(nil)",
+        "LKDictionary:create():objectForKey(nil)",
+        "LKDictionary:create():valueForKey(nil)",
+        "LKDictionary:createWithContentsOfFile(nil)",
+        "LKSet:create():addObject(nil)",
+        "LKSet:create():removeObject(nil)",
+        "LKSet:create():containsObject(nil)",
+        "LKString:create('a'):isEqual(nil)",
+        "LKString:create('a'):compare(nil)",
+        "LKString:createWithContentsOfFile(nil)",
+        "LKFileUtils:sharedFileUtils():setFilenameLookupDictionary(nil)",
+        "LKFileUtils:sharedFileUtils():fullPathForFilename(nil)",
+        "LKFileUtils:sharedFileUtils():fullPathFromRelativeFile(nil, nil)",
+        "LKNotificationCenter:sharedNotificationCenter():removeObserver(nil, nil)",
+        "LKNotificationCenter:sharedNotificationCenter():removeAllObservers(nil)",
+        "LKNotificationCenter:sharedNotificationCenter():unregisterScriptObserver(nil, nil)",
+        "LKNotificationCenter:sharedNotificationCenter():postNotification(nil, nil)",
+        "LKComponent:create():setOwner(nil)",
+        "LKTime:timersubLark(nil, nil)",
+    };
+    for (const char* call : calls) {
+        EXPECT_EQ("", run(call)) << call;
+    }
+}
+
+} // namespace
