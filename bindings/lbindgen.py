@@ -345,13 +345,13 @@ class Writer:
             return "int %s = bg::addhandler(L, %d);" % (a.name, index)
         native = self.native(a.bound)
         if a.kind == "pointer":
-            return "%s* %s = static_cast<%s*>(lbind_tousertype(L, %d, %s));" % (
+            return "%s* %s = bg::native<%s>(lbind_tousertype(L, %d, %s));" % (
                 native, a.name, native, index, d if d is not None else "nullptr")
         if d is not None:
-            return ("%s %s_default = %s;\n%s* %s_ptr = static_cast<%s*>(lbind_tousertype(L, %d, nullptr));\n"
+            return ("%s %s_default = %s;\n%s* %s_ptr = bg::native<%s>(lbind_tousertype(L, %d, nullptr));\n"
                     "%s& %s = %s_ptr ? *%s_ptr : %s_default;") % (
                 native, a.name, d, native, a.name, native, index, native, a.name, a.name, a.name, a.name)
-        return "%s& %s = *static_cast<%s*>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
+        return "%s& %s = *bg::native<%s>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
 
     def push(self, ret, call):
         kind, what = ret
@@ -401,7 +401,7 @@ class Writer:
         body = []
         if f.kind == "method":
             native = self.native(f.cls)
-            body.append("%s* self = static_cast<%s*>(lbind_tousertype(L, 1, nullptr));" % (native, native))
+            body.append("%s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         for i, a in enumerate(f.args):
             body.extend(self.convert(a, first + i).split("\n"))
         if f.kind == "method":
@@ -454,9 +454,10 @@ class Writer:
         out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
         out.append('    if (bg::isusertype(L, 1, %d, "%s", 0, &err) && lbind_isnoobj(L, 2, &err)) {'
                    % (self.mod.slot(f.cls, False), f.cls))
-        out.append("        %s* self = static_cast<%s*>(lbind_tousertype(L, 1, nullptr));" % (native, native))
+        out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
-        out.append("        bg::forget(L, 1, self, %s);" % ("true" if self.mod.is_object(f.cls) else "false"))
+        out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
+            "true" if self.mod.is_object(f.cls) else "false"))
         out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")
         out.append("    }\n    return lbind_error(L, \"#ferror in function 'delete'.\", &err);\n}\n")
         return name
@@ -466,7 +467,7 @@ class Writer:
         unsigned = "unsigned_" if f.ftype == "unsigned" else ""
         get = "lbind_get_%s_%s%s" % (f.cls, unsigned, f.lua)
         set_ = "lbind_set_%s_%s%s" % (f.cls, unsigned, f.lua)
-        self_line = ("    %s* self = static_cast<%s*>(lbind_tousertype(L, 1, nullptr));\n"
+        self_line = ("    %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));\n"
                      "    if (!self) {\n        return lbind_error(L, \"invalid 'self' in accessing variable '%s'\", nullptr);\n    }"
                      % (native, native, f.lua))
         if f.ftype in ("number", "unsigned"):
@@ -484,7 +485,7 @@ class Writer:
         else:
             push = 'lbind_pushusertype(L, &self->%s, "%s");' % (f.lua, f.ftype)
             check = 'bg::isvalue(L, 2, %d, "%s", 0, &err)' % (self.mod.slot(f.ftype, False), f.ftype)
-            store = "self->%s = *static_cast<%s*>(lbind_tousertype(L, 2, nullptr));" % (
+            store = "self->%s = *bg::native<%s>(lbind_tousertype(L, 2, nullptr));" % (
                 f.lua, self.native(f.ftype))
         out.append("static int %s(lua_State* L)\n{\n%s\n    %s\n    return 1;\n}\n" % (get, self_line, push))
         out.append("static int %s(lua_State* L)\n{\n%s\n    lbind_Error err;\n    if (!(%s)) {\n"

@@ -57,7 +57,7 @@ int nodeSetAnchorPoint(lua_State* L)
     LKPoint point = readPair<LKPoint>(L, "LKNode", "LKPoint", "#ferror in function 'setAnchorPoint'.",
         "invalid 'self' in function 'setAnchorPoint'", &self);
     return lbind_catchexcept(L, [&]() -> int {
-        static_cast<LKNode*>(self)->setAnchorPoint(point);
+        bg::native<LKNode>(self)->setAnchorPoint(point);
         return 0;
     });
 }
@@ -68,7 +68,7 @@ int nodeSetContentSize(lua_State* L)
     LKSize size = readPair<LKSize>(L, "LKNode", "const LKSize", "#ferror in function 'setContentSize'.",
         "invalid 'self' in function 'setContentSize'", &self);
     return lbind_catchexcept(L, [&]() -> int {
-        static_cast<LKNode*>(self)->setContentSize(size);
+        bg::native<LKNode>(self)->setContentSize(size);
         return 0;
     });
 }
@@ -91,7 +91,7 @@ template <class Effect> int effectSetPosition(lua_State* L)
         "#ferror in function 'setPosition'.", "invalid 'self' in function 'setPosition'", &self);
     return lbind_catchexcept(L, [&]() -> int {
         if constexpr (bg::isComplete<Effect>::value) {
-            static_cast<Effect*>(self)->setPosition(point);
+            bg::native<Effect>(self)->setPosition(point);
         }
         return 0;
     });

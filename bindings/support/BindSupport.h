@@ -105,6 +105,17 @@ template <class T> void pushblock(lua_State* L, T* block, const char* name)
     holdBlock(L, block, [](void* p) { delete[] static_cast<T*>(p); });
 }
 
+// The native pointer a userdata holds: engine objects are held by their LKObject address,
+// which need not be the address of the derived class.
+template <class T> T* native(void* p)
+{
+    if constexpr (std::is_base_of_v<LKObject, T>) {
+        return static_cast<T*>(static_cast<LKObject*>(p));
+    } else {
+        return static_cast<T*>(p);
+    }
+}
+
 template <class T, class = void> struct isComplete : std::false_type {
 };
 template <class T> struct isComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {
@@ -114,7 +125,8 @@ template <class T> struct isComplete<T, std::void_t<decltype(sizeof(T))>> : std:
 template <class T> int collect(lua_State* L)
 {
     if constexpr (isComplete<T>::value) {
-        return lbind_delete_collect<T>(L);
+        delete native<T>(lbind_tousertype(L, 1, nullptr));
+        return 0;
     } else {
         (void)L;
         return 0;
