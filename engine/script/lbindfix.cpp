@@ -19,11 +19,12 @@ const char* const kFunctionMapping = "lbindfix_refid_function_mapping";
 
 int s_function_ref_id = 0;
 
-// Names are never freed: pushes hand them to Lua as plain C strings.
+// Names are never freed: pushes hand them to Lua as plain C strings. The map itself is never
+// destroyed either, so objects released during exit still find their names.
 std::map<unsigned int, const char*>& typeMap()
 {
-    static std::map<unsigned int, const char*> map;
-    return map;
+    static std::map<unsigned int, const char*>* map = new std::map<unsigned int, const char*>();
+    return *map;
 }
 
 void pushRegistryTable(lua_State* L, const char* key)

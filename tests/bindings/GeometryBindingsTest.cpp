@@ -17,8 +17,9 @@ TEST_F(GeometryBindingsTest, PointConstructionAndMethods)
         { "local p = LKPoint(3, 4):normalize() return p.x == 0.6, math.abs(p.x - 0.6) < 1e-7, p.y == 0.8",
             "false true false" },
         { "local p = LKPoint(1, 2):project(LKPoint(0, 0)) return p.x ~= p.x, p.y ~= p.y", "true true" },
-        { "local p = LKPoint:new(LKSize(3, 4)) return p.x, p.y", "3 4" },
-        { "local a = lkp(3, 4) local p = LKPoint:new(a) p.x = 9 return a.x, p.x, p.y", "3 9 4" },
+        { "local p = LKPoint:new(LKSize(3, 4)) lbind.takeownership(p) return p.x, p.y", "3 4" },
+        { "local a = lkp(3, 4) local p = LKPoint:new(a) lbind.takeownership(p) p.x = 9 return a.x, p.x, p.y",
+            "3 9 4" },
         { "local p = LKPoint(1, 2) p:setPoint(5, 6) return p.x, p.y", "5 6" },
         { "return LKPoint(1, 0):dot(LKPoint(0, 1)), LKPoint(1, 0):cross(LKPoint(0, 1))", "0 1" },
         { "local p = LKPoint(1, 2):getPerp() local q = LKPoint(1, 2):getRPerp() return p.x, p.y, q.x, q.y",
@@ -45,7 +46,7 @@ TEST_F(GeometryBindingsTest, PointConstructionAndMethods)
 TEST_F(GeometryBindingsTest, SizesRectanglesAndParsers)
 {
     const ScriptCase cases[] = {
-        { "local s = LKSize:new(lkp(3, 4)) return s.width, s.height", "3 4" },
+        { "local s = LKSize:new(lkp(3, 4)) lbind.takeownership(s) return s.width, s.height", "3 4" },
         { "local s = LKSizeMake(1, 2) s:setSize(5, 6) return s.width, s.height, s:equals(LKSize(5, 6))",
             "5 6 true" },
         { "local r = LKRect(0, 0, 10, 10) r.origin.x = 5 return r.origin.x, r:getMinX(), r:getMaxX()",
@@ -218,7 +219,7 @@ TEST_F(GeometryBindingsTest, NilObjectArgumentsReachNativesSafely)
         "LKArray:create():fastRemoveObject(nil)",
         "LKArray:create():exchangeObject(nil, nil)",
         "LKArray:createWithContentsOfFile(nil)",
-        "LKArray:createWithContentsOfFileThreadSafe('missing.plist')",
+        "local a = LKArray:createWithContentsOfFileThreadSafe('missing.plist') if a then a:release() end",
         "LKDictionary:createWithDictionary(nil)",
         "LKDictionary:create():allKeysForObject(nil)",
         "LKDictionary:create():setObject(nil, 'k')",

@@ -90,7 +90,8 @@ TEST_F(ValueBindingsTest, FontDefinitionStartsWithNativeDefaultsAndFieldsAlias)
         { "local d = lkFontDefinition() d.m_fontName = 'Sans' d.m_fontName = nil return d.m_fontName == ''",
             "true" },
         { "local d = lkFontDefinition() d.m_fontName = 12 return d.m_fontName", "12" },
-        { "local a, b = lkFontDefinition(), lkFontDefinition:new() b.m_shadow = a.m_shadow b.m_stroke = "
+        { "local a, b = lkFontDefinition(), lkFontDefinition:new() lbind.takeownership(b) b.m_shadow = "
+          "a.m_shadow b.m_stroke = "
           "a.m_stroke "
           "return lbind.type(a.m_shadow)",
             "lkFontShadow" },
