@@ -14,6 +14,7 @@
 #include "platform/LKImage.h"
 #include "platform/LKUserDefault.h"
 #include "render/LKAnimationCache.h"
+#include "render/LKDrawingPrimitives.h"
 #include "render/LKShaderCache.h"
 #include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
@@ -45,9 +46,9 @@ constexpr double kPausedAnimationInterval = 1.0 / 4;
 constexpr const char* kFPSImagesKey = "lk_fps_images";
 
 // The process-wide caches and singletons a purged director takes with it, in this order. The
-// bitmap-font configurations and the drawing primitives go before the animation cache, in that
-// order, once they exist.
+// bitmap-font configurations go first, before the drawing primitives, once they exist.
 void (*const kPurgeOrder[])() = {
+    &lkDrawFree,
     &LKAnimationCache::purgeSharedAnimationCache,
     &LKSpriteFrameCache::purgeSharedSpriteFrameCache,
     &LKTextureCache::purgeSharedTextureCache,

@@ -334,22 +334,20 @@ int LKLuaEngine::executeNodeTouchEvent(LKNode* node, int eventType, LKTouch* tou
 
 int LKLuaEngine::executeNodeTouchesEvent(LKNode* node, int eventType, LKSet* touches, int phase)
 {
-    if (!m_stack || !node || eventType < 0 || eventType >= kMultiTouchEventCount)
+    if (!m_stack || !node || !touches || eventType < 0 || eventType >= kMultiTouchEventCount)
         return 0;
 
     LKLuaValueDict points;
-    if (touches) {
-        char id[16];
-        for (LKSetIterator it = touches->begin(); it != touches->end(); ++it) {
-            LKTouch* touch = dynamic_cast<LKTouch*>(*it);
-            if (!touch)
-                continue;
-            std::snprintf(id, sizeof id, "%d", touch->getID());
-            LKLuaValueDict point;
-            point["id"] = LKLuaValue::stringValue(id);
-            addTouchPoints(point, touch);
-            points[id] = LKLuaValue::dictValue(point);
-        }
+    char id[16];
+    for (LKSetIterator it = touches->begin(); it != touches->end(); ++it) {
+        LKTouch* touch = dynamic_cast<LKTouch*>(*it);
+        if (!touch)
+            continue;
+        std::snprintf(id, sizeof id, "%d", touch->getID());
+        LKLuaValueDict point;
+        point["id"] = LKLuaValue::stringValue(id);
+        addTouchPoints(point, touch);
+        points[id] = LKLuaValue::dictValue(point);
     }
     LKLuaValueDict event;
     event["name"] = LKLuaValue::stringValue(kTouchEventNames[eventType]);

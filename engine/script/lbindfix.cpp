@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <typeinfo>
 
 namespace lark {
@@ -19,11 +20,10 @@ const char* const kFunctionMapping = "lbindfix_refid_function_mapping";
 
 int s_function_ref_id = 0;
 
-// Names are never freed: pushes hand them to Lua as plain C strings. The map itself is never
-// destroyed either, so objects released during exit still find their names.
-std::map<unsigned int, const char*>& typeMap()
+// Never destroyed: names handed to Lua as C strings stay valid to the end of the process.
+std::map<unsigned int, std::string>& typeMap()
 {
-    static std::map<unsigned int, const char*>* map = new std::map<unsigned int, const char*>();
+    static auto* map = new std::map<unsigned int, std::string>();
     return *map;
 }
 
@@ -105,21 +105,15 @@ int lbindfix_istable(lua_State* L, int index, int def, lbind_Error* err)
 
 void lbindfix_add_type_mapping(unsigned int classHash, const char* luaTypeName)
 {
-    if (!luaTypeName)
-        return;
-    std::map<unsigned int, const char*>& map = typeMap();
-    if (map.find(classHash) != map.end())
-        return;
-    char* name = new char[std::strlen(luaTypeName) + 1];
-    std::strcpy(name, luaTypeName);
-    map.emplace(classHash, name);
+    if (luaTypeName)
+        typeMap().emplace(classHash, luaTypeName);
 }
 
 const char* lbindfix_type_for_hash(unsigned int classHash)
 {
-    const std::map<unsigned int, const char*>& map = typeMap();
+    const std::map<unsigned int, std::string>& map = typeMap();
     auto found = map.find(classHash);
-    return found == map.end() ? nullptr : found->second;
+    return found == map.end() ? nullptr : found->second.c_str();
 }
 
 int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* object, const char* typeName)

@@ -510,9 +510,13 @@ TEST_F(DirectorTest, PurgeTakesTheSingletonsAndEndsTheView)
     LKAnimationCache::sharedAnimationCache()->addAnimation(LKAnimation::create(), "test.animation");
     director->runWithScene(scene("A"));
     director->mainLoop();
+    // The drawing primitives fetch their program at the first call.
+    lkDrawPoint(LKPointZero);
+    EXPECT_TRUE(s_bInitialized);
 
     director->end();
     director->mainLoop();
+    EXPECT_FALSE(s_bInitialized);
     EXPECT_EQ(LKConfiguration::sharedConfiguration()->getObject("test.marker"), nullptr);
     EXPECT_EQ(LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("test.frame"), nullptr);
     EXPECT_EQ(LKAnimationCache::sharedAnimationCache()->animationByName("test.animation"), nullptr);

@@ -100,6 +100,25 @@ int luaReleaseObject(lua_State* L)
     return 0;
 }
 
+// sendNodeEvent(node, action): a native event raised from inside a script call.
+int luaSendNodeEvent(lua_State* L)
+{
+    LKNode* node = dynamic_cast<LKNode*>(dispatcherArg(L, 1));
+    const int action = static_cast<int>(luaL_checknumber(L, 2));
+    lua_pushnumber(
+        L, LKScriptEngineManager::sharedManager()->getScriptEngine()->executeNodeEvent(node, action));
+    return 1;
+}
+
+// nativeAssert(message): a native assertion failing while a script runs.
+int luaNativeAssert(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    LKScriptEngineManager::sharedManager()->getScriptEngine()->handleAssert(message);
+    lua_pushstring(L, "assertion did not raise");
+    return 1;
+}
+
 // ref(function) -> handler id
 int luaRef(lua_State* L)
 {
@@ -139,6 +158,8 @@ void openTestClasses(lua_State* L)
     lua_register(L, "removeAllListeners", luaRemoveAllListeners);
     lua_register(L, "releaseObject", luaReleaseObject);
     lua_register(L, "ref", luaRef);
+    lua_register(L, "sendNodeEvent", luaSendNodeEvent);
+    lua_register(L, "nativeAssert", luaNativeAssert);
 }
 
 const char* const kPrelude = R"(
@@ -416,6 +437,26 @@ TEST_F(LuaEngineTest, ListenerThatDestroysItsNodeLetsTheWalkFinish)
     EXPECT_EQ(output(), "true\n");
 }
 
+TEST_F(LuaEngineTest, EventsRaisedInsideAListenerDoNotDisturbTheOuterWalk)
+{
+    LKNode* outer = makeNode();
+    LKNode* inner = makeNode();
+    setGlobal("outer", outer, "LKNode");
+    setGlobal("inner", inner, "LKNode");
+    run("addListener(inner, NODE_EVENT, function(e) log('inner', e.name) end)\n"
+        "addListener(outer, NODE_EVENT, function(e) log('outer first-added', e.name) end)\n"
+        "addListener(outer, NODE_EVENT, function(e)\n"
+        "    log('outer', e.name)\n"
+        "    sendNodeEvent(inner, 1)\n"
+        "    log('outer again', e.name, nativeAssert('inside'))\n"
+        "end)");
+    EXPECT_EQ(engine->executeNodeEvent(outer, kNodeOnEnter), 0);
+    // The assertion unwinds the listener it failed in, and only that one.
+    EXPECT_EQ(output(),
+        "outer enter\ninner exit\nTRACKBACK ASSERT FAILED ON LUA EXECUTE: inside\nouter first-added enter\n");
+    EXPECT_EQ(top(), 0);
+}
+
 TEST_F(LuaEngineTest, EnterFrameListenersReceiveTheFrameTime)
 {
     LKNode* node = makeNode();
@@ -574,6 +615,7 @@ TEST_F(LuaEngineTouchTest, MultiTouchPointsAreKeyedByTheTouchIdAsText)
     }
     EXPECT_EQ(top(), 0);
     EXPECT_EQ(engine->executeNodeTouchesEvent(node, 6, touches, 1), 0);
+    EXPECT_EQ(engine->executeNodeTouchesEvent(node, 0, nullptr, 1), 0);
     EXPECT_EQ(engine->executeNodeTouchesEvent(node, 0, touches, 0), 1);
     EXPECT_EQ(output(), "");
 }

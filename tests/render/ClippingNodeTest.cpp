@@ -1,0 +1,402 @@
+#include "DrawingTestSupport.h"
+#include "SpriteTestSupport.h"
+
+#include "platform/LKES2Renderer.h"
+#include "render/LKClippingNode.h"
+#include "render/LKClippingRegionNode.h"
+#include "render/LKDrawingPrimitives.h"
+#include "render/LKGLProgram.h"
+#include "render/LKShaderCache.h"
+#include "render/LKSprite.h"
+#include "scene/LKLayer.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace lark;
+using lark::testing::CallbackNode;
+using lark::testing::Framebuffer;
+using lark::testing::RGBA;
+using lark::testing::TestTexture;
+
+namespace {
+
+constexpr lkColor4B kRedLayer = { 255, 0, 0, 255 };
+constexpr lkColor4B kBlueLayer = { 0, 0, 255, 255 };
+constexpr RGBA kRedPixel = { 255, 0, 0, 255 };
+constexpr RGBA kBluePixel = { 0, 0, 255, 255 };
+
+// A stencil made of solid rectangles (left, bottom, right, top) in its own space.
+LKNode* rectStencil(std::vector<LKRect> rects)
+{
+    return CallbackNode::create([rects] {
+        for (const LKRect& r : rects)
+            lkDrawSolidRect(r.origin, LKPoint(r.getMaxX(), r.getMaxY()), lkColor4F { 1, 1, 1, 1 });
+    });
+}
+
+class ClippingNodeTest : public lark::testing::DrawingTest {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(giveTheViewAStencil());
+    }
+
+    // The shared view is made without one; a packed depth and stencil buffer is added once, before
+    // the first clipping node reads the stencil bits.
+    static void giveTheViewAStencil()
+    {
+        static GLuint buffer = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, surfaceView()->renderer()->defaultFrameBuffer());
+        if (!buffer) {
+            glGenRenderbuffers(1, &buffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
+            ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+            glClearStencil(0);
+            glClear(GL_STENCIL_BUFFER_BIT);
+        }
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        ASSERT_EQ(bits, 8);
+    }
+
+    // The window-sized red layer clipped by the node, in a scene.
+    Framebuffer renderClipped(LKClippingNode* clipper)
+    {
+        clipper->addChild(LKLayerColor::create(kRedLayer));
+        LKScene* scene = LKScene::create();
+        scene->addChild(clipper);
+        return render(scene);
+    }
+};
+
+TEST_F(ClippingNodeTest, InitialisationSetsThresholdAndInversion)
+{
+    LKClippingNode fresh;
+    EXPECT_EQ(fresh.getAlphaThreshold(), 0.0f);
+    EXPECT_EQ(fresh.getStencil(), nullptr);
+
+    LKNode* stencil = LKNode::create();
+    LKClippingNode* clipper = LKClippingNode::create(stencil);
+    ASSERT_NE(clipper, nullptr);
+    EXPECT_EQ(clipper->getStencil(), stencil);
+    EXPECT_EQ(stencil->retainCount(), 2u);
+    EXPECT_EQ(clipper->getAlphaThreshold(), 1.0f);
+    EXPECT_FALSE(clipper->isInverted());
+
+    LKNode* other = LKNode::create();
+    clipper->setStencil(other);
+    EXPECT_EQ(stencil->retainCount(), 1u);
+    EXPECT_EQ(other->retainCount(), 2u);
+    clipper->setStencil(nullptr);
+    EXPECT_EQ(other->retainCount(), 1u);
+
+    EXPECT_EQ(LKClippingNode::create()->getStencil(), nullptr);
+}
+
+TEST_F(ClippingNodeTest, ChildrenShowOnlyInsideTheStencilOrOutsideWhenInverted)
+{
+    for (bool inverted : { false, true }) {
+        SCOPED_TRACE(inverted ? "inverted" : "plain");
+        LKClippingNode* clipper = LKClippingNode::create(rectStencil({ LKRect(0, 0, 32, 64) }));
+        clipper->setInverted(inverted);
+        Framebuffer frame = renderClipped(clipper);
+        EXPECT_EQ(covered(frame, 10, 30), !inverted);
+        EXPECT_EQ(covered(frame, 31, 30), !inverted);
+        EXPECT_EQ(covered(frame, 32, 30), inverted);
+        EXPECT_EQ(covered(frame, 50, 30), inverted);
+        EXPECT_EQ(frame.at(inverted ? 50 : 10, 30), kRedPixel);
+        // The stencil itself never reaches the colour buffer.
+        EXPECT_FALSE(covered(frame, inverted ? 10 : 50, 30));
+    }
+}
+
+TEST_F(ClippingNodeTest, StencilFollowsTheClippingNodesTransform)
+{
+    LKClippingNode* clipper = LKClippingNode::create(rectStencil({ LKRect(0, 0, 16, 16) }));
+    clipper->setPosition(LKPoint(20, 30));
+    // The child layer moves too; it is larger than the window so it still covers it all.
+    LKLayerColor* layer = LKLayerColor::create(kRedLayer, 200, 200);
+    layer->setPosition(LKPoint(-100, -100));
+    clipper->addChild(layer);
+    LKScene* scene = LKScene::create();
+    scene->addChild(clipper);
+    Framebuffer frame = render(scene);
+    EXPECT_EQ(frame.at(28, 38), kRedPixel);
+    EXPECT_FALSE(covered(frame, 10, 38));
+    EXPECT_FALSE(covered(frame, 28, 50));
+}
+
+TEST_F(ClippingNodeTest, MissingOrHiddenStencilDrawsNothingUnlessInverted)
+{
+    const struct {
+        const char* name;
+        bool hasStencil;
+        bool inverted;
+        bool shows;
+    } cases[] = {
+        { "no stencil", false, false, false },
+        { "no stencil, inverted", false, true, true },
+        { "hidden stencil", true, false, false },
+        { "hidden stencil, inverted", true, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LKNode* stencil = nullptr;
+        if (c.hasStencil) {
+            stencil = rectStencil({ LKRect(0, 0, 32, 64) });
+            stencil->setVisible(false);
+        }
+        LKClippingNode* clipper = LKClippingNode::create(stencil);
+        clipper->setInverted(c.inverted);
+        Framebuffer frame = renderClipped(clipper);
+        EXPECT_EQ(covered(frame, 10, 30), c.shows);
+        EXPECT_EQ(covered(frame, 50, 30), c.shows);
+    }
+}
+
+TEST_F(ClippingNodeTest, AlphaThresholdLetsTransparentTexelsThrough)
+{
+    // Left half opaque, right half transparent.
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            rgba.insert(rgba.end(), { 255, 255, 255, static_cast<uint8_t>(x < 32 ? 255 : 0) });
+    LKGLProgram* alphaTest
+        = LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionTextureColorAlphaTest);
+
+    const struct {
+        const char* name;
+        float threshold;
+        bool rightHalfClips;
+    } cases[] = {
+        // Every fragment of the sprite writes the stencil.
+        { "no alpha test", 1.0f, true },
+        { "threshold 0.5", 0.5f, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LKSprite* sprite = LKSprite::createWithTexture(TestTexture::make(rgba, 64, 64, true));
+        sprite->setPosition(LKPoint(32, 32));
+        LKNode* stencil = LKNode::create();
+        LKSprite* childSprite = LKSprite::createWithTexture(TestTexture::make(rgba, 64, 64, true));
+        childSprite->setVisible(false);
+        stencil->addChild(sprite);
+        sprite->addChild(childSprite);
+        LKClippingNode* clipper = LKClippingNode::create(stencil);
+        clipper->setAlphaThreshold(c.threshold);
+        Framebuffer frame = renderClipped(clipper);
+        EXPECT_EQ(frame.at(10, 30), kRedPixel);
+        EXPECT_EQ(covered(frame, 50, 30), c.rightHalfClips);
+        // The whole stencil subtree keeps the alpha-test program.
+        EXPECT_EQ(sprite->getShaderProgram() == alphaTest, c.threshold < 1);
+        EXPECT_EQ(childSprite->getShaderProgram() == alphaTest, c.threshold < 1);
+        EXPECT_EQ(stencil->getShaderProgram() == alphaTest, c.threshold < 1);
+    }
+}
+
+TEST_F(ClippingNodeTest, NestedNodesShowWhereBothStencilsCover)
+{
+    LKClippingNode* outer = LKClippingNode::create(rectStencil({ LKRect(0, 0, 40, 64) }));
+    LKClippingNode* inner = LKClippingNode::create(rectStencil({ LKRect(20, 0, 44, 64) }));
+    inner->addChild(LKLayerColor::create(kRedLayer));
+    outer->addChild(inner);
+    // A sibling after the inner node is clipped by the outer one only.
+    LKLayerColor* below = LKLayerColor::create(kBlueLayer, 64, 10);
+    outer->addChild(below, 1);
+    LKScene* scene = LKScene::create();
+    scene->addChild(outer);
+    Framebuffer frame = render(scene);
+    EXPECT_FALSE(covered(frame, 10, 30));
+    EXPECT_EQ(frame.at(30, 30), kRedPixel);
+    EXPECT_FALSE(covered(frame, 42, 30));
+    EXPECT_EQ(frame.at(10, 5), kBluePixel);
+    EXPECT_FALSE(covered(frame, 50, 5));
+}
+
+TEST_F(ClippingNodeTest, EightNestedNodesClipAndTheNinthDrawsUnclipped)
+{
+    // Level i's stencil covers the window but for the 4-pixel column from x = 4i.
+    LKScene* scene = LKScene::create();
+    LKNode* parent = scene;
+    for (int level = 0; level < 9; ++level) {
+        const float gap = 4.0f * level;
+        LKClippingNode* clipper = LKClippingNode::create(
+            rectStencil({ LKRect(0, 0, gap, 64), LKRect(gap + 4, 0, 64 - gap - 4, 64) }));
+        parent->addChild(clipper);
+        parent = clipper;
+    }
+    parent->addChild(LKLayerColor::create(kRedLayer));
+    Framebuffer frame = render(scene);
+    for (int level = 0; level < 8; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_FALSE(covered(frame, 4 * level + 2, 30));
+    }
+    // The ninth node found every bit taken: its column shows.
+    EXPECT_EQ(frame.at(4 * 8 + 2, 30), kRedPixel);
+    EXPECT_EQ(frame.at(50, 30), kRedPixel);
+}
+
+TEST_F(ClippingNodeTest, StencilStateIsPutBackAfterTheNode)
+{
+    GLboolean enabledAfter = GL_TRUE;
+    GLint funcAfter = 0;
+    GLint writeMaskAfter = 0;
+    LKScene* scene = LKScene::create();
+    scene->addChild(LKClippingNode::create(rectStencil({ LKRect(0, 0, 32, 64) })));
+    scene->addChild(CallbackNode::create([&] {
+        enabledAfter = glIsEnabled(GL_STENCIL_TEST);
+        glGetIntegerv(GL_STENCIL_FUNC, &funcAfter);
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMaskAfter);
+    }),
+        1);
+    // A later sibling draws everywhere.
+    scene->addChild(LKLayerColor::create(kBlueLayer), 2);
+    Framebuffer frame = render(scene);
+    EXPECT_EQ(enabledAfter, GL_FALSE);
+    EXPECT_EQ(funcAfter, GL_ALWAYS);
+    EXPECT_EQ(writeMaskAfter & 0xFF, 0xFF);
+    EXPECT_EQ(frame.at(50, 30), kBluePixel);
+    EXPECT_EQ(frame.at(10, 30), kBluePixel);
+}
+
+// Logs its lifecycle calls under a name.
+class LifecycleNode : public LKNode {
+public:
+    LifecycleNode(const char* name, std::vector<std::string>* log)
+        : m_name(name)
+        , m_log(log)
+    {
+    }
+    void onEnter() override
+    {
+        m_log->push_back(m_name + " enter");
+        LKNode::onEnter();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        m_log->push_back(m_name + " enterDone");
+        LKNode::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override
+    {
+        m_log->push_back(m_name + " exitStart");
+        LKNode::onExitTransitionDidStart();
+    }
+    void onExit() override
+    {
+        m_log->push_back(m_name + " exit");
+        LKNode::onExit();
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+TEST_F(ClippingNodeTest, StencilEntersAfterTheNodeAndExitsBeforeIt)
+{
+    std::vector<std::string> log;
+    LifecycleNode* stencil = new LifecycleNode("stencil", &log);
+    stencil->autorelease();
+    LKClippingNode* clipper = LKClippingNode::create(stencil);
+    LifecycleNode* child = new LifecycleNode("child", &log);
+    clipper->addChild(child);
+    child->release();
+
+    LKScene* scene = LKScene::create();
+    scene->addChild(clipper);
+    render(scene);
+    EXPECT_TRUE(stencil->isRunning());
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "child enter", "stencil enter", "child enterDone", "stencil enterDone" }));
+
+    log.clear();
+    clipper->removeFromParent();
+    EXPECT_FALSE(stencil->isRunning());
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "stencil exitStart", "child exitStart", "stencil exit", "child exit" }));
+}
+
+// Region clipping
+
+TEST_F(ClippingNodeTest, RegionClipsChildrenToItsRectangle)
+{
+    const struct {
+        const char* name;
+        bool enabled;
+    } cases[] = {
+        { "enabled", true },
+        { "disabled", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LKClippingRegionNode* region = LKClippingRegionNode::create(LKRect(10, 10, 20, 20));
+        EXPECT_TRUE(region->getContentSize().equals(LKSize(20, 20)));
+        region->setClippingEnabled(c.enabled);
+        region->addChild(LKLayerColor::create(kRedLayer));
+        LKScene* scene = LKScene::create();
+        scene->addChild(region);
+        GLboolean scissorAfter = GL_TRUE;
+        scene->addChild(CallbackNode::create([&] { scissorAfter = glIsEnabled(GL_SCISSOR_TEST); }), 1);
+        Framebuffer frame = render(scene);
+        EXPECT_EQ(frame.at(10, 10), kRedPixel);
+        EXPECT_EQ(frame.at(29, 29), kRedPixel);
+        EXPECT_EQ(covered(frame, 9, 20), !c.enabled);
+        EXPECT_EQ(covered(frame, 30, 20), !c.enabled);
+        EXPECT_EQ(covered(frame, 20, 30), !c.enabled);
+        EXPECT_EQ(scissorAfter, GL_FALSE);
+    }
+    LKClippingRegionNode* empty = LKClippingRegionNode::create();
+    EXPECT_TRUE(empty->getClippingRegion().equals(LKRectZero));
+    EXPECT_TRUE(empty->isClippingEnabled());
+}
+
+TEST_F(ClippingNodeTest, RegionScalesTheRectangleByEveryAncestorsScale)
+{
+    // Scaled by 2 inside a parent scaled by 0.5: the clip keeps the region's own size, 20 x 20, at the
+    // world corner (10, 10) times the node's own scale.
+    LKNode* parent = LKNode::create();
+    parent->setScale(0.5f);
+    LKClippingRegionNode* region = LKClippingRegionNode::create(LKRect(10, 10, 20, 20));
+    region->setScale(2);
+    region->addChild(LKLayerColor::create(kRedLayer));
+    parent->addChild(region);
+    LKScene* scene = LKScene::create();
+    scene->addChild(parent);
+    Framebuffer frame = render(scene);
+    EXPECT_EQ(frame.at(20, 20), kRedPixel);
+    EXPECT_EQ(frame.at(39, 39), kRedPixel);
+    EXPECT_FALSE(covered(frame, 19, 30));
+    EXPECT_FALSE(covered(frame, 40, 30));
+    EXPECT_FALSE(covered(frame, 30, 40));
+}
+
+TEST_F(ClippingNodeTest, InnerRegionReplacesTheOuterAndLaterChildrenDrawUnclipped)
+{
+    LKClippingRegionNode* outer = LKClippingRegionNode::create(LKRect(0, 0, 32, 32));
+    LKClippingRegionNode* inner = LKClippingRegionNode::create(LKRect(16, 16, 32, 32));
+    inner->addChild(LKLayerColor::create(kRedLayer));
+    outer->addChild(inner);
+    LKLayerColor* later = LKLayerColor::create(kBlueLayer, 8, 8);
+    later->setPosition(LKPoint(50, 4));
+    outer->addChild(later, 1);
+    LKScene* scene = LKScene::create();
+    scene->addChild(outer);
+    Framebuffer frame = render(scene);
+    // The inner rectangle, even outside the outer one.
+    EXPECT_EQ(frame.at(40, 40), kRedPixel);
+    EXPECT_FALSE(covered(frame, 10, 10));
+    EXPECT_EQ(frame.at(54, 8), kBluePixel);
+}
+
+} // namespace
