@@ -136,7 +136,8 @@ int main()
     if (!reportScript(L, "lkpAdd on two points (a new point each call)", "local a, b = lkp(1, 2), lkp(3, 4)",
             "lkpAdd(a, b)")
         || !reportScript(L, "LKArray:objectAtIndex",
-            "array = LKArray:create() array:retain() array:addObject(LKInteger:create(7)) local array = array",
+            "array = LKArray:create() array:retain() array:addObject(LKInteger:create(7))\n"
+            "local array = array",
             "array:objectAtIndex(0)")
         || !reportScript(L, "colour setter (font definition fill colour)",
             "local d, c = lkFontDefinition(), lkc3(1, 2, 3)", "d.m_fontFillColor = c")) {

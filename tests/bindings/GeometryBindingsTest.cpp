@@ -242,7 +242,8 @@ TEST_F(GeometryBindingsTest, NilObjectArgumentsReachNativesSafely)
         "LKNotificationCenter:sharedNotificationCenter():unregisterScriptObserver(nil, nil)",
         "LKNotificationCenter:sharedNotificationCenter():postNotification(nil, nil)",
         "LKComponent:create():setOwner(nil)",
-        "local c = LKNotificationCenter:sharedNotificationCenter() c:registerScriptObserver(nil, function() end, nil) "
+        "local c = LKNotificationCenter:sharedNotificationCenter() c:registerScriptObserver(nil, function() "
+        "end, nil) "
         "c:postNotification(nil) c:removeAllObservers(nil)",
         "LKTime:timersubLark(nil, nil)",
     };
