@@ -304,6 +304,7 @@ class Writer:
         self.mod = mod
         self.module = module
         self.prefix = "lbind_%s_" % module
+        self.cache = "&%stypecache" % self.prefix
 
     def native(self, name):
         return self.mod.natives[name]
@@ -324,8 +325,8 @@ class Writer:
         tname = ("const " if a.const else "") + a.bound
         slot = self.mod.slot(a.bound, a.const)
         if a.kind == "pointer":
-            return 'bg::isusertype(L, %d, %d, "%s", %s, &err)' % (index, slot, tname, opt)
-        return 'bg::isvalue(L, %d, %d, "%s", %s, &err)' % (index, slot, tname, opt)
+            return 'bg::isusertype(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
+        return 'bg::isvalue(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
 
     def convert(self, a, index):
         d = a.default
@@ -388,10 +389,10 @@ class Writer:
         first = 1
         checks = []
         if f.kind == "method":
-            checks.append('bg::isusertype(L, 1, %d, "%s", 0, &err)' % (self.mod.slot(f.cls, False), f.cls))
+            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
             first = 2
         elif f.kind in ("static", "new"):
-            checks.append('bg::isusertable(L, 1, %d, "%s", &err)' % (self.mod.slot(f.cls, False), f.cls))
+            checks.append('bg::isusertable(L, %s, 1, %d, "%s", &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
             first = 2
         for i, a in enumerate(f.args):
             checks.append(self.check(a, first + i))
@@ -452,8 +453,8 @@ class Writer:
         name = "%s%s_delete00" % (self.prefix, f.cls)
         native = self.native(f.cls)
         out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
-        out.append('    if (bg::isusertype(L, 1, %d, "%s", 0, &err) && lbind_isnoobj(L, 2, &err)) {'
-                   % (self.mod.slot(f.cls, False), f.cls))
+        out.append('    if (bg::isusertype(L, %s, 1, %d, "%s", 0, &err) && lbind_isnoobj(L, 2, &err)) {'
+                   % (self.cache, self.mod.slot(f.cls, False), f.cls))
         out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
         out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
@@ -484,7 +485,7 @@ class Writer:
             store = "self->%s = bg::text(lbind_tostring(L, 2, nullptr));" % f.lua
         else:
             push = 'lbind_pushusertype(L, &self->%s, "%s");' % (f.lua, f.ftype)
-            check = 'bg::isvalue(L, 2, %d, "%s", 0, &err)' % (self.mod.slot(f.ftype, False), f.ftype)
+            check = 'bg::isvalue(L, %s, 2, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.ftype, False), f.ftype)
             store = "self->%s = *bg::native<%s>(lbind_tousertype(L, 2, nullptr));" % (
                 f.lua, self.native(f.ftype))
         out.append("static int %s(lua_State* L)\n{\n%s\n    %s\n    return 1;\n}\n" % (get, self_line, push))
@@ -549,6 +550,8 @@ class Writer:
         out = ["// Generated; do not edit.", "#pragma once", "", "struct lua_State;", ""]
         out.append("// Declared type names, in slot order: a type T has slots 2i+1 (T) and 2i+2 (const T).")
         out.append("extern const char* const %stypenames[];" % self.prefix)
+        out.append("// The key of this module's cache of class metatables in each Lua state.")
+        out.append("extern char %stypecache;" % self.prefix)
         out.append("constexpr int %stypecount = %d;" % (self.prefix, len(self.mod.types)))
         write_if_changed(path, "\n".join(out) + "\n")
 
@@ -578,6 +581,7 @@ class Writer:
         for f in sorted(declared_fns):
             out.append("void %sfn_%s(lua_State* L);" % (self.prefix, f))
         out.append("")
+        out.append("char %stypecache;\n" % self.prefix)
         out.append("const char* const %stypenames[] = {\n%s\n};\n" % (
             self.prefix, "\n".join('    "%s",' % t for t in mod.types)))
         for name in mod.types:
@@ -607,7 +611,7 @@ class Writer:
             if name in mod.nomap or not mod.natives[name]:
                 continue
             out.append('    bg::mapType<%s>("%s");' % (mod.natives[name], name))
-        out.append("    bg::cacheTypes(L, %stypenames, %stypecount);" % (self.prefix, self.prefix))
+        out.append("    bg::cacheTypes(L, %s, %stypenames, %stypecount);" % (self.cache, self.prefix, self.prefix))
         out.append("    lbind_module(L, nullptr, false);\n    lbind_beginmodule(L, nullptr);")
         index = {n: i for i, n in enumerate(mod.classes)}
         out.append("    bool registered[%d] = {};" % len(index))

@@ -7,12 +7,10 @@ namespace lark::bindgen {
 
 namespace {
 
-char s_typeCacheKey;
-
-// Pushes the cache table of L.
-void pushCache(lua_State* L)
+// Pushes a module's cache table in L.
+void pushCache(lua_State* L, const void* cache)
 {
-    lua_pushlightuserdata(L, &s_typeCacheKey);
+    lua_pushlightuserdata(L, const_cast<void*>(cache));
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
@@ -26,9 +24,9 @@ int failWith(lbind_Error* err, int index, const char* type)
 
 } // namespace
 
-void cacheTypes(lua_State* L, const char* const* names, int count)
+void cacheTypes(lua_State* L, const void* cache, const char* const* names, int count)
 {
-    lua_pushlightuserdata(L, &s_typeCacheKey);
+    lua_pushlightuserdata(L, const_cast<void*>(cache));
     lua_createtable(L, 2 * count + 1, 0);
     for (int i = 0; i < count; ++i) {
         lua_getfield(L, LUA_REGISTRYINDEX, names[i]);
@@ -44,10 +42,11 @@ void cacheTypes(lua_State* L, const char* const* names, int count)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-int isusertype(lua_State* L, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+int isusertype(
+    lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
 {
     if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
-        pushCache(L);
+        pushCache(L, cache);
         if (lua_istable(L, -1)) {
             lua_rawgeti(L, -1, slot);
             if (lua_rawequal(L, -1, -3)) {
@@ -68,7 +67,7 @@ int isusertype(lua_State* L, int index, int slot, const char* name, int allowAbs
     return lbind_isusertype(L, index, name, allowAbsent, err);
 }
 
-int isusertable(lua_State* L, int index, int slot, const char* name, lbind_Error* err)
+int isusertable(lua_State* L, const void* cache, int index, int slot, const char* name, lbind_Error* err)
 {
     // A class table, or the class metatable itself (the call form passes that).
     if (index < 0 && index > LUA_REGISTRYINDEX) {
@@ -76,7 +75,7 @@ int isusertable(lua_State* L, int index, int slot, const char* name, lbind_Error
     }
     bool ok = false;
     if (lua_istable(L, index)) {
-        pushCache(L);
+        pushCache(L, cache);
         if (lua_istable(L, -1)) {
             lua_rawgeti(L, -1, slot);
             lua_rawgeti(L, -2, slot + 1);
@@ -92,12 +91,13 @@ int isusertable(lua_State* L, int index, int slot, const char* name, lbind_Error
     return ok ? 1 : failWith(err, index, name);
 }
 
-int isvalue(lua_State* L, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+int isvalue(
+    lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
 {
     if (lua_gettop(L) < index) {
         return allowAbsent ? 1 : failWith(err, index, name);
     }
-    if (lbind_isvaluenil(L, index, err) || !isusertype(L, index, slot, name, 0, err)) {
+    if (lbind_isvaluenil(L, index, err) || !isusertype(L, cache, index, slot, name, 0, err)) {
         return 0;
     }
     // A userdata whose value is gone cannot stand for a value.

@@ -17,16 +17,19 @@
 
 namespace lark::bindgen {
 
-// Builds the per-state table of class metatables by slot (2i+1 for a type, 2i+2 for its const
-// twin), so that a check compares tables instead of looking names up.
-void cacheTypes(lua_State* L, const char* const* names, int count);
+// Builds a module's per-state table of class metatables by slot (2i+1 for a type, 2i+2 for its
+// const twin), kept in the registry under the module's cache key, so that a check compares
+// tables instead of looking names up.
+void cacheTypes(lua_State* L, const void* cache, const char* const* names, int count);
 
 // A userdata (or ".c_instance" table) of the slot's type or a type derived from it; nil passes.
-int isusertype(lua_State* L, int index, int slot, const char* name, int allowAbsent, lbind_Error* err);
+int isusertype(lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err);
 // The class table of the slot's type (or of its const twin).
-int isusertable(lua_State* L, int index, int slot, const char* name, lbind_Error* err);
+int isusertable(lua_State* L, const void* cache, int index, int slot, const char* name, lbind_Error* err);
 // A value argument: present, not nil, of the type, holding a value.
-int isvalue(lua_State* L, int index, int slot, const char* name, int allowAbsent, lbind_Error* err);
+int isvalue(lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err);
 int isfunction(lua_State* L, int index, lbind_Error* err);
 
 // A new handler id for the function at index.
