@@ -305,6 +305,7 @@ class Writer:
         self.module = module
         self.prefix = "lbind_%s_" % module
         self.cache = "&%stypecache" % self.prefix
+        self.includes = []
 
     def native(self, name):
         return self.mod.natives[name]
@@ -496,8 +497,9 @@ class Writer:
 
     def write_unit(self, unit, path, header):
         out = ["// Generated from %s; do not edit." % os.path.basename(unit.path),
-               '#include "%s"' % header, '#include "BindSupport.h"', "#include <lark.h>", "",
-               "using namespace lark;", "namespace bg = lark::bindgen;", ""]
+               '#include "%s"' % header, '#include "BindSupport.h"', "#include <lark.h>"]
+        out += ['#include "%s"' % h for h in self.includes]
+        out += ["", "using namespace lark;", "namespace bg = lark::bindgen;", ""]
         hands = set()
         for kind, name in unit.order:
             fs = unit.members[name] if kind == "class" else unit.functions[name]
@@ -566,8 +568,9 @@ class Writer:
             if not any(k == "fn" and n == fn for k, n, _ in mod.entries):
                 fail(path, "function %s is declared but not in the module list" % fn)
         out = ["// Generated from the module list; do not edit.", '#include "%s"' % header,
-               '#include "BindSupport.h"', '#include "script/lbind_%s.h"' % self.module, "#include <lark.h>",
-               "#include <typeinfo>", ""]
+               '#include "BindSupport.h"', "#include <lark.h>"]
+        out += ['#include "%s"' % h for h in self.includes]
+        out += ["#include <typeinfo>", ""]
         # Forward declarations let the open function see which native classes exist yet.
         for name in mod.types:
             native = mod.natives[name]
@@ -591,6 +594,9 @@ class Writer:
                            % (name, c.native))
         # The list of everything the module registers, for the registration test.
         out.append("namespace lark {\n")
+        out.append("int %sopen(lua_State* L);" % self.prefix)
+        out.append("extern const lbind_ModuleEntry %sentries[];" % self.prefix)
+        out.append("extern const size_t %sentry_count;\n" % self.prefix)
         out.append("const lbind_ModuleEntry %sentries[] = {" % self.prefix)
         for kind, name, data in mod.entries:
             if kind == "const":
@@ -629,6 +635,7 @@ class Writer:
                 members = "%smembers_%s" % (self.prefix, name) if name in declared_classes else "nullptr"
                 out.append('    registered[%d] = bg::registerClass(L, %s, "%s", "%s", %s, %s);' % (
                     index[name], cond, name, data.base, coll, members))
+        out.append("    (void)registered;")
         lit = "".join("\\x%02x" % b for b in chunk.encode())
         out.append('    static const char chunk[] = "%s";' % lit)
         out.append('    lbind_dobuffer(L, chunk, sizeof(chunk) - 1, "lbind: embedded Lua code 1");')
@@ -653,6 +660,7 @@ def main():
     p.add_argument("--list", required=True)
     p.add_argument("--chunk", required=True)
     p.add_argument("--out", required=True)
+    p.add_argument("--include", action="append", default=[], help="a header the generated files include")
     p.add_argument("files", nargs="+")
     args = p.parse_args()
     mod = ModuleList(args.list)
@@ -665,6 +673,7 @@ def main():
             seen[key] = u.path
     os.makedirs(args.out, exist_ok=True)
     w = Writer(mod, args.module)
+    w.includes = args.include
     header = "lbind_%s_types.h" % args.module
     w.write_types(os.path.join(args.out, header))
     for u in units:

@@ -6,6 +6,7 @@
 #include "PointMath.h"
 #include "base/LKObject.h"
 #include "script/lbind.h"
+#include "script/lbind_Lark.h"
 
 #include <cmath>
 #include <cstdint>
