@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <lauxlib.h>
+#include <string>
 #include <typeinfo>
 
 using namespace lark;
@@ -56,6 +57,25 @@ void openNodeClass(lua_State* L)
 void report(const char* what, int count, double seconds)
 {
     std::printf("%-48s %8.1f ns per call\n", what, seconds * 1e9 / count);
+}
+
+// Times a loop of generated core-module calls: setup runs once, body a million times.
+bool reportScript(lua_State* L, const char* what, const char* setup, const char* body)
+{
+    const int calls = 1000000;
+    std::string chunk = std::string(setup) + "\nreturn function() for i = 1, 1000000 do " + body + " end end";
+    if (luaL_dostring(L, chunk.c_str()) != 0) {
+        std::printf("bench chunk failed: %s\n", lua_tostring(L, -1));
+        return false;
+    }
+    const int loop = lua_gettop(L);
+    const double seconds = bench::best(3, [&] {
+        lua_pushvalue(L, loop);
+        lua_call(L, 0, 0);
+    });
+    lua_settop(L, 0);
+    report(what, calls, seconds);
+    return true;
 }
 
 } // namespace
@@ -111,6 +131,19 @@ int main()
         }
     });
     report("push of an object already in Lua (pushLKObject)", pushes, pushSeconds);
+
+    // Generated wrappers of the core module.
+    if (!reportScript(L, "lkpAdd on two points (a new point each call)", "local a, b = lkp(1, 2), lkp(3, 4)",
+            "lkpAdd(a, b)")
+        || !reportScript(L, "LKArray:objectAtIndex",
+            "array = LKArray:create() array:retain() array:addObject(LKInteger:create(7))\n"
+            "local array = array",
+            "array:objectAtIndex(0)")
+        || !reportScript(L, "colour setter (font definition fill colour)",
+            "local d, c = lkFontDefinition(), lkc3(1, 2, 3)", "d.m_fontFillColor = c")) {
+        return 1;
+    }
+    luaL_dostring(L, "array:release() array = nil");
 
     node->release();
     LKScriptEngineManager::purgeSharedManager();

@@ -147,4 +147,5 @@
 #include "script/LKLuaStack.h"
 #include "script/LKLuaValue.h"
 #include "script/lbind.h"
+#include "script/lbind_Lark.h"
 #include "script/lbindfix.h"

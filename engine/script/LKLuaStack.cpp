@@ -8,6 +8,7 @@
 #include "base/LKXXTEAState.h"
 #include "platform/LKCommon.h"
 #include "script/lbind.h"
+#include "script/lbind_Lark.h"
 #include "script/lbindfix.h"
 
 #include <climits>
@@ -125,10 +126,9 @@ int installLoadChunksFromZIP(lua_State* L)
 
 // What the new state opens, in this order; binding units are added at their place as they land.
 const lua_CFunction kOpeners[] = {
-    openStandardLibraries, openHandlerTables,
-    // lbind_Lark_open
+    openStandardLibraries, openHandlerTables, lbind_Lark_open,
     // lbind_extensions_lkb_open
-    // register_all_lark_manual
+    register_all_lark_manual,
     // lbind_Studio_open
     // register_all_lark_extension_manual
     // register_all_lark_studio_manual

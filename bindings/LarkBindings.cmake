@@ -1,0 +1,30 @@
+# The Lua bindings: the generator writes the wrappers into the build tree from the declarations
+# under bindings/, and they are compiled into lark with the hand-written ones beside them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(lark_bind_dir ${PROJECT_SOURCE_DIR}/bindings)
+set(lark_bind_out ${CMAKE_BINARY_DIR}/bindings/generated)
+set(lark_bind_core_decls
+    ${lark_bind_dir}/core/values.lbind
+    ${lark_bind_dir}/core/geometry.lbind
+    ${lark_bind_dir}/core/platform.lbind
+    ${lark_bind_dir}/core/pointmath.lbind)
+set(lark_bind_core_outputs ${lark_bind_out}/lbind_Lark_types.h ${lark_bind_out}/lbind_Lark_open.cpp)
+foreach(decl ${lark_bind_core_decls})
+  get_filename_component(unit ${decl} NAME_WE)
+  list(APPEND lark_bind_core_outputs ${lark_bind_out}/lbind_Lark_${unit}.cpp)
+endforeach()
+
+add_custom_command(
+  OUTPUT ${lark_bind_core_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module Lark
+          --list ${lark_bind_dir}/core/module.list --chunk ${lark_bind_dir}/core/resetcfunction.lua
+          --out ${lark_bind_out} ${lark_bind_core_decls}
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/core/module.list
+          ${lark_bind_dir}/core/resetcfunction.lua ${lark_bind_core_decls}
+  COMMENT "Generating the core Lua bindings"
+  VERBATIM)
+
+file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
+target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})
+target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)

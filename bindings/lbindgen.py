@@ -1,0 +1,685 @@
+#!/usr/bin/env python3
+"""Writes the C++ wrappers of a Lua binding module from its declarations.
+
+Inputs: the module list (what the module registers, in order) and the .lbind files (the
+members of each class and the global functions). Outputs, into --out:
+  lbind_<Module>_types.h   the type slots shared by the generated files
+  lbind_<Module>_open.cpp  type declarations, class tree, constants and the open function
+  lbind_<Module>_<file>.cpp the wrappers declared in one .lbind file
+
+Declaration lines of a .lbind file (indent members under their class):
+  class NAME
+      new(ARGS) [= EXPR]                      constructor overload: new, new_local and .call
+      delete
+      field NAME: KIND                        KIND: number, unsigned, bool, string or a bound type
+      const NAME VALUE
+      [static] NAME[=NATIVE](ARGS) [-> RET] [= EXPR]
+          require COND "message"              raised after the overload is chosen when COND fails
+      hand NAME = cppFunction                 hand-written wrapper, defined beside the declarations
+  fn NAME(ARGS) [-> RET] [= EXPR]
+  hand fn NAME = cppFunction
+
+ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument optional.
+  number types (int, float, GLubyte, any enumeration ...)   a Lua number
+  bool | cstr (const char*, nil gives null) | string (nil gives "") | function | userdata
+  T* / const T*          bound type T, nil gives null
+  T / T& / const T&      bound value T, nil refused
+  out TYPE NAME          a number written by the native and returned after the result
+RET: void, a number type, bool, cstr, string, T* (object push or plain handle),
+     copy T (a new value handed to the collector), ref T (an alias of native storage, "const T"),
+     block T (a handle on a new[] block of T that is freed with its Lua value).
+EXPR is C++ with the arguments and self in scope; without it the native of the same name is called.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+NUMBER_NAMES = {
+    "int", "unsigned", "unsigned int", "float", "double", "long", "unsigned long", "short",
+    "unsigned short", "char", "unsigned char", "GLubyte", "GLenum", "GLuint", "GLint", "GLfloat",
+    "GLshort", "GLushort", "size_t", "int32_t", "uint32_t", "int64_t", "uint64_t", "long long",
+}
+
+
+def fail(where, message):
+    sys.exit("%s: %s" % (where, message))
+
+
+class ModuleClass:
+    def __init__(self, name, base, native, collect, nomap):
+        self.name, self.base, self.native, self.collect, self.nomap = name, base, native, collect, nomap
+
+
+class ModuleList:
+    def __init__(self, path):
+        self.entries = []  # (kind, name, data)
+        self.classes = {}
+        self.types = []  # every declared type name, classes first
+        self.natives = {}  # type name -> native name or None
+        self.nomap = set()
+        for number, raw in enumerate(open(path), 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            where = "%s:%d" % (path, number)
+            words = line.split()
+            kind = words[0]
+            if kind == "const" and len(words) == 3:
+                self.entries.append(("const", words[1], words[2]))
+            elif kind == "fn" and len(words) == 2:
+                self.entries.append(("fn", words[1], None))
+            elif kind == "class" and len(words) >= 4:
+                name, base, native = words[1], words[2], words[3]
+                flags = set(words[4:])
+                if base != "-" and base not in self.classes:
+                    fail(where, "class %s comes before its base %s" % (name, base))
+                c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
+                self.classes[name] = c
+                self.entries.append(("class", name, c))
+                self.types.append(name)
+                self.natives[name] = native
+                if c.nomap:
+                    self.nomap.add(name)
+            elif kind == "type" and len(words) >= 3:
+                self.types.append(words[1])
+                self.natives[words[1]] = None if words[2] == "-" else words[2]
+                if "nomap" in words[3:] or words[2] == "-":
+                    self.nomap.add(words[1])
+            else:
+                fail(where, "cannot read '%s'" % line)
+
+    def is_object(self, name):
+        c = self.classes.get(name)
+        while c:
+            if c.name == "LKObject":
+                return True
+            c = self.classes.get(c.base)
+        return False
+
+    def slot(self, name, const):
+        return 2 * self.types.index(name) + (2 if const else 1)
+
+
+def split_top(text, sep=","):
+    parts, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "([{<":
+            depth += 1
+        elif ch in ")]}>":
+            depth -= 1
+        if ch == sep and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        parts.append(cur)
+    return [p.strip() for p in parts]
+
+
+class Arg:
+    pass
+
+
+def parse_type(text, mod, where):
+    """Returns (kind, ctype, bound name, const)."""
+    t = " ".join(text.replace("*", " * ").replace("&", " & ").split())
+    const = t.startswith("const ")
+    core = t[6:] if const else t
+    if core.endswith(" *"):
+        name = core[:-2].strip()
+        if name not in mod.natives:
+            fail(where, "unknown bound type %s" % name)
+        return "pointer", name, name, const
+    by_ref = core.endswith(" &")
+    name = core[:-2].strip() if by_ref else core
+    if name in mod.natives:
+        return "value", name, name, const
+    if name == "bool":
+        return "bool", "bool", None, False
+    if name == "cstr":
+        return "cstr", "const char*", None, False
+    if name == "string":
+        return "string", "const char*", None, False
+    if name == "function":
+        return "function", "int", None, False
+    if name == "userdata":
+        return "userdata", "void*", None, False
+    return "number", name, None, False
+
+
+def parse_args(text, mod, where):
+    args = []
+    for part in split_top(text):
+        a = Arg()
+        a.out = part.startswith("out ")
+        if a.out:
+            part = part[4:]
+        a.default = None
+        if "=" in part:
+            part, a.default = [s.strip() for s in part.split("=", 1)]
+        m = re.match(r"^(.*?)\s*\b([A-Za-z_]\w*)$", part)
+        if not m:
+            fail(where, "cannot read argument '%s'" % part)
+        a.name = m.group(2)
+        a.kind, a.ctype, a.bound, a.const = parse_type(m.group(1), mod, where)
+        if a.out and a.kind != "number":
+            fail(where, "out arguments are numbers")
+        args.append(a)
+    return args
+
+
+def parse_ret(text, mod, where):
+    if not text or text == "void":
+        return ("void", None)
+    words = text.split()
+    if words[0] in ("copy", "ref", "block"):
+        if words[1] not in mod.natives:
+            fail(where, "unknown bound type %s" % words[1])
+        return (words[0], words[1])
+    kind, ctype, bound, const = parse_type(text, mod, where)
+    if kind == "pointer":
+        return ("object" if mod.is_object(bound) else "handle", bound)
+    if kind in ("bool", "cstr", "number"):
+        return (kind, ctype)
+    if text == "string":
+        return ("stdstring", None)
+    fail(where, "cannot return '%s'" % text)
+
+
+class Function:
+    def __init__(self):
+        self.requires = []
+
+
+MEMBER_RE = re.compile(
+    r"^(static\s+)?([A-Za-z_]\w*)(?:=([A-Za-z_]\w*))?\((.*?)\)\s*(?:->\s*(.*?))?\s*(?:=\s*(.*))?$")
+NEW_RE = re.compile(r"^new\((.*?)\)\s*(?:=\s*(.*))?$")
+
+
+class Unit:
+    """One .lbind file."""
+
+    def __init__(self, path, mod):
+        self.path = path
+        self.name = os.path.splitext(os.path.basename(path))[0]
+        self.members = {}  # class -> list of members
+        self.functions = {}  # global fn -> list of overloads / hand
+        self.order = []  # ("class", name) / ("fn", name)
+        current = None
+        last = None
+        for number, raw in enumerate(open(path), 1):
+            stripped = raw.split(" #", 1)[0].rstrip()
+            if not stripped.strip() or stripped.lstrip().startswith("#"):
+                continue
+            where = "%s:%d" % (path, number)
+            indent = len(stripped) - len(stripped.lstrip())
+            line = stripped.strip()
+            if indent == 0:
+                current = None
+                if line.startswith("class "):
+                    current = line.split()[1]
+                    if current not in mod.classes:
+                        fail(where, "class %s is not in the module list" % current)
+                    self.members.setdefault(current, [])
+                    self.order.append(("class", current))
+                elif line.startswith("hand fn "):
+                    m = re.match(r"^hand fn (\w+)\s*=\s*(\w+)$", line)
+                    f = Function()
+                    f.kind, f.lua, f.hand = "hand", m.group(1), m.group(2)
+                    self._add_fn(f)
+                elif line.startswith("fn "):
+                    last = self._parse_call(line[3:], mod, where, None)
+                    self._add_fn(last)
+                else:
+                    fail(where, "expected class, fn or hand fn")
+                continue
+            if current is None:
+                fail(where, "member outside a class")
+            if indent > 4 and line.startswith("require "):
+                m = re.match(r'^require\s+(.*?)\s+("(?:[^"\\]|\\.)*")$', line)
+                if not m or last is None:
+                    fail(where, "cannot read require")
+                last.requires.append((m.group(1), m.group(2)))
+                continue
+            self.members[current].append(self._parse_member(line, mod, where, current))
+            last = self.members[current][-1]
+
+    def _add_fn(self, f):
+        if f.lua not in self.functions:
+            self.functions[f.lua] = []
+            self.order.append(("fn", f.lua))
+        self.functions[f.lua].append(f)
+
+    def _parse_call(self, text, mod, where, cls, static=False):
+        m = MEMBER_RE.match(text)
+        if not m:
+            fail(where, "cannot read '%s'" % text)
+        f = Function()
+        f.kind = "fn" if cls is None else ("static" if (m.group(1) or static) else "method")
+        f.lua = m.group(2)
+        f.native = m.group(3) or m.group(2)
+        f.args = parse_args(m.group(4), mod, where)
+        f.ret = parse_ret(m.group(5), mod, where)
+        f.expr = m.group(6)
+        f.cls = cls
+        return f
+
+    def _parse_member(self, line, mod, where, cls):
+        if line == "delete":
+            f = Function()
+            f.kind, f.lua, f.native, f.cls = "delete", "delete", "delete", cls
+            return f
+        if line.startswith("field "):
+            m = re.match(r"^field\s+(\w+)\s*:\s*(.+)$", line)
+            f = Function()
+            f.kind, f.lua, f.cls, f.ftype = "field", m.group(1), cls, m.group(2).strip()
+            if f.ftype not in ("number", "unsigned", "bool", "string") and f.ftype not in mod.natives:
+                fail(where, "unknown field type %s" % f.ftype)
+            return f
+        if line.startswith("const "):
+            words = line.split()
+            f = Function()
+            f.kind, f.lua, f.value = "const", words[1], words[2]
+            return f
+        if line.startswith("hand "):
+            m = re.match(r"^hand\s+(\w+)\s*=\s*(\w+)$", line)
+            f = Function()
+            f.kind, f.lua, f.hand = "hand", m.group(1), m.group(2)
+            return f
+        m = NEW_RE.match(line)
+        if m:
+            f = Function()
+            f.kind, f.lua, f.native, f.cls = "new", "new", "new", cls
+            f.args = parse_args(m.group(1), mod, where)
+            f.expr = m.group(2)
+            return f
+        return self._parse_call(line, mod, where, cls)
+
+
+class Writer:
+    def __init__(self, mod, module):
+        self.mod = mod
+        self.module = module
+        self.prefix = "lbind_%s_" % module
+        self.cache = "&%stypecache" % self.prefix
+        self.includes = []
+
+    def native(self, name):
+        return self.mod.natives[name]
+
+    # Checks and conversions of one argument at a Lua index.
+    def check(self, a, index):
+        opt = "1" if a.default is not None else "0"
+        if a.kind == "number":
+            return "lbind_isnumber(L, %d, %s, &err)" % (index, opt)
+        if a.kind == "bool":
+            return "lbind_isboolean(L, %d, %s, &err)" % (index, opt)
+        if a.kind in ("cstr", "string"):
+            return "lbind_isstring(L, %d, %s, &err)" % (index, opt)
+        if a.kind == "userdata":
+            return "lbind_isuserdata(L, %d, %s, &err)" % (index, opt)
+        if a.kind == "function":
+            return "!lbind_isvaluenil(L, %d, &err) && bg::isfunction(L, %d, &err)" % (index, index)
+        tname = ("const " if a.const else "") + a.bound
+        slot = self.mod.slot(a.bound, a.const)
+        if a.kind == "pointer":
+            return 'bg::isusertype(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
+        return 'bg::isvalue(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
+
+    def convert(self, a, index):
+        d = a.default
+        if a.kind == "number":
+            init = "static_cast<%s>(%s)" % (a.ctype, d) if d is not None else "static_cast<%s>(0)" % a.ctype
+            return "%s %s = bg::num<%s>(L, %d, %s);" % (a.ctype, a.name, a.ctype, index, init)
+        if a.kind == "bool":
+            return "bool %s = lbind_toboolean(L, %d, %s) != 0;" % (a.name, index, d if d is not None else "0")
+        if a.kind == "cstr":
+            return "const char* %s = lbind_tostring(L, %d, %s);" % (a.name, index, d if d is not None else "nullptr")
+        if a.kind == "string":
+            return "const char* %s = bg::text(lbind_tostring(L, %d, %s));" % (
+                a.name, index, d if d is not None else "nullptr")
+        if a.kind == "userdata":
+            return "void* %s = lbind_touserdata(L, %d, %s);" % (a.name, index, d if d is not None else "nullptr")
+        if a.kind == "function":
+            return "int %s = bg::addhandler(L, %d);" % (a.name, index)
+        native = self.native(a.bound)
+        if a.kind == "pointer":
+            return "%s* %s = bg::native<%s>(lbind_tousertype(L, %d, %s));" % (
+                native, a.name, native, index, d if d is not None else "nullptr")
+        if d is not None:
+            return ("%s %s_default = %s;\n%s* %s_ptr = bg::native<%s>(lbind_tousertype(L, %d, nullptr));\n"
+                    "%s& %s = %s_ptr ? *%s_ptr : %s_default;") % (
+                native, a.name, d, native, a.name, native, index, native, a.name, a.name, a.name, a.name)
+        return "%s& %s = *bg::native<%s>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
+
+    def push(self, ret, call):
+        kind, what = ret
+        if kind == "void":
+            return "%s;" % call, 0
+        if kind == "number":
+            return "lua_pushnumber(L, static_cast<lua_Number>(%s));" % call, 1
+        if kind == "bool":
+            return "lua_pushboolean(L, (%s) ? 1 : 0);" % call, 1
+        if kind == "cstr":
+            return "lbind_pushstring(L, %s);" % call, 1
+        if kind == "stdstring":
+            return "bg::pushtext(L, %s);" % call, 1
+        if kind == "object":
+            return 'bg::pushobject(L, %s, "%s");' % (call, what), 1
+        if kind == "handle":
+            return 'lbind_pushusertype(L, bg::address(%s), "%s");' % (call, what), 1
+        if kind == "copy":
+            return 'bg::pushcopy<%s>(L, %s, "%s");' % (self.native(what), call, what), 1
+        if kind == "block":
+            return 'bg::pushblock(L, %s, "%s");' % (call, what), 1
+        if kind == "ref":
+            return 'lbind_pushusertype(L, bg::address(&(%s)), "const %s");' % (call, what), 1
+        raise AssertionError(kind)
+
+    def wrapper_name(self, f, n):
+        if f.kind == "fn":
+            return "%s%s%02d" % (self.prefix, f.lua, n)
+        return "%s%s_%s%02d" % (self.prefix, f.cls, f.lua, n)
+
+    def write_call(self, out, f, n, prev, local=False):
+        """A method, class function, global function or constructor overload."""
+        name = self.wrapper_name(f, n) + ("_local" if local else "")
+        first = 1
+        checks = []
+        if f.kind == "method":
+            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
+            first = 2
+        elif f.kind in ("static", "new"):
+            checks.append('bg::isusertable(L, %s, 1, %d, "%s", &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
+            first = 2
+        for i, a in enumerate(f.args):
+            checks.append(self.check(a, first + i))
+        checks.append("lbind_isnoobj(L, %d, &err)" % (first + len(f.args)))
+        out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
+        out.append("    if (%s) {" % "\n        && ".join(checks))
+        body = []
+        if f.kind == "method":
+            native = self.native(f.cls)
+            body.append("%s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
+        for i, a in enumerate(f.args):
+            body.extend(self.convert(a, first + i).split("\n"))
+        if f.kind == "method":
+            body.append('if (!self) {\n    return lbind_error(L, "invalid \'self\' in function \'%s\'", nullptr);\n}'
+                        % f.native)
+        for cond, message in f.requires:
+            body.append("if (!(%s)) {\n    return lbind_error(L, %s, nullptr);\n}" % (cond, message))
+        arglist = ", ".join(("&" + a.name) if a.out else a.name for a in f.args)
+        inner = []
+        if f.kind == "new":
+            native = self.native(f.cls)
+            made = f.expr or "new %s(%s)" % (native, arglist)
+            inner.append("%s* made = %s;" % (native, made))
+            if self.mod.is_object(f.cls):
+                inner.append('bg::pushobject(L, made, "%s");' % f.cls)
+            else:
+                inner.append('lbind_pushusertype(L, made, "%s");' % f.cls)
+            if local:
+                inner.append("lbind_register_gc(L, -1);")
+            count = 1
+        else:
+            if f.expr:
+                call = f.expr
+            elif f.kind == "method":
+                call = "self->%s(%s)" % (f.native, arglist)
+            elif f.kind == "static":
+                call = "%s::%s(%s)" % (self.native(f.cls), f.native, arglist)
+            else:
+                call = "%s(%s)" % (f.native, arglist)
+            line, count = self.push(f.ret, call)
+            inner.append(line)
+            for a in f.args:
+                if a.out:
+                    inner.append("lua_pushnumber(L, static_cast<lua_Number>(%s));" % a.name)
+                    count += 1
+        inner.append("return %d;" % count)
+        body.append("return lbind_catchexcept(L, [&]() -> int {\n%s\n});" % "\n".join("    " + l for l in inner))
+        for l in "\n".join(body).split("\n"):
+            out.append("        " + l)
+        out.append("    }")
+        if prev:
+            out.append("    return %s(L);\n}\n" % (prev + ("_local" if local else "")))
+        else:
+            out.append("    return lbind_error(L, \"#ferror in function '%s'.\", &err);\n}\n" % f.lua)
+        return name
+
+    def write_delete(self, out, f):
+        name = "%s%s_delete00" % (self.prefix, f.cls)
+        native = self.native(f.cls)
+        out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
+        out.append('    if (bg::isusertype(L, %s, 1, %d, "%s", 0, &err) && lbind_isnoobj(L, 2, &err)) {'
+                   % (self.cache, self.mod.slot(f.cls, False), f.cls))
+        out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
+        out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
+        out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
+            "true" if self.mod.is_object(f.cls) else "false"))
+        out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")
+        out.append("    }\n    return lbind_error(L, \"#ferror in function 'delete'.\", &err);\n}\n")
+        return name
+
+    def write_field(self, out, f):
+        native = self.native(f.cls)
+        unsigned = "unsigned_" if f.ftype == "unsigned" else ""
+        get = "lbind_get_%s_%s%s" % (f.cls, unsigned, f.lua)
+        set_ = "lbind_set_%s_%s%s" % (f.cls, unsigned, f.lua)
+        self_line = ("    %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));\n"
+                     "    if (!self) {\n        return lbind_error(L, \"invalid 'self' in accessing variable '%s'\", nullptr);\n    }"
+                     % (native, native, f.lua))
+        if f.ftype in ("number", "unsigned"):
+            push = "lua_pushnumber(L, static_cast<lua_Number>(self->%s));" % f.lua
+            check = "lbind_isnumber(L, 2, 0, &err)"
+            store = "self->%s = bg::num<decltype(self->%s)>(L, 2, {});" % (f.lua, f.lua)
+        elif f.ftype == "bool":
+            push = "lua_pushboolean(L, self->%s ? 1 : 0);" % f.lua
+            check = "lbind_isboolean(L, 2, 0, &err)"
+            store = "self->%s = lbind_toboolean(L, 2, 0) != 0;" % f.lua
+        elif f.ftype == "string":
+            push = "bg::pushtext(L, self->%s);" % f.lua
+            check = "lbind_isstring(L, 2, 0, &err)"
+            store = "self->%s = bg::text(lbind_tostring(L, 2, nullptr));" % f.lua
+        else:
+            push = 'lbind_pushusertype(L, &self->%s, "%s");' % (f.lua, f.ftype)
+            check = 'bg::isvalue(L, %s, 2, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.ftype, False), f.ftype)
+            store = "self->%s = *bg::native<%s>(lbind_tousertype(L, 2, nullptr));" % (
+                f.lua, self.native(f.ftype))
+        out.append("static int %s(lua_State* L)\n{\n%s\n    %s\n    return 1;\n}\n" % (get, self_line, push))
+        out.append("static int %s(lua_State* L)\n{\n%s\n    lbind_Error err;\n    if (!(%s)) {\n"
+                   "        return lbind_error(L, \"#vinvalid type in variable assignment.\", &err);\n    }\n"
+                   "    %s\n    return 0;\n}\n" % (set_, self_line, check, store))
+        return get, set_
+
+    def write_unit(self, unit, path, header):
+        out = ["// Generated from %s; do not edit." % os.path.basename(unit.path),
+               '#include "%s"' % header, '#include "BindSupport.h"', "#include <lark.h>"]
+        out += ['#include "%s"' % h for h in self.includes]
+        out += ["", "using namespace lark;", "namespace bg = lark::bindgen;", ""]
+        hands = set()
+        for kind, name in unit.order:
+            fs = unit.members[name] if kind == "class" else unit.functions[name]
+            for f in fs:
+                if f.kind == "hand":
+                    hands.add(f.hand)
+        for h in sorted(hands):
+            out.append("int %s(lua_State* L);" % h)
+        out.append("")
+        for kind, name in unit.order:
+            regs = []
+            if kind == "fn":
+                for i, f in enumerate(unit.functions[name]):
+                    if f.kind == "hand":
+                        regs.append('lbind_function(L, "%s", %s);' % (name, f.hand))
+                    else:
+                        w = self.write_call(out, f, i, self.wrapper_name(f, i - 1) if i else None)
+                        regs.append('lbind_function(L, "%s", %s);' % (name, w))
+                out.append("void %sfn_%s(lua_State* L)\n{\n%s\n}\n" % (
+                    self.prefix, name, "\n".join("    " + r for r in regs)))
+                continue
+            counts = {}
+            for f in unit.members[name]:
+                if f.kind == "const":
+                    regs.append('lbind_constant(L, "%s", %s);' % (f.lua, f.value))
+                elif f.kind == "hand":
+                    regs.append('lbind_function(L, "%s", %s);' % (f.lua, f.hand))
+                elif f.kind == "field":
+                    g, s = self.write_field(out, f)
+                    regs.append('lbind_variable(L, "%s", %s, %s);' % (f.lua, g, s))
+                elif f.kind == "delete":
+                    regs.append('lbind_function(L, "delete", %s);' % self.write_delete(out, f))
+                else:
+                    n = counts.get(f.lua, 0)
+                    counts[f.lua] = n + 1
+                    prev = self.wrapper_name(f, n - 1) if n else None
+                    w = self.write_call(out, f, n, prev)
+                    if f.kind == "new":
+                        wl = self.write_call(out, f, n, prev, local=True)
+                        regs.append('lbind_function(L, "new", %s);' % w)
+                        regs.append('lbind_function(L, "new_local", %s);' % wl)
+                        regs.append('lbind_function(L, ".call", %s);' % wl)
+                    else:
+                        regs.append('lbind_function(L, "%s", %s);' % (f.lua, w))
+            out.append("void %smembers_%s(lua_State* L)\n{\n%s\n}\n" % (
+                self.prefix, name, "\n".join("    " + r for r in regs)))
+        write_if_changed(path, "\n".join(out) + "\n")
+
+    def write_types(self, path):
+        out = ["// Generated; do not edit.", "#pragma once", "", "struct lua_State;", ""]
+        out.append("// Declared type names, in slot order: a type T has slots 2i+1 (T) and 2i+2 (const T).")
+        out.append("extern const char* const %stypenames[];" % self.prefix)
+        out.append("// The key of this module's cache of class metatables in each Lua state.")
+        out.append("extern char %stypecache;" % self.prefix)
+        out.append("constexpr int %stypecount = %d;" % (self.prefix, len(self.mod.types)))
+        write_if_changed(path, "\n".join(out) + "\n")
+
+    def write_open(self, units, path, header, chunk):
+        mod = self.mod
+        declared_classes = set()
+        declared_fns = set()
+        for u in units:
+            declared_classes.update(u.members.keys())
+            declared_fns.update(u.functions.keys())
+        for fn in declared_fns:
+            if not any(k == "fn" and n == fn for k, n, _ in mod.entries):
+                fail(path, "function %s is declared but not in the module list" % fn)
+        out = ["// Generated from the module list; do not edit.", '#include "%s"' % header,
+               '#include "BindSupport.h"', "#include <lark.h>"]
+        out += ['#include "%s"' % h for h in self.includes]
+        out += ["#include <typeinfo>", ""]
+        # Forward declarations let the open function see which native classes exist yet.
+        for name in mod.types:
+            native = mod.natives[name]
+            if not native:
+                continue
+            ns, _, cls = native.rpartition("::")
+            out.append("namespace %s {\nstruct %s;\n}" % (ns, cls))
+        out += ["", "using namespace lark;", "namespace bg = lark::bindgen;", ""]
+        for c in declared_classes:
+            out.append("void %smembers_%s(lua_State* L);" % (self.prefix, c))
+        for f in sorted(declared_fns):
+            out.append("void %sfn_%s(lua_State* L);" % (self.prefix, f))
+        out.append("")
+        out.append("char %stypecache;\n" % self.prefix)
+        out.append("const char* const %stypenames[] = {\n%s\n};\n" % (
+            self.prefix, "\n".join('    "%s",' % t for t in mod.types)))
+        for name in mod.types:
+            c = mod.classes.get(name)
+            if c and c.collect:
+                out.append("static int lbind_collect_%s(lua_State* L)\n{\n    return bg::collect<%s>(L);\n}\n"
+                           % (name, c.native))
+        # The list of everything the module registers, for the registration test.
+        out.append("namespace lark {\n")
+        out.append("int %sopen(lua_State* L);" % self.prefix)
+        out.append("extern const lbind_ModuleEntry %sentries[];" % self.prefix)
+        out.append("extern const size_t %sentry_count;\n" % self.prefix)
+        out.append("const lbind_ModuleEntry %sentries[] = {" % self.prefix)
+        for kind, name, data in mod.entries:
+            if kind == "const":
+                out.append('    { "const", "%s", nullptr, true, true },' % name)
+            elif kind == "fn":
+                out.append('    { "fn", "%s", nullptr, true, %s },' % (name, "true" if name in declared_fns else "false"))
+            else:
+                out.append('    { "class", "%s", "%s", bg::isComplete<%s>::value, %s },' % (
+                    name, data.base, data.native, "true" if name in declared_classes else "false"))
+        out.append("};")
+        out.append("const size_t %sentry_count = sizeof(%sentries) / sizeof(%sentries[0]);\n" % (
+            self.prefix, self.prefix, self.prefix))
+        out.append("int %sopen(lua_State* L)\n{" % self.prefix)
+        out.append("    int top = lua_gettop(L);\n    lbind_open(L);")
+        out.append("    for (int i = 0; i < %stypecount; ++i) {\n        lbind_usertype(L, %stypenames[i]);\n    }"
+                   % (self.prefix, self.prefix))
+        for name in mod.types:
+            if name in mod.nomap or not mod.natives[name]:
+                continue
+            out.append('    bg::mapType<%s>("%s");' % (mod.natives[name], name))
+        out.append("    bg::cacheTypes(L, %s, %stypenames, %stypecount);" % (self.cache, self.prefix, self.prefix))
+        out.append("    lbind_module(L, nullptr, false);\n    lbind_beginmodule(L, nullptr);")
+        index = {n: i for i, n in enumerate(mod.classes)}
+        out.append("    bool registered[%d] = {};" % len(index))
+        for kind, name, data in mod.entries:
+            if kind == "const":
+                out.append('    lbind_constant(L, "%s", %s);' % (name, data))
+            elif kind == "fn":
+                if name in declared_fns:
+                    out.append("    %sfn_%s(L);" % (self.prefix, name))
+            else:
+                cond = "bg::isComplete<%s>::value" % data.native
+                if data.base:
+                    cond += " && registered[%d]" % index[data.base]
+                coll = "lbind_collect_%s" % name if data.collect else "nullptr"
+                members = "%smembers_%s" % (self.prefix, name) if name in declared_classes else "nullptr"
+                out.append('    registered[%d] = bg::registerClass(L, %s, "%s", "%s", %s, %s);' % (
+                    index[name], cond, name, data.base, coll, members))
+        out.append("    (void)registered;")
+        lit = "".join("\\x%02x" % b for b in chunk.encode())
+        out.append('    static const char chunk[] = "%s";' % lit)
+        out.append('    lbind_dobuffer(L, chunk, sizeof(chunk) - 1, "lbind: embedded Lua code 1");')
+        out.append("    lua_settop(L, top + 1);\n    lbind_endmodule(L);\n    lua_settop(L, top);\n    return 1;\n}\n")
+        out.append("} // namespace lark")
+        write_if_changed(path, "\n".join(out) + "\n")
+
+
+def write_if_changed(path, text):
+    try:
+        if open(path).read() == text:
+            return
+    except OSError:
+        pass
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--module", required=True)
+    p.add_argument("--list", required=True)
+    p.add_argument("--chunk", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--include", action="append", default=[], help="a header the generated files include")
+    p.add_argument("files", nargs="+")
+    args = p.parse_args()
+    mod = ModuleList(args.list)
+    units = [Unit(f, mod) for f in args.files]
+    seen = {}
+    for u in units:
+        for key in list(u.members) + list(u.functions):
+            if key in seen:
+                fail(u.path, "%s is declared in %s too" % (key, seen[key]))
+            seen[key] = u.path
+    os.makedirs(args.out, exist_ok=True)
+    w = Writer(mod, args.module)
+    w.includes = args.include
+    header = "lbind_%s_types.h" % args.module
+    w.write_types(os.path.join(args.out, header))
+    for u in units:
+        w.write_unit(u, os.path.join(args.out, "lbind_%s_%s.cpp" % (args.module, u.name)), header)
+    w.write_open(units, os.path.join(args.out, "lbind_%s_open.cpp" % args.module), header, open(args.chunk).read())
+
+
+if __name__ == "__main__":
+    main()

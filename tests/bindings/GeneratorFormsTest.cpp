@@ -1,0 +1,74 @@
+#include "LuaBindingFixture.h"
+
+#include "Probe.h"
+#include "script/lbind.h"
+
+using namespace lark;
+using namespace lark::testing;
+
+namespace lark {
+int lbind_Probe_open(lua_State* L);
+}
+
+int probeDescribe(lua_State* L)
+{
+    lua_pushstring(L, "a probe");
+    return 1;
+}
+
+namespace {
+
+class GeneratorFormsTest : public LuaBindingTest {
+protected:
+    void SetUp() override
+    {
+        LuaBindingTest::SetUp();
+        lbind_Probe_open(L);
+    }
+};
+
+TEST_F(GeneratorFormsTest, ConstReferenceResultsAliasAndAreConst)
+{
+    const ScriptCase cases[] = {
+        { "local p = Probe() return lbind.type(p:getColor()), p:getColor().b", "const lkColor3B 3" },
+        { "local p = Probe() local c = p:getColor() p:setColor(lkc3(9, 8, 7)) return c.r, c.g", "9 8" },
+        { "local p, q = Probe(), Probe() q:setColor(lkc3(5, 5, 5)) p:setColor(q:getColor()) return "
+          "p:getColor().r",
+            "5" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+    EXPECT_EQ(argumentError("lkc3BEqual", 1, "const lkColor3B", "lkColor3B"),
+        run("local p = Probe() lkc3BEqual(p:getColor(), lkc3(1, 2, 3))"));
+    EXPECT_EQ(argumentError("setColor", 2, "nil", "value"), run("Probe():setColor(nil)"));
+}
+
+TEST_F(GeneratorFormsTest, OptionalOutParametersOnlySeedTheResults)
+{
+    const ScriptCase cases[] = {
+        { "return Probe():getXY()", "4 5" },
+        { "return Probe():getXY(5, 6)", "4 5" },
+        { "return Probe():getXY(5)", "4 5" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+    EXPECT_EQ(argumentError("getXY", 2, "nil", "number"), run("Probe():getXY(nil)"));
+}
+
+TEST_F(GeneratorFormsTest, ClassConstantsFunctionsAndHandWrittenMembers)
+{
+    const ScriptCase cases[] = {
+        { "return Probe.kProbeLimit, rawget(_G, 'kProbeLimit')", "8 nil" },
+        { "return Probe:twice('21')", "42" },
+        { "return Probe():describe()", "a probe" },
+        { "local p = Probe:new() local r = p:getColor().r p:delete() return r", "1" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+    EXPECT_EQ(argumentError("twice", 1, "number", "Probe"), run("Probe.twice(2)"));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "LuaBindingFixture.h"
+
+#include "base/LKArray.h"
+
+using namespace lark;
+using namespace lark::testing;
+
+namespace {
+
+using ValueBindingsTest = LuaBindingTest;
+
+TEST_F(ValueBindingsTest, ColourFunctionsComputeInSinglePrecisionAndBytes)
+{
+    const ScriptCase cases[] = {
+        { "local c = lkc3(255, 128, 0) return c.r, c.g, c.b", "255 128 0" },
+        { "local c = lkc3(256, -1, 1.9) return c.r, c.g, c.b", "0 255 1" },
+        { "local c = lkc4(300, 0, 0, 255) return c.r, c.g, c.b, c.a", "44 0 0 255" },
+        { "local c = lkc4FFromlkc3B(lkc3(255, 0, 51)) return c.r, c.g, c.b == 51 / 255, c.a", "1 0 false 1" },
+        { "local c = lkc4FFromlkc3B(lkc3(255, 0, 51)) return math.abs(c.b - 0.2) < 1e-7", "true" },
+        { "local c = lkc4BFromlkc4F(lkc4FFromlkc3B(lkc3(255, 0, 51))) return c.r, c.g, c.b, c.a",
+            "255 0 51 255" },
+        { "local c = lkc4BFromlkc4F(lkc4f(0.5, 0.5, 0.5, 1)) return c.r, c.g, c.b, c.a", "127 127 127 255" },
+        { "return lkc4FEqual(lkc4f(0.1, 0, 0, 1), lkc4FFromlkc4B(lkc4(26, 0, 0, 255)))", "false" },
+        { "return lkc4FEqual(lkc4f(0.25, 0, 0, 1), lkc4f(0.25, 0, 0, 1))", "true" },
+        { "return lkc3BEqual(lkc3(1, 2, 3), lkc3(1, 2, 3)), lkc3BEqual(lkc3(1, 2, 3), lkc3(1, 2, 4))",
+            "true false" },
+        { "local c = lkc4f(2, -1, 0.1, 1) return c.r, c.g, c.b == 0.1", "2 -1 false" },
+        { "local c = lkc3('12', 0, 0) return c.r", "12" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
+TEST_F(ValueBindingsTest, ColourFieldsStoreLowBitsAndSinglePrecision)
+{
+    const ScriptCase cases[] = {
+        { "local c = lkColor3B() c.r = 300 return c.r", "44" },
+        { "local c = lkColor3B() c.r = 2.9 return c.r", "2" },
+        { "local c = lkColor3B() c.g = -1 return c.g", "255" },
+        { "local c = lkColor4F() c.r = 1.5 return c.r", "1.5" },
+        { "local c = lkColor4F() c.a = 0.1 return c.a == 0.1", "false" },
+        { "local b = lkBlendFunc() b.src = GL_SRC_ALPHA b.dst = -1 return b.src, b.dst", "770 4294967295" },
+        { "local c = lkColor4B:new() local r = c.r + c.a c:delete() return r", "0" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
+TEST_F(ValueBindingsTest, ArgumentAndAssignmentErrorsHaveTheExactTexts)
+{
+    const ScriptCase cases[] = {
+        { "lkc3(1, 2)", argumentError("lkc3", 3, "[no object]", "number") },
+        { "lkc3(1, 2, 3, 4)", argumentError("lkc3", 4, "number", "[no object]") },
+        { "lkc3('a', 2, 3)", argumentError("lkc3", 1, "string", "number") },
+        { "lkc3BEqual(lkc3(1, 2, 3), nil)", argumentError("lkc3BEqual", 2, "nil", "value") },
+        { "lkc4FFromlkc3B(lkc4(1, 2, 3, 4))", argumentError("lkc4FFromlkc3B", 1, "lkColor4B", "lkColor3B") },
+        { "lkColor3B.new(5)", argumentError("new", 1, "number", "lkColor3B") },
+        { "lkColor3B:new(5)", argumentError("new", 2, "number", "[no object]") },
+        { "lkColor3B():delete(1)", argumentError("delete", 2, "number", "[no object]") },
+        { "local c = lkColor3B() c.r = 'x'",
+            "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
+        { "local d = lkFontDefinition() d.m_fontFillColor = nil",
+            "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },
+        { "LKObject.retain(nil)", "invalid 'self' in function 'retain'" },
+        { "LKObject.release(5)", argumentError("release", 1, "number", "LKObject") },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, run(c.script)) << c;
+    }
+}
+
+TEST_F(ValueBindingsTest, PlainCopiesPassPlainChecks)
+{
+    EXPECT_EQ("true", eval("local c = lkc3(1, 2, 3) return lkc3BEqual(lkc3(c.r, c.g, c.b), c)"));
+    EXPECT_EQ(argumentError("lkc3BEqual", 1, "lkColor4B", "lkColor3B"),
+        run("lkc3BEqual(lkc4(1, 2, 3, 4), lkc3(1, 2, 3))"));
+}
+
+TEST_F(ValueBindingsTest, FontDefinitionStartsWithNativeDefaultsAndFieldsAlias)
+{
+    const ScriptCase cases[] = {
+        { "local d = lkFontDefinition() return d.m_alignment, d.m_vertAlignment, d.m_fontSize, d.m_fontName",
+            "1 0 0 " },
+        { "local d = lkFontDefinition() local c = d.m_fontFillColor return c.r, c.g, c.b", "255 255 255" },
+        { "local d = lkFontDefinition() return d.m_dimensions.width, d.m_dimensions.height", "0 0" },
+        { "local d = lkFontDefinition() d.m_fontFillColor.r = 0 return d.m_fontFillColor.r", "0" },
+        { "local d = lkFontDefinition() d.m_fontFillColor = lkc3(1, 2, 3) return d.m_fontFillColor.b", "3" },
+        { "local d = lkFontDefinition() d.m_fontName = 'Sans' d.m_fontName = nil return d.m_fontName == ''",
+            "true" },
+        { "local d = lkFontDefinition() d.m_fontName = 12 return d.m_fontName", "12" },
+        { "local a, b = lkFontDefinition(), lkFontDefinition:new() lbind.takeownership(b) b.m_shadow = "
+          "a.m_shadow b.m_stroke = "
+          "a.m_stroke "
+          "return lbind.type(a.m_shadow)",
+            "lkFontShadow" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
+TEST_F(ValueBindingsTest, RootObjectReferenceCounting)
+{
+    const ScriptCase cases[] = {
+        { "local a = LKArray:create() return a:retainCount(), a:isSingleReference()", "1 true" },
+        { "local a = LKArray:create() a:retain() local n = a:retainCount() a:release() return n, "
+          "a:isSingleReference()",
+            "2 true" },
+        { "local a = LKArray:create() return a:autorelease() == a", "true" },
+        { "local a = LKArray:create() a:addObject(LKInteger:create(3)) local b = a:copy() "
+          "local n, c = b:retainCount(), b:count() b:release() return n, c",
+            "1 1" },
+        { "return LKInteger:create(3):copy()", "nil" },
+        { "local a = LKArray:create() a:update(0.5) return a:count()", "0" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
+TEST_F(ValueBindingsTest, DestroyedObjectsRaiseTheNullSelfError)
+{
+    const ScriptCase cases[] = {
+        { "local o = LKInteger:new(1) o:release() o:retain()", "invalid 'self' in function 'retain'" },
+        { "local o = LKImage:new() o:delete() o:getWidth()", "invalid 'self' in function 'getWidth'" },
+        { "local o = LKImage:new() o:delete() o:delete()", "invalid 'self' in function 'delete'" },
+        { "local o = LKString:create('x') local a = LKArray:create() a:addObject(o) o:release() "
+          "return o:getCString(), lbind.isnull(o)",
+            "" },
+        { "local c = lkColor3B:new() c:delete() return c.r", "invalid 'self' in accessing variable 'r'" },
+    };
+    for (const ScriptCase& c : cases) {
+        std::string error = run(c.script);
+        if (c.expected.empty()) {
+            EXPECT_EQ("", error) << c;
+            ASSERT_EQ(2u, results.size());
+            EXPECT_EQ("x", results[0]);
+            EXPECT_EQ("false", results[1]);
+        } else {
+            EXPECT_EQ(c.expected, error) << c;
+        }
+    }
+}
+
+TEST_F(ValueBindingsTest, CollectedValuesAreFreedOnceAndDeletedOnesNotAgain)
+{
+    // Under the address sanitizer a double free or a leak here fails the run.
+    EXPECT_EQ("",
+        run("for i = 1, 200 do local c = lkColor3B() local d = lkc3(i, i, i) local e = lkColor3B:new() "
+            "e:delete() local f = lkColor4F() f:delete() end collectgarbage() collectgarbage()"));
+    EXPECT_EQ("5",
+        eval("local a = lkColor3B:new() a.r = 5 a:delete() local b = lkColor3B:new() b.r = 5 "
+             "local r = b.r b:delete() return r"));
+}
+
+} // namespace
