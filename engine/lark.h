@@ -48,6 +48,8 @@
 #include "base/mxmath/mxVec3.h"
 #include "base/mxmath/mxVec4.h"
 #include "base/xxtea.h"
+#include "controls/LKScrollView.h"
+#include "nodes/LKMenu.h"
 #include "nodes/LKMenuItem.h"
 #include "platform/AtomicFile.h"
 #include "platform/EAGLView.h"
