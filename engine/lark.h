@@ -2,10 +2,12 @@
 // Everything the engine offers, in one include.
 
 #include "actions/LKAction.h"
+#include "actions/LKActionCopy.h"
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
 #include "actions/LKFollow.h"
+#include "actions/LKPropertyActions.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"
 #include "base/ConvertUTF.h"
