@@ -51,6 +51,8 @@
 #include "base/mxmath/mxVec4.h"
 #include "base/xxtea.h"
 #include "controls/LKScrollView.h"
+#include "nodes/LKLabelProtocol.h"
+#include "nodes/LKLabelTTF.h"
 #include "nodes/LKMenu.h"
 #include "nodes/LKMenuItem.h"
 #include "platform/AtomicFile.h"
