@@ -2,6 +2,7 @@
 
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
+#include "actions/LKPropertyActions.h"
 #include "base/LKArray.h"
 #include "base/LKPointExtension.h"
 #include "base/ObjectSnapshot.h"
@@ -161,9 +162,11 @@ void LKScrollView::setContentOffsetInDuration(LKPoint offset, float duration)
 {
     if (!m_pContainer)
         return;
-    // PENDING_MOVE_TO
-    (void)offset;
-    (void)duration;
+    LKFiniteTimeAction* scroll = LKMoveTo::create(duration, offset);
+    LKFiniteTimeAction* expire
+        = LKCallFuncN::create(this, callfuncN_selector(LKScrollView::stoppedAnimatedScroll));
+    m_pContainer->runAction(LKSequence::create(scroll, expire, nullptr));
+    schedule(schedule_selector(LKScrollView::performedAnimatedScroll));
 }
 
 void LKScrollView::performedAnimatedScroll(float dt)
