@@ -3,9 +3,11 @@
 
 #include "actions/LKAction.h"
 #include "actions/LKActionCopy.h"
+#include "actions/LKActionEase.h"
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
+#include "actions/LKActionTween.h"
 #include "actions/LKFollow.h"
 #include "actions/LKPropertyActions.h"
 #include "base/ArrayStorage.h"
