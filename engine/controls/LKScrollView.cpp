@@ -2,6 +2,7 @@
 
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
+#include "actions/LKActionTween.h"
 #include "actions/LKPropertyActions.h"
 #include "base/LKArray.h"
 #include "base/LKPointExtension.h"
@@ -309,7 +310,7 @@ void LKScrollView::setZoomScaleInDuration(float s, float duration)
     }
     if (!m_pContainer || m_pContainer->getScale() == s)
         return;
-    // PENDING_TWEEN
+    runAction(LKActionTween::create(duration, "zoomScale", m_pContainer->getScale(), s));
 }
 
 void LKScrollView::updateTweenAction(float value, const char* key)

@@ -2,6 +2,7 @@
 // A window onto one larger child, the container: one finger drags and flings it, with bounce at
 // the ends; two fingers zoom it. Drawing can be clipped to the view.
 
+#include "actions/LKActionTween.h"
 #include "scene/LKLayer.h"
 
 #include <map>
@@ -34,7 +35,7 @@ public:
     virtual void scrollViewDidZoom(LKScrollView* view) = 0;
 };
 
-class LKScrollView : public LKLayer {
+class LKScrollView : public LKLayer, public LKActionTweenDelegate {
 public:
     LKScrollView();
     ~LKScrollView() override;
@@ -115,7 +116,7 @@ public:
     void lkTouchCancelled(LKTouch* touch, LKEvent* event) override;
 
     // The answer of the zoom tween for its "zoomScale" key.
-    void updateTweenAction(float value, const char* key);
+    void updateTweenAction(float value, const char* key) override;
 
     void registerScriptHandler(int handler, int handlerType);
     void unregisterScriptHandler(int handlerType);

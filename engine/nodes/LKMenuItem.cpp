@@ -1,6 +1,8 @@
 #include "nodes/LKMenuItem.h"
 
+#include "actions/LKActionEase.h"
 #include "actions/LKActionInterval.h"
+#include "actions/LKPropertyActions.h"
 #include "base/LKArray.h"
 #include "render/LKSprite.h"
 #include "scene/LKScriptSupport.h"
@@ -282,8 +284,9 @@ void LKMenuItemSprite::setEnabled(bool enabled)
 
 void LKMenuItemSprite::runZoom(LKNode* image, float scale)
 {
-    (void)image;
-    (void)scale;
+    // Inside a sequence the scale-to reads its start scale at the first step, not now.
+    LKActionInterval* zoom = LKEaseBackOut::create(LKScaleTo::create(0.1f, scale));
+    image->runAction(LKSequence::create(zoom, nullptr));
 }
 
 void LKMenuItemSprite::selected()

@@ -396,6 +396,28 @@ TEST_F(ScrollViewTest, ZoomKeepsTheCentreAndTheLimits)
     }
 }
 
+TEST_F(ScrollViewTest, AnimatedZoomReachesItsScaleAfterTheDuration)
+{
+    LKScrollView* view = makeView(LKSize(200, 200), LKSize(400, 400));
+    view->setMaxScale(2);
+    view->setZoomScale(2, true);
+    EXPECT_EQ(view->getZoomScale(), 1);
+    advance(0.05f);
+    advance(0.05f);
+    const float halfway = view->getZoomScale();
+    EXPECT_GT(halfway, 1);
+    EXPECT_LT(halfway, 2);
+    advance(0.05f, 2);
+    EXPECT_FLOAT_EQ(view->getZoomScale(), 2);
+    EXPECT_NEAR(view->getContentOffset().x, -100, 1e-3);
+
+    // A duration of 0 zooms at once; the same scale starts nothing.
+    view->setZoomScaleInDuration(1, 0);
+    EXPECT_EQ(view->getZoomScale(), 1);
+    view->setZoomScaleInDuration(1, 0.5f);
+    EXPECT_EQ(view->numberOfRunningActions(), 0u);
+}
+
 TEST_F(ScrollViewTest, PinchZoomsAroundTheFingers)
 {
     LKScrollView* view = makeView(LKSize(200, 200), LKSize(400, 400));

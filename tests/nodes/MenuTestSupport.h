@@ -3,6 +3,7 @@
 
 #include "nodes/LKMenuItem.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ public:
     }
 
     std::vector<LKObject*> senders;
-    void (*onClick)(LKObject*) = nullptr;
+    std::function<void(LKObject*)> onClick;
 };
 
 } // namespace lark::testing
