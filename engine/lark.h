@@ -53,6 +53,8 @@
 #include "base/mxmath/mxVec4.h"
 #include "base/xxtea.h"
 #include "controls/LKScrollView.h"
+#include "nodes/LKBMFontConfiguration.h"
+#include "nodes/LKLabelBMFont.h"
 #include "nodes/LKLabelProtocol.h"
 #include "nodes/LKLabelTTF.h"
 #include "nodes/LKMenu.h"

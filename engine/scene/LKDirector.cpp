@@ -8,6 +8,8 @@
 #include "base/mxmath/mxGLMatrix.h"
 #include "base/mxmath/mxMat4.h"
 #include "base/mxmath/mxVec3.h"
+#include "nodes/LKBMFontConfiguration.h"
+#include "nodes/LKLabelBMFont.h"
 #include "platform/LKAccelerometer.h"
 #include "platform/LKApplication.h"
 #include "platform/LKEGLView.h"
@@ -45,9 +47,9 @@ constexpr double kPausedAnimationInterval = 1.0 / 4;
 constexpr const char* kFPSImagesKey = "lk_fps_images";
 
 // The process-wide caches and singletons a purged director takes with it, in this order. The
-// bitmap-font configurations and the drawing primitives go before the animation cache, in that
-// order, once they exist.
+// drawing primitives go after the bitmap-font configurations once they exist.
 void (*const kPurgeOrder[])() = {
+    &FNTConfigRemoveCache,
     &LKAnimationCache::purgeSharedAnimationCache,
     &LKSpriteFrameCache::purgeSharedSpriteFrameCache,
     &LKTextureCache::purgeSharedTextureCache,
@@ -692,8 +694,8 @@ LKPoint LKDirector::convertToUI(const LKPoint& point)
 
 void LKDirector::purgeCachedData()
 {
-    // The bitmap-font configurations come first once they are cached. The sprite frames go before
-    // the textures so that the textures they held can go too.
+    LKLabelBMFont::purgeCachedData();
+    // The sprite frames go before the textures so that the textures they held can go too.
     if (m_pobOpenGLView) {
         LKSpriteFrameCache::purgeSharedSpriteFrameCache();
         LKTextureCache::sharedTextureCache()->removeUnusedTextures();

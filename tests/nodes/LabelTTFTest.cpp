@@ -64,8 +64,8 @@ bool lit(const RGBA& p)
     if (size.width > box.width && size.width <= box.width + 2 && size.height > box.height
         && size.height <= box.height + 2)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << size.width << " x " << size.height << " does not fill " << box.width
-                                         << " x " << box.height;
+    return ::testing::AssertionFailure()
+        << size.width << " x " << size.height << " does not fill " << box.width << " x " << box.height;
 }
 
 bool sameColor(const lkColor3B& a, const lkColor3B& b)
