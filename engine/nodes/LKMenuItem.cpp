@@ -4,6 +4,8 @@
 #include "actions/LKActionInterval.h"
 #include "actions/LKPropertyActions.h"
 #include "base/LKArray.h"
+#include "nodes/LKLabelProtocol.h"
+#include "nodes/LKLabelTTF.h"
 #include "render/LKSprite.h"
 #include "scene/LKScriptSupport.h"
 
@@ -19,6 +21,7 @@ constexpr int kNormalTag = 0x1;
 constexpr int kSelectedTag = 0x2;
 constexpr int kDisabledTag = 0x3;
 constexpr int kCurrentItem = static_cast<int>(0xC0C05001);
+constexpr int kZoomActionTag = static_cast<int>(0xC0C05002);
 
 class RetainScope {
 public:
@@ -150,6 +153,201 @@ void LKMenuItem::setEnabled(bool enabled)
 bool LKMenuItem::isSelected()
 {
     return m_bSelected;
+}
+
+// Label item
+
+LKMenuItemLabel::LKMenuItemLabel()
+    : m_tDisabledColor(lkc3(126, 126, 126))
+    , m_tColorBackup(lkWHITE)
+    , m_pLabel(nullptr)
+    , m_fOriginalScale(1.0f)
+{
+}
+
+LKMenuItemLabel::~LKMenuItemLabel()
+{
+    if (m_pLabel)
+        m_pLabel->release();
+}
+
+LKMenuItemLabel* LKMenuItemLabel::create(LKNode* label, LKObject* target, SEL_MenuHandler selector)
+{
+    LKMenuItemLabel* item = new LKMenuItemLabel();
+    return finish(item, item->initWithLabel(label, target, selector));
+}
+
+LKMenuItemLabel* LKMenuItemLabel::create(LKNode* label)
+{
+    return create(label, nullptr, nullptr);
+}
+
+bool LKMenuItemLabel::initWithLabel(LKNode* label, LKObject* target, SEL_MenuHandler selector)
+{
+    LKMenuItem::initWithTarget(target, selector);
+    m_fOriginalScale = 1.0f;
+    m_tColorBackup = lkWHITE;
+    m_tDisabledColor = lkc3(126, 126, 126);
+    setLabel(label);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void LKMenuItemLabel::setLabel(LKNode* label)
+{
+    // The same label again would be taken out right after being kept.
+    if (label == m_pLabel)
+        return;
+    if (label) {
+        addChild(label);
+        label->setAnchorPoint(LKPoint(0.0f, 0.0f));
+        setContentSize(label->getContentSize());
+        label->retain();
+    }
+    if (m_pLabel) {
+        removeChild(m_pLabel, true);
+        m_pLabel->release();
+    }
+    m_pLabel = label;
+}
+
+void LKMenuItemLabel::setString(const char* text)
+{
+    if (auto* textLabel = dynamic_cast<LKLabelProtocol*>(m_pLabel)) {
+        textLabel->setString(text);
+        setContentSize(m_pLabel->getContentSize());
+    }
+}
+
+void LKMenuItemLabel::activate()
+{
+    if (!m_bEnabled)
+        return;
+    stopAllActions();
+    setScale(m_fOriginalScale);
+    LKMenuItem::activate();
+}
+
+void LKMenuItemLabel::selected()
+{
+    if (!m_bEnabled)
+        return;
+    LKMenuItem::selected();
+    if (LKAction* running = getActionByTag(kZoomActionTag))
+        stopAction(running);
+    else
+        m_fOriginalScale = getScale();
+    LKAction* zoom = LKScaleTo::create(0.1f, m_fOriginalScale * 1.2f);
+    zoom->setTag(kZoomActionTag);
+    runAction(zoom);
+}
+
+void LKMenuItemLabel::unselected()
+{
+    if (!m_bEnabled)
+        return;
+    LKMenuItem::unselected();
+    stopActionByTag(kZoomActionTag);
+    LKAction* zoom = LKScaleTo::create(0.1f, m_fOriginalScale);
+    zoom->setTag(kZoomActionTag);
+    runAction(zoom);
+}
+
+void LKMenuItemLabel::setEnabled(bool enabled)
+{
+    if (m_bEnabled != enabled && m_pLabel) {
+        if (enabled) {
+            m_pLabel->setColor(m_tColorBackup);
+        } else {
+            m_tColorBackup = m_pLabel->getColor();
+            m_pLabel->setColor(m_tDisabledColor);
+        }
+    }
+    LKMenuItem::setEnabled(enabled);
+}
+
+// Font item
+
+namespace {
+
+unsigned int s_fontSize = 32;
+std::string& defaultFontName()
+{
+    static std::string name = "Marker Felt";
+    return name;
+}
+
+} // namespace
+
+LKMenuItemFont::LKMenuItemFont()
+    : m_uFontSize(0)
+{
+}
+
+LKMenuItemFont* LKMenuItemFont::create(const char* text)
+{
+    return create(text, nullptr, nullptr);
+}
+
+LKMenuItemFont* LKMenuItemFont::create(const char* text, LKObject* target, SEL_MenuHandler selector)
+{
+    LKMenuItemFont* item = new LKMenuItemFont();
+    return finish(item, item->initWithString(text, target, selector));
+}
+
+bool LKMenuItemFont::initWithString(const char* text, LKObject* target, SEL_MenuHandler selector)
+{
+    m_strFontName = defaultFontName();
+    m_uFontSize = s_fontSize;
+    LKLabelTTF* label
+        = LKLabelTTF::create(text ? text : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    return initWithLabel(label, target, selector);
+}
+
+void LKMenuItemFont::setFontSize(unsigned int size)
+{
+    s_fontSize = size;
+}
+
+unsigned int LKMenuItemFont::fontSize()
+{
+    return s_fontSize;
+}
+
+void LKMenuItemFont::setFontName(const char* name)
+{
+    if (name)
+        defaultFontName() = name;
+}
+
+const char* LKMenuItemFont::fontName()
+{
+    return defaultFontName().c_str();
+}
+
+void LKMenuItemFont::setFontSizeObj(unsigned int size)
+{
+    m_uFontSize = size;
+    recreateLabel();
+}
+
+void LKMenuItemFont::setFontNameObj(const char* name)
+{
+    if (!name)
+        return;
+    m_strFontName = name;
+    recreateLabel();
+}
+
+void LKMenuItemFont::recreateLabel()
+{
+    auto* textLabel = dynamic_cast<LKLabelProtocol*>(m_pLabel);
+    const char* text = textLabel ? textLabel->getString() : "";
+    // The old label goes only after the new one has copied its text.
+    LKLabelTTF* label
+        = LKLabelTTF::create(text ? text : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    setLabel(label);
 }
 
 // Sprite item

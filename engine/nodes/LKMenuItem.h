@@ -48,6 +48,69 @@ protected:
     bool m_bActivationLocked;
 };
 
+// Shows a label node (any node; texts through LKLabelProtocol) that zooms up while selected and
+// greys out while disabled.
+class LKMenuItemLabel : public LKMenuItem {
+public:
+    LKMenuItemLabel();
+    ~LKMenuItemLabel() override;
+
+    static LKMenuItemLabel* create(LKNode* label, LKObject* target, SEL_MenuHandler selector);
+    static LKMenuItemLabel* create(LKNode* label);
+    bool initWithLabel(LKNode* label, LKObject* target, SEL_MenuHandler selector);
+
+    // Passes the text to a label that shows texts and takes its new size.
+    void setString(const char* text);
+
+    virtual const lkColor3B& getDisabledColor() { return m_tDisabledColor; }
+    virtual void setDisabledColor(const lkColor3B& color) { m_tDisabledColor = color; }
+    virtual LKNode* getLabel() { return m_pLabel; }
+    // The label becomes a child anchored at its lower left; the item takes its size.
+    virtual void setLabel(LKNode* label);
+
+    void activate() override;
+    void selected() override;
+    void unselected() override;
+    void setEnabled(bool enabled) override;
+
+protected:
+    lkColor3B m_tDisabledColor;
+    lkColor3B m_tColorBackup;
+    // A child, retained as well so that a label taken out of the tree cannot dangle.
+    LKNode* m_pLabel;
+    // The scale the zoom returns to.
+    float m_fOriginalScale;
+};
+
+// A label item with a system-font label; new items take the class-wide font name and size.
+class LKMenuItemFont : public LKMenuItemLabel {
+public:
+    LKMenuItemFont();
+
+    static LKMenuItemFont* create(const char* text);
+    static LKMenuItemFont* create(const char* text, LKObject* target, SEL_MenuHandler selector);
+    bool initWithString(const char* text, LKObject* target, SEL_MenuHandler selector);
+
+    // Class-wide, for items made later.
+    static void setFontSize(unsigned int size);
+    static unsigned int fontSize();
+    // Null is ignored.
+    static void setFontName(const char* name);
+    static const char* fontName();
+
+    // This item's own font; the label is made again with its current text.
+    void setFontSizeObj(unsigned int size);
+    unsigned int fontSizeObj() const { return m_uFontSize; }
+    void setFontNameObj(const char* name);
+    const char* fontNameObj() const { return m_strFontName.c_str(); }
+
+protected:
+    void recreateLabel();
+
+    unsigned int m_uFontSize;
+    std::string m_strFontName;
+};
+
 class LKMenuItemSprite : public LKMenuItem {
 public:
     LKMenuItemSprite();

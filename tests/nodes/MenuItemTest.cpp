@@ -3,6 +3,7 @@
 
 #include "base/LKArray.h"
 #include "base/LKString.h"
+#include "nodes/LKLabelProtocol.h"
 #include "nodes/LKMenuItem.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,124 @@ TEST_F(MenuItemTest, ItemRectangleFollowsPositionAndAnchor)
     EXPECT_TRUE(item->isSelected());
     item->unselected();
     EXPECT_FALSE(item->isSelected());
+}
+
+// A node that shows a text: its width is 10 per character.
+class TextNode : public LKNode, public LKLabelProtocol {
+public:
+    static TextNode* create(const char* text)
+    {
+        auto* node = new TextNode();
+        node->setString(text);
+        node->autorelease();
+        return node;
+    }
+    void setString(const char* text) override
+    {
+        m_text = text ? text : "";
+        setContentSize(LKSize(10.0f * m_text.size(), 20));
+    }
+    const char* getString() override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+TEST_F(MenuItemTest, LabelItemTakesItsLabelsSizeAndText)
+{
+    TextNode* text = TextNode::create("Play");
+    LKMenuItemLabel* item = LKMenuItemLabel::create(text, &receiver, menu_selector(Receiver::clicked));
+    EXPECT_EQ(item->getLabel(), text);
+    EXPECT_EQ(text->getParent(), item);
+    EXPECT_EQ(text->getAnchorPoint().x, 0.0f);
+    EXPECT_EQ(item->getContentSize().width, 40);
+    EXPECT_TRUE(item->isCascadeColorEnabled());
+
+    item->setString("Options");
+    EXPECT_STREQ(text->getString(), "Options");
+    EXPECT_EQ(item->getContentSize().width, 70);
+
+    // The same label again keeps it; another replaces it; none removes it.
+    item->setLabel(text);
+    EXPECT_EQ(text->getParent(), item);
+    TextNode* other = TextNode::create("Quit");
+    item->setLabel(other);
+    EXPECT_EQ(text->getParent(), nullptr);
+    EXPECT_EQ(item->getChildrenCount(), 1u);
+    EXPECT_EQ(item->getContentSize().width, 40);
+    item->setLabel(nullptr);
+    EXPECT_EQ(item->getChildrenCount(), 0u);
+    item->setString("nothing to show it");
+
+    // A label that shows no text keeps its size.
+    LKNode* plain = LKNode::create();
+    plain->setContentSize(LKSize(5, 5));
+    LKMenuItemLabel* boxed = LKMenuItemLabel::create(plain);
+    boxed->setString("ignored");
+    EXPECT_EQ(boxed->getContentSize().width, 5);
+}
+
+TEST_F(MenuItemTest, LabelItemZoomsFromItsRestScale)
+{
+    LKMenuItemLabel* item = staged(LKMenuItemLabel::create(TextNode::create("Play")));
+    item->setScale(2.0f);
+    item->selected();
+    EXPECT_TRUE(item->isSelected());
+    advance(kFrame, 8);
+    EXPECT_FLOAT_EQ(item->getScale(), 2.4f);
+    item->unselected();
+    advance(kFrame, 8);
+    EXPECT_FLOAT_EQ(item->getScale(), 2.0f);
+
+    // Selecting again while the zoom runs keeps 2.0 as the rest scale.
+    item->selected();
+    advance(kFrame, 3);
+    EXPECT_GT(item->getScale(), 2.0f);
+    item->selected();
+    advance(kFrame, 8);
+    EXPECT_FLOAT_EQ(item->getScale(), 2.4f);
+    item->unselected();
+    advance(kFrame, 8);
+    EXPECT_FLOAT_EQ(item->getScale(), 2.0f);
+
+    // Activation stops the zoom at the rest scale.
+    item->selected();
+    advance(kFrame, 3);
+    item->activate();
+    EXPECT_FLOAT_EQ(item->getScale(), 2.0f);
+    EXPECT_EQ(item->numberOfRunningActions(), 0u);
+
+    // A disabled label item neither zooms nor activates.
+    item->unselected();
+    advance(kFrame, 40);
+    item->setEnabled(false);
+    item->selected();
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_EQ(item->numberOfRunningActions(), 0u);
+    item->activate();
+    EXPECT_FALSE(item->isActivationLocked());
+}
+
+TEST_F(MenuItemTest, DisabledLabelItemIsGreyed)
+{
+    TextNode* text = TextNode::create("Play");
+    text->setColor(lkc3(200, 10, 20));
+    LKMenuItemLabel* item = LKMenuItemLabel::create(text);
+    EXPECT_EQ(item->getDisabledColor().r, 126);
+    item->setEnabled(false);
+    EXPECT_EQ(text->getColor().r, 126);
+    EXPECT_EQ(text->getColor().g, 126);
+    EXPECT_EQ(text->getColor().b, 126);
+    // Disabling twice keeps the first colour to come back to.
+    item->setEnabled(false);
+    item->setEnabled(true);
+    EXPECT_EQ(text->getColor().r, 200);
+    EXPECT_EQ(text->getColor().g, 10);
+    EXPECT_EQ(text->getColor().b, 20);
+
+    item->setDisabledColor(lkc3(1, 2, 3));
+    item->setEnabled(false);
+    EXPECT_EQ(text->getColor().b, 3);
 }
 
 TEST_F(MenuItemTest, SpriteItemPlacesAndShowsItsImages)
