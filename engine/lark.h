@@ -59,6 +59,7 @@
 #include "nodes/LKLabelTTF.h"
 #include "nodes/LKMenu.h"
 #include "nodes/LKMenuItem.h"
+#include "nodes/LKTextFieldTTF.h"
 #include "platform/AtomicFile.h"
 #include "platform/EAGLView.h"
 #include "platform/ImageDecoders.h"
