@@ -54,6 +54,7 @@
 #include "base/xxtea.h"
 #include "controls/LKScrollView.h"
 #include "nodes/LKBMFontConfiguration.h"
+#include "nodes/LKLabelAtlas.h"
 #include "nodes/LKLabelBMFont.h"
 #include "nodes/LKLabelProtocol.h"
 #include "nodes/LKLabelTTF.h"

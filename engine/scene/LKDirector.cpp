@@ -9,6 +9,7 @@
 #include "base/mxmath/mxMat4.h"
 #include "base/mxmath/mxVec3.h"
 #include "nodes/LKBMFontConfiguration.h"
+#include "nodes/LKLabelAtlas.h"
 #include "nodes/LKLabelBMFont.h"
 #include "platform/LKAccelerometer.h"
 #include "platform/LKApplication.h"
@@ -30,6 +31,7 @@
 
 #include <GLES2/gl2.h>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <typeinfo>
 
@@ -110,6 +112,9 @@ LKDirector::LKDirector()
     , m_bDisplayStats(false)
     , m_fAccumDt(0)
     , m_fFrameRate(0)
+    , m_pFPSLabel(nullptr)
+    , m_pSPFLabel(nullptr)
+    , m_pDrawsLabel(nullptr)
     , m_bPaused(false)
     , m_uTotalFrames(0)
     , m_uFrames(0)
@@ -132,6 +137,7 @@ LKDirector::~LKDirector()
     if (m_pobOpenGLView)
         m_pobOpenGLView->setTouchDelegate(nullptr);
 
+    releaseStatsLabels();
     for (LKObject* object : { static_cast<LKObject*>(m_pRunningScene),
              static_cast<LKObject*>(m_pNotificationNode), static_cast<LKObject*>(m_pobScenesStack),
              static_cast<LKObject*>(m_pScheduler), static_cast<LKObject*>(m_pActionManager),
@@ -159,6 +165,7 @@ bool LKDirector::init()
     m_uTotalFrames = m_uFrames = 0;
     m_fAccumDt = 0;
     m_fFrameRate = 0;
+    m_pFPSLabel = m_pSPFLabel = m_pDrawsLabel = nullptr;
     m_tLastUpdate = lk_timeval { 0, 0 };
     m_fSecondsPerFrame = 0;
     m_bPaused = false;
@@ -471,23 +478,48 @@ void LKDirector::showStats()
     ++m_uFrames;
     m_fAccumDt += m_fDeltaTime;
 
-    // The labels that show these figures need the character-map label; the figures are kept
-    // meanwhile.
+    // The figures are kept also while there are no labels to show them.
+    const bool labels = m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel;
     if (m_fAccumDt > 0.5f) {
+        char text[32];
+        if (labels) {
+            snprintf(text, sizeof(text), "%.3f", m_fSecondsPerFrame);
+            m_pSPFLabel->setString(text);
+        }
         m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
         m_uFrames = 0;
         m_fAccumDt = 0;
+        if (labels) {
+            snprintf(text, sizeof(text), "%.1f", m_fFrameRate);
+            m_pFPSLabel->setString(text);
+            snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+            m_pDrawsLabel->setString(text);
+        }
+    }
+    if (labels) {
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
     }
 
     g_uNumberOfDraws = 0;
 }
 
+void LKDirector::releaseStatsLabels()
+{
+    for (LKLabelAtlas** label : { &m_pFPSLabel, &m_pSPFLabel, &m_pDrawsLabel }) {
+        if (*label)
+            (*label)->release();
+        *label = nullptr;
+    }
+}
+
 void LKDirector::createStatsLabel()
 {
     LKTextureCache* textureCache = LKTextureCache::sharedTextureCache();
-    // The glyph texture is made afresh with every set of labels. Until the character-map label
-    // exists there are no labels to release, so an earlier glyph texture stands for them.
-    if (textureCache->textureForKey(kFPSImagesKey)) {
+    // The glyph texture is made afresh with every set of labels.
+    if (m_pFPSLabel && m_pSPFLabel) {
+        releaseStatsLabels();
         textureCache->removeTextureForKey(kFPSImagesKey);
         LKFileUtils::sharedFileUtils()->purgeCachedEntries();
     }
@@ -497,16 +529,35 @@ void LKDirector::createStatsLabel()
     LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
 
     LKImage* image = new LKImage();
+    LKTexture2D* texture = nullptr;
     if (image->initWithImageData(lk_fps_images_png, static_cast<int>(lk_fps_images_len()), kFmtPng))
-        textureCache->addUIImage(image, kFPSImagesKey);
+        texture = textureCache->addUIImage(image, kFPSImagesKey);
     image->release();
 
-    // The FPS ("00.0"), SPF ("0.000") and draws ("000") label atlases, 12 x 32 glyphs from '.' at
-    // scale 1 and ignoring the content scale, come here once the character-map label exists.
+    // Glyphs of 12 x 32 pixels from the full stop, whatever the content scale.
+    auto makeLabel = [texture](const char* text) -> LKLabelAtlas* {
+        LKLabelAtlas* label = new LKLabelAtlas();
+        label->setIgnoreContentScaleFactor(true);
+        if (!label->initWithString(text, texture, 12, 32, '.')) {
+            label->release();
+            return nullptr;
+        }
+        label->setScale(1.0f);
+        return label;
+    };
+    m_pFPSLabel = makeLabel("00.0");
+    m_pSPFLabel = makeLabel("0.000");
+    m_pDrawsLabel = makeLabel("000");
 
     LKTexture2D::setDefaultAlphaPixelFormat(previousFormat);
 
-    // Then, from the visible origin O: the draws label at O + (0, 34), SPF at O + (0, 17), FPS at O.
+    const LKPoint origin = getVisibleOrigin();
+    if (m_pDrawsLabel)
+        m_pDrawsLabel->setPosition(LKPoint(origin.x, origin.y + 34));
+    if (m_pSPFLabel)
+        m_pSPFLabel->setPosition(LKPoint(origin.x, origin.y + 17));
+    if (m_pFPSLabel)
+        m_pFPSLabel->setPosition(origin);
 }
 
 void LKDirector::pause()
@@ -721,6 +772,7 @@ void LKDirector::purgeDirector()
     m_pobScenesStack->removeAllObjects();
 
     stopAnimation();
+    releaseStatsLabels();
 
     for (auto purge : kPurgeOrder)
         purge();

@@ -15,6 +15,7 @@ class LKAccelerometer;
 class LKActionManager;
 class LKArray;
 class LKEGLView;
+class LKLabelAtlas;
 class LKNode;
 class LKScene;
 class LKScheduler;
@@ -165,6 +166,7 @@ protected:
     void purgeDirector();
     void calculateDeltaTime();
     void showStats();
+    void releaseStatsLabels();
 
     LKScheduler* m_pScheduler;
     LKActionManager* m_pActionManager;
@@ -180,6 +182,9 @@ protected:
     bool m_bDisplayStats;
     float m_fAccumDt;
     float m_fFrameRate;
+    LKLabelAtlas* m_pFPSLabel;
+    LKLabelAtlas* m_pSPFLabel;
+    LKLabelAtlas* m_pDrawsLabel;
     bool m_bPaused;
     unsigned int m_uTotalFrames;
     unsigned int m_uFrames;
