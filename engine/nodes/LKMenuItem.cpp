@@ -4,6 +4,7 @@
 #include "actions/LKActionInterval.h"
 #include "actions/LKPropertyActions.h"
 #include "base/LKArray.h"
+#include "nodes/LKLabelAtlas.h"
 #include "nodes/LKLabelProtocol.h"
 #include "nodes/LKLabelTTF.h"
 #include "render/LKSprite.h"
@@ -265,6 +266,40 @@ void LKMenuItemLabel::setEnabled(bool enabled)
         }
     }
     LKMenuItem::setEnabled(enabled);
+}
+
+// Character-map item
+
+LKMenuItemAtlasFont* LKMenuItemAtlasFont::create(
+    const char* text, const char* charMapFile, int itemWidth, int itemHeight, char startCharMap)
+{
+    return create(text, charMapFile, itemWidth, itemHeight, startCharMap, nullptr, nullptr);
+}
+
+LKMenuItemAtlasFont* LKMenuItemAtlasFont::create(const char* text, const char* charMapFile, int itemWidth,
+    int itemHeight, char startCharMap, LKObject* target, SEL_MenuHandler selector)
+{
+    LKMenuItemAtlasFont* item = new LKMenuItemAtlasFont();
+    return finish(
+        item, item->initWithString(text, charMapFile, itemWidth, itemHeight, startCharMap, target, selector));
+}
+
+bool LKMenuItemAtlasFont::initWithString(const char* text, const char* charMapFile, int itemWidth,
+    int itemHeight, char startCharMap, LKObject* target, SEL_MenuHandler selector)
+{
+    LKLabelAtlas* label = nullptr;
+    // A half-made label could not draw: a map that fails leaves the item without one.
+    if (itemWidth > 0 && itemHeight > 0) {
+        label = new LKLabelAtlas();
+        if (label->initWithString(text ? text : "", charMapFile, static_cast<unsigned int>(itemWidth),
+                static_cast<unsigned int>(itemHeight), static_cast<unsigned char>(startCharMap))) {
+            label->autorelease();
+        } else {
+            delete label;
+            label = nullptr;
+        }
+    }
+    return initWithLabel(label, target, selector);
 }
 
 // Font item

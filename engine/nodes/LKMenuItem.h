@@ -82,6 +82,17 @@ protected:
     float m_fOriginalScale;
 };
 
+// A label item with a character-map label; a map that does not load leaves it without a label.
+class LKMenuItemAtlasFont : public LKMenuItemLabel {
+public:
+    static LKMenuItemAtlasFont* create(
+        const char* text, const char* charMapFile, int itemWidth, int itemHeight, char startCharMap);
+    static LKMenuItemAtlasFont* create(const char* text, const char* charMapFile, int itemWidth,
+        int itemHeight, char startCharMap, LKObject* target, SEL_MenuHandler selector);
+    bool initWithString(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
+        char startCharMap, LKObject* target, SEL_MenuHandler selector);
+};
+
 // A label item with a system-font label; new items take the class-wide font name and size.
 class LKMenuItemFont : public LKMenuItemLabel {
 public:
