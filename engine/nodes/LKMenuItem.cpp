@@ -517,6 +517,9 @@ void LKMenuItemSprite::setEnabled(bool enabled)
 
 void LKMenuItemSprite::runZoom(LKNode* image, float scale)
 {
+    // An image taken out of the item by hand would be kept alive by an action that never runs.
+    if (image->getParent() != this)
+        return;
     // Inside a sequence the scale-to reads its start scale at the first step, not now.
     LKActionInterval* zoom = LKEaseBackOut::create(LKScaleTo::create(0.1f, scale));
     image->runAction(LKSequence::create(zoom, nullptr));
