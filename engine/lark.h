@@ -2,14 +2,18 @@
 // Everything the engine offers, in one include.
 
 #include "actions/LKAction.h"
+#include "actions/LKActionCamera.h"
 #include "actions/LKActionCopy.h"
 #include "actions/LKActionEase.h"
 #include "actions/LKActionInstant.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
 #include "actions/LKActionTween.h"
+#include "actions/LKAnimate.h"
+#include "actions/LKCardinalSpline.h"
 #include "actions/LKFollow.h"
 #include "actions/LKPropertyActions.h"
+#include "actions/LKTargetedAction.h"
 #include "base/ArrayStorage.h"
 #include "base/CZHelperFunc.h"
 #include "base/ConvertUTF.h"
