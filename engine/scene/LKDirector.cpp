@@ -518,8 +518,9 @@ void LKDirector::createStatsLabel()
 {
     LKTextureCache* textureCache = LKTextureCache::sharedTextureCache();
     // The glyph texture is made afresh with every set of labels.
-    if (m_pFPSLabel && m_pSPFLabel) {
-        releaseStatsLabels();
+    const bool remake = m_pFPSLabel && m_pSPFLabel;
+    releaseStatsLabels();
+    if (remake) {
         textureCache->removeTextureForKey(kFPSImagesKey);
         LKFileUtils::sharedFileUtils()->purgeCachedEntries();
     }

@@ -191,6 +191,43 @@ TEST_F(LabelBMFontTest, LinesBreakAtWhiteSpaceOrInsideWordsWhenAsked)
     }
 }
 
+TEST_F(LabelBMFontTest, NewGlyphsTakeTheLabelsColourAndOpacity)
+{
+    LKLabelBMFont* label = LKLabelBMFont::create("a", "fonts/plain.fnt");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isOpacityModifyRGB());
+    label->setColor({ 0, 0, 200 });
+    label->setOpacity(128);
+    label->setString("ab");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        LKSprite* sprite = glyph(label, i);
+        EXPECT_EQ(sprite->getDisplayedOpacity(), 128);
+        const lkColor3B& color = sprite->getDisplayedColor();
+        EXPECT_EQ(RGBA({ color.r, color.g, color.b, 0 }), RGBA({ 0, 0, 200, 0 }));
+        // Premultiplied glyphs darken with their opacity.
+        const lkColor4B& vertex = sprite->getQuad().bl.colors;
+        EXPECT_EQ(RGBA({ vertex.r, vertex.g, vertex.b, vertex.a }), RGBA({ 0, 0, 100, 128 }));
+    }
+}
+
+TEST_F(LabelBMFontTest, ChildrenOfOtherTagsDoNotDisturbLineBreaking)
+{
+    LKLabelBMFont* label = LKLabelBMFont::create("hello world", "fonts/plain.fnt");
+    ASSERT_NE(label, nullptr);
+    for (int tag : { -1, 1000 }) {
+        LKSprite* extra = new LKSprite();
+        extra->initWithTexture(label->getTexture(), LKRect(0, 0, 8, 8));
+        label->addChild(extra, 0, tag);
+        extra->release();
+    }
+    label->setWidth(100);
+    EXPECT_EQ(laidOut(label), "hello\nworld");
+    // Both lines are 48 wide in a label 50 wide.
+    label->setAlignment(kLKTextAlignmentRight);
+    EXPECT_FLOAT_EQ(glyph(label, 6)->getPosition().x, 6);
+}
+
 TEST_F(LabelBMFontTest, BrokenLinesAreLaidOutAgain)
 {
     LKLabelBMFont* label = LKLabelBMFont::create("hello world", "fonts/plain.fnt", 100);

@@ -276,7 +276,9 @@ TEST_F(LabelTTFTest, RenderingDefinitionScalesSizesToPixels)
     } sizes[] = { { 12.5f, 25 }, { 12.7f, 25 }, { 12, 24 } };
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.points);
-        auto* label = static_cast<InspectedLabel*>(LKLabelTTF::create("Hi", "Arial", s.points));
+        auto* label = new InspectedLabel();
+        ASSERT_TRUE(label->initWithString("Hi", "Arial", s.points));
+        label->autorelease();
         label->enableShadow(LKSize(2, -2), 0.75f, 1.5f, false);
         label->enableStroke(lkc3(10, 20, 30), 1.5f, false);
         label->setDimensions(LKSize(40, 20));
