@@ -11,6 +11,7 @@
 #include "platform/LKDevice.h"
 #include "platform/LKEGLView.h"
 #include "scene/LKDirector.h"
+#include "scene/LKGrid.h"
 #include "scene/LKTouch.h"
 
 #include <GLES2/gl2.h>
@@ -450,6 +451,13 @@ void LKScrollView::visit()
         return;
 
     mxGLPushMatrix();
+    // Held across the drawing: a script run by a child could replace the grid.
+    LKGridBase* grid = getGrid() && getGrid()->isActive() ? getGrid() : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+        transformAncestors();
+    }
     transform();
     beforeDraw();
 
@@ -471,6 +479,10 @@ void LKScrollView::visit()
     m_uOrderOfArrival = 0;
 
     afterDraw();
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     mxGLPopMatrix();
 }
 

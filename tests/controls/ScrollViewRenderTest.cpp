@@ -1,6 +1,7 @@
 #include "SceneRenderer.h"
 
 #include "controls/LKScrollView.h"
+#include "scene/LKGrid.h"
 #include "scene/LKLayer.h"
 #include "scene/LKScene.h"
 
@@ -62,6 +63,28 @@ TEST_F(ScrollViewRenderTest, DrawingIsClippedToTheView)
             EXPECT_EQ(isRed(frame.at(p.x, p.y)), p.red) << c.clipping << " at " << p.x << "," << p.y;
         EXPECT_TRUE(isBlue(frame.at(60, 4))) << frame.at(60, 4);
     }
+}
+
+TEST_F(ScrollViewRenderTest, AnActiveGridDrawsTheClippedView)
+{
+    LKScene* plainScene = LKScene::create();
+    redView(plainScene);
+    const Framebuffer plain = render(plainScene);
+
+    LKScene* scene = LKScene::create();
+    LKScrollView* view = redView(scene);
+    LKGrid3D* grid = LKGrid3D::create(LKSize(2, 2));
+    ASSERT_NE(grid, nullptr);
+    view->setGrid(grid);
+    grid->setActive(true);
+    const unsigned int draws = g_uNumberOfDraws;
+    const Framebuffer frame = render(scene);
+    EXPECT_GT(g_uNumberOfDraws - draws, 1u) << "the view is drawn into the grid, then the grid's mesh";
+    ASSERT_EQ(frame.rgba.size(), plain.rgba.size());
+    int differing = 0;
+    for (size_t i = 0; i < frame.rgba.size(); ++i)
+        differing += std::abs(frame.rgba[i] - plain.rgba[i]) > 1;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ScrollViewRenderTest, NestedViewsClipToTheOverlap)
