@@ -57,8 +57,11 @@ int LKLuaBridge::retainLuaFunction(lua_State* L, int functionIndex, int* retainC
 {
     if (!L || !lua_checkstack(L, 4))
         return 0;
-    if (functionIndex < 0 && functionIndex > LUA_REGISTRYINDEX)
+    if (functionIndex < 0)
         functionIndex = lua_gettop(L) + functionIndex + 1;
+    // Only slots of the stack that hold a value: Lua does not check the index itself.
+    if (functionIndex < 1 || functionIndex > lua_gettop(L))
+        return 0;
     if (!lua_isfunction(L, functionIndex))
         return 0;
 
