@@ -7,6 +7,9 @@
 #include "base/LKString.h"
 #include "base/LKXXTEAState.h"
 #include "platform/LKCommon.h"
+#include "platform/LKUserDefault.h"
+#include "script/LKLuaObjcBridge.h"
+#include "script/LKLuaSnapshot.h"
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
 #include "script/lbindfix.h"
@@ -28,6 +31,10 @@ lk_timeval LKLuaStack::m_lasttime = { 0, 0 };
 namespace {
 
 const char* const kTraceback = "__G__TRACKBACK__";
+
+// Settings of the script debugger.
+const char* const kDebuggerEnabledKey = "LarkDebuggerEnabled";
+const char* const kDebuggerKeyKey = "LarkDebuggerKey";
 
 // Truncates towards zero; values beyond the int range stay at its ends, NaN gives 0.
 int truncateToInt(lua_Number number)
@@ -134,9 +141,9 @@ const lua_CFunction kOpeners[] = {
     // register_all_lark_studio_manual
     // luaopen_ExtensionsFilters
     // luaopen_ExtensionsBoneKit
-    // LKLuaObjcBridge::luaopen_luaoc
+    LKLuaObjcBridge::luaopen_luaoc, // the global LKLuaObjcBridge
     installPrint, installLoadChunksFromZIP,
-    // luaopen_snapshot
+    luaopen_snapshot, // the global LKLuaStackSnapshot
     // luaopen_LKPhysicsWorld_luabinding
     // luaopen_lark_extra_luabinding
     // luaopen_CZHelperFunc_luabinding
@@ -265,24 +272,31 @@ void LKLuaStack::connectDebugger(
     _debuggerType = debuggerType;
     if (debuggerType != 1)
         return;
+    LKUserDefault* settings = LKUserDefault::sharedUserDefault();
+    // A debugger runs any code its client sends: only on a build whose settings ask for it.
+    if (!settings->getBoolForKey(kDebuggerEnabledKey))
+        return;
+    std::string key = debugKey && debugKey[0] ? debugKey : settings->getStringForKey(kDebuggerKeyKey);
+    if (key.empty()) {
+        LKLog("Lark: debugger not started, no key in the setting %s", kDebuggerKeyKey);
+        return;
+    }
     lua_pushboolean(_state, 1);
     lua_setglobal(_state, "DEBUG_DISABLE_LARK_LUA_LOADER");
 
-    const char* texts[] = { host ? host : "127.0.0.1", debugKey ? debugKey : "vybnqdwoz",
-        workDirectory ? workDirectory : "" };
-    // The texts go into quoted Lua strings: one that would end its quotes is refused.
-    for (const char* text : texts) {
-        if (std::strpbrk(text, "'\\\n\r"))
-            return;
-    }
-    char command[512];
-    int written
-        = std::snprintf(command, sizeof(command), "require('ldt_debugger')('%s', %d, '%s', nil, nil, '%s')",
-            texts[0], port < 1 ? 10000 : port, texts[1], texts[2]);
-    // A cut command would be broken Lua.
-    if (written < 0 || written >= static_cast<int>(sizeof(command)))
+    // The texts travel as Lua values, never as part of the source.
+    if (luaL_loadstring(_state,
+            "local host, port, key, workDirectory = ...\n"
+            "return require('ldt_debugger')(host, port, key, nil, nil, workDirectory)")
+        != 0) {
+        lua_pop(_state, 1);
         return;
-    executeString(command);
+    }
+    lua_pushstring(_state, host ? host : "127.0.0.1");
+    lua_pushinteger(_state, port < 1 ? 10000 : port);
+    lua_pushlstring(_state, key.data(), key.size());
+    lua_pushstring(_state, workDirectory ? workDirectory : "");
+    executeFunction(4);
 }
 
 void LKLuaStack::addSearchPath(const char* path)

@@ -26,6 +26,8 @@ public:
     bool init();
     lua_State* getLuaState() { return _state; }
 
+    // Kind 1 starts the script debugger, only while the setting "LarkDebuggerEnabled" is on; the key is
+    // debugKey or else the setting "LarkDebuggerKey", and without one nothing starts.
     virtual void connectDebugger(
         int debuggerType, const char* host, int port, const char* debugKey, const char* workDirectory);
     // Appends "<path>/?.lua" to package.path.

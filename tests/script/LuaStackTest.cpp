@@ -2,6 +2,7 @@
 
 #include "LuaStackFixture.h"
 #include "TemporaryFolder.h"
+#include "TemporarySettings.h"
 #include "base/LKArray.h"
 #include "base/LKBool.h"
 #include "base/LKDouble.h"
@@ -446,6 +447,9 @@ TEST_F(StackTest, SearchPathsAndLoaders)
 
 TEST_F(StackTest, DebuggerConnectsOnlyForItsKind)
 {
+    TemporarySettings settings;
+    settings.settings()->setBoolForKey("LarkDebuggerEnabled", true);
+    settings.settings()->setStringForKey("LarkDebuggerKey", "s3cret");
     ASSERT_EQ(run("package.preload.ldt_debugger = function()\n"
                   "  return function(...) debuggerArgs = { n = select('#', ...), ... } end\n"
                   "end"),
@@ -455,9 +459,10 @@ TEST_F(StackTest, DebuggerConnectsOnlyForItsKind)
     EXPECT_EQ(run("assert(debuggerArgs == nil and DEBUG_DISABLE_LARK_LUA_LOADER == nil)"), "");
 
     stack->connectDebugger(1, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(stack->getDebuggerType(), 1);
     EXPECT_EQ(run("assert(DEBUG_DISABLE_LARK_LUA_LOADER == true)\n"
                   "local a = debuggerArgs\n"
-                  "assert(a.n == 6 and a[1] == '127.0.0.1' and a[2] == 10000 and a[3] == 'vybnqdwoz')\n"
+                  "assert(a.n == 6 and a[1] == '127.0.0.1' and a[2] == 10000 and a[3] == 's3cret')\n"
                   "assert(a[4] == nil and a[5] == nil and a[6] == '')"),
         "");
 
@@ -466,14 +471,72 @@ TEST_F(StackTest, DebuggerConnectsOnlyForItsKind)
                   "assert(a[1] == '10.0.0.2' and a[2] == 8172 and a[3] == 'key' and a[6] == '/work')"),
         "");
 
-    // Texts that would break out of their quotes, or not fit, run nothing.
+    // Texts reach the debugger as they are, whatever they hold; none of them runs as code.
     const std::string longDirectory(600, 'd');
-    const char* refused[] = { "x'); os.exit(3); ('", "a\\", longDirectory.c_str() };
-    for (const char* text : refused) {
+    const std::string texts[] = { "x'); os.exit(3); ('", "a\\", "line\nbreak]]", longDirectory };
+    for (const std::string& text : texts) {
         ASSERT_EQ(run("debuggerArgs = nil"), "");
-        stack->connectDebugger(1, "127.0.0.1", 1, "k", text);
-        EXPECT_EQ(run("assert(debuggerArgs == nil)"), "") << text;
+        stack->connectDebugger(1, text.c_str(), 1, text.c_str(), text.c_str());
+        lua_pushlstring(L, text.data(), text.size());
+        setGlobal("expected");
+        EXPECT_EQ(run("local a = debuggerArgs\n"
+                      "assert(a[1] == expected and a[2] == 1 and a[3] == expected and a[6] == expected)"),
+            "")
+            << text;
     }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(StackTest, DebuggerNeedsItsSettings)
+{
+    ASSERT_EQ(run("package.preload.ldt_debugger = function()\n"
+                  "  return function(...) debuggerArgs = { ... } end\n"
+                  "end"),
+        "");
+    struct Case {
+        bool enabled;
+        const char* storedKey;
+        const char* givenKey;
+        const char* expectedKey;
+    };
+    const Case cases[] = {
+        { false, "s3cret", "k", nullptr },
+        { false, "", nullptr, nullptr },
+        // No key anywhere: there is no built-in one.
+        { true, "", nullptr, nullptr },
+        { true, "", "", nullptr },
+        { true, "", "given", "given" },
+        { true, "stored", "", "stored" },
+    };
+    for (const Case& c : cases) {
+        TemporarySettings settings;
+        settings.settings()->setBoolForKey("LarkDebuggerEnabled", c.enabled);
+        settings.settings()->setStringForKey("LarkDebuggerKey", c.storedKey);
+        ASSERT_EQ(run("debuggerArgs = nil DEBUG_DISABLE_LARK_LUA_LOADER = nil"), "");
+        stack->connectDebugger(1, nullptr, 0, c.givenKey, nullptr);
+        EXPECT_EQ(stack->getDebuggerType(), 1);
+        if (c.expectedKey) {
+            lua_pushstring(L, c.expectedKey);
+            setGlobal("expected");
+            EXPECT_EQ(
+                run("assert(debuggerArgs[3] == expected and DEBUG_DISABLE_LARK_LUA_LOADER == true)"), "");
+        } else {
+            EXPECT_EQ(run("assert(debuggerArgs == nil and DEBUG_DISABLE_LARK_LUA_LOADER == nil)"), "");
+        }
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A debugger module that fails to load or run is one failed call, nothing more.
+TEST_F(StackTest, DebuggerFailuresStayInsideTheCall)
+{
+    TemporarySettings settings;
+    settings.settings()->setBoolForKey("LarkDebuggerEnabled", true);
+    settings.settings()->setStringForKey("LarkDebuggerKey", "s3cret");
+    recordTracebacks();
+    stack->connectDebugger(1, nullptr, 0, nullptr, nullptr);
+    ASSERT_EQ(tracebacks().size(), 1u);
+    EXPECT_NE(tracebacks()[0].find("ldt_debugger"), std::string::npos);
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
