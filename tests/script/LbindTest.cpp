@@ -368,20 +368,22 @@ TEST_F(LbindTest, InternedTextsMatchTheirBuffers)
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, 0);
 
-    // Many buffers, more than any cache keeps, each read twice with its text changed between.
-    std::vector<std::string> texts;
-    for (int i = 0; i < 2000; ++i) {
-        texts.push_back("text " + std::to_string(i));
-    }
-    for (int round = 0; round < 2; ++round) {
-        for (std::string& text : texts) {
-            if (round == 1) {
-                text[0] = 'T';
+    // Buffers read twice with their text changed between: a few, and more than any cache keeps.
+    for (int count : { 10, 2000 }) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) {
+            texts.push_back("text " + std::to_string(i));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (std::string& text : texts) {
+                if (round == 1) {
+                    text[0] = 'T';
+                }
+                lbind_pushinterned(L, text.c_str());
+                ASSERT_EQ(lua_type(L, -1), LUA_TSTRING);
+                EXPECT_EQ(lua_tostring(L, -1), text) << count;
+                lua_pop(L, 1);
             }
-            lbind_pushinterned(L, text.c_str());
-            ASSERT_EQ(lua_type(L, -1), LUA_TSTRING);
-            EXPECT_EQ(lua_tostring(L, -1), text);
-            lua_pop(L, 1);
         }
     }
     EXPECT_EQ(lua_gettop(L), 0);
