@@ -169,10 +169,28 @@ int resultAsInt(lua_State* L, int index)
     return 0;
 }
 
+// The Lua string of the message handler's name, kept in the registry under the address of this
+// byte: hashing the name on every call into Lua is a large part of a short call.
+char s_tracebackNameSlot;
+
+void pushTracebackName(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_tracebackNameSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, kTraceback);
+        lua_pushlightuserdata(L, &s_tracebackNameSlot);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 // Pushes the scripts' message handler below the function at functionIndex; its index, or 0.
 int insertTraceback(lua_State* L, int functionIndex)
 {
-    lua_getglobal(L, kTraceback);
+    pushTracebackName(L);
+    lua_gettable(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return 0;

@@ -24,6 +24,53 @@ void getRegistryField(lua_State* L, const char* key)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// The runtime's own tables are also kept under light userdata keys (the addresses of these
+// bytes): looking one up costs no hashing of its string key.
+char s_valueRootSlot;
+char s_uboxSlot;
+char s_superSlot;
+char s_gcSlot;
+// Table of light userdata (address of a text) to the Lua string of that text.
+char s_internSlot;
+
+// The Lua string "lbind_ubox", looked up on every push.
+char s_uboxNameSlot;
+
+void pushUboxName(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_uboxNameSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, kUbox);
+        lua_pushlightuserdata(L, &s_uboxNameSlot);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// Above this many cached texts the cache starts afresh: callers may pass texts from buffers
+// whose address changes every time.
+const lua_Number kInternLimit = 512;
+
+void setFastTable(lua_State* L, char* slot, const char* key)
+{
+    lua_pushlightuserdata(L, slot);
+    getRegistryField(L, key);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the registry table of key, through its light userdata slot when set.
+void pushFastTable(lua_State* L, char* slot, const char* key)
+{
+    lua_pushlightuserdata(L, slot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        getRegistryField(L, key);
+    }
+}
+
 // Pushes t[key] without metamethods.
 void rawGetField(lua_State* L, int t, const char* key)
 {
@@ -67,27 +114,47 @@ bool hasPeer(lua_State* L, int ud)
     return peer;
 }
 
-// True when the metatable at mt is the type's metatable or derives from it.
-bool isa(lua_State* L, int mt, const char* type)
+// True when the metatable at mt has the type named by the Lua string at name among its supertypes.
+bool derivesFrom(lua_State* L, int mt, int name)
 {
-    mt = absIndex(L, mt);
-    lua_getfield(L, LUA_REGISTRYINDEX, type);
-    bool same = lua_rawequal(L, -1, mt);
-    lua_pop(L, 1);
-    if (same) {
-        return true;
+    pushFastTable(L, &s_superSlot, kSuper);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
     }
-    getRegistryField(L, kSuper);
     lua_pushvalue(L, mt);
     lua_rawget(L, -2);
     bool derived = false;
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, type);
+        lua_pushvalue(L, name);
+        lua_rawget(L, -2);
         derived = lua_toboolean(L, -1);
         lua_pop(L, 1);
     }
     lua_pop(L, 2);
     return derived;
+}
+
+// True when the metatable at mt is the type's metatable or derives from it.
+bool isa(lua_State* L, int mt, const char* type)
+{
+    mt = absIndex(L, mt);
+    // A class metatable and its name are registered together and never replaced: a metatable
+    // registered under the type's name is the type's metatable.
+    lua_pushvalue(L, mt);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool named = type && lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), type) == 0;
+    lua_pop(L, 1);
+    if (named) {
+        return true;
+    }
+    lbind_pushinterned(L, type);
+    int name = lua_gettop(L);
+    lua_pushvalue(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool result = lua_rawequal(L, -1, mt) || (lua_isstring(L, name) && derivesFrom(L, mt, name));
+    lua_settop(L, name - 1);
+    return result;
 }
 
 void addSuper(lua_State* L, const char* type, const char* base)
@@ -122,7 +189,7 @@ void addSuper(lua_State* L, const char* type, const char* base)
 int indexUserdata(lua_State* L)
 {
     lua_getfenv(L, 1);
-    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+    if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1)) {
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
         if (!lua_isnil(L, -1)) {
@@ -464,10 +531,19 @@ int classGc(lua_State* L)
     if (!lua_istable(L, -1)) {
         return 0;
     }
-    const char* owned = nullptr;
+    int ownedMt = lua_gettop(L);
+    lua_pushvalue(L, ownedMt);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    owned = lua_tostring(L, -1);
-    if (!owned || !isa(L, mt, owned)) {
+    int owned = lua_gettop(L);
+    if (!lua_isstring(L, owned)) {
+        return 0;
+    }
+    // The owned type's metatable is the one registered under its name.
+    lua_pushvalue(L, owned);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool same = lua_rawequal(L, -1, mt);
+    lua_pop(L, 1);
+    if (!same && !derivesFrom(L, mt, owned)) {
         return 0;
     }
     lua_pushlightuserdata(L, address);
@@ -588,7 +664,7 @@ int scriptReleaseOwnership(lua_State* L)
     void* address = lbind_tousertype(L, 1, nullptr);
     bool released = false;
     if (address && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-        getRegistryField(L, kGc);
+        pushFastTable(L, &s_gcSlot, kGc);
         lua_pushlightuserdata(L, address);
         lua_rawget(L, -2);
         if (lua_rawequal(L, -1, -3)) {
@@ -719,6 +795,11 @@ void lbind_open(lua_State* L)
     lua_setfield(L, LUA_REGISTRYINDEX, kSuper);
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kGc);
+
+    setFastTable(L, &s_valueRootSlot, kValueRoot);
+    setFastTable(L, &s_uboxSlot, kUbox);
+    setFastTable(L, &s_superSlot, kSuper);
+    setFastTable(L, &s_gcSlot, kGc);
 
     getRegistryField(L, kGc);
     getRegistryField(L, kSuper);
@@ -1001,18 +1082,21 @@ int lbind_isusertable(lua_State* L, int index, const char* type, int allowAbsent
 int lbind_isusertype(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err)
 {
     index = absIndex(L, index);
-    if ((allowAbsent && isAbsent(L, index)) || lua_isnil(L, index)) {
+    // One type query: every binding call checks its arguments.
+    int kind = lua_type(L, index);
+    if ((allowAbsent && kind == LUA_TNONE) || kind == LUA_TNIL) {
         return 1;
     }
-    if (lua_istable(L, index)) {
+    if (kind == LUA_TTABLE) {
         lua_getfield(L, index, ".c_instance");
         if (lua_type(L, -1) == LUA_TUSERDATA) {
             lua_replace(L, index);
+            kind = LUA_TUSERDATA;
         } else {
             lua_pop(L, 1);
         }
     }
-    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+    if (kind == LUA_TUSERDATA && lua_getmetatable(L, index)) {
         bool ok = isa(L, -1, type);
         lua_pop(L, 1);
         if (ok) {
@@ -1085,7 +1169,7 @@ int lbind_fast_isa(lua_State* L, int firstMetatable, int secondMetatable, int su
     if (superTable) {
         lua_pushvalue(L, superTable);
     } else {
-        getRegistryField(L, kSuper);
+        pushFastTable(L, &s_superSlot, kSuper);
     }
     lua_pushvalue(L, firstMetatable);
     lua_rawget(L, -2);
@@ -1105,7 +1189,9 @@ int lbind_fast_isa(lua_State* L, int firstMetatable, int secondMetatable, int su
 
 lua_Number lbind_tonumber(lua_State* L, int index, lua_Number def)
 {
-    return isAbsent(L, index) ? def : lua_tonumber(L, index);
+    // An absent value reads as 0: only then is it worth asking whether it is there.
+    lua_Number number = lua_tonumber(L, index);
+    return number == 0 && isAbsent(L, index) ? def : number;
 }
 
 const char* lbind_tostring(lua_State* L, int index, const char* def)
@@ -1121,18 +1207,20 @@ int lbind_toboolean(lua_State* L, int index, int def)
 void* lbind_tousertype(lua_State* L, int index, void* def)
 {
     index = absIndex(L, index);
-    if (isAbsent(L, index)) {
+    int kind = lua_type(L, index);
+    if (kind == LUA_TNONE) {
         return def;
     }
-    if (lua_istable(L, index)) {
+    if (kind == LUA_TTABLE) {
         lua_getfield(L, index, ".c_instance");
         if (lua_type(L, -1) != LUA_TUSERDATA) {
             lua_pop(L, 1);
             return nullptr;
         }
         lua_replace(L, index);
+        kind = LUA_TUSERDATA;
     }
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) {
+    if (kind != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) {
         return nullptr;
     }
     return *static_cast<void**>(lua_touserdata(L, index));
@@ -1152,6 +1240,50 @@ lua_Number lbind_tofieldnumber(lua_State* L, int tableIndex, int position, lua_N
     lua_Number value = lua_isnil(L, -1) ? def : lua_tonumber(L, -1);
     lua_pop(L, 1);
     return value;
+}
+
+void lbind_pushinterned(lua_State* L, const char* text)
+{
+    if (!text) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushlightuserdata(L, &s_internSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<char*>(text));
+        lua_rawget(L, -2);
+        // The address may since hold another text.
+        if (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), text) == 0) {
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pop(L, 1);
+        lua_rawgeti(L, -1, 0);
+        lua_Number count = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        if (count >= kInternLimit) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        } else {
+            lua_pushnumber(L, count + 1);
+            lua_rawseti(L, -2, 0);
+        }
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushnumber(L, 1);
+        lua_rawseti(L, -2, 0);
+        lua_pushlightuserdata(L, &s_internSlot);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushstring(L, text);
+    lua_pushlightuserdata(L, const_cast<char*>(text));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
 }
 
 void lbind_pushboolean(lua_State* L, int value)
@@ -1188,24 +1320,31 @@ void lbind_pushusertype(lua_State* L, void* address, const char* type)
         lua_pushnil(L);
         return;
     }
-    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    lbind_pushinterned(L, type);
+    int name = lua_gettop(L);
+    lua_pushvalue(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
+        lua_settop(L, name - 1);
         return;
     }
     int mt = lua_gettop(L);
-    rawGetField(L, mt, kUbox);
+    pushUboxName(L);
+    lua_rawget(L, mt);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        getRegistryField(L, kUbox);
+        pushFastTable(L, &s_uboxSlot, kUbox);
     }
     int ubox = lua_gettop(L);
     lua_pushlightuserdata(L, address);
     lua_rawget(L, ubox);
     if (lua_type(L, -1) == LUA_TUSERDATA) {
-        lua_getmetatable(L, -1);
-        bool keep = isa(L, -1, type);
-        lua_pop(L, 1);
+        // Kept when its class is the requested one or derives from it.
+        bool keep = false;
+        if (lua_getmetatable(L, -1)) {
+            keep = lua_rawequal(L, -1, mt) || derivesFrom(L, lua_gettop(L), name);
+            lua_pop(L, 1);
+        }
         if (!keep) {
             lua_pushvalue(L, mt);
             lua_setmetatable(L, -2);
@@ -1221,8 +1360,8 @@ void lbind_pushusertype(lua_State* L, void* address, const char* type)
         lua_pushvalue(L, LUA_REGISTRYINDEX);
         lua_setfenv(L, -2);
     }
-    lua_replace(L, mt);
-    lua_settop(L, mt);
+    lua_replace(L, name);
+    lua_settop(L, name);
 }
 
 void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* type)
@@ -1237,7 +1376,7 @@ void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* t
 
 void lbind_add_value_to_root(lua_State* L, void* address)
 {
-    getRegistryField(L, kValueRoot);
+    pushFastTable(L, &s_valueRootSlot, kValueRoot);
     lua_pushlightuserdata(L, address);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
@@ -1246,7 +1385,7 @@ void lbind_add_value_to_root(lua_State* L, void* address)
 
 void lbind_remove_value_from_root(lua_State* L, void* address)
 {
-    getRegistryField(L, kValueRoot);
+    pushFastTable(L, &s_valueRootSlot, kValueRoot);
     lua_pushlightuserdata(L, address);
     lua_pushnil(L);
     lua_rawset(L, -3);
@@ -1260,7 +1399,7 @@ int lbind_register_gc(lua_State* L, int index)
     if (!address || !lua_getmetatable(L, index)) {
         return 0;
     }
-    getRegistryField(L, kGc);
+    pushFastTable(L, &s_gcSlot, kGc);
     lua_pushlightuserdata(L, address);
     lua_rawget(L, -2);
     bool registered = !lua_isnil(L, -1);

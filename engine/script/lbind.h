@@ -58,6 +58,9 @@ void lbind_pushboolean(lua_State* L, int value);
 void lbind_pushnumber(lua_State* L, lua_Number value);
 void lbind_pushstring(lua_State* L, const char* value);
 void lbind_pushuserdata(lua_State* L, void* value);
+// Pushes the text as lua_pushstring does (nil for null), without hashing it again when the same
+// address was pushed before: for names at a fixed address, such as literals.
+void lbind_pushinterned(lua_State* L, const char* text);
 void lbind_pushusertype(lua_State* L, void* address, const char* type);
 void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* type);
 void lbind_add_value_to_root(lua_State* L, void* address);

@@ -27,17 +27,66 @@ std::map<unsigned int, std::string>& typeMap()
     return *map;
 }
 
+// Each table is also kept under a light userdata key (the address of its slot byte), so that the
+// hot paths find it without hashing its string key.
+char s_ptrSlot;
+char s_typeSlot;
+char s_functionSlot;
+
+char* slotOf(const char* key)
+{
+    return key == kPtrMapping ? &s_ptrSlot : key == kTypeMapping ? &s_typeSlot : &s_functionSlot;
+}
+
 void pushRegistryTable(lua_State* L, const char* key)
 {
-    lua_pushstring(L, key);
+    lua_pushlightuserdata(L, slotOf(key));
     lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, key);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
 }
 
 void newRegistryTable(lua_State* L, const char* key)
 {
-    lua_pushstring(L, key);
     lua_newtable(L);
+    lua_pushstring(L, key);
+    lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, slotOf(key));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+struct TypeCacheEntry {
+    const std::type_info* info;
+    unsigned int hash;
+    // The mapped Lua class (null when none) and the size of the type map it was read at: the map
+    // only grows, so an unchanged size means an unchanged answer.
+    const char* name;
+    size_t mapSize;
+};
+
+// The Lua class recorded for the object's dynamic type, or null. Hashing the mangled name and
+// searching the map on every push is what a push costs most, so both are kept per type.
+const char* mappedTypeOf(const std::type_info& info)
+{
+    constexpr size_t kSlots = 64;
+    thread_local TypeCacheEntry cache[kSlots] = {};
+    TypeCacheEntry& entry = cache[(reinterpret_cast<uintptr_t>(&info) >> 3) % kSlots];
+    const size_t mapSize = typeMap().size();
+    if (entry.info != &info) {
+        entry.info = &info;
+        entry.hash = class_hash_code(info);
+        entry.mapSize = mapSize + 1;
+    }
+    if (entry.mapSize != mapSize) {
+        entry.name = lbindfix_type_for_hash(entry.hash);
+        entry.mapSize = mapSize;
+    }
+    return entry.name;
 }
 
 } // namespace
@@ -122,16 +171,12 @@ int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* 
         lua_pushnil(L);
         return -1;
     }
-    const char* mapped = lbindfix_type_for_hash(class_hash_code(typeid(*object)));
+    const char* mapped = mappedTypeOf(typeid(*object));
     const char* type = mapped ? mapped : typeName;
     // A class Lua does not know gets nil (one value, as callers expect) and no records.
-    bool known = false;
-    if (type) {
-        lua_getfield(L, LUA_REGISTRYINDEX, type);
-        known = lua_istable(L, -1);
-        lua_pop(L, 1);
-    }
-    if (!known) {
+    const int top = lua_gettop(L);
+    lbind_pushusertype_and_addtoroot(L, object, type);
+    if (lua_gettop(L) == top) {
         lua_pushnil(L);
         return -1;
     }
@@ -149,7 +194,6 @@ int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* 
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    lbind_pushusertype_and_addtoroot(L, object, type);
     return 0;
 }
 
@@ -182,12 +226,14 @@ int lbindfix_remove_lkobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     const char* type = lua_tostring(L, -1);
+    const int typeName = lua_gettop(L);
     lua_pushinteger(L, refid);
     lua_pushnil(L);
     lua_rawset(L, -4);
 
     // Lua must no longer own the address: a later object there would be freed by the collector.
-    pushRegistryTable(L, "lbind_gc");
+    lbind_pushinterned(L, "lbind_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, ptr);
         lua_pushnil(L);
@@ -195,24 +241,30 @@ int lbindfix_remove_lkobject_by_refid(lua_State* L, int refid)
     }
     lua_pop(L, 1);
 
-    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    lua_pushvalue(L, typeName);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, "lbind_ubox");
+        lbind_pushinterned(L, "lbind_ubox");
         lua_rawget(L, -2);
     } else {
         lua_pushnil(L);
     }
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        pushRegistryTable(L, "lbind_ubox");
+        lbind_pushinterned(L, "lbind_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
     }
     int ubox = lua_gettop(L);
 
     lbind_remove_value_from_root(L, ptr);
 
-    lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, ubox);
-    if (lua_isnil(L, -1) || !lua_istable(L, ubox)) {
+    if (lua_istable(L, ubox)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, ubox);
+    } else {
+        lua_pushnil(L);
+    }
+    if (lua_isnil(L, -1)) {
         std::printf("[LUA ERROR] remove LKObject with NULL ubox, refid: %d, ptr: %x, type: %s\n", refid,
             static_cast<unsigned int>(reinterpret_cast<uintptr_t>(ptr)), type);
         lua_settop(L, top);

@@ -173,6 +173,23 @@ TEST_F(HandlerIdTest, ObjectArrivesUnderItsOwnRegisteredClass)
     node->release();
 }
 
+// Registered only by the test below, after its first object was pushed.
+class LateMappedNode : public TestNode { };
+
+TEST_F(HandlerIdTest, ClassMappedAfterAPushIsUsedByLaterPushes)
+{
+    auto* first = new LateMappedNode();
+    auto* second = new LateMappedNode();
+    pushAs(first, "TestNode", "first");
+    lbindfix_add_type_mapping(class_hash_code(typeid(LateMappedNode)), "TestSprite");
+    pushAs(second, "TestNode", "second");
+    EXPECT_EQ(run("assert(lbind.type(first) == 'TestNode', lbind.type(first))"), "");
+    EXPECT_EQ(run("assert(lbind.type(second) == 'TestSprite', lbind.type(second))"), "");
+    EXPECT_EQ(run("first = nil; second = nil"), "");
+    first->release();
+    second->release();
+}
+
 TEST_F(HandlerIdTest, PushedAsBaseThenDerivedKeepsOneUserdata)
 {
     auto* plain = new PlainSprite();

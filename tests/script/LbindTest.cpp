@@ -1,5 +1,6 @@
 #include "script/lbind.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lualib.h>
@@ -324,6 +325,68 @@ TEST_F(LbindTest, OneUserdataPerAddressKeepsTheMostSpecificClass)
     lbind_pushusertype(L, &sprite, "Unregistered");
     EXPECT_EQ(lua_gettop(L), 1);
     lua_settop(L, 0);
+}
+
+// Type names are remembered by address to save hashing; a buffer that is reused for another
+// name must still be read as the name it holds now.
+TEST_F(LbindTest, TypeNamesFromReusedBuffersAreReadAsTheyAreNow)
+{
+    char name[16] = "Node";
+    Node node;
+    Sprite sprite;
+    lbind_pushusertype(L, &node, name);
+    std::snprintf(name, sizeof(name), "Sprite");
+    lbind_pushusertype(L, &sprite, name);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_STREQ(lbind_typename(L, 1), "Node");
+    EXPECT_STREQ(lbind_typename(L, 2), "Sprite");
+
+    struct Case {
+        int index;
+        const char* type;
+        bool passes;
+    };
+    const Case cases[] = {
+        { 1, "Sprite", false },
+        { 1, "Node", true },
+        { 2, "Node", true },
+        { 2, "Sprite", true },
+        { 2, "Unregistered", false },
+        { 1, "Unregistered", false },
+    };
+    for (const Case& c : cases) {
+        std::snprintf(name, sizeof(name), "%s", c.type);
+        lbind_Error err {};
+        EXPECT_EQ(lbind_isusertype(L, c.index, name, 0, &err), c.passes ? 1 : 0) << c.index << " " << c.type;
+    }
+    lua_settop(L, 0);
+}
+
+TEST_F(LbindTest, InternedTextsMatchTheirBuffers)
+{
+    lbind_pushinterned(L, nullptr);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, 0);
+
+    // Buffers read twice with their text changed between: a few, and more than any cache keeps.
+    for (int count : { 10, 2000 }) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) {
+            texts.push_back("text " + std::to_string(i));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (std::string& text : texts) {
+                if (round == 1) {
+                    text[0] = 'T';
+                }
+                lbind_pushinterned(L, text.c_str());
+                ASSERT_EQ(lua_type(L, -1), LUA_TSTRING);
+                EXPECT_EQ(lua_tostring(L, -1), text) << count;
+                lua_pop(L, 1);
+            }
+        }
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(LbindTest, AnchoredUserdataOutlivesCollection)
