@@ -14,6 +14,7 @@ class LKClock;
 
 namespace lark::host {
 
+class ActivationReport;
 class TouchScript;
 
 class AppController {
@@ -21,8 +22,8 @@ public:
     explicit AppController(const HostOptions& options);
     ~AppController();
 
-    // The exit status: 0 after a clean run, 1 when something could not be opened or written. The
-    // reason is printed on standard error.
+    // The exit status: 0 after a clean run, 1 when something could not be opened or written, or an
+    // off-screen run could not start its game (a window goes on). The reason is printed.
     int run();
 
     // Ends the run after the frame being drawn; safe from a signal handler.
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<LKClock> m_clock;
     std::unique_ptr<EAGLView> m_view;
     std::unique_ptr<TouchScript> m_touchScript;
+    std::unique_ptr<ActivationReport> m_activationReport;
     int64_t m_startTime = 0;
     bool m_started = false;
 };
