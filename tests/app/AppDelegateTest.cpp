@@ -7,6 +7,7 @@
 
 #include "GLTestSetup.h"
 #include "RecordingScriptEngine.h"
+#include "StartBundle.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
 
@@ -108,7 +109,8 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     TouchRecorder* recorder = new TouchRecorder();
     TestAppDelegate application(recorder);
     host::HostOptions options;
-    options.bundle = folder.makeFolder("bundle");
+    options.bundle = lark::testing::makeQuietBundle(folder);
+    options.launchWait = 0;
     options.documents = folder / "documents";
     options.headless = true;
     options.frames = 4;
@@ -200,7 +202,8 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
         GTEST_SKIP() << "an earlier host run in this process holds the GL view";
     TouchSceneAppDelegate application;
     host::HostOptions options;
-    options.bundle = folder.makeFolder("bundle");
+    options.bundle = lark::testing::makeQuietBundle(folder);
+    options.launchWait = 0;
     options.documents = folder / "documents";
     options.headless = true;
     options.frames = 4;
