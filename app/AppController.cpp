@@ -2,6 +2,7 @@
 
 #include "ActivationReport.h"
 #include "AppDelegate.h"
+#include "DeviceToken.h"
 #include "TouchScript.h"
 
 #include "platform/EAGLView.h"
@@ -61,6 +62,12 @@ AppController::~AppController()
 void AppController::requestQuit()
 {
     s_quitRequested = 1;
+}
+
+void AppController::didRegisterForRemoteNotificationsWithDeviceToken(
+    const unsigned char* token, size_t length)
+{
+    m_deviceToken = deviceTokenText(deviceTokenDescription(token, length));
 }
 
 int AppController::run()

@@ -5,7 +5,9 @@
 
 #include "HostOptions.h"
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace lark {
 class EAGLView;
@@ -29,6 +31,11 @@ public:
     // Ends the run after the frame being drawn; safe from a signal handler.
     static void requestQuit();
 
+    // The platform registered the program for push notifications: the token is kept as text for
+    // the scripts. It is not written to the log.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const unsigned char* token, size_t length);
+    const std::string& deviceToken() const { return m_deviceToken; }
+
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
@@ -46,6 +53,7 @@ private:
     std::unique_ptr<ActivationReport> m_activationReport;
     int64_t m_startTime = 0;
     bool m_started = false;
+    std::string m_deviceToken;
 };
 
 } // namespace lark::host
