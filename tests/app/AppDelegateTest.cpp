@@ -130,6 +130,11 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     EXPECT_DOUBLE_EQ(application.animationInterval, 1.0 / 60);
     EXPECT_EQ(application.sceneStackDepth, 1u);
     EXPECT_TRUE(application.luaEngineInstalled);
+    // The start-up archive's key also deciphers signed resources from now on.
+    EXPECT_TRUE(LKLuaEngine::defaultEngine()->getLuaStack()->isXXTEAEnabled());
+    EXPECT_TRUE(LKXXTEAState::isEnabled());
+    EXPECT_EQ(LKXXTEAState::getKey(), LARK_TEST_SCRIPT_KEY);
+    EXPECT_EQ(LKXXTEAState::getSign(), LARK_TEST_SCRIPT_SIGN);
     const std::string writable = folder / "documents/";
     EXPECT_EQ(application.searchPaths,
         (std::vector<std::string> { writable + "upd/", writable + "upd/resources-iphonehd/", "res/",

@@ -305,4 +305,19 @@ TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
     expectUniformPicture(shot, 320, 240, opaqueBlack);
 }
 
+// In a window the game that did not start stays on screen, as on a device; the log says why.
+TEST_F(HostProgramTest, WindowedRunGoesOnWhenTheGameDoesNotStart)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    TemporaryFolder folder;
+    ProgramRun run
+        = runProgram({ "--frames", "2", "--size", "16x16", "--bundle", folder.makeFolder("empty") },
+            { { "WAYLAND_DISPLAY", nullptr } }, { "xvfb-run", "-a" });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("cannot load the start-up archive 'logo_starter.zip'"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
+}
+
 } // namespace
