@@ -78,6 +78,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Scripts are reached only through the installed engine; it must be there before any event.
     LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
 
+    // The game client library's modules, the XML and rich-text modules and the movie view's class
+    // open here, on the engine's state, once they exist.
+
     runStartChunk();
 
     // Scripts that start no scene of their own still get a window-sized one to draw.
