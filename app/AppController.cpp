@@ -1,5 +1,8 @@
 #include "AppController.h"
 
+#include "ActivationReport.h"
+#include "AppDelegate.h"
+#include "DeviceToken.h"
 #include "TouchScript.h"
 
 #include "platform/EAGLView.h"
@@ -16,11 +19,13 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +51,7 @@ AppController::AppController(const HostOptions& options)
 
 AppController::~AppController()
 {
+    m_activationReport.reset();
     LKDirectorCaller::destroy();
     LKRunLoop::mainRunLoop()->setEventHandler(nullptr);
     m_view.reset();
@@ -56,6 +62,12 @@ AppController::~AppController()
 void AppController::requestQuit()
 {
     s_quitRequested = 1;
+}
+
+void AppController::didRegisterForRemoteNotificationsWithDeviceToken(
+    const unsigned char* token, size_t length)
+{
+    m_deviceToken = deviceTokenText(deviceTokenDescription(token, length));
 }
 
 int AppController::run()
@@ -85,6 +97,10 @@ int AppController::run()
         LKClock::setCurrent(m_clock.get());
     }
 
+    // The launch image's time on screen.
+    if (m_options.launchWait > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(m_options.launchWait));
+
     if (!openSurface())
         return 1;
 
@@ -95,8 +111,22 @@ int AppController::run()
     LKRunLoop::mainRunLoop()->setEventHandler([this] { handleEvents(); });
 
     LKApplication* application = LKApplication::sharedApplication();
+    AppDelegate* delegate = dynamic_cast<AppDelegate*>(application);
+    if (delegate)
+        delegate->setScriptKeyAndSign(m_options.scriptKey, m_options.scriptSign);
     if (application)
         application->run();
+    // Off-screen nobody watches a game that did not start: the run ends with the failure.
+    if (delegate && !delegate->startFailure().empty()
+        && m_view->context()->kind() == LKGLSurface::kHeadless) {
+        fprintf(stderr, "lark: the game did not start: %s\n", delegate->startFailure().c_str());
+        endDirector();
+        return 1;
+    }
+
+    m_activationReport = std::make_unique<ActivationReport>();
+    m_activationReport->sendOnce(m_options.activationHost, m_options.advertisingId);
+
     LKRunLoop::mainRunLoop()->run();
 
     bool saved = m_options.screenshot.empty() || saveScreenshot();

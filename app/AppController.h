@@ -5,7 +5,9 @@
 
 #include "HostOptions.h"
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace lark {
 class EAGLView;
@@ -14,6 +16,7 @@ class LKClock;
 
 namespace lark::host {
 
+class ActivationReport;
 class TouchScript;
 
 class AppController {
@@ -21,12 +24,17 @@ public:
     explicit AppController(const HostOptions& options);
     ~AppController();
 
-    // The exit status: 0 after a clean run, 1 when something could not be opened or written. The
-    // reason is printed on standard error.
+    // The exit status: 0 after a clean run, 1 when something could not be opened or written, or an
+    // off-screen run could not start its game (a window goes on). The reason is printed.
     int run();
 
     // Ends the run after the frame being drawn; safe from a signal handler.
     static void requestQuit();
+
+    // The platform registered the program for push notifications: the token is kept as text for
+    // the scripts. It is not written to the log.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const unsigned char* token, size_t length);
+    const std::string& deviceToken() const { return m_deviceToken; }
 
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -42,8 +50,10 @@ private:
     std::unique_ptr<LKClock> m_clock;
     std::unique_ptr<EAGLView> m_view;
     std::unique_ptr<TouchScript> m_touchScript;
+    std::unique_ptr<ActivationReport> m_activationReport;
     int64_t m_startTime = 0;
     bool m_started = false;
+    std::string m_deviceToken;
 };
 
 } // namespace lark::host

@@ -3,19 +3,62 @@
 #include "base/LKFileUtils.h"
 #include "base/LKNotificationCenter.h"
 #include "platform/EAGLView.h"
+#include "platform/LKCommon.h"
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKEGLView.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScene.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
+#include "script/LKLuaStack.h"
+
+#include "HostOptions.h"
+
+#include <lua.h>
 
 #include <string>
 #include <vector>
 
 using namespace lark;
 
+namespace {
+
+const char* const kStartArchive = "logo_starter.zip";
+const char* const kStartModule = "logo_starter.appstart";
+const char* const kStartChunk = "require 'logo_starter.appstart'";
+
+// Stands in as the scripts' message handler while the start chunk runs, keeping the error with its
+// traceback for the log.
+int recordStartError(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    std::string text = message ? message : "(error object is not a string)";
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "traceback");
+        if (lua_isfunction(L, -1)) {
+            lua_pushstring(L, text.c_str());
+            lua_pushinteger(L, 2);
+            if (lua_pcall(L, 2, 1, 0) == 0 && lua_isstring(L, -1))
+                text = lua_tostring(L, -1);
+        }
+    }
+    lua_pushstring(L, text.c_str());
+    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+} // namespace
+
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::setScriptKeyAndSign(const std::string& key, const std::string& sign)
+{
+    m_scriptKey = key;
+    m_scriptSign = sign;
+    m_keySet = true;
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
@@ -35,9 +78,84 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Scripts are reached only through the installed engine; it must be there before any event.
     LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
 
-    // The scripts' start-up will run the game's first scene; until then an empty one runs.
-    director->runWithScene(LKScene::create());
+    // The game client library's modules, the XML and rich-text modules and the movie view's class
+    // open here, on the engine's state, once they exist.
+
+    runStartChunk();
+
+    // Scripts that start no scene of their own still get a window-sized one to draw.
+    if (director->getSceneStackDepth() == 0)
+        director->runWithScene(LKScene::create());
     return true;
+}
+
+void AppDelegate::runStartChunk()
+{
+    m_startFailure.clear();
+    LKLuaStack* stack = LKLuaEngine::defaultEngine()->getLuaStack();
+    if (!m_keySet)
+        setScriptKeyAndSign(lark::host::defaultScriptKey(), lark::host::defaultScriptSign());
+    stack->setXXTEAKeyAndSign(m_scriptKey.data(), static_cast<int>(m_scriptKey.size()), m_scriptSign.data(),
+        static_cast<int>(m_scriptSign.size()));
+
+    // Either failure leaves the game without its start; the stack itself stays silent, so the shell
+    // says why.
+    if (!stack->loadChunksFromZIP(kStartArchive)) {
+        m_startFailure = std::string("cannot load the start-up archive '") + kStartArchive
+            + "': it is missing, not a zip archive, or enciphered under another key";
+        LKLog("%s", m_startFailure.c_str());
+    }
+
+    lua_State* L = stack->getLuaState();
+    lua_getglobal(L, "__G__TRACKBACK__");
+    bool scriptsHandleErrors = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!scriptsHandleErrors) {
+        lua_pushcfunction(L, recordStartError);
+        lua_setglobal(L, "__G__TRACKBACK__");
+    }
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
+
+    stack->executeString(kStartChunk);
+
+    lua_getfield(L, LUA_REGISTRYINDEX, "lark.startError");
+    std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
+    // The recorder goes again unless the scripts put a handler of their own in its place.
+    lua_getglobal(L, "__G__TRACKBACK__");
+    bool stillRecorder = lua_tocfunction(L, -1) == recordStartError;
+    lua_pop(L, 1);
+    if (stillRecorder) {
+        lua_pushnil(L);
+        lua_setglobal(L, "__G__TRACKBACK__");
+    }
+
+    // A module that raised an error is left in package.loaded as require's marker, not as a value.
+    bool loaded = false;
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, kStartModule);
+            loaded = !lua_isnil(L, -1) && lua_type(L, -1) != LUA_TLIGHTUSERDATA;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!loaded) {
+        std::string failure = std::string("the start chunk \"") + kStartChunk + "\" failed";
+        if (!error.empty())
+            failure += ": " + error;
+        else if (scriptsHandleErrors)
+            failure += " (the scripts' __G__TRACKBACK__ had the error)";
+        LKLog("%s", failure.c_str());
+        if (m_startFailure.empty())
+            m_startFailure = failure;
+    }
 }
 
 void AppDelegate::applicationDidEnterBackground()

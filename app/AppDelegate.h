@@ -4,13 +4,17 @@
 
 #include "platform/LKApplication.h"
 
+#include <string>
+
 class AppDelegate : public lark::LKApplication {
 public:
     AppDelegate() = default;
     ~AppDelegate() override;
 
     // Gives the director the GL view, the 2D projection and a frame every 1/60 s, installs the
-    // resource search paths and runs an empty scene. Always true.
+    // resource search paths and the Lua engine, loads the start-up archive with the script key and
+    // runs the start chunk; an empty scene runs when the scripts start none. Always true: a failed
+    // start is logged and kept in startFailure().
     bool applicationDidFinishLaunching() override;
     // Stops drawing, pauses the director and posts "APP_ENTER_BACKGROUND_EVENT".
     void applicationDidEnterBackground() override;
@@ -20,4 +24,18 @@ public:
     // Downloaded updates first, then the bundle's folders, then the search paths there were: each
     // base folder before its high-definition folder.
     void initResourcePath();
+
+    // What the start-up archive is enciphered with; the build's configuration until set.
+    void setScriptKeyAndSign(const std::string& key, const std::string& sign);
+
+    // Empty after a good start; otherwise why the start-up archive or the start chunk failed.
+    const std::string& startFailure() const { return m_startFailure; }
+
+private:
+    void runStartChunk();
+
+    std::string m_scriptKey;
+    std::string m_scriptSign;
+    bool m_keySet = false;
+    std::string m_startFailure;
 };

@@ -1,9 +1,17 @@
 #include "HostOptions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#ifndef LARK_SCRIPT_KEY
+#define LARK_SCRIPT_KEY "hoxlirent"
+#endif
+#ifndef LARK_SCRIPT_SIGN
+#define LARK_SCRIPT_SIGN "XT"
+#endif
 
 namespace lark::host {
 
@@ -11,6 +19,8 @@ namespace {
 
 // The largest side a view may ask for; no GL here takes a larger framebuffer.
 constexpr long kLargestSide = 16384;
+// A launch image stays up for seconds, not hours.
+constexpr double kLongestWait = 60.0;
 
 bool parseWholeNumber(const std::string& text, uint64_t& value)
 {
@@ -38,6 +48,50 @@ bool parseSeconds(const std::string& text, double& value)
     return true;
 }
 
+bool parseWait(const std::string& text, double& value)
+{
+    if (text.empty() || std::strchr(" \t\n", text[0]))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0 || parsed > kLongestWait)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// A host name or an IPv4 address: it goes into the report's URL as it is.
+bool isHostName(const std::string& text)
+{
+    if (text.empty() || text.size() > 253 || text.front() == '.' || text.front() == '-')
+        return false;
+    for (char c : text) {
+        bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-';
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// The standard textual form of a UUID: 8-4-4-4-12 hexadecimal digits.
+bool isUUID(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool parseSide(const std::string& text, int& side)
 {
     uint64_t value = 0;
@@ -56,6 +110,16 @@ bool parseSize(const std::string& text, int& width, int& height)
 }
 
 } // namespace
+
+const char* defaultScriptKey()
+{
+    return LARK_SCRIPT_KEY;
+}
+
+const char* defaultScriptSign()
+{
+    return LARK_SCRIPT_SIGN;
+}
 
 ParseResult parseHostOptions(int argc, const char* const argv[], const std::string& defaultBundle,
     HostOptions& options, std::string& error)
@@ -91,7 +155,8 @@ ParseResult parseHostOptions(int argc, const char* const argv[], const std::stri
         }
 
         static const char* const valued[] = { "--bundle", "--documents", "--frames", "--fixed-dt", "--size",
-            "--screenshot", "--touch-script" };
+            "--screenshot", "--touch-script", "--launch-wait", "--script-key", "--script-sign",
+            "--activation-host", "--advertising-id" };
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -123,6 +188,24 @@ ParseResult parseHostOptions(int argc, const char* const argv[], const std::stri
                     + ", not '" + value + "'";
                 return ParseResult::kBadArguments;
             }
+        } else if (name == "--launch-wait") {
+            if (!parseWait(value, options.launchWait)) {
+                error = "--launch-wait needs a number of seconds from 0 to 60, not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+        } else if (name == "--activation-host") {
+            if (!isHostName(value)) {
+                error = "--activation-host needs a host name or address, not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+            options.activationHost = value;
+        } else if (name == "--advertising-id") {
+            if (!isUUID(value)) {
+                error = "--advertising-id needs a UUID such as 01234567-89AB-CDEF-0123-456789ABCDEF, not '"
+                    + value + "'";
+                return ParseResult::kBadArguments;
+            }
+            options.advertisingId = value;
         } else if (value.empty()) {
             error = "option '" + name + "' needs a value";
             return ParseResult::kBadArguments;
@@ -132,6 +215,10 @@ ParseResult parseHostOptions(int argc, const char* const argv[], const std::stri
             options.documents = value;
         } else if (name == "--screenshot") {
             options.screenshot = value;
+        } else if (name == "--script-key") {
+            options.scriptKey = value;
+        } else if (name == "--script-sign") {
+            options.scriptSign = value;
         } else {
             options.touchScript = value;
         }
@@ -153,10 +240,17 @@ const char* hostUsage()
            "  --size WxH            the view's size in points (default: 640x960)\n"
            "  --screenshot PATH     save the last frame as PNG\n"
            "  --touch-script FILE   replay the timed touch events of FILE (see README.md)\n"
+           "  --launch-wait SECONDS wait before the window opens (default: 3)\n"
+           "  --script-key KEY      the key the start-up archive is enciphered with\n"
+           "  --script-sign SIGN    the sign that starts an enciphered file\n"
+           "  --activation-host HOST\n"
+           "                        report the first launch to HOST (default: no report)\n"
+           "  --advertising-id UUID the advertising identifier of the report (default: tracking off)\n"
            "  --help                show this help and quit\n"
            "\n"
            "Exit status: 0 on a clean run, 1 when the bundle, the surface, the touch script or the\n"
-           "screenshot cannot be opened or written, 2 for a bad command line.\n";
+           "screenshot cannot be opened or written, or when an off-screen run cannot start its game, 2 for\n"
+           "a bad command line.\n";
 }
 
 } // namespace lark::host

@@ -6,6 +6,10 @@
 
 namespace lark::host {
 
+// The script key and sign of the build's configuration.
+const char* defaultScriptKey();
+const char* defaultScriptSign();
+
 struct HostOptions {
     // The game's resource folder.
     std::string bundle;
@@ -23,6 +27,15 @@ struct HostOptions {
     std::string screenshot;
     // Touch events to replay; empty for none.
     std::string touchScript;
+    // Seconds the launch waits before the window opens, as a launch image stays up.
+    double launchWait = 3.0;
+    // What the start-up archive and signed resources are enciphered with.
+    std::string scriptKey = defaultScriptKey();
+    std::string scriptSign = defaultScriptSign();
+    // The maker's activation server; empty to send no activation report.
+    std::string activationHost;
+    // The advertising identifier as a UUID; empty when advertising tracking is off.
+    std::string advertisingId;
 };
 
 enum class ParseResult {

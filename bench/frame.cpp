@@ -69,7 +69,8 @@ int runFirstFrame()
 {
     TimedAppDelegate application;
     host::HostOptions options;
-    options.bundle = "/";
+    options.bundle = LARK_STARTER_BUNDLE;
+    options.launchWait = 0;
     options.headless = true;
     options.frames = 1;
     options.fixedDelta = 1.0 / 60;
@@ -136,9 +137,10 @@ double measureStartToFirstFrame(const std::string& self)
 double measureHostRun()
 {
     int64_t start = monotonicNanoseconds();
-    pid_t child = spawn({ LARK_HOST_PROGRAM, "--headless", "--frames", "1", "--fixed-dt", "0.0166667",
-                            "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight) },
-        -1);
+    pid_t child
+        = spawn({ LARK_HOST_PROGRAM, "--headless", "--launch-wait", "0", "--frames", "1", "--fixed-dt",
+                    "0.0166667", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight) },
+            -1);
     if (!waitFor(child))
         return -1.0;
     return static_cast<double>(monotonicNanoseconds() - start) / 1e6;

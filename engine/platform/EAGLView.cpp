@@ -47,6 +47,8 @@ EAGLView::EAGLView(std::unique_ptr<LKGLSurface> surface, const char* pixelFormat
     , m_multiSampling(multiSampling)
 {
     m_surface->setDelegate(this);
+    m_frame = LKRect(0.0f, 0.0f, m_surface->boundsWidth(), m_surface->boundsHeight());
+    m_originalRect = m_frame;
 }
 
 EAGLView::~EAGLView()
@@ -160,11 +162,18 @@ void EAGLView::deliverTouches(
 
 void EAGLView::touchesBegan(const LKSurfaceTouch* touches, int count)
 {
+    // A tap beside the shown keyboard puts it away instead of touching the game.
+    if (m_isKeyboardShown) {
+        handleTouchesAfterKeyboardShow();
+        return;
+    }
     deliverTouches(touches, count, &LKTouchSink::handleTouchesBegin);
 }
 
 void EAGLView::touchesMoved(const LKSurfaceTouch* touches, int count)
 {
+    if (m_isKeyboardShown)
+        return;
     deliverTouches(touches, count, &LKTouchSink::handleTouchesMove);
 }
 

@@ -88,6 +88,63 @@ public:
     // Takes the view off the screen: the surface is asked to close.
     void removeFromSuperview();
 
+    // The keyboard side: the view is the keyboard's client while the engine's own text input holds
+    // the keyboard, passing typed text on to the IME dispatcher.
+    enum KeyboardNotification {
+        kKeyboardWillShow,
+        kKeyboardDidShow,
+        kKeyboardWillHide,
+        kKeyboardDidHide,
+    };
+    // The height of the keyboard that covers the view while shown, in view points. A desktop
+    // keyboard covers nothing (0); an on-screen one would.
+    void setKeyboardHeight(float height) { m_keyboardHeight = height < 0.0f ? 0.0f : height; }
+    float keyboardHeight() const { return m_keyboardHeight; }
+
+    // Drops the marked text; true exactly when no platform text field holds the keyboard.
+    bool canBecomeFirstResponder();
+    // Takes the keyboard for the engine's text input, which shows the keyboard.
+    bool becomeFirstResponder();
+    // Gives the keyboard back, which hides it.
+    bool resignFirstResponder();
+    bool isFirstResponder() const { return m_firstResponder; }
+    bool isUseUITextField() const { return m_isUseUITextField; }
+
+    bool hasText() const { return false; }
+    // UTF-8 text and backspaces from the keyboard; both drop the marked text.
+    void insertText(const char* text, int length);
+    void deleteBackward();
+    // The input method's composed text is kept, not sent, until committed.
+    void setMarkedText(const std::string& text);
+    void unmarkText();
+    bool hasMarkedText() const { return m_hasMarkedText; }
+    const std::string& markedText() const { return m_markedText; }
+    LKRect caretRectForPosition() const { return m_caretRect; }
+
+    // The platform's keys, while the view holds the keyboard.
+    void characterTyped(unsigned int codepoint) override;
+    void keyPressed(LKSurfaceKey key) override;
+
+    // A keyboard notification with the keyboard's frames before and after, in view points from the
+    // top left, and the animation's duration: converted to design points and sent to the IME
+    // delegates.
+    void onKeyboardNotification(
+        KeyboardNotification name, const LKRect& begin, const LKRect& end, float duration);
+    bool isKeyboardShown() const { return m_isKeyboardShown; }
+    bool hasKeyboardShowNotification() const { return m_hasKeyboardShowNotification; }
+    // A tap while the keyboard is shown: the platform text field holding it is asked to resign.
+    void handleTouchesAfterKeyboardShow();
+    // What makes the platform text field that holds the keyboard resign; false when none holds it.
+    void setTextFieldResignHandler(std::function<bool()> handler) { m_resignTextField = std::move(handler); }
+
+    // Moves the view up by the distance in design points out of the keyboard's way; 0 moves it back.
+    void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    // Sends the last keyboard-will-show again, for a newly tapped edit box.
+    void doAnimationWhenAnotherEditBeClicked();
+    // The view's frame in points, and the frame it had when made.
+    const LKRect& frame() const { return m_frame; }
+    const LKRect& originalRect() const { return m_originalRect; }
+
     EAGLView(const EAGLView&) = delete;
     EAGLView& operator=(const EAGLView&) = delete;
 
@@ -114,6 +171,23 @@ private:
     std::vector<unsigned char> m_capturedFrame;
     int m_capturedWidth = 0;
     int m_capturedHeight = 0;
+
+    void postKeyboardChange(bool show);
+
+    bool m_isUseUITextField = true;
+    bool m_firstResponder = false;
+    bool m_hasMarkedText = false;
+    std::string m_markedText;
+    LKRect m_caretRect;
+    LKRect m_frame;
+    LKRect m_originalRect;
+    bool m_hasKeyboardShowNotification = false;
+    LKRect m_shownBegin;
+    LKRect m_shownEnd;
+    float m_shownDuration = 0.0f;
+    bool m_isKeyboardShown = false;
+    float m_keyboardHeight = 0.0f;
+    std::function<bool()> m_resignTextField;
 };
 
 } // namespace lark

@@ -47,8 +47,13 @@ void LKEGLView::swapBuffers()
 
 void LKEGLView::setIMEKeyboardState(bool open)
 {
-    // The surface view has no keyboard side yet: there is no keyboard to show or hide.
-    (void)open;
+    EAGLView* surfaceView = EAGLView::sharedEGLView();
+    if (!surfaceView)
+        return;
+    if (open)
+        surfaceView->becomeFirstResponder();
+    else
+        surfaceView->resignFirstResponder();
 }
 
 bool LKEGLView::setContentScaleFactor(float contentScaleFactor)

@@ -15,9 +15,19 @@ struct LKSurfaceTouch {
     float y;
 };
 
+// Keys that edit typed text; other keys type characters or do nothing.
+enum class LKSurfaceKey {
+    kBackspace,
+    kEnter,
+};
+
 // Receives what the platform reports about a surface.
 class LKGLSurfaceDelegate {
 public:
+    // A character typed on the keyboard, as a Unicode code point.
+    virtual void characterTyped(unsigned int codepoint) { (void)codepoint; }
+    // An editing key went down or repeats.
+    virtual void keyPressed(LKSurfaceKey key) { (void)key; }
     virtual void touchesBegan(const LKSurfaceTouch* touches, int count) = 0;
     virtual void touchesMoved(const LKSurfaceTouch* touches, int count) = 0;
     virtual void touchesEnded(const LKSurfaceTouch* touches, int count) = 0;

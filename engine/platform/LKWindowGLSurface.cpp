@@ -92,6 +92,8 @@ bool LKWindowGLSurface::createContext(const LKGLSurfaceFormat& format)
     glfwSetCursorPosCallback(m_window, cursorMoved);
     glfwSetFramebufferSizeCallback(m_window, framebufferResized);
     glfwSetWindowIconifyCallback(m_window, windowIconified);
+    glfwSetCharCallback(m_window, characterTyped);
+    glfwSetKeyCallback(m_window, keyChanged);
     glfwGetCursorPos(m_window, &m_cursorX, &m_cursorY);
     glfwMakeContextCurrent(m_window);
     // The frame driver paces the frames; a swap must not wait for the display as well.
@@ -267,6 +269,26 @@ void LKWindowGLSurface::windowIconified(GLFWwindow* window, int iconified)
     auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
     if (surface)
         surface->setIconified(iconified == GLFW_TRUE);
+}
+
+void LKWindowGLSurface::characterTyped(GLFWwindow* window, unsigned int codepoint)
+{
+    auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
+    if (surface && surface->m_delegate)
+        surface->m_delegate->characterTyped(codepoint);
+}
+
+void LKWindowGLSurface::keyChanged(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    (void)scancode;
+    (void)mods;
+    auto* surface = static_cast<LKWindowGLSurface*>(glfwGetWindowUserPointer(window));
+    if (!surface || !surface->m_delegate || (action != GLFW_PRESS && action != GLFW_REPEAT))
+        return;
+    if (key == GLFW_KEY_BACKSPACE)
+        surface->m_delegate->keyPressed(LKSurfaceKey::kBackspace);
+    else if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER)
+        surface->m_delegate->keyPressed(LKSurfaceKey::kEnter);
 }
 
 } // namespace lark

@@ -1,7 +1,8 @@
 #pragma once
 // A desktop window through GLFW with an OpenGL ES 2 context from the platform's native context
 // API. Frames are drawn into the window's own framebuffer; mouse buttons become touches, one per
-// pressed button; minimising the window sends the application to the background.
+// pressed button; typed characters and the editing keys go to the delegate's text input;
+// minimising the window sends the application to the background.
 
 #include "platform/LKGLSurface.h"
 
@@ -52,6 +53,8 @@ private:
     static void cursorMoved(GLFWwindow* window, double x, double y);
     static void framebufferResized(GLFWwindow* window, int width, int height);
     static void windowIconified(GLFWwindow* window, int iconified);
+    static void characterTyped(GLFWwindow* window, unsigned int codepoint);
+    static void keyChanged(GLFWwindow* window, int key, int scancode, int action, int mods);
 
     int m_width;
     int m_height;

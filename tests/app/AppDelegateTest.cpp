@@ -7,6 +7,7 @@
 
 #include "GLTestSetup.h"
 #include "RecordingScriptEngine.h"
+#include "StartBundle.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
 
@@ -108,7 +109,8 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     TouchRecorder* recorder = new TouchRecorder();
     TestAppDelegate application(recorder);
     host::HostOptions options;
-    options.bundle = folder.makeFolder("bundle");
+    options.bundle = lark::testing::makeQuietBundle(folder);
+    options.launchWait = 0;
     options.documents = folder / "documents";
     options.headless = true;
     options.frames = 4;
@@ -128,6 +130,11 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     EXPECT_DOUBLE_EQ(application.animationInterval, 1.0 / 60);
     EXPECT_EQ(application.sceneStackDepth, 1u);
     EXPECT_TRUE(application.luaEngineInstalled);
+    // The start-up archive's key also deciphers signed resources from now on.
+    EXPECT_TRUE(LKLuaEngine::defaultEngine()->getLuaStack()->isXXTEAEnabled());
+    EXPECT_TRUE(LKXXTEAState::isEnabled());
+    EXPECT_EQ(LKXXTEAState::getKey(), LARK_TEST_SCRIPT_KEY);
+    EXPECT_EQ(LKXXTEAState::getSign(), LARK_TEST_SCRIPT_SIGN);
     const std::string writable = folder / "documents/";
     EXPECT_EQ(application.searchPaths,
         (std::vector<std::string> { writable + "upd/", writable + "upd/resources-iphonehd/", "res/",
@@ -200,7 +207,8 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
         GTEST_SKIP() << "an earlier host run in this process holds the GL view";
     TouchSceneAppDelegate application;
     host::HostOptions options;
-    options.bundle = folder.makeFolder("bundle");
+    options.bundle = lark::testing::makeQuietBundle(folder);
+    options.launchWait = 0;
     options.documents = folder / "documents";
     options.headless = true;
     options.frames = 4;

@@ -29,15 +29,24 @@ TEST(HostOptionsTest, DefaultsWithoutArguments)
     EXPECT_EQ(options.height, 960);
     EXPECT_EQ(options.screenshot, "");
     EXPECT_EQ(options.touchScript, "");
+    EXPECT_EQ(options.launchWait, 3.0);
+    EXPECT_EQ(options.scriptKey, LARK_TEST_SCRIPT_KEY);
+    EXPECT_EQ(options.scriptSign, LARK_TEST_SCRIPT_SIGN);
+    EXPECT_EQ(options.activationHost, "");
+    EXPECT_EQ(options.advertisingId, "");
 }
 
 TEST(HostOptionsTest, EveryOptionInBothForms)
 {
     const std::vector<std::vector<const char*>> forms = {
         { "--bundle", "game", "--documents", "/tmp/docs", "--headless", "--frames", "12", "--fixed-dt", "0.5",
-            "--size", "320x240", "--screenshot", "shot.png", "--touch-script", "touches.txt" },
+            "--size", "320x240", "--screenshot", "shot.png", "--touch-script", "touches.txt", "--launch-wait",
+            "0", "--script-key", "k", "--script-sign", "S", "--activation-host", "active.example.org",
+            "--advertising-id", "01234567-89ab-CDEF-0123-456789ABCDEF" },
         { "--bundle=game", "--documents=/tmp/docs", "--headless", "--frames=12", "--fixed-dt=0.5",
-            "--size=320X240", "--screenshot=shot.png", "--touch-script=touches.txt" },
+            "--size=320X240", "--screenshot=shot.png", "--touch-script=touches.txt", "--launch-wait=0",
+            "--script-key=k", "--script-sign=S", "--activation-host=active.example.org",
+            "--advertising-id=01234567-89ab-CDEF-0123-456789ABCDEF" },
     };
     for (const auto& form : forms) {
         HostOptions options;
@@ -52,6 +61,11 @@ TEST(HostOptionsTest, EveryOptionInBothForms)
         EXPECT_EQ(options.height, 240);
         EXPECT_EQ(options.screenshot, "shot.png");
         EXPECT_EQ(options.touchScript, "touches.txt");
+        EXPECT_EQ(options.launchWait, 0.0);
+        EXPECT_EQ(options.scriptKey, "k");
+        EXPECT_EQ(options.scriptSign, "S");
+        EXPECT_EQ(options.activationHost, "active.example.org");
+        EXPECT_EQ(options.advertisingId, "01234567-89ab-CDEF-0123-456789ABCDEF");
     }
 }
 
@@ -110,6 +124,27 @@ TEST(HostOptionsTest, BadArgumentsSayWhatIsWrong)
         { { "--size", "16385x2" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '16385x2'" },
         { { "--size", "-3x2" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '-3x2'" },
         { { "--size", "3x2x1" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '3x2x1'" },
+        { { "--launch-wait", "-1" }, "--launch-wait needs a number of seconds from 0 to 60, not '-1'" },
+        { { "--launch-wait", "61" }, "--launch-wait needs a number of seconds from 0 to 60, not '61'" },
+        { { "--launch-wait", "nan" }, "--launch-wait needs a number of seconds from 0 to 60, not 'nan'" },
+        { { "--launch-wait", "" }, "--launch-wait needs a number of seconds from 0 to 60, not ''" },
+        { { "--script-key", "" }, "option '--script-key' needs a value" },
+        // Both go into the report's URL as they are, so nothing that could change its meaning passes.
+        { { "--activation-host", "evil.org/x?y=" },
+            "--activation-host needs a host name or address, not 'evil.org/x?y='" },
+        { { "--activation-host", "a b" }, "--activation-host needs a host name or address, not 'a b'" },
+        { { "--activation-host", "-x" }, "--activation-host needs a host name or address, not '-x'" },
+        { { "--advertising-id", "1234" },
+            "--advertising-id needs a UUID such as 01234567-89AB-CDEF-0123-456789ABCDEF, not '1234'" },
+        { { "--advertising-id", "01234567-89AB-CDEF-0123-456789ABCDEF&mac=1" },
+            "--advertising-id needs a UUID such as 01234567-89AB-CDEF-0123-456789ABCDEF, not "
+            "'01234567-89AB-CDEF-0123-456789ABCDEF&mac=1'" },
+        { { "--advertising-id", "01234567+89AB-CDEF-0123-456789ABCDEF" },
+            "--advertising-id needs a UUID such as 01234567-89AB-CDEF-0123-456789ABCDEF, not "
+            "'01234567+89AB-CDEF-0123-456789ABCDEF'" },
+        { { "--advertising-id", "0123456G-89AB-CDEF-0123-456789ABCDEF" },
+            "--advertising-id needs a UUID such as 01234567-89AB-CDEF-0123-456789ABCDEF, not "
+            "'0123456G-89AB-CDEF-0123-456789ABCDEF'" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -123,8 +158,10 @@ TEST(HostOptionsTest, BadArgumentsSayWhatIsWrong)
 TEST(HostOptionsTest, UsageNamesEveryOption)
 {
     std::string usage = hostUsage();
-    for (const char* option : { "--bundle DIR", "--documents DIR", "--headless", "--frames N",
-             "--fixed-dt SECONDS", "--size WxH", "--screenshot PATH", "--touch-script FILE", "--help" })
+    for (const char* option :
+        { "--bundle DIR", "--documents DIR", "--headless", "--frames N", "--fixed-dt SECONDS", "--size WxH",
+            "--screenshot PATH", "--touch-script FILE", "--launch-wait SECONDS", "--script-key KEY",
+            "--script-sign SIGN", "--activation-host HOST", "--advertising-id UUID", "--help" })
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

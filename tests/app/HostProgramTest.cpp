@@ -2,6 +2,8 @@
 
 #include "GLTestSetup.h"
 #include "PNGReader.h"
+#include "StartBundle.h"
+#include "TemporaryFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +65,8 @@ protected:
         std::string errPath = outputPath("stderr.txt");
         std::vector<std::string> command = launcher;
         command.push_back(LARK_HOST_PROGRAM);
+        // No launch image to wait for in tests.
+        command.push_back("--launch-wait=0");
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& word : command)
@@ -189,10 +193,104 @@ TEST_F(HostProgramTest, TouchScriptRunsThroughTheEngineAndEndsCleanly)
                              "0.05 moved 1 5.5 6 6 1 1\n"
                              "0.1 ended 1 5.5 6 6 1 1\n"
                              "0.1 cancelled 0 0 0\n";
-    ProgramRun run = runProgram(
-        { "--headless", "--frames", "4", "--fixed-dt", "0.05", "--size", "16x16", "--touch-script", script });
+    TemporaryFolder folder;
+    ProgramRun run = runProgram({ "--headless", "--bundle", lark::testing::makeQuietBundle(folder),
+        "--frames", "4", "--fixed-dt", "0.05", "--size", "16x16", "--touch-script", script });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// What the host makes of the game's start-up archive and start chunk: a good start runs the frames;
+// a failed one is logged, and off-screen the run ends with status 1.
+TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    const std::string key = LARK_TEST_SCRIPT_KEY;
+    const std::string sign = LARK_TEST_SCRIPT_SIGN;
+    const struct {
+        const char* name;
+        std::string bundle;
+        std::vector<std::string> extraArguments;
+        int exitCode;
+        // Expected in standard output (the engine's log), then in standard error; empty for none.
+        const char* log;
+        const char* error;
+    } cases[] = {
+        { "enciphered under the build's key",
+            makeStartBundle(folder, "a",
+                { { "logo_starter.appstart", "require('logo_starter.more').hello()" },
+                    { "logo_starter.more", "return { hello = function() print('hello from more') end }" } },
+                key, sign),
+            {}, 0, "hello from more", "" },
+        { "plain archive",
+            makeStartBundle(folder, "b", { { "logo_starter.appstart", "print('plain start')" } }, "", ""), {},
+            0, "plain start", "" },
+        { "key given on the command line",
+            makeStartBundle(
+                folder, "c", { { "logo_starter.appstart", "print('own key')" } }, "0123456789", "ZQ"),
+            { "--script-key", "0123456789", "--script-sign", "ZQ" }, 0, "own key", "" },
+        { "another key",
+            makeStartBundle(
+                folder, "d", { { "logo_starter.appstart", "print('never')" } }, "not-the-key", sign),
+            {}, 1, "cannot load the start-up archive 'logo_starter.zip'",
+            "lark: the game did not start: cannot load the start-up archive" },
+        { "no archive", folder.makeFolder("e"), {}, 1, "module 'logo_starter.appstart' not found",
+            "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip'" },
+        { "archive without the start module",
+            makeStartBundle(folder, "f", { { "logo_starter.other", "print('other')" } }), {}, 1,
+            "the start chunk \"require 'logo_starter.appstart'\" failed: [string \"\"]:1: module "
+            "'logo_starter.appstart' not found",
+            "lark: the game did not start: the start chunk" },
+        { "start module that does not compile",
+            makeStartBundle(folder, "g", { { "logo_starter.appstart", "print('x' +)" } }), {}, 1,
+            "module 'logo_starter.appstart' not found", "lark: the game did not start" },
+        { "start module raising an error",
+            makeStartBundle(
+                folder, "h", { { "logo_starter.appstart", "print('before')\nerror('no luck here')" } }),
+            {}, 1, "logo_starter.appstart\"]:2: no luck here\nstack traceback:", "no luck here" },
+        // The scripts' handler comes too late for the start chunk's own call.
+        { "start module setting an error handler, then failing",
+            makeStartBundle(folder, "i",
+                { { "logo_starter.appstart",
+                    "__G__TRACKBACK__ = function(m) print('handled: ' .. m) end\nerror('oops')" } }),
+            {}, 1, "logo_starter.appstart\"]:2: oops", "lark: the game did not start" },
+        { "start module indexing nil",
+            makeStartBundle(folder, "j", { { "logo_starter.appstart", "local t = nil\nreturn t.x" } }), {}, 1,
+            "attempt to index local 't'", "lark: the game did not start" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments
+            = { "--headless", "--frames", "2", "--size", "8x8", "--bundle", c.bundle };
+        arguments.insert(arguments.end(), c.extraArguments.begin(), c.extraArguments.end());
+        ProgramRun run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
+        }
+    }
+}
+
+// The starter sample: its enciphered archive from the build starts the game, which takes touches.
+TEST_F(HostProgramTest, StarterSampleRunsHeadless)
+{
+    std::string shot = outputPath("starter.png");
+    unlink(shot.c_str());
+    std::string script = outputPath("touches.txt");
+    std::ofstream(script) << "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n";
+    ProgramRun run = runProgram({ "--headless", "--bundle", LARK_STARTER_BUNDLE, "--frames", "12",
+        "--fixed-dt", "0.0166667", "--size", "320x480", "--touch-script", script, "--screenshot", shot });
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("starter: start-up"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("starter: logo scene"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("LUA ERROR"), std::string::npos) << run.out;
+    PNGPicture picture;
+    ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 480);
 }
 
 TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
@@ -205,6 +303,21 @@ TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
         { { "WAYLAND_DISPLAY", nullptr } }, { "xvfb-run", "-a" });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectUniformPicture(shot, 320, 240, opaqueBlack);
+}
+
+// In a window the game that did not start stays on screen, as on a device; the log says why.
+TEST_F(HostProgramTest, WindowedRunGoesOnWhenTheGameDoesNotStart)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    TemporaryFolder folder;
+    ProgramRun run
+        = runProgram({ "--frames", "2", "--size", "16x16", "--bundle", folder.makeFolder("empty") },
+            { { "WAYLAND_DISPLAY", nullptr } }, { "xvfb-run", "-a" });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("cannot load the start-up archive 'logo_starter.zip'"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+#include "ActivationReport.h"
+
+#include "platform/LKUserDefault.h"
+
+#include <curl/curl.h>
+
+namespace lark::host {
+
+namespace {
+
+const char* const kSentKey = "issendIdFa";
+
+size_t discardBody(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+void performRequest(std::string url)
+{
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 3L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
+    // Nothing observes the outcome.
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+}
+
+} // namespace
+
+std::string ActivationReport::reportURL(const std::string& host, const std::string& advertisingId)
+{
+    return "http://" + host + ":" + std::to_string(kPort)
+        + "/active?mac=0&idfa=" + (advertisingId.empty() ? std::string("1") : advertisingId);
+}
+
+ActivationReport::~ActivationReport()
+{
+    if (m_request.joinable())
+        m_request.join();
+}
+
+bool ActivationReport::sendOnce(const std::string& host, const std::string& advertisingId)
+{
+    LKUserDefault* settings = LKUserDefault::sharedUserDefault();
+    if (settings->getBoolForKey(kSentKey) || m_request.joinable())
+        return false;
+    bool started = false;
+    if (!host.empty()) {
+        static const bool s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (s_curlReady) {
+            m_request = std::thread(performRequest, reportURL(host, advertisingId));
+            started = true;
+        }
+    }
+    // At most one attempt per installation, whatever happens to it.
+    settings->setBoolForKey(kSentKey, true);
+    settings->flush();
+    return started;
+}
+
+} // namespace lark::host
