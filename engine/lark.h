@@ -144,6 +144,8 @@
 #include "scene/LKTouchTargetNode.h"
 #include "scene/lkFPSImages.h"
 #include "script/LKLuaEngine.h"
+#include "script/LKLuaExtensions.h"
+#include "script/LKLuaJson.h"
 #include "script/LKLuaStack.h"
 #include "script/LKLuaValue.h"
 #include "script/lbind.h"

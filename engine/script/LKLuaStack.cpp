@@ -7,6 +7,7 @@
 #include "base/LKString.h"
 #include "base/LKXXTEAState.h"
 #include "platform/LKCommon.h"
+#include "script/LKLuaExtensions.h"
 #include "script/lbind.h"
 #include "script/lbindfix.h"
 
@@ -143,7 +144,7 @@ const lua_CFunction kOpeners[] = {
     // luaopen_ExtensionsAssetsManager
     // luaopen_lark_httprequest_luabinding
     // lbind_web_socket_open
-    // luaopen_lua_extensions
+    luaopen_lua_extensions,
 };
 
 // Room for a push and what it pushes on its way; native code may push more than Lua's minimum.
