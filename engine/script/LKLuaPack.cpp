@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <lauxlib.h>
 #include <lua.h>
 
@@ -63,6 +64,11 @@ template <typename T> void packInteger(luaL_Buffer* buffer, lua_Number value, bo
 
 template <typename T> void packFloat(luaL_Buffer* buffer, lua_Number value, bool little)
 {
+    // Out of the type's range the conversion is undefined: such values become infinities.
+    if (value > std::numeric_limits<T>::max())
+        value = HUGE_VAL;
+    else if (value < -std::numeric_limits<T>::max())
+        value = -HUGE_VAL;
     T narrow = static_cast<T>(value);
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &narrow, sizeof(T));

@@ -187,6 +187,9 @@ TEST_F(LuaExtensionsTest, PackRoundTrips)
         { "require 'pack' local n, s = string.unpack('hello', 'A3', 2) return s .. n", "ell5" },
         { "require 'pack' local n, v = string.unpack(string.pack('>d', 0.1), '>d') return v == 0.1", "true" },
         { "require 'pack' local n, v = string.unpack(string.pack('f', 0.5), 'f') return v", "0.5" },
+        { "require 'pack' local n, v = string.unpack(string.pack('f', -1e300), 'f') return v == -1/0", "true" },
+        { "require 'pack' local n, v = string.unpack(string.pack('>I', 4294967295), '>I') return v", "4294967295" },
+        { "require 'pack' local n, v = string.unpack(string.pack('>L', 2^63), '>L') return v == 2^63", "true" },
         { "require 'pack' local n, v = string.unpack(string.pack('>l', -5), '>l') return v", "-5" },
         // Data that runs out stops the reading.
         { "require 'pack' return select('#', string.unpack('\\1\\2\\3', 'ii'))", "1" },
