@@ -1,8 +1,11 @@
 // The json module as scripts reach it: require "json" on the real stack gives the protected form.
 
 #include "LuaStackFixture.h"
+#include "TemporaryFolder.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace luatest;
@@ -308,26 +311,59 @@ TEST_F(LuaJsonTest, RoundTrip)
     });
 }
 
-// Numbers keep "." whatever the C locale says; only runs where a comma locale is installed.
-TEST_F(LuaJsonTest, NumbersIgnoreTheLocale)
-{
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    bool switched = false;
-    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8" }) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            switched = true;
-            break;
+// Switches LC_NUMERIC to a locale whose decimal point is a comma: one compiled for the test when
+// localedef is there, else an installed one. Restores the previous locale when it ends.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+        m_saved = previous ? previous : "C";
+        m_folder.write("comma.src",
+            "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+            "END LC_NUMERIC\n");
+        std::string command = "localedef -c -i '" + (m_folder / "comma.src") + "' -f ANSI_X3.4-1968 '"
+            + (m_folder / "xx_XX") + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) >= 0) {
+            ::setenv("LOCPATH", m_folder.path().c_str(), 1);
+            m_active = std::setlocale(LC_NUMERIC, "xx_XX") != nullptr;
+            ::unsetenv("LOCPATH");
+        }
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" }) {
+            if (!m_active)
+                m_active = std::setlocale(LC_NUMERIC, name) != nullptr;
         }
     }
-    if (!switched)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ~CommaLocale() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
+    bool active() const { return m_active; }
+
+private:
+    TemporaryFolder m_folder;
+    std::string m_saved;
+    bool m_active = false;
+};
+
+// Numbers keep "." whatever the C locale says.
+TEST_F(LuaJsonTest, NumbersIgnoreTheLocale)
+{
+    CommaLocale locale;
+    if (!locale.active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    char text[8];
+    std::snprintf(text, sizeof(text), "%g", 0.5);
+    ASSERT_STREQ(text, "0,5");
     expectCases({
         { "json.new().encode(0.5)", "0.5" },
+        { "json.new().encode({[1.25] = -2.5e-7})", "{\"1.25\":-2.5e-07}" },
         { "json.new().decode('[0.25]')[1] * 4", "1" },
+        { "json.new().decode('-1.5e2')", "-150" },
         { "json.new().decode('1.5e300') > 1e300", "true" },
+        { "json.new().decode('0x1A')", "26" },
+        // Longer than the conversion's local buffer.
+        { "json.new().decode('0.' .. string.rep('0', 40) .. '1') * 1e41", "1" },
+        { "select(2, json.new().decode('[1.5,]'))", "Expected value but found T_ARR_END at character 6" },
+        { "select(2, json.new().decode('1,5'))", "Expected the end but found T_COMMA at character 2" },
     });
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 } // namespace
