@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <lauxlib.h>
+#include <limits>
 #include <lua.h>
 
 namespace lark {
