@@ -148,6 +148,8 @@
 #include "scene/lkFPSImages.h"
 #include "script/LKLuaBridge.h"
 #include "script/LKLuaEngine.h"
+#include "script/LKLuaExtensions.h"
+#include "script/LKLuaJson.h"
 #include "script/LKLuaObjcBridge.h"
 #include "script/LKLuaSnapshot.h"
 #include "script/LKLuaStack.h"

@@ -8,6 +8,7 @@
 #include "base/LKXXTEAState.h"
 #include "platform/LKCommon.h"
 #include "platform/LKUserDefault.h"
+#include "script/LKLuaExtensions.h"
 #include "script/LKLuaObjcBridge.h"
 #include "script/LKLuaSnapshot.h"
 #include "script/lbind.h"
@@ -150,7 +151,7 @@ const lua_CFunction kOpeners[] = {
     // luaopen_ExtensionsAssetsManager
     // luaopen_lark_httprequest_luabinding
     // lbind_web_socket_open
-    // luaopen_lua_extensions
+    luaopen_lua_extensions,
 };
 
 // Room for a push and what it pushes on its way; native code may push more than Lua's minimum.
