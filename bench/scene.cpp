@@ -1,6 +1,6 @@
 // Prints the cost per frame of the scene core: visiting a tree of nodes, adding and removing
 // children, the scheduler with per-frame updates and timers, and the action manager stepping
-// sequences.
+// sequences, among them eased moves and fades.
 #include "BenchTiming.h"
 #include "lark.h"
 
@@ -230,6 +230,21 @@ void benchActions()
         }
     });
     report("action manager, 10,000 sequences run to their end", finiteFrames, seconds);
+
+    // The engine's own actions: each node runs an eased move, then a fade, endlessly.
+    for (int i = 0; i < kCount; ++i) {
+        LKSequence* sequence = LKSequence::create(
+            LKEaseInOut::create(
+                LKMoveBy::create(0.5f + static_cast<float>(i % 4) * 0.125f, LKPoint(100, 20)), 2),
+            LKFadeTo::create(0.25f, 64), nullptr);
+        manager->addAction(LKRepeatForever::create(sequence), nodes[i], false);
+    }
+    LKPoolManager::sharedPoolManager()->pop();
+    report("action manager, 10,000 sequences of an eased move and a fade", frames, measure([&] {
+        for (int f = 0; f < frames; ++f)
+            manager->update(kFrameTime);
+    }));
+    manager->removeAllActions();
 
     manager->release();
     for (LKNode* node : nodes)
