@@ -134,5 +134,8 @@
 #include "scene/LKTouchDispatcher.h"
 #include "scene/LKTouchHandler.h"
 #include "scene/LKTouchTargetNode.h"
+#include "scene/LKTransition.h"
+#include "scene/LKTransitionPageTurn.h"
+#include "scene/LKTransitionProgress.h"
 #include "scene/lkFPSImages.h"
 #include "script/lbind.h"
