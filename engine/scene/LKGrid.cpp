@@ -7,6 +7,7 @@
 #include "render/LKTexture2D.h"
 #include "render/lkGLStateCache.h"
 #include "scene/LKCamera.h"
+#include "scene/LKDirector.h"
 #include "scene/LKGrabber.h"
 #include "scene/LKNode.h"
 
@@ -43,6 +44,17 @@ int arrayIndex(float position, unsigned int count)
     return static_cast<unsigned int>(index) < count ? index : -1;
 }
 
+// Whole columns and rows, at least one of each; NaN and sizes past what the arrays can index fail.
+bool wholeGridSize(const LKSize& gridSize, unsigned int& columns, unsigned int& rows)
+{
+    if (!(gridSize.width >= 1.0f && gridSize.height >= 1.0f) || gridSize.width > 65535.0f
+        || gridSize.height > 65535.0f)
+        return false;
+    columns = static_cast<unsigned int>(gridSize.width);
+    rows = static_cast<unsigned int>(gridSize.height);
+    return true;
+}
+
 } // namespace
 
 // LKGridBase
@@ -70,13 +82,23 @@ LKGridBase::~LKGridBase()
 
 bool LKGridBase::initWithSize(const LKSize& gridSize)
 {
+    // Refused before the texture memory is taken.
+    unsigned int columns = 0, rows = 0;
+    if (!wholeGridSize(gridSize, columns, rows) || !meshFits(columns, rows))
+        return false;
+
     LKDirector* director = LKDirector::sharedDirector();
     const LKSize size = director->getWinSizeInPixels();
-    if (!(size.width >= 1.0f && size.height >= 1.0f))
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    const float largest = static_cast<float>(maxTextureSize);
+    // Written so that NaN fails too.
+    if (!(size.width >= 1.0f && size.height >= 1.0f && size.width <= largest && size.height <= largest))
         return false;
     const unsigned int width = lkNextPOT(static_cast<unsigned int>(size.width));
     const unsigned int height = lkNextPOT(static_cast<unsigned int>(size.height));
-    if (width == 0 || height == 0)
+    if (width > static_cast<unsigned int>(maxTextureSize)
+        || height > static_cast<unsigned int>(maxTextureSize))
         return false;
 
     const size_t length = static_cast<size_t>(width) * height * 4;
@@ -100,16 +122,10 @@ bool LKGridBase::initWithSize(const LKSize& gridSize)
 
 bool LKGridBase::initWithSize(const LKSize& gridSize, LKTexture2D* texture, bool flipped)
 {
-    if (!texture)
+    unsigned int columns = 0, rows = 0;
+    if (!texture || !wholeGridSize(gridSize, columns, rows) || !meshFits(columns, rows))
         return false;
-    // Whole cells only; NaN and sizes past what the arrays can index are refused below.
-    if (!(gridSize.width >= 1.0f && gridSize.height >= 1.0f) || gridSize.width > 65535.0f
-        || gridSize.height > 65535.0f)
-        return false;
-    const LKSize wholeSize(static_cast<float>(static_cast<unsigned int>(gridSize.width)),
-        static_cast<float>(static_cast<unsigned int>(gridSize.height)));
-    if (!meshFits(static_cast<unsigned int>(wholeSize.width), static_cast<unsigned int>(wholeSize.height)))
-        return false;
+    const LKSize wholeSize(static_cast<float>(columns), static_cast<float>(rows));
 
     m_bActive = false;
     m_nReuseGrid = 0;

@@ -6,9 +6,10 @@
 #include "base/LKGeometry.h"
 #include "base/LKObject.h"
 #include "base/LKTypes.h"
-#include "scene/LKDirector.h"
 
 namespace lark {
+
+enum lkDirectorProjection : int;
 
 class LKGLProgram;
 class LKGrabber;

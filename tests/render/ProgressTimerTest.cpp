@@ -128,6 +128,24 @@ TEST_F(ProgressTimerTest, RadialSweepsClockwiseFromTwelveOClock)
     }
 }
 
+TEST_F(ProgressTimerTest, RotatedFramesSwapTheTextureAxes)
+{
+    LKSprite* sprite = LKSprite::create();
+    ASSERT_TRUE(
+        sprite->initWithTexture(TestTexture::solid(32, 16, 255, 0, 0, 255), LKRect(0, 0, 16, 32), true));
+    TimerProbe* timer = TimerProbe::make(sprite);
+    timer->setPercentage(50);
+    ASSERT_EQ(timer->count(), 5);
+    const lkTex2F min = sprite->getQuad().bl.texCoords;
+    const lkTex2F max = sprite->getQuad().tr.texCoords;
+    // Vertex 3 is corner (1, 0): its position keeps the axes, its coordinates take (0, 1).
+    const LKProgressTimer::Vertex& corner = timer->at(3);
+    EXPECT_FLOAT_EQ(corner.vertices.x, 16);
+    EXPECT_FLOAT_EQ(corner.vertices.y, 0);
+    EXPECT_FLOAT_EQ(corner.texCoords.u, min.u);
+    EXPECT_FLOAT_EQ(corner.texCoords.v, max.v);
+}
+
 TEST_F(ProgressTimerTest, RadialBackToZeroKeepsADegenerateTriangle)
 {
     TimerProbe* timer = TimerProbe::make(redSprite());

@@ -189,6 +189,22 @@ TEST_F(RenderTextureTest, BeginAndEndDrawIntoTheTextureAndRestoreEverything)
     upright->release();
 }
 
+TEST_F(RenderTextureTest, EveryDirectorProjectionDrawsTheSamePicture)
+{
+    for (lkDirectorProjection projection : { kLKDirectorProjection2D, kLKDirectorProjection3D }) {
+        SCOPED_TRACE(projection);
+        director->setProjection(projection);
+        LKRenderTexture* texture = paintedTexture();
+        LKImage* image = texture->newLKImage(false);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(imagePixel(image, 1, 1), kRed);
+        EXPECT_EQ(imagePixel(image, 8, 8), kRed);
+        EXPECT_EQ(imagePixel(image, 9, 9), kBlue);
+        EXPECT_EQ(imagePixel(image, 32, 32), kBlue);
+        image->release();
+    }
+}
+
 TEST_F(RenderTextureTest, ItsSpriteShowsTheTextureUpright)
 {
     LKScene* scene = LKScene::create();

@@ -138,8 +138,11 @@ TEST_F(GridTest, SizesThatCannotMakeAMeshAreRefused)
 
     EXPECT_EQ(LKGrid3D::create(LKSize(2, 2), nullptr, false), nullptr);
     EXPECT_EQ(LKTiledGrid3D::create(LKSize(2, 2), nullptr, false), nullptr);
-    director->setWinSize(LKSizeZero);
-    EXPECT_EQ(LKGrid3D::create(LKSize(2, 2)), nullptr);
+    // Windows with no pixels or more than a texture can hold.
+    for (const LKSize& window : { LKSizeZero, LKSize(64, 0), LKSize(1e6f, 64), LKSize(64, 1e12f) }) {
+        director->setWinSize(window);
+        EXPECT_EQ(LKGrid3D::create(LKSize(2, 2)), nullptr);
+    }
 }
 
 TEST_F(GridTest, Grid3DSharesCornersAndIndexesEachCellAsTwoTriangles)
