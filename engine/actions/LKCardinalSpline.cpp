@@ -86,6 +86,8 @@ LKObject* LKCardinalSplineTo::copyWithZone(LKZone* zone)
 void LKCardinalSplineTo::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     const unsigned int count = m_pPoints ? m_pPoints->count() : 0;
     // A lone point has no segment to share the time with.
     m_fDeltaT = count > 1 ? 1.0f / static_cast<float>(count - 1) : 0;
@@ -159,6 +161,8 @@ LKObject* LKCardinalSplineBy::copyWithZone(LKZone* zone)
 void LKCardinalSplineBy::startWithTarget(LKNode* target)
 {
     LKCardinalSplineTo::startWithTarget(target);
+    if (!target)
+        return;
     m_startPosition = target->getPosition();
 }
 

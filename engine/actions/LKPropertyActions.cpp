@@ -73,6 +73,8 @@ LKObject* LKMoveBy::copyWithZone(LKZone* zone)
 void LKMoveBy::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_previousPosition = m_startPosition = target->getPosition();
 }
 
@@ -111,6 +113,8 @@ LKObject* LKMoveTo::copyWithZone(LKZone* zone)
 void LKMoveTo::startWithTarget(LKNode* target)
 {
     LKMoveBy::startWithTarget(target);
+    if (!target)
+        return;
     m_positionDelta = m_endPosition - target->getPosition();
 }
 
@@ -154,6 +158,8 @@ LKObject* LKRotateTo::copyWithZone(LKZone* zone)
 void LKRotateTo::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_fStartAngleX = std::fmod(target->getRotationX(), 360.0f);
     m_fDiffAngleX = shorterTurn(m_fDstAngleX - m_fStartAngleX);
     m_fStartAngleY = std::fmod(target->getRotationY(), 360.0f);
@@ -206,6 +212,8 @@ LKObject* LKRotateBy::copyWithZone(LKZone* zone)
 void LKRotateBy::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_fStartAngleX = target->getRotationX();
     m_fStartAngleY = target->getRotationY();
 }
@@ -260,6 +268,8 @@ LKObject* LKSkewTo::copyWithZone(LKZone* zone)
 void LKSkewTo::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_fStartSkewX = std::fmod(target->getSkewX(), 180.0f);
     m_fDeltaX = shorterTurn(m_fEndSkewX - m_fStartSkewX);
     m_fStartSkewY = std::fmod(target->getSkewY(), 360.0f);
@@ -300,6 +310,8 @@ LKObject* LKSkewBy::copyWithZone(LKZone* zone)
 void LKSkewBy::startWithTarget(LKNode* target)
 {
     LKSkewTo::startWithTarget(target);
+    if (!target)
+        return;
     m_fDeltaX = m_fSkewX;
     m_fDeltaY = m_fSkewY;
     m_fEndSkewX = m_fStartSkewX + m_fDeltaX;
@@ -343,6 +355,8 @@ LKObject* LKJumpBy::copyWithZone(LKZone* zone)
 void LKJumpBy::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_previousPos = m_startPosition = target->getPosition();
 }
 
@@ -383,6 +397,8 @@ LKObject* LKJumpTo::copyWithZone(LKZone* zone)
 void LKJumpTo::startWithTarget(LKNode* target)
 {
     LKJumpBy::startWithTarget(target);
+    if (!target)
+        return;
     m_delta = m_destination - m_startPosition;
 }
 
@@ -410,6 +426,8 @@ LKObject* LKBezierBy::copyWithZone(LKZone* zone)
 void LKBezierBy::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_previousPosition = m_startPosition = target->getPosition();
 }
 
@@ -458,6 +476,8 @@ LKObject* LKBezierTo::copyWithZone(LKZone* zone)
 void LKBezierTo::startWithTarget(LKNode* target)
 {
     LKBezierBy::startWithTarget(target);
+    if (!target)
+        return;
     m_sConfig.controlPoint_1 = m_sToConfig.controlPoint_1 - m_startPosition;
     m_sConfig.controlPoint_2 = m_sToConfig.controlPoint_2 - m_startPosition;
     m_sConfig.endPosition = m_sToConfig.endPosition - m_startPosition;
@@ -503,6 +523,8 @@ LKObject* LKScaleTo::copyWithZone(LKZone* zone)
 void LKScaleTo::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_fStartScaleX = target->getScaleX();
     m_fStartScaleY = target->getScaleY();
     m_fDeltaX = m_fEndScaleX - m_fStartScaleX;
@@ -539,6 +561,8 @@ LKObject* LKScaleBy::copyWithZone(LKZone* zone)
 void LKScaleBy::startWithTarget(LKNode* target)
 {
     LKScaleTo::startWithTarget(target);
+    if (!target)
+        return;
     m_fDeltaX = m_fStartScaleX * m_fEndScaleX - m_fStartScaleX;
     m_fDeltaY = m_fStartScaleY * m_fEndScaleY - m_fStartScaleY;
 }
@@ -580,6 +604,8 @@ LKObject* LKBlink::copyWithZone(LKZone* zone)
 void LKBlink::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_bOriginalState = target->isVisible();
 }
 
@@ -683,6 +709,8 @@ LKObject* LKFadeTo::copyWithZone(LKZone* zone)
 void LKFadeTo::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_fromOpacity = target->getOpacity();
 }
 
@@ -724,6 +752,8 @@ LKObject* LKTintTo::copyWithZone(LKZone* zone)
 void LKTintTo::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     m_from = target->getColor();
 }
 
@@ -775,6 +805,8 @@ LKObject* LKTintBy::copyWithZone(LKZone* zone)
 void LKTintBy::startWithTarget(LKNode* target)
 {
     LKActionInterval::startWithTarget(target);
+    if (!target)
+        return;
     const lkColor3B& color = target->getColor();
     m_fromR = color.r;
     m_fromG = color.g;

@@ -453,23 +453,46 @@ TEST_F(PropertyActionsTest, ZeroAndNegativeDurationsFinishWithoutNonsense)
     }
 }
 
-TEST_F(PropertyActionsTest, UpdatesWithoutATargetDoNothing)
+TEST_F(PropertyActionsTest, RunsWithoutATargetDoNothing)
 {
     const Builder actions[] = {
         [] { return LKMoveBy::create(1, LKPoint(1, 1)); },
+        [] { return LKMoveTo::create(1, LKPoint(1, 1)); },
         [] { return LKRotateTo::create(1, 1); },
+        [] { return LKRotateBy::create(1, 1); },
+        [] { return LKSkewTo::create(1, 1, 1); },
         [] { return LKSkewBy::create(1, 1, 1); },
+        [] { return LKJumpBy::create(1, LKPoint(1, 1), 1, 1); },
         [] { return LKJumpTo::create(1, LKPoint(1, 1), 1, 1); },
+        [] { return LKBezierBy::create(1, bezier(LKPoint(1, 1), LKPoint(1, 1), LKPoint(1, 1))); },
         [] { return LKBezierTo::create(1, bezier(LKPoint(1, 1), LKPoint(1, 1), LKPoint(1, 1))); },
+        [] { return LKScaleTo::create(1, 2); },
         [] { return LKScaleBy::create(1, 2); },
         [] { return LKBlink::create(1, 2); },
         [] { return LKFadeIn::create(1); },
+        [] { return LKFadeOut::create(1); },
+        [] { return LKFadeTo::create(1, 3); },
+        [] { return LKTintTo::create(1, 1, 1, 1); },
         [] { return LKTintBy::create(1, 1, 1, 1); },
+        [] { return LKEaseSineInOut::create(LKMoveBy::create(1, LKPoint(1, 1))); },
+        [] { return LKOrbitCamera::create(1, 1, 0, 0, 90, 0, 0); },
+        [] { return LKActionTween::create(1, "zoom", 0, 1); },
+        [] {
+            LKPointArray* points = LKPointArray::create(2);
+            points->add(LKPoint(1, 1));
+            points->add(LKPoint(2, 2));
+            return LKCardinalSplineBy::create(1, points, 0.5f);
+        },
     };
     for (const Builder& build : actions) {
         LKFiniteTimeAction* action = build();
         action->update(0.5f);
+        action->startWithTarget(nullptr);
+        action->step(0);
+        action->step(0.5f);
+        action->update(1);
         action->stop();
+        EXPECT_EQ(action->getTarget(), nullptr);
     }
 }
 
