@@ -148,14 +148,11 @@ template <class Modifier> Modifier* createModifier(LKAction* action, float durat
 }
 
 // A modifier of the same class around the wrapped action's reverse; null when it has none.
-template <class Modifier> LKActionInterval* reverseModifier(LKAction* other, float duration, float rate)
+template <class Modifier> LKActionInterval* reverseModifier(LKAction* other, float duration)
 {
     auto* finite = dynamic_cast<LKFiniteTimeAction*>(other);
     LKFiniteTimeAction* reversed = finite ? finite->reverse() : nullptr;
-    Modifier* modifier = reversed ? Modifier::create(reversed, duration) : nullptr;
-    if (modifier)
-        modifier->setRate(rate);
-    return modifier;
+    return reversed ? Modifier::create(reversed, duration) : nullptr;
 }
 
 } // namespace
@@ -203,7 +200,7 @@ template <class Modifier> LKActionInterval* reverseModifier(LKAction* other, flo
     }                                                                                                        \
     LKActionInterval* Name::reverse()                                                                        \
     {                                                                                                        \
-        return reverseModifier<Name>(m_pOther, m_fDuration, m_fRate);                                        \
+        return reverseModifier<Name>(m_pOther, m_fDuration);                                                 \
     }
 
 LK_AMPLITUDE_MODIFIER_COMMON(LKAccelDeccelAmplitude)

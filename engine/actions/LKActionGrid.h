@@ -19,7 +19,8 @@ public:
 
     LKObject* copyWithZone(LKZone* zone) override;
     // Reuses the node's active grid when a reuse is pending and the size matches; otherwise gives the
-    // node a new grid. A grid that cannot be made leaves the node as it was and the effect idle.
+    // node a new grid. A grid that cannot be made leaves the node's grid as it was; the effect then
+    // works only on a grid of its kind the node already has, and never beyond that grid's size.
     void startWithTarget(LKNode* target) override;
     // Plays the effect with time running from 1 to 0.
     LKActionInterval* reverse() override;

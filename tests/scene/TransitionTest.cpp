@@ -440,6 +440,44 @@ TEST_F(TransitionTest, ScenesShowThroughTheTransitionAsItRuns)
     }
 }
 
+TEST_F(TransitionTest, ScenesStartShownOrHiddenAsTheTransitionNeeds)
+{
+    struct Case {
+        std::string name;
+        Factory make;
+        bool inVisible, outVisible;
+    } cases[] = {
+        { "page turn", [](float t, LKScene* s) { return LKTransitionPageTurn::create(t, s, false); }, true,
+            true },
+        { "page turn back", [](float t, LKScene* s) { return LKTransitionPageTurn::create(t, s, true); },
+            false, true },
+        { "progress in-out", [](float t, LKScene* s) { return LKTransitionProgressInOut::create(t, s); },
+            true, true },
+        { "progress radial", [](float t, LKScene* s) { return LKTransitionProgressRadialCW::create(t, s); },
+            true, false },
+        { "progress vertical", [](float t, LKScene* s) { return LKTransitionProgressVertical::create(t, s); },
+            true, false },
+        { "fade", [](float t, LKScene* s) { return LKTransitionFade::create(t, s); }, false, true },
+        { "split columns", [](float t, LKScene* s) { return LKTransitionSplitCols::create(t, s); }, false,
+            true },
+        { "flip X", [](float t, LKScene* s) { return LKTransitionFlipX::create(t, s); }, false, true },
+        { "move in", [](float t, LKScene* s) { return LKTransitionMoveInT::create(t, s); }, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggingScene* from = LoggingScene::create("from", &log, kRed);
+        LoggingScene* to = LoggingScene::create("to", &log, kGreen);
+        render(from);
+        director->replaceScene(c.make(1, to));
+        // The frame that enters the transition, before any of its actions ran.
+        render(nullptr);
+        EXPECT_EQ(to->isVisible(), c.inVisible);
+        EXPECT_EQ(from->isVisible(), c.outVisible);
+        render(LoggingScene::create("rest", &log, kRed));
+        render(nullptr);
+    }
+}
+
 TEST_F(TransitionTest, BadInputIsRefusedOrEndsAtOnce)
 {
     render(out);
