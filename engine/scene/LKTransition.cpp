@@ -101,6 +101,7 @@ LKTransitionScene::LKTransitionScene()
     , m_fDuration(0)
     , m_bIsInSceneOnTop(false)
     , m_bIsSendCleanupToScene(false)
+    , m_bInSceneHandedOver(true)
 {
 }
 
@@ -171,6 +172,9 @@ void LKTransitionScene::draw()
 void LKTransitionScene::onEnter()
 {
     LKScene::onEnter();
+    // How the transition itself was started, for a transition left before its own switch.
+    m_bIsSendCleanupToScene = LKDirector::sharedDirector()->isSendCleanupToScene();
+    m_bInSceneHandedOver = false;
     setTouchDispatching(false);
     m_pOutScene->onExitTransitionDidStart();
     m_pInScene->onEnter();
@@ -181,7 +185,13 @@ void LKTransitionScene::onExit()
     LKScene::onExit();
     setTouchDispatching(true);
     m_pOutScene->onExit();
-    m_pInScene->onEnterTransitionDidFinish();
+    // Left for another scene before the switch, nobody takes the in scene over: it leaves as it came,
+    // so that its actions do not keep it alive for ever.
+    m_bInSceneHandedOver = LKDirector::sharedDirector()->getNextScene() == m_pInScene;
+    if (m_bInSceneHandedOver)
+        m_pInScene->onEnterTransitionDidFinish();
+    else
+        m_pInScene->onExit();
 }
 
 void LKTransitionScene::cleanup()
@@ -189,6 +199,8 @@ void LKTransitionScene::cleanup()
     LKScene::cleanup();
     if (m_bIsSendCleanupToScene)
         m_pOutScene->cleanup();
+    if (!m_bInSceneHandedOver && !m_pInScene->isRunning())
+        m_pInScene->cleanup();
 }
 
 void LKTransitionScene::finish()

@@ -50,6 +50,8 @@ protected:
     float m_fDuration;
     bool m_bIsInSceneOnTop;
     bool m_bIsSendCleanupToScene;
+    // Whether the director switched to the in scene when the transition was left.
+    bool m_bInSceneHandedOver;
 };
 
 // Transitions that ease their main action.

@@ -1,6 +1,7 @@
 #include "SceneRenderer.h"
 
 #include "actions/LKActionInterval.h"
+#include "actions/LKActionManager.h"
 #include "base/LKSet.h"
 #include "scene/LKGrid.h"
 #include "scene/LKLayer.h"
@@ -475,6 +476,43 @@ TEST_F(TransitionTest, ScenesStartShownOrHiddenAsTheTransitionNeeds)
         EXPECT_EQ(from->isVisible(), c.outVisible);
         render(LoggingScene::create("rest", &log, kRed));
         render(nullptr);
+    }
+}
+
+TEST_F(TransitionTest, TransitionLeftBeforeItsSwitchLetsBothScenesGo)
+{
+    struct Case {
+        bool push;
+        Log atLeave;
+    } cases[] = {
+        { false, { "out.exit", "in.exit", "out.cleanup", "in.cleanup" } },
+        // Pushed, the out scene stays on the stack below for a later pop.
+        { true, { "out.exit", "in.exit", "in.cleanup" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.push);
+        render(out);
+        if (c.push)
+            director->pushScene(LKTransitionMoveInL::create(1, in));
+        else
+            director->replaceScene(LKTransitionMoveInL::create(1, in));
+        render(nullptr, 3);
+        take();
+        render(LoggingScene::create("rest", &log, kRed));
+        EXPECT_EQ(take(), c.atLeave);
+        EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+        // Nothing the transition started still runs on either scene.
+        EXPECT_EQ(director->getActionManager()->numberOfRunningActionsInTarget(in), 0u);
+        if (!c.push) {
+            EXPECT_EQ(director->getActionManager()->numberOfRunningActionsInTarget(out), 0u);
+        }
+        render(nullptr, 80);
+        EXPECT_NE(director->getRunningScene(), in);
+        if (c.push) {
+            director->popScene();
+            render(nullptr);
+        }
+        take();
     }
 }
 
