@@ -187,7 +187,7 @@ void LKTransitionScene::onExit()
     m_pOutScene->onExit();
     // Left for another scene before the switch, nobody takes the in scene over: it leaves as it came,
     // so that its actions do not keep it alive for ever.
-    m_bInSceneHandedOver = LKDirector::sharedDirector()->getNextScene() == m_pInScene;
+    m_bInSceneHandedOver = isInSceneHandedOver();
     if (m_bInSceneHandedOver)
         m_pInScene->onEnterTransitionDidFinish();
     else
@@ -223,6 +223,11 @@ void LKTransitionScene::hideOutShowIn()
 {
     m_pInScene->setVisible(true);
     m_pOutScene->setVisible(false);
+}
+
+bool LKTransitionScene::isInSceneHandedOver() const
+{
+    return LKDirector::sharedDirector()->getNextScene() == m_pInScene;
 }
 
 bool LKTransitionScene::prepareGrid(LKNode* target, LKGridAction* action)
@@ -624,8 +629,10 @@ void LKTransitionFade::onEnter()
 
 void LKTransitionFade::onExit()
 {
+    // Left early, the layer's fade still holds the transition: it must stop with the layer.
+    const bool early = !isInSceneHandedOver();
     LKTransitionScene::onExit();
-    removeChildByTag(kSceneFade, false);
+    removeChildByTag(kSceneFade, early);
 }
 
 // LKTransitionCrossFade
@@ -686,7 +693,8 @@ void LKTransitionCrossFade::onEnter()
 
 void LKTransitionCrossFade::onExit()
 {
-    removeChildByTag(kSceneFade, false);
+    // Left early, the snapshot's fade still holds the transition: it must stop with the layer.
+    removeChildByTag(kSceneFade, !isInSceneHandedOver());
     LKTransitionScene::onExit();
 }
 

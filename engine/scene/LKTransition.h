@@ -41,6 +41,8 @@ public:
 
 protected:
     void setNewScene(float dt);
+    // Whether the director is switching to the in scene, which then takes it over.
+    bool isInSceneHandedOver() const;
     // Gives the target the grid the action would make, ready for the action to take over, so a grid
     // that cannot be made is known before the transition leaves touches off. False then.
     static bool prepareGrid(LKNode* target, LKGridAction* action);
