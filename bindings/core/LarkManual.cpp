@@ -8,9 +8,9 @@
 #include <lark.h>
 
 namespace lark {
-struct LKLens3D;
-struct LKRipple3D;
-struct LKTwirl;
+class LKLens3D;
+class LKRipple3D;
+class LKTwirl;
 } // namespace lark
 
 namespace lark {

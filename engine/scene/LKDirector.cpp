@@ -28,6 +28,7 @@
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKTouchDispatcher.h"
+#include "scene/LKTransition.h"
 #include "scene/lkFPSImages.h"
 
 #include <GLES2/gl2.h>
@@ -65,11 +66,9 @@ void (*const kPurgeOrder[])() = {
     &lkGLInvalidateStateCache,
 };
 
-// No transition scenes exist yet; the switch already treats them apart.
 bool isTransitionScene(LKScene* scene)
 {
-    (void)scene;
-    return false;
+    return dynamic_cast<LKTransitionScene*>(scene) != nullptr;
 }
 
 // Seconds from one time of day to another.

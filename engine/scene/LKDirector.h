@@ -98,6 +98,11 @@ public:
     void end();
 
     LKScene* getRunningScene() const { return m_pRunningScene; }
+    // The scene the next switch goes to; null when none waits.
+    LKScene* getNextScene() const { return m_pNextScene; }
+    // Whether the scene being left at the next switch gets cleanup: set by replaceScene, cleared by
+    // pushScene. Transitions read it to pass it on to the scene they leave.
+    bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
     // Scenes in the stack.
     unsigned int getSceneStackDepth() const;
 

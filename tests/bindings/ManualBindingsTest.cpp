@@ -1,5 +1,6 @@
 #include "LuaBindingFixture.h"
 
+#include "actions/LKActionGrid3D.h"
 #include "scene/LKNode.h"
 
 using namespace lark;
@@ -57,11 +58,29 @@ TEST_F(ManualBindingsTest, MismatchesReportTheValueForm)
     }
 }
 
-TEST_F(ManualBindingsTest, MissingClassesAreSkipped)
+TEST_F(ManualBindingsTest, GridEffectsTakeTwoNumbersOrAPoint)
 {
-    // The grid effects are not registered yet; the node's functions are installed all the same.
-    EXPECT_EQ("nil function", eval("return rawget(_G, 'LKTwirl'), type(LKNode.setAnchorPoint)"));
-    EXPECT_EQ(0, register_all_lark_manual(L));
+    LKLens3D* lens = LKLens3D::create(1, LKSize(2, 2), LKPoint(0, 0), 10);
+    LKRipple3D* ripple = LKRipple3D::create(1, LKSize(2, 2), LKPoint(0, 0), 10, 1, 1);
+    LKTwirl* twirl = LKTwirl::create(1, LKSize(2, 2), LKPoint(0, 0), 1, 1);
+    ASSERT_TRUE(lens && ripple && twirl);
+    lbind_pushusertype(L, lens, "LKLens3D");
+    lua_setglobal(L, "lens");
+    lbind_pushusertype(L, ripple, "LKRipple3D");
+    lua_setglobal(L, "ripple");
+    lbind_pushusertype(L, twirl, "LKTwirl");
+    lua_setglobal(L, "twirl");
+
+    EXPECT_EQ("", run("lens:setPosition(3, 4) ripple:setPosition(5, 6) twirl:setPosition(7, 8)"));
+    EXPECT_TRUE(lens->getPosition().equals(LKPoint(3, 4)));
+    EXPECT_TRUE(ripple->getPosition().equals(LKPoint(5, 6)));
+    EXPECT_TRUE(twirl->getPosition().equals(LKPoint(7, 8)));
+    EXPECT_EQ("", run("lens:setPosition(lkp(9, 10)) ripple:setPosition(lkp(11, 12)) twirl:setPosition(lkp(1, 2))"));
+    EXPECT_TRUE(lens->getPosition().equals(LKPoint(9, 10)));
+    EXPECT_TRUE(ripple->getPosition().equals(LKPoint(11, 12)));
+    EXPECT_TRUE(twirl->getPosition().equals(LKPoint(1, 2)));
+    EXPECT_EQ(argumentError("setPosition", 2, "number", "LKPoint"), run("twirl:setPosition(1)"));
+    EXPECT_EQ("invalid 'self' in function 'setPosition'", run("LKLens3D.setPosition(nil, 1, 2)"));
 }
 
 } // namespace
