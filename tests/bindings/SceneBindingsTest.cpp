@@ -1,5 +1,6 @@
 #include "LuaSceneFixture.h"
 
+#include "platform/LKAccelerometer.h"
 #include "platform/LKEGLView.h"
 #include "render/LKTextureCache.h"
 #include "scene/LKKeypadDispatcher.h"
@@ -264,6 +265,9 @@ TEST_F(LayerBindingsTest, ColourAndGradientLayersDraw)
 TEST_F(DirectorBindingsTest, SceneStackSwitchesAtTheNextFrame)
 {
     const ScriptCase cases[] = {
+        { "local d = LKDirector:sharedDirector() d:replaceScene(LKScene:create()) d:popScene() drawFrame() "
+          "return d:getRunningScene()",
+            "nil" },
         { "d = LKDirector:sharedDirector() a, b, c = LKScene:create(), LKScene:create(), LKScene:create() "
           "d:runWithScene(a) local before = d:getRunningScene() drawFrame() "
           "return before, d:getRunningScene() == a, lbind.type(d), d == LKDirector:sharedDirector()",
@@ -277,6 +281,7 @@ TEST_F(DirectorBindingsTest, SceneStackSwitchesAtTheNextFrame)
         { "d:pushScene(b) drawFrame() d:popToRootScene() drawFrame() return d:getRunningScene() == a",
             "true" },
         { "d:popToSceneStackLevel(5) drawFrame() return d:getRunningScene() == a", "true" },
+        { "d:replaceScene(nil) d:pushScene(nil) drawFrame() return d:getRunningScene() == a", "true" },
         // A transition is a scene wherever one is checked.
         { "local n = LKNode:create() a:addChild(n) return n:getScene() == a, a:getScene(), "
           "LKNode:create():getScene()",
@@ -408,6 +413,52 @@ TEST_F(ListenerBindingsTest, NodeFrameTouchAndKeypadListenersFire)
     eval("log = {}");
     director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
     EXPECT_EQ("clicked back", eval("return log[1]"));
+}
+
+TEST_F(ListenerBindingsTest, AccelerometerReadingsReachARunningLayer)
+{
+    AccelerometerDispatcher* accelerometer = AccelerometerDispatcher::sharedAccelerometerDispather();
+    eval("log = {} idle = LKLayer:create() idle:setAccelerometerInterval(0.75) "
+         "layer = LKLayer:create() layer:setAccelerometerEnabled(true) "
+         "layer:addNodeEventListener(ACCELERATE_EVENT, function(e) log[#log + 1] = e.name .. ' ' .. e.x .. ' "
+         "' "
+         ".. e.z end) local scene = LKScene:create() scene:addChild(layer) "
+         "LKDirector:sharedDirector():runWithScene(scene) drawFrame()");
+    EXPECT_NE(accelerometer->getAccelerometerInterval(), 0.75f);
+    eval("layer:setAccelerometerInterval(0.5)");
+    EXPECT_FLOAT_EQ(accelerometer->getAccelerometerInterval(), 0.5f);
+    accelerometer->accelerometerDidAccelerate(0.25, 0.5, 0.75, 3, kLKInterfaceOrientationPortrait);
+    EXPECT_EQ("changed 0.25 0.75", eval("return log[1]"));
+    eval("layer:setAccelerometerEnabled(false)");
+}
+
+TEST_F(ListenerBindingsTest, RemovalWithoutCleanupKeepsTheNodeScheduled)
+{
+    // Removed without cleanup, a node keeps its update; removed with the default cleanup it loses it.
+    eval("frames = { kept = 0, cleaned = 0 } scene = LKScene:create() "
+         "kept, cleaned = LKNode:create(), LKNode:create() kept:retain() cleaned:retain() "
+         "kept:addNodeEventListener(NODE_ENTER_FRAME_EVENT, function() frames.kept = frames.kept + 1 end) "
+         "cleaned:addNodeEventListener(NODE_ENTER_FRAME_EVENT, function() frames.cleaned = frames.cleaned + "
+         "1 end) "
+         "kept:scheduleUpdate() cleaned:scheduleUpdate() scene:addChild(kept) scene:addChild(cleaned) "
+         "LKDirector:sharedDirector():runWithScene(scene) drawFrame(2) "
+         "kept:removeFromParentAndCleanup(false) cleaned:removeFromParentAndCleanup() "
+         "scene:addChild(kept) scene:addChild(cleaned) frames = { kept = 0, cleaned = 0 } drawFrame(2)");
+    EXPECT_EQ("true 0",
+        eval("local r = { frames.kept > 0, frames.cleaned } kept:release() cleaned:release() "
+             "return r[1], r[2]"));
+}
+
+TEST_F(ListenerBindingsTest, AFailingListenerReachesTheTrackbackAndFramesGoOn)
+{
+    eval("count = 0 scene = LKScene:create() node = LKNode:create() "
+         "node:addNodeEventListener(NODE_ENTER_FRAME_EVENT, function() count = count + 1 error('listener') "
+         "end) "
+         "node:scheduleUpdate() scene:addChild(node) LKDirector:sharedDirector():runWithScene(scene)");
+    render(nullptr, 3);
+    EXPECT_EQ("true true",
+        eval("return count >= 2, #trackback == count and trackback[1]:find('listener', 1, true) "
+             "~= nil"));
 }
 
 } // namespace
