@@ -3,7 +3,10 @@
 #include "platform/LKAccelerometer.h"
 #include "platform/LKEGLView.h"
 #include "render/LKTextureCache.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKKeypadDispatcher.h"
+
+#include <GLES2/gl2.h>
 
 #include <thread>
 
@@ -86,6 +89,43 @@ TEST_F(TextureBindingsTest, SynchronousLoadsLookupsAndParameters)
     };
     for (const ScriptCase& c : errors) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
+    }
+}
+
+TEST_F(TextureBindingsTest, ParametersReachTheGLTexture)
+{
+    writeImage("red.png", 4, 4, { 255, 0, 0, 255 });
+    struct Case {
+        const char* script;
+        GLint minFilter, magFilter, wrapS, wrapT;
+    } cases[] = {
+        { "local p = lkTexParams:new() local zero = p.minFilter + p.magFilter + p.wrapS + p.wrapT "
+          "p.minFilter = 9728 p.magFilter = 9728 p.wrapS = 33071 p.wrapT = 10497 t:setTexParameters(p) "
+          "p:delete() "
+          "return zero",
+            GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT },
+        { "t:setAntiAliasTexParameters() return 0", GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_REPEAT },
+        { "t:setAliasTexParameters() return 0", GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            "0", eval(std::string("t = LKTextureCache:sharedTextureCache():addImage('red.png') ") + c.script))
+            << c.script;
+        ASSERT_EQ("", run("name = t:getName()"));
+        lua_getglobal(L, "name");
+        GLuint name = static_cast<GLuint>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        glBindTexture(GL_TEXTURE_2D, name);
+        lkGLInvalidateStateCache();
+        GLint values[4] = {};
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &values[0]);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &values[1]);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &values[2]);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &values[3]);
+        EXPECT_EQ(values[0], c.minFilter) << c.script;
+        EXPECT_EQ(values[1], c.magFilter) << c.script;
+        EXPECT_EQ(values[2], c.wrapS) << c.script;
+        EXPECT_EQ(values[3], c.wrapT) << c.script;
     }
 }
 
@@ -322,6 +362,15 @@ TEST_F(DirectorBindingsTest, GettersSettersAndRunState)
           "local same = d:getNotificationNode() == n d:setNotificationNode(nil) d:setEnableTouchMove(false) "
           "d:setEnableTouchMove(true) return same",
             "true" },
+        { "local s, n = LKDirector:sharedDirector():getScheduler(), LKNode:create() "
+          "s:scheduleUpdateForTarget(n, 0, false) s:pauseTarget(n) local p = s:isTargetPaused(n) "
+          "s:resumeTarget(n) "
+          "local r = s:isTargetPaused(n) s:unscheduleUpdateForTarget(n) s:unscheduleAllWithMinPriority(1) "
+          "return p, r",
+            "true false" },
+        { "local d = LKDirector:sharedDirector() local v, o = d:getVisibleSize(), d:getVisibleOrigin() "
+          "return v.width, v.height, o.x, o.y",
+            "64 64 0 0" },
         { "local c = LKConfiguration:sharedConfiguration() c:gatherGPUInfo() "
           "return c:getMaxTextureSize() > 0, type(c:supportsNPOT()), c:getCString('none'), "
           "c:getCString('none', 'd'), "
