@@ -459,9 +459,12 @@ TEST_F(ListenerBindingsTest, NodeFrameTouchAndKeypadListenersFire)
              "if v ~= 'frame' then t[#t + 1] = v end end return table.concat(t, ' ')"));
     EXPECT_EQ("true", eval("return node:getCurrentTouch() ~= nil"));
 
-    eval("log = {}");
+    // Switching the keypad on again does not register the layer twice.
+    eval("layer:setKeypadEnabled(true) log = {}");
     director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
-    EXPECT_EQ("clicked back", eval("return log[1]"));
+    EXPECT_EQ("1 clicked back",
+        eval("local t = {} for _, v in ipairs(log) do "
+             "if v ~= 'frame' then t[#t + 1] = v end end return #t, t[1]"));
 }
 
 TEST_F(ListenerBindingsTest, AccelerometerReadingsReachARunningLayer)
