@@ -249,6 +249,66 @@ TEST_F(SpriteBindingsTest, SpritesFramesAndBatchesDraw)
     }
 }
 
+TEST_F(SpriteBindingsTest, SheetsAndCachesFromScripts)
+{
+    writeImage("sheet.png", 8, 8, { 255, 0, 0, 255 });
+    writeImage("blue.png", 8, 8, { 0, 0, 255, 255 });
+    const std::string frames
+        = "<key>frames</key><dict>"
+          "<key>a</key><dict><key>frame</key><string>{{0,0},{4,4}}</string>"
+          "<key>offset</key><string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>"
+          "<key>b</key><dict><key>frame</key><string>{{4,4},{2,2}}</string>"
+          "<key>offset</key><string>{0,0}</string><key>sourceSize</key><string>{2,2}</string></dict>"
+          "</dict><key>metadata</key><dict><key>format</key><integer>1</integer></dict>";
+    for (const char* name : { "sheet.plist", "other.plist", "third.plist" })
+        bundle.write(std::string("res/") + name,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + frames
+                + "</dict></plist>\n");
+    const ScriptCase cases[] = {
+        { "local c = LKSpriteFrameCache:sharedSpriteFrameCache() c:addSpriteFramesWithFile('sheet.plist') "
+          "local a = c:spriteFrameByName('a') local s = LKSprite:createWithSpriteFrameName('b') "
+          "return a:getRect().size.width, lbind.type(s), s:getContentSize().width, "
+          "a:getTexture() == LKTextureCache:sharedTextureCache():addImage('sheet.png')",
+            "4 LKSprite 2 true" },
+        { "local c = LKSpriteFrameCache:sharedSpriteFrameCache() c:removeSpriteFrames() "
+          "c:addSpriteFramesWithFile('other.plist', 'blue.png') local viaName = "
+          "c:spriteFrameByName('a'):getTexture() "
+          "c:removeSpriteFramesFromFile('other.plist') local gone = c:spriteFrameByName('a') "
+          "local t = LKTextureCache:sharedTextureCache():addImage('sheet.png') "
+          "c:addSpriteFramesWithFile('third.plist', t) local viaTexture = "
+          "c:spriteFrameByName('b'):getTexture() == t "
+          "c:removeSpriteFrameByName('b') local b = c:spriteFrameByName('b') "
+          "c:removeSpriteFramesFromTexture(t) "
+          "return viaName == LKTextureCache:sharedTextureCache():addImage('blue.png'), gone, viaTexture, b, "
+          "c:spriteFrameByName('a')",
+            "true nil true nil nil" },
+        // The purged cache is gone with its Lua value; the next one starts empty.
+        { "local old = LKSpriteFrameCache:sharedSpriteFrameCache() "
+          "old:addSpriteFramesWithFile('sheet.plist') "
+          "LKSpriteFrameCache:purgeSharedSpriteFrameCache() local new = "
+          "LKSpriteFrameCache:sharedSpriteFrameCache() "
+          "local ok, message = pcall(old.spriteFrameByName, old, 'a') "
+          "return new:spriteFrameByName('a'), ok, message",
+            "nil false invalid 'self' in function 'spriteFrameByName'" },
+        { "local c = LKSpriteFrameCache:sharedSpriteFrameCache() c:addSpriteFramesWithFile('sheet.plist') "
+          "local frames = LKArray:create() frames:addObject(c:spriteFrameByName('a')) "
+          "frames:addObject(c:spriteFrameByName('b')) "
+          "LKAnimationCache:sharedAnimationCache():addAnimation(LKAnimation:createWithSpriteFrames(frames, "
+          "0.1), 'run') "
+          "local s = LKSprite:createWithSpriteFrameName('a') s:setDisplayFrameWithAnimationName('run', 1) "
+          "local shown = s:getTextureRect() s:setDisplayFrame(c:spriteFrameByName('a')) "
+          "return shown.origin.x, shown.size.width, s:getTextureRect().size.width",
+            "4 2 4" },
+        { "local old = LKAnimationCache:sharedAnimationCache() LKAnimationCache:purgeSharedAnimationCache() "
+          "local ok, message = pcall(old.animationByName, old, 'run') "
+          "return LKAnimationCache:sharedAnimationCache():animationByName('run'), ok, message",
+            "nil false invalid 'self' in function 'animationByName'" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
 TEST_F(LayerBindingsTest, ColourAndGradientLayersDraw)
 {
     eval("local scene = LKScene:create() scene:addChild(LKLayerColor:create(lkc4(0, 0, 255, 255))) "
