@@ -209,9 +209,9 @@ TEST_F(SpriteBindingsTest, SpritesFramesAndBatchesDraw)
           "frames:addObject(LKSpriteFrame:createWithTexture(t, LKRect(4, 4, 4, 4))) "
           "local a = LKAnimation:createWithSpriteFrames(frames) local b = "
           "LKAnimation:createWithSpriteFrames(frames, 0.25) "
-          "local copied = b:copy() b:setLoops(3) "
-          "return a:getDelayPerUnit(), a:getFrames():count(), b:getDuration(), copied:getDelayPerUnit(), "
-          "copied:getLoops(), copied ~= b, lbind.type(a:getFrames():objectAtIndex(0))",
+          "local copied = b:copy() b:setLoops(3) local d, l = copied:getDelayPerUnit(), copied:getLoops() "
+          "return a:getDelayPerUnit(), a:getFrames():count(), b:getDuration(), "
+          "d, l, copied ~= b, lbind.type(a:getFrames():objectAtIndex(0)), copied:release()",
             "0 2 0.5 0.25 1 true LKAnimationFrame" },
         { "local t = LKTextureCache:sharedTextureCache():addImage('red.png') local a = LKAnimation:create() "
           "a:addSpriteFrameWithTexture(t, LKRect(0, 0, 2, 2)) a:addSpriteFrameWithFileName('red.png') "
@@ -236,7 +236,7 @@ TEST_F(SpriteBindingsTest, SpritesFramesAndBatchesDraw)
     const ScriptCase errors[] = {
         { "LKSprite:create('red.png', 5)", argumentError("create", 3, "number", "LKRect") },
         { "LKSprite.create('red.png')", argumentError("create", 1, "string", "LKSprite") },
-        { "LKAtlasNode:new():setColor(LKNode:create():getColor())",
+        { "LKAtlasNode:create('red.png', 2, 2, 4):setColor(LKNode:create():getColor())",
             argumentError("setColor", 2, "const lkColor3B", "lkColor3B") },
         { "local s = LKSprite:create() s:retain() s:release() s:release() s:getDisplayFrame()",
             "invalid 'self' in function 'displayFrame'" },
