@@ -16,6 +16,7 @@ Declaration lines of a .lbind file (indent members under their class):
       [static] NAME[=NATIVE](ARGS) [-> RET] [= EXPR]
           require COND "message"              raised after the overload is chosen when COND fails
       hand NAME = cppFunction                 hand-written wrapper, defined beside the declarations
+      alias NAME = OTHER                      OTHER's wrapper registered under a second name too
   fn NAME(ARGS) [-> RET] [= EXPR]
   hand fn NAME = cppFunction
 
@@ -289,6 +290,13 @@ class Unit:
             f = Function()
             f.kind, f.lua, f.hand = "hand", m.group(1), m.group(2)
             return f
+        if line.startswith("alias "):
+            m = re.match(r"^alias\s+(\w+)\s*=\s*(\w+)$", line)
+            if not m:
+                fail(where, "cannot read '%s'" % line)
+            f = Function()
+            f.kind, f.lua, f.target, f.cls = "alias", m.group(1), m.group(2), cls
+            return f
         m = NEW_RE.match(line)
         if m:
             f = Function()
@@ -522,8 +530,19 @@ class Writer:
                     self.prefix, name, "\n".join("    " + r for r in regs)))
                 continue
             counts = {}
+            # An alias names the wrapper that ends up under its target's name: the last overload.
+            totals = {}
             for f in unit.members[name]:
-                if f.kind == "const":
+                if f.kind in ("method", "static"):
+                    totals[f.lua] = totals.get(f.lua, 0) + 1
+            for f in unit.members[name]:
+                if f.kind == "alias":
+                    if f.target not in totals:
+                        fail(unit.path, "alias %s of %s names no function of %s" % (f.lua, f.target, name))
+                    target = next(g for g in unit.members[name] if g.lua == f.target and g.kind != "alias")
+                    regs.append('lbind_function(L, "%s", %s);' % (
+                        f.lua, self.wrapper_name(target, totals[f.target] - 1)))
+                elif f.kind == "const":
                     regs.append('lbind_constant(L, "%s", %s);' % (f.lua, f.value))
                 elif f.kind == "hand":
                     regs.append('lbind_function(L, "%s", %s);' % (f.lua, f.hand))

@@ -25,6 +25,7 @@ public:
     void getUpXYZ(float* upX, float* upY, float* upZ) const;
 
     bool isDirty() const { return m_bDirty; }
+    void setDirty(bool dirty) { m_bDirty = dirty; }
 
     // Multiplies the current modelview matrix by the look-at matrix.
     void locate();

@@ -17,10 +17,12 @@
 
 namespace lark::testing {
 
-class LuaBindingTest : public ::testing::Test {
+// Base is the fixture whose set-up runs first and whose tear-down runs last (a rendering one, say).
+template <class Base> class LuaBindingTestOn : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         // The host's own engine: its stack opens the core module and the manual functions.
         engine = LKLuaEngine::defaultEngine();
         LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
@@ -33,6 +35,7 @@ protected:
             pool->clear();
         }
         LKScriptEngineManager::sharedManager()->removeScriptEngine();
+        Base::TearDown();
     }
 
     // Runs the chunk; "" when it succeeds, else the error message (the chunk is named "t").
@@ -79,6 +82,8 @@ protected:
     LKLuaEngine* engine = nullptr;
     std::vector<std::string> results;
 };
+
+using LuaBindingTest = LuaBindingTestOn<::testing::Test>;
 
 // A script and what it returns (joined by blanks) or the error it raises.
 struct ScriptCase {
