@@ -3,7 +3,10 @@
 #include "actions/LKActionEase.h"
 #include "actions/LKActionManager.h"
 #include "actions/LKPropertyActions.h"
+#include "base/LKArray.h"
+#include "render/LKAnimation.h"
 #include "render/LKSprite.h"
+#include "render/LKSpriteFrame.h"
 #include "scene/LKNode.h"
 
 #include <cmath>
@@ -140,7 +143,8 @@ TEST_F(ActionBindingsTest, CreateFunctionsReturnActionsOfTheirOwnClass)
     }
 }
 
-// A script starts an action on the node (an expression, or a chunk that returns it); after some frames a property has the value.
+// A script starts an action on the node (an expression, or a chunk that returns it); after some frames a
+// property has the value.
 struct RunCase {
     const char* script;
     int frames;
@@ -206,6 +210,8 @@ TEST_F(ActionBindingsTest, ActionsStartedFromScriptsChangeTheNodeFrameByFrame)
         { "LKEaseOut:create(LKMoveBy:create(1, lkp(100, 0)), 2)", 2, positionX, 100 * std::pow(0.5f, 0.5f) },
         { "LKEaseSineIn:create(LKMoveBy:create(1, lkp(100, 0)))", 4, positionX, 100 },
         { "LKTargetedAction:create(other, LKMoveBy:create(1, lkp(40, 0)))", 4, positionX, 0 },
+        // A zero duration and a rate of 0 end at once, on the end value.
+        { "LKEaseIn:create(LKMoveBy:create(0, lkp(10, 0)), 0)", 1, positionX, 10 },
         { "LKCatmullRomTo:create(1, (function() local p = LKPointArray:create(3) p:add(lkp(0, "
           "0)) "
           "p:add(lkp(50, 50)) p:add(lkp(100, 0)) return p end)())",
@@ -301,6 +307,28 @@ TEST_F(ActionBindingsTest, BaseMethodsReadAndWriteTheAction)
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
+}
+
+TEST_F(ActionBindingsTest, AnimateLastsAsTheAnimationTimesItsLoops)
+{
+    LKArray* frames = LKArray::create();
+    frames->addObject(LKSpriteFrame::createWithTexture(nullptr, LKRect(0, 0, 1, 1)));
+    frames->addObject(LKSpriteFrame::createWithTexture(nullptr, LKRect(1, 0, 1, 1)));
+    LKAnimation* animation = LKAnimation::createWithSpriteFrames(frames, 0.5f);
+    animation->setLoops(3);
+    push("animation", animation, "LKAnimation");
+    EXPECT_EQ("LKAnimate 3 LKAnimate",
+        eval("local a = LKAnimate:create(animation) "
+             "return lbind.type(a), a:getDuration(), lbind.type(a:reverse())"));
+}
+
+TEST_F(ActionBindingsTest, CopiesOutliveTheFrameUntilTheScriptReleasesThem)
+{
+    EXPECT_EQ("", run("kept = LKFadeIn:create(3):copy() made = LKFadeIn:create(3)"));
+    LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()->clear();
+    EXPECT_EQ("3", eval("return kept:getDuration()"));
+    EXPECT_EQ("invalid 'self' in function 'getDuration'", run("return made:getDuration()"));
+    EXPECT_EQ("", run("kept:release() kept = nil made = nil"));
 }
 
 TEST_F(ActionBindingsTest, StepAndUpdateDriveTheActionDirectly)
