@@ -1,6 +1,7 @@
 #include "LuaBindingFixture.h"
 
 #include "actions/LKActionEase.h"
+#include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
 #include "actions/LKPropertyActions.h"
 #include "base/LKArray.h"
@@ -322,6 +323,25 @@ TEST_F(ActionBindingsTest, AnimateLastsAsTheAnimationTimesItsLoops)
              "return lbind.type(a), a:getDuration(), lbind.type(a:reverse())"));
 }
 
+TEST_F(ActionBindingsTest, RemoveSelfCleansUpUnlessToldNot)
+{
+    // Cleaning up stops the actions the child runs on its own manager.
+    const ScriptCase cases[] = {
+        { "LKRemoveSelf:create()", "0" },
+        { "LKRemoveSelf:create(true)", "0" },
+        { "LKRemoveSelf:create(false)", "1" },
+    };
+    for (const ScriptCase& c : cases) {
+        node->addChild(other);
+        other->runAction(LKDelayTime::create(10));
+        EXPECT_EQ("", run(std::string("manager:addAction(") + c.script + ", other, false)")) << c;
+        frames(0);
+        EXPECT_EQ(nullptr, other->getParent()) << c;
+        EXPECT_EQ(c.expected, std::to_string(other->numberOfRunningActions())) << c;
+        other->stopAllActions();
+    }
+}
+
 TEST_F(ActionBindingsTest, CopiesOutliveTheFrameUntilTheScriptReleasesThem)
 {
     EXPECT_EQ("", run("kept = LKFadeIn:create(3):copy() made = LKFadeIn:create(3)"));
@@ -476,6 +496,8 @@ TEST_F(ActionBindingsTest, ArgumentErrorsNameTheFailingArgument)
             argumentError("create", 2, "LKShow", "LKActionInterval", at) },
         { "LKFadeTo:create('x', 1)", argumentError("create", 2, "string", "number", at) },
         { "LKFollow:create()", argumentError("create", 2, "[no object]", "LKNode", at) },
+        { "LKFollow:create(other, LKRectMake(0, 0, 1, 1), 1)",
+            argumentError("create", 3, "LKRect", "[no object]", at) },
         { "LKEaseElastic:create(LKDelayTime:create(1), 1, 2)",
             argumentError("create", 4, "number", "[no object]", at) },
         { "LKOrbitCamera:create(1, 1, 0, 0, 90, 0, 0):sphericalRadius()",
