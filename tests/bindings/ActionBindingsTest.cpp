@@ -342,6 +342,20 @@ TEST_F(ActionBindingsTest, RemoveSelfCleansUpUnlessToldNot)
     }
 }
 
+TEST_F(ActionBindingsTest, OneActionAddedToTwoNodesRunsSafely)
+{
+    EXPECT_EQ("",
+        run("local a = LKMoveBy:create(1, lkp(40, 0)) manager:addAction(a, node, false) "
+            "manager:addAction(a, other, false)"));
+    frames(8);
+    // The action moves the node it was last started on, and finishes there.
+    EXPECT_FLOAT_EQ(40, other->getPositionX());
+    EXPECT_FLOAT_EQ(0, node->getPositionX());
+    EXPECT_EQ(0u, manager->numberOfRunningActionsInTarget(other));
+    EXPECT_EQ("", run("manager:removeAllActionsFromTarget(node)"));
+    frames(1);
+}
+
 TEST_F(ActionBindingsTest, CopiesOutliveTheFrameUntilTheScriptReleasesThem)
 {
     EXPECT_EQ("", run("kept = LKFadeIn:create(3):copy() made = LKFadeIn:create(3)"));
