@@ -522,6 +522,10 @@ TEST_F(ActionBindingsTest, ArgumentErrorsNameTheFailingArgument)
         { "LKMoveBy:create(1, lkp(1, 0)):setTag()", argumentError("setTag", 2, "[no object]", "number", at) },
         { "local c = lkBezierConfig() c.endPosition = nil",
             "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },
+        { "local c = lkBezierConfig:new() c:delete() return c.endPosition",
+            "invalid 'self' in accessing variable 'endPosition'" },
+        { "local c = lkBezierConfig:new() c:delete() c.controlPoint_2 = lkp(1, 2)",
+            "invalid 'self' in accessing variable 'controlPoint_2'" },
         { "local c = lkBezierConfig() c.controlPoint_1 = 3",
             "invalid type in variable assignment.\n     value is 'number'; 'LKPoint' expected.\n" },
     };
