@@ -298,7 +298,7 @@ TEST_F(ActionBindingsTest, BaseMethodsReadAndWriteTheAction)
             "3" },
         { "return LKSpawn:createWithTwoActions(LKDelayTime:create(1), LKDelayTime:create(2)):getDuration()",
             "2" },
-        { "return LKRemoveSelf:create():copy():getDuration()", "0" },
+        { "local c = LKRemoveSelf:create():copy() local d = c:getDuration() c:release() return d", "0" },
         { "local c = lkBezierConfig() c.endPosition = lkp(100, 0) return c.endPosition.x", "100" },
         { "local c = lkBezierConfig:new() c.controlPoint_2 = lkp(3, 4) local y = c.controlPoint_2.y "
           "c:delete() "
