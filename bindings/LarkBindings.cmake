@@ -13,7 +13,8 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/node.lbind
     ${lark_bind_dir}/core/sprite.lbind
     ${lark_bind_dir}/core/layer.lbind
-    ${lark_bind_dir}/core/director.lbind)
+    ${lark_bind_dir}/core/director.lbind
+    ${lark_bind_dir}/core/actions.lbind)
 set(lark_bind_core_outputs ${lark_bind_out}/lbind_Lark_types.h ${lark_bind_out}/lbind_Lark_open.cpp)
 foreach(decl ${lark_bind_core_decls})
   get_filename_component(unit ${decl} NAME_WE)
