@@ -274,23 +274,50 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
     }
 }
 
-// The starter sample: its enciphered archive from the build starts the game, which takes touches.
+// The starter sample: its enciphered archive from the build starts the game: the logo scene, and
+// after a tap the second scene.
 TEST_F(HostProgramTest, StarterSampleRunsHeadless)
 {
-    std::string shot = outputPath("starter.png");
-    unlink(shot.c_str());
-    std::string script = outputPath("touches.txt");
-    std::ofstream(script) << "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n";
-    ProgramRun run = runProgram({ "--headless", "--bundle", LARK_STARTER_BUNDLE, "--frames", "12",
-        "--fixed-dt", "0.0166667", "--size", "320x480", "--touch-script", script, "--screenshot", shot });
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("starter: start-up"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("starter: logo scene"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("LUA ERROR"), std::string::npos) << run.out;
-    PNGPicture picture;
-    ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
-    EXPECT_EQ(picture.width, 320);
-    EXPECT_EQ(picture.height, 480);
+    struct Probe {
+        int x, y; // from the picture's top left
+        unsigned char r, g, b;
+    };
+    const struct {
+        const char* name;
+        const char* touches;
+        std::vector<const char*> logLines;
+        std::vector<Probe> probes;
+    } cases[] = {
+        { "logo", "", { "starter: start-up", "starter: logo scene" },
+            { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
+        { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n",
+            { "starter: logo scene", "starter: touch began at 100, 280", "starter: touch ended at 110, 269",
+                "starter: second scene" },
+            { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shot = outputPath(std::string("starter-") + c.name + ".png");
+        unlink(shot.c_str());
+        std::string script = outputPath(std::string("touches-") + c.name + ".txt");
+        std::ofstream(script) << c.touches;
+        ProgramRun run = runProgram({ "--headless", "--bundle", LARK_STARTER_BUNDLE, "--frames", "12",
+            "--fixed-dt", "0.0166667", "--size", "320x480", "--touch-script", script, "--screenshot", shot });
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        for (const char* line : c.logLines)
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        EXPECT_EQ(run.out.find("LUA ERROR"), std::string::npos) << run.out;
+        PNGPicture picture;
+        ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+        ASSERT_EQ(picture.width, 320);
+        ASSERT_EQ(picture.height, 480);
+        for (const Probe& p : c.probes) {
+            const unsigned char* px = picture.pixel(p.x, p.y);
+            EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+            EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+            EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+        }
+    }
 }
 
 TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)

@@ -1,10 +1,56 @@
--- The logo scene of the starter game.
+-- The logo scene of the starter game: a backdrop, the logo fading in and a caption bar; a tap
+-- moves on to the second scene.
 
 local logo = {}
 
+local function secondScene()
+    local director = LKDirector:sharedDirector()
+    local size = director:getWinSize()
+    local scene = LKScene:create()
+    scene:addChild(LKLayerColor:create(lkc4(40, 120, 60, 255)))
+    local badge = LKSprite:create("logo.png")
+    badge:setPosition(size.width / 2, size.height / 2)
+    badge:setScale(0.5)
+    badge:runAction(LKRotateBy:create(2, 360))
+    scene:addChild(badge)
+    scene:addNodeEventListener(NODE_EVENT, function(event)
+        if event.name == "enter" then
+            print("starter: second scene")
+        end
+    end)
+    return scene
+end
+
 function logo.show()
-    -- The scene of sprites and layers (the logo is res/logo.png) is built here once the engine's
-    -- classes reach Lua; until then the host's own empty scene stays on screen.
+    local director = LKDirector:sharedDirector()
+    local size = director:getWinSize()
+    local scene = LKScene:create()
+
+    local backdrop = LKLayerColor:create(lkc4(24, 32, 72, 255))
+    scene:addChild(backdrop)
+
+    local bar = LKLayerColor:create(lkc4(200, 160, 40, 255), size.width, 24)
+    bar:setPosition(0, 0)
+    scene:addChild(bar)
+
+    local sprite = LKSprite:create("logo.png")
+    sprite:setPosition(size.width / 2, size.height / 2)
+    sprite:setOpacity(0)
+    sprite:runAction(LKFadeIn:create(0.1))
+    scene:addChild(sprite)
+
+    local leaving = false
+    backdrop:setTouchEnabled(true)
+    backdrop:addNodeEventListener(NODE_TOUCH_EVENT, function(event)
+        print(string.format("starter: touch %s at %d, %d", event.name, event.x, event.y))
+        if event.name == "ended" and not leaving then
+            leaving = true
+            director:replaceScene(secondScene())
+        end
+        return true
+    end)
+
+    director:runWithScene(scene)
     print("starter: logo scene")
 end
 
