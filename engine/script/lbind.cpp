@@ -1058,23 +1058,46 @@ int lbind_isuserdata(lua_State* L, int index, int allowAbsent, lbind_Error* err)
     return checkKind(L, index, allowAbsent, err, lua_isuserdata(L, index) || lua_isnil(L, index), "userdata");
 }
 
+namespace {
+
+// True when the value on top is the class metatable of the type or of its const twin.
+bool isClassMetatable(lua_State* L, const char* type)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    bool ok = lua_rawequal(L, -1, -2);
+    lua_pop(L, 1);
+    if (!ok) {
+        std::string twin = constName(type);
+        lua_getfield(L, LUA_REGISTRYINDEX, twin.c_str());
+        ok = lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+    }
+    return ok;
+}
+
+} // namespace
+
 int lbind_isusertable(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err)
 {
     if (allowAbsent && isAbsent(L, index)) {
         return 1;
     }
     bool ok = false;
-    if (lua_istable(L, index) && lua_getmetatable(L, index)) {
-        lua_getfield(L, LUA_REGISTRYINDEX, type);
-        ok = lua_rawequal(L, -1, -2);
+    if (type && lua_istable(L, index)) {
+        // The class call hands over the class metatable itself; scripts pass the class table.
+        // A class metatable is registered as a key (its name); its own metatable is its base's.
+        lua_pushvalue(L, index);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool isMetatable = lua_isstring(L, -1);
         lua_pop(L, 1);
-        if (!ok) {
-            std::string twin = constName(type);
-            lua_getfield(L, LUA_REGISTRYINDEX, twin.c_str());
-            ok = lua_rawequal(L, -1, -2);
+        if (isMetatable) {
+            lua_pushvalue(L, index);
+            ok = isClassMetatable(L, type);
+            lua_pop(L, 1);
+        } else if (lua_getmetatable(L, index)) {
+            ok = isClassMetatable(L, type);
             lua_pop(L, 1);
         }
-        lua_pop(L, 1);
     }
     return ok ? 1 : fail(err, index, type);
 }

@@ -19,6 +19,7 @@
 
 namespace {
 
+using lark::testing::makeQuietBundle;
 using lark::testing::PNGPicture;
 using lark::testing::readPNGFile;
 
@@ -122,7 +123,10 @@ TEST_F(HostProgramTest, HeadlessScreenshotShowsTheClearColour)
 {
     std::string shot = outputPath("out.png");
     unlink(shot.c_str());
-    ProgramRun run = runProgram({ "--headless", "--frames", "3", "--size", "320x240", "--screenshot", shot });
+    // A game that shows nothing leaves the host's own empty scene.
+    TemporaryFolder folder;
+    ProgramRun run = runProgram({ "--headless", "--frames", "3", "--size", "320x240", "--screenshot", shot,
+        "--bundle", makeQuietBundle(folder) });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("lark: surface size: 320x240"), std::string::npos) << run.err;
     expectUniformPicture(shot, 320, 240, opaqueBlack);
@@ -132,9 +136,10 @@ TEST_F(HostProgramTest, WithoutADisplayItDrawsOffScreen)
 {
     std::string shot = outputPath("out.png");
     unlink(shot.c_str());
-    ProgramRun run
-        = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot", shot },
-            { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
+    TemporaryFolder folder;
+    ProgramRun run = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot", shot,
+                                    "--bundle", makeQuietBundle(folder) },
+        { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectUniformPicture(shot, 64, 32, opaqueBlack);
 }
@@ -326,7 +331,9 @@ TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
         GTEST_SKIP() << "xvfb-run is not installed";
     std::string shot = outputPath("window.png");
     unlink(shot.c_str());
-    ProgramRun run = runProgram({ "--frames", "3", "--size", "320x240", "--screenshot", shot },
+    TemporaryFolder folder;
+    ProgramRun run = runProgram(
+        { "--frames", "3", "--size", "320x240", "--screenshot", shot, "--bundle", makeQuietBundle(folder) },
         { { "WAYLAND_DISPLAY", nullptr } }, { "xvfb-run", "-a" });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectUniformPicture(shot, 320, 240, opaqueBlack);

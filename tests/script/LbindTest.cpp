@@ -301,6 +301,11 @@ TEST_F(LbindTest, UserTablesAndConstTwins)
     EXPECT_FALSE(lbind_isusertable(L, 1, "Node", 0, &err));
     lua_getmetatable(L, 1);
     EXPECT_STREQ(lbind_typename(L, 2), "class Sprite");
+    lua_pop(L, 1);
+    lua_getmetatable(L, 1);
+    // The class call hands over the class metatable itself.
+    EXPECT_TRUE(lbind_isusertable(L, 2, "Sprite", 0, &err));
+    EXPECT_FALSE(lbind_isusertable(L, 2, "Node", 0, &err));
     lua_settop(L, 0);
     Sprite sprite;
     lbind_pushusertype(L, &sprite, "const Sprite");
