@@ -1,4 +1,4 @@
--- The logo scene of the starter game: a backdrop, the logo fading in and a caption bar; a tap
+-- The logo scene of the starter game: a backdrop, the logo fading and moving in, a caption bar; a tap
 -- moves on to the second scene.
 
 local logo = {}
@@ -33,10 +33,12 @@ function logo.show()
     bar:setPosition(0, 0)
     scene:addChild(bar)
 
+    -- The logo fades in while it moves up into the middle.
     local sprite = LKSprite:create("logo.png")
-    sprite:setPosition(size.width / 2, size.height / 2)
+    sprite:setPosition(size.width / 2, size.height / 2 - 60)
     sprite:setOpacity(0)
     sprite:runAction(LKFadeIn:create(0.1))
+    sprite:runAction(LKEaseOut:create(LKMoveTo:create(0.1, lkp(size.width / 2, size.height / 2)), 2))
     scene:addChild(sprite)
 
     local leaving = false
