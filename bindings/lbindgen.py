@@ -465,6 +465,12 @@ class Writer:
                    % (self.cache, self.mod.slot(f.cls, False), f.cls))
         out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
+        if self.mod.is_object(f.cls):
+            # Destroying an object that a parent, an action or the autorelease pool still holds
+            # would leave them a dangling pointer.
+            out.append("        if (self->retainCount() > 1 || self->autoreleaseCount() > 0) {\n"
+                       "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
+                       "        }")
         out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
             "true" if self.mod.is_object(f.cls) else "false"))
         out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")

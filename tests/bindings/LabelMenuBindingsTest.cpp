@@ -79,8 +79,8 @@ TEST_F(LabelMenuBindingsTest, BitmapFontLabels)
         { "local l = LKLabelBMFont:new() local ok = l:initWithString('A', FNT) local s = l:getString() "
           "l:delete() return ok, s",
             "true A" },
-        { "local l = LKLabelBMFont() return l:initWithString('AB', FNT, 100, kLKTextAlignmentRight, lkp(2, "
-          "3))",
+        { "local l = LKLabelBMFont() local ok = l:initWithString('AB', FNT, 100, kLKTextAlignmentRight, "
+          "lkp(2, 3)) l:release() return ok",
             "true" },
         { "local l = LKLabelBMFont:create('A', FNT) l:setString('BA', false) local a = l:getString() "
           "l:setString('AAB') l:setCString('B') return a, l:getString(), l:getFntFile() == FNT",
@@ -114,8 +114,14 @@ TEST_F(LabelMenuBindingsTest, BitmapFontLabels)
     EXPECT_EQ(argumentError("create", 3, "table", "string"), run("LKLabelBMFont:create(1, {})"));
     EXPECT_EQ(
         "invalid 'self' in function 'delete'", run("local l = LKLabelBMFont:new() l:delete() l:delete()"));
+    // A label that the autorelease pool or a holder still references is not destroyed under them.
+    EXPECT_EQ("object still held in function 'delete'", run("LKLabelBMFont:create('A', FNT):delete()"));
+    EXPECT_EQ("object still held in function 'delete'",
+        run("held = LKLabelTTF:new() LKMenuItemLabel:create(held) held:delete()"));
+    EXPECT_EQ("", run("held:release()"));
     EXPECT_EQ(argumentError("initWithString", 6, "number", "[no object]"),
-        run("LKLabelBMFont():initWithString('A', FNT, 1, 1, 5)"));
+        run("spare = LKLabelBMFont() spare:initWithString('A', FNT, 1, 1, 5)"));
+    EXPECT_EQ("", run("spare:delete()"));
 }
 
 TEST_F(LabelMenuBindingsTest, SystemFontLabelsAndTextFields)
@@ -142,7 +148,8 @@ TEST_F(LabelMenuBindingsTest, SystemFontLabelsAndTextFields)
           "return l:getFontName(), l:getFontSize()",
             "STHeiti-Medium 11" },
         { "local d = lkFontDefinition() d.m_fontName = 'Mono' d.m_fontSize = 16 local l = LKLabelTTF() "
-          "return l:initWithStringAndTextDefinition('Q', d), l:getFontName()",
+          "local ok = l:initWithStringAndTextDefinition('Q', d) local n = l:getFontName() l:delete() return "
+          "ok, n",
             "true Mono" },
         { "local f = LKTextFieldTTF:textFieldWithPlaceHolder('type', 'Arial', 12) "
           "return lbind.type(f), f:getPlaceHolder(), f:getString(), f:getCharCount()",
@@ -164,10 +171,11 @@ TEST_F(LabelMenuBindingsTest, SystemFontLabelsAndTextFields)
             argumentError("initWithStringAndTextDefinition", 3, "nil", "value") },
         { "LKTextFieldTTF:textFieldWithPlaceHolder('a')",
             argumentError("textFieldWithPlaceHolder", 3, "[no object]", "LKSize") },
-        { "LKLabelTTF():new()", argumentError("new", 1, "LKLabelTTF", "LKLabelTTF") },
+        { "spare = LKLabelTTF:new() spare:new()", argumentError("new", 1, "LKLabelTTF", "LKLabelTTF") },
     };
     for (const ScriptCase& c : errors)
         EXPECT_EQ(c.expected, run(c.script)) << c;
+    EXPECT_EQ("", run("spare:delete()"));
 }
 
 TEST_F(LabelMenuBindingsTest, MenusAndItems)
