@@ -148,12 +148,15 @@ TEST_F(DrawingBindingsTest, ClippingNodes)
 TEST_F(DrawingBindingsTest, StreaksAndProgressTimers)
 {
     const ScriptCase cases[] = {
-        { "local s = LKMotionStreak:create(0.5, 1, 10, lkc3(255, 255, 255), TEXTURE) "
+        { "streaks = {} local s = LKMotionStreak:create(0.5, 1, 10, lkc3(255, 255, 255), TEXTURE) streaks[1] "
+          "= s "
           "local a = s:getTexture() == TEXTURE s:setTexture(nil) return lbind.type(s), a, s:getTexture()",
             "LKMotionStreak true nil" },
-        { "return LKMotionStreak:create(0.5, 1, 10, lkc3(255, 255, 255), 'missing.png'):getTexture()",
+        { "streaks[2] = LKMotionStreak:create(0.5, 1, 10, lkc3(255, 255, 255), 'missing.png') "
+          "return streaks[2]:getTexture()",
             "nil" },
-        { "local s = LKMotionStreak:create(0, 1, 10, lkc3(1, 2, 3), 'missing.png') s:setFastMode(true) "
+        { "local s = LKMotionStreak:create(0, 1, 10, lkc3(1, 2, 3), 'missing.png') streaks[3] = s "
+          "s:setFastMode(true) "
           "s:setStartingPositionInitialized(true) s:tintWithColor(lkc3(4, 5, 6)) s:reset() "
           "s:setBlendFunc(lkBlendFunc()) "
           "return s:isFastMode(), s:isStartingPositionInitialized(), s:getBlendFunc().src",
@@ -179,6 +182,14 @@ TEST_F(DrawingBindingsTest, StreaksAndProgressTimers)
     };
     for (const ScriptCase& c : errors)
         EXPECT_EQ(c.expected, run(c.script)) << c;
+    // Streaks schedule their updates; the scheduler lets go of them on cleanup.
+    for (int i = 1; i <= 3; ++i) {
+        lua_getglobal(L, "streaks");
+        lua_rawgeti(L, -1, i);
+        if (auto* streak = static_cast<LKObject*>(lbind_tousertype(L, -1, nullptr)))
+            dynamic_cast<LKNode&>(*streak).cleanup();
+        lua_pop(L, 2);
+    }
 }
 
 TEST_F(DrawingBindingsTest, RenderTextures)

@@ -242,6 +242,11 @@ TEST_F(LabelMenuBindingsTest, ClicksReachLuaListeners)
             "t:addNodeEventListener(MENU_ITEM_CLICKED_EVENT, function() "
             "toggled[#toggled + 1] = t:getSelectedIndex() end) t:activate()"));
     EXPECT_EQ("1 1", eval("return #toggled, toggled[1]"));
+    // The activation lock is a scheduled callback that holds the item until cleanup.
+    for (const char* name : { "item", "t" }) {
+        ASSERT_NE(nullptr, global<LKNode>(name));
+        global<LKNode>(name)->cleanup();
+    }
 }
 
 } // namespace
