@@ -1,4 +1,4 @@
-#include "LuaSceneFixture.h"
+#include "UIScriptFixture.h"
 
 #include "TemporaryFolder.h"
 
@@ -17,11 +17,11 @@ using namespace lark::testing;
 namespace {
 
 // Scripts see a sprite as SPRITE and a 2 x 2 texture as TEXTURE.
-class DrawingBindingsTest : public LuaSceneTest {
+class DrawingBindingsTest : public UIScriptTest {
 protected:
     void SetUp() override
     {
-        LuaSceneTest::SetUp();
+        UIScriptTest::SetUp();
         if (HasFatalFailure())
             return;
         const unsigned char pixels[16] = {};
@@ -40,7 +40,7 @@ protected:
     {
         if (texture)
             texture->release();
-        LuaSceneTest::TearDown();
+        UIScriptTest::TearDown();
     }
 
     LKTexture2D* texture = nullptr;

@@ -1,4 +1,4 @@
-#include "LuaSceneFixture.h"
+#include "UIScriptFixture.h"
 
 #include "../platform/ImageFixtures.h"
 #include "TemporaryFolder.h"
@@ -16,11 +16,11 @@ namespace {
 
 // A white 8 x 8 glyph sheet of "0123" and a font of "AB" on one page, written to a temporary
 // folder; the scripts see their absolute paths as the globals MAP, PAGE and FNT.
-class LabelMenuBindingsTest : public LuaSceneTest {
+class LabelMenuBindingsTest : public UIScriptTest {
 protected:
     void SetUp() override
     {
-        LuaSceneTest::SetUp();
+        UIScriptTest::SetUp();
         if (HasFatalFailure())
             return;
         std::vector<unsigned char> white(32 * 8 * 4, 255);
@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         LKLabelBMFont::purgeCachedData();
-        LuaSceneTest::TearDown();
+        UIScriptTest::TearDown();
     }
 
     void setGlobal(const char* name, const std::string& value)

@@ -7,7 +7,7 @@
 
 namespace lark::testing {
 
-class LuaSceneTest : public SceneRendererTest {
+class UIScriptTest : public SceneRendererTest {
 protected:
     void SetUp() override
     {
