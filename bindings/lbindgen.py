@@ -28,7 +28,8 @@ ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument opti
   out TYPE NAME          a number written by the native and returned after the result
 RET: void, a number type, bool, cstr, string, T* (object push or plain handle),
      copy T (a new value handed to the collector), ref T (an alias of native storage, "const T"),
-     block T (a handle on a new[] block of T that is freed with its Lua value).
+     block T [COUNT] (a handle on a new[] block of T that is freed with its Lua value; COUNT,
+     C++ with self in scope, is how many elements it holds, else 1).
 EXPR is C++ with the arguments and self in scope; without it the native of the same name is called.
 """
 
@@ -179,6 +180,10 @@ def parse_ret(text, mod, where):
     if words[0] in ("copy", "ref", "block"):
         if words[1] not in mod.natives:
             fail(where, "unknown bound type %s" % words[1])
+        if words[0] == "block":
+            return ("block", words[1], " ".join(words[2:]) or "1")
+        if len(words) > 2:
+            fail(where, "cannot return '%s'" % text)
         return (words[0], words[1])
     kind, ctype, bound, const = parse_type(text, mod, where)
     if kind == "pointer":
@@ -354,6 +359,8 @@ class Writer:
         if a.kind == "function":
             return "int %s = bg::addhandler(L, %d);" % (a.name, index)
         native = self.native(a.bound)
+        if native is None:
+            return "void* %s = lbind_tousertype(L, %d, nullptr);\n(void)%s;" % (a.name, index, a.name)
         if a.kind == "pointer":
             return "%s* %s = bg::native<%s>(lbind_tousertype(L, %d, %s));" % (
                 native, a.name, native, index, d if d is not None else "nullptr")
@@ -364,7 +371,7 @@ class Writer:
         return "%s& %s = *bg::native<%s>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
 
     def push(self, ret, call):
-        kind, what = ret
+        kind, what = ret[0], ret[1]
         if kind == "void":
             return "%s;" % call, 0
         if kind == "number":
@@ -382,7 +389,7 @@ class Writer:
         if kind == "copy":
             return 'bg::pushcopy<%s>(L, %s, "%s");' % (self.native(what), call, what), 1
         if kind == "block":
-            return 'bg::pushblock(L, %s, "%s");' % (call, what), 1
+            return 'bg::pushblock(L, %s, "%s", %s);' % (call, what, ret[2]), 1
         if kind == "ref":
             return 'lbind_pushusertype(L, bg::address(&(%s)), "const %s");' % (call, what), 1
         raise AssertionError(kind)
@@ -466,6 +473,12 @@ class Writer:
                    % (self.cache, self.mod.slot(f.cls, False), f.cls))
         out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
+        if self.mod.is_object(f.cls):
+            # Destroying an object that a parent, an action or the autorelease pool still holds
+            # would leave them a dangling pointer.
+            out.append("        if (self->retainCount() > 1 || self->autoreleaseCount() > 0) {\n"
+                       "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
+                       "        }")
         out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
             "true" if self.mod.is_object(f.cls) else "false"))
         out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")

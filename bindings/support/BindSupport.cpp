@@ -118,6 +118,7 @@ namespace {
 
 struct BlockHolder {
     void* block;
+    size_t count;
     void (*release)(void*);
 };
 
@@ -133,11 +134,12 @@ int collectBlock(lua_State* L)
 
 } // namespace
 
-void holdBlock(lua_State* L, void* block, void (*release)(void*))
+void holdBlock(lua_State* L, void* block, size_t count, void (*release)(void*))
 {
     lua_createtable(L, 1, 0);
     auto* holder = static_cast<BlockHolder*>(lua_newuserdata(L, sizeof(BlockHolder)));
     holder->block = block;
+    holder->count = count;
     holder->release = release;
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, collectBlock);
@@ -145,6 +147,32 @@ void holdBlock(lua_State* L, void* block, void (*release)(void*))
     lua_setmetatable(L, -2);
     lua_rawseti(L, -2, 1);
     lua_setfenv(L, -2);
+}
+
+size_t blockLength(lua_State* L, int index)
+{
+    void* address = lbind_tousertype(L, index, nullptr);
+    if (!address) {
+        return 0;
+    }
+    size_t count = 1;
+    // Only a holder that collectBlock frees and that holds this very address counts.
+    if (lua_type(L, index) == LUA_TUSERDATA) {
+        int top = lua_gettop(L);
+        lua_getfenv(L, index);
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, 1);
+            auto* holder = static_cast<BlockHolder*>(lua_touserdata(L, -1));
+            if (holder && lua_getmetatable(L, -1)) {
+                lua_getfield(L, -1, "__gc");
+                if (lua_tocfunction(L, -1) == collectBlock && holder->block == address) {
+                    count = holder->count;
+                }
+            }
+        }
+        lua_settop(L, top);
+    }
+    return count;
 }
 
 unsigned int classHash(const std::type_info& info)

@@ -95,19 +95,23 @@ template <class T> void pushcopy(lua_State* L, const T& value, const char* name)
     lbind_register_gc(L, -1);
 }
 
-// Keeps an array block alive as long as the handle on its first element: the block is held
-// by a collectable holder in the handle's peer table.
-void holdBlock(lua_State* L, void* block, void (*release)(void*));
+// Keeps an array block of count elements alive as long as the handle on its first element: the
+// block is held by a collectable holder in the handle's peer table.
+void holdBlock(lua_State* L, void* block, size_t count, void (*release)(void*));
 
-template <class T> void pushblock(lua_State* L, T* block, const char* name)
+template <class T> void pushblock(lua_State* L, T* block, const char* name, size_t count)
 {
     if (!block) {
         lua_pushnil(L);
         return;
     }
     lbind_pushusertype(L, block, name);
-    holdBlock(L, block, [](void* p) { delete[] static_cast<T*>(p); });
+    holdBlock(L, block, count, [](void* p) { delete[] static_cast<T*>(p); });
 }
+
+// How many elements the value at index reaches: the count of a held block, 1 for any other
+// value, 0 for nil or a null pointer. Natives that read an array from one value check it.
+size_t blockLength(lua_State* L, int index);
 
 // The native pointer a userdata holds: engine objects are held by their LKObject address,
 // which need not be the address of the derived class.
