@@ -299,6 +299,9 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             { "starter: logo scene", "starter: touch began at 100, 280", "starter: touch ended at 110, 269",
                 "starter: second scene" },
             { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 } } },
+        { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n",
+            { "starter: logo scene", "starter: play", "starter: second scene" },
+            { { 10, 10, 40, 120, 60 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

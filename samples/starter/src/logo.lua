@@ -1,5 +1,5 @@
--- The logo scene of the starter game: a backdrop, the logo fading and moving in, a caption bar; a tap
--- moves on to the second scene.
+-- The logo scene of the starter game: a backdrop, a title, the logo fading and moving in, a caption
+-- bar and a menu; "Play" or a tap moves on to the second scene.
 
 local logo = {}
 
@@ -41,13 +41,33 @@ function logo.show()
     sprite:runAction(LKEaseOut:create(LKMoveTo:create(0.1, lkp(size.width / 2, size.height / 2)), 2))
     scene:addChild(sprite)
 
+    local title = LKLabelTTF:create("Lark Starter", "Arial", 28)
+    title:setPosition(size.width / 2, size.height - 60)
+    scene:addChild(title)
+
     local leaving = false
+    local function leave()
+        if not leaving then
+            leaving = true
+            director:replaceScene(secondScene())
+        end
+    end
+
+    -- A menu of one item; a tap anywhere else on the backdrop moves on as well.
+    local play = LKMenuItemFont:create("Play")
+    play:addNodeEventListener(MENU_ITEM_CLICKED_EVENT, function()
+        print("starter: play")
+        leave()
+    end)
+    local menu = LKMenu:createWithItem(play)
+    menu:setPosition(size.width / 2, 80)
+    scene:addChild(menu)
+
     backdrop:setTouchEnabled(true)
     backdrop:addNodeEventListener(NODE_TOUCH_EVENT, function(event)
         print(string.format("starter: touch %s at %d, %d", event.name, event.x, event.y))
-        if event.name == "ended" and not leaving then
-            leaving = true
-            director:replaceScene(secondScene())
+        if event.name == "ended" then
+            leave()
         end
         return true
     end)
