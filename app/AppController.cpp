@@ -68,6 +68,8 @@ void AppController::didRegisterForRemoteNotificationsWithDeviceToken(
     const unsigned char* token, size_t length)
 {
     m_deviceToken = deviceTokenText(deviceTokenDescription(token, length));
+    // Kept for the scripts; never logged.
+    OCandCppHelper::setDeviceTocken(m_deviceToken.c_str());
 }
 
 int AppController::run()

@@ -2,6 +2,8 @@
 #include "AppController.h"
 #include "HostOptions.h"
 
+#include "script/OCandCppHelper.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -52,6 +54,7 @@ TEST(DeviceTokenTest, ControllerKeepsTheTokenAsText)
     const unsigned char token[] = { 0xde, 0xad, 0xbe, 0xef, 0x00, 0x11, 0x22, 0x33 };
     controller.didRegisterForRemoteNotificationsWithDeviceToken(token, sizeof token);
     EXPECT_EQ(controller.deviceToken(), "deadbeef00112233");
+    EXPECT_EQ(lark::OCandCppHelper::m_strDeviceTocken, "deadbeef00112233") << "the scripts' copy";
 }
 
 } // namespace
