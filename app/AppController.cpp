@@ -69,7 +69,7 @@ void AppController::didRegisterForRemoteNotificationsWithDeviceToken(
 {
     m_deviceToken = deviceTokenText(deviceTokenDescription(token, length));
     // Kept for the scripts; never logged.
-    OCandCppHelper::setDeviceTocken(m_deviceToken.c_str());
+    lark::OCandCppHelper::setDeviceTocken(m_deviceToken.c_str());
 }
 
 int AppController::run()
