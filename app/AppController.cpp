@@ -15,6 +15,7 @@
 #include "platform/LKRunLoop.h"
 #include "render/lkGLExtensions.h"
 #include "scene/LKDirector.h"
+#include "script/OCandCppHelper.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
