@@ -3,6 +3,7 @@
 // side by side. Whole frames include the GPU (glFinish after the last); the CPU figure is the
 // scene's visit with a 1 x 1 viewport, which keeps fill out of it but not llvmpipe's vertex work.
 #include "BenchTiming.h"
+#include "HeadlessDirector.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -150,24 +151,13 @@ int main()
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // Depth with stencil, as the host's view has: the clipping nodes need the stencil.
-    auto view = EAGLView::viewWithSurface(
-        LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8, 0x88F0);
-    if (!view || !view->makeContextCurrent()) {
-        printf("no headless GL context\n");
+    HeadlessDirector headless(kWidth, kHeight, 0x88F0);
+    LKDirector* director = headless.director();
+    if (!director)
         return 1;
-    }
-    LKFixedStepClock clock(1.0 / 60, false);
-    LKClock::setCurrent(&clock);
-    LKPoolManager::sharedPoolManager()->push();
-    LKDirector* director = LKDirector::sharedDirector();
-    director->setOpenGLView(LKEGLView::sharedOpenGLView());
-    director->setProjection(kLKDirectorProjection2D);
 
     drawNode(director);
     clippingNodes(director);
 
-    director->end();
-    director->mainLoop();
-    LKClock::setCurrent(nullptr);
     return 0;
 }

@@ -3,6 +3,7 @@
 // its children every frame by auto-draw, the same texture only cleared, and a scene drawn through an
 // 18 x 12 grid of each kind. A plain frame of the same scene is the baseline.
 #include "BenchTiming.h"
+#include "HeadlessDirector.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -55,18 +56,10 @@ void report(LKDirector* director, const char* name, LKScene* scene)
 int main()
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    auto view = EAGLView::viewWithSurface(
-        LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8, 0);
-    if (!view || !view->makeContextCurrent()) {
-        printf("no headless GL context\n");
+    HeadlessDirector headless(kWidth, kHeight);
+    LKDirector* director = headless.director();
+    if (!director)
         return 1;
-    }
-    LKFixedStepClock clock(1.0 / 60, false);
-    LKClock::setCurrent(&clock);
-    LKPoolManager::sharedPoolManager()->push();
-    LKDirector* director = LKDirector::sharedDirector();
-    director->setOpenGLView(LKEGLView::sharedOpenGLView());
-    director->setProjection(kLKDirectorProjection2D);
 
     std::vector<unsigned char> pixels(32 * 32 * 4, 255);
     LKTexture2D* texture = new LKTexture2D();
@@ -128,8 +121,5 @@ int main()
     }
 
     texture->release();
-    director->end();
-    director->mainLoop();
-    LKClock::setCurrent(nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 // glFinish before and after). Sprites go under batch nodes of at most 10,000 sprites each, or
 // straight into the scene.
 #include "BenchTiming.h"
+#include "HeadlessDirector.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -119,18 +120,10 @@ int main()
 {
     // Each line as soon as it is measured: the large runs take a while.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    auto view = EAGLView::viewWithSurface(
-        LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8, 0);
-    if (!view || !view->makeContextCurrent()) {
-        printf("no headless GL context\n");
+    HeadlessDirector headless(kWidth, kHeight);
+    LKDirector* director = headless.director();
+    if (!director)
         return 1;
-    }
-    LKFixedStepClock clock(1.0 / 60, false);
-    LKClock::setCurrent(&clock);
-    LKPoolManager::sharedPoolManager()->push();
-    LKDirector* director = LKDirector::sharedDirector();
-    director->setOpenGLView(LKEGLView::sharedOpenGLView());
-    director->setProjection(kLKDirectorProjection2D);
 
     std::vector<unsigned char> pixels(64 * 64 * 4, 255);
     LKTexture2D* texture = new LKTexture2D();
@@ -142,8 +135,5 @@ int main()
             run(director, texture, count, batched);
     }
     texture->release();
-    director->end();
-    director->mainLoop();
-    LKClock::setCurrent(nullptr);
     return 0;
 }

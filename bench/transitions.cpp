@@ -3,6 +3,7 @@
 // 32 x 24 waves effect on a scene of sprites, and a 18 x 12 turn-off-tiles transition. A plain frame
 // of the same scene is the baseline. The effects run far longer than the frames measured.
 #include "BenchTiming.h"
+#include "HeadlessDirector.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -55,18 +56,10 @@ void report(LKDirector* director, const char* name, const std::function<LKScene*
 int main()
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    auto view = EAGLView::viewWithSurface(
-        LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8, 0);
-    if (!view || !view->makeContextCurrent()) {
-        printf("no headless GL context\n");
+    HeadlessDirector headless(kWidth, kHeight);
+    LKDirector* director = headless.director();
+    if (!director)
         return 1;
-    }
-    LKFixedStepClock clock(1.0 / 60, false);
-    LKClock::setCurrent(&clock);
-    LKPoolManager::sharedPoolManager()->push();
-    LKDirector* director = LKDirector::sharedDirector();
-    director->setOpenGLView(LKEGLView::sharedOpenGLView());
-    director->setProjection(kLKDirectorProjection2D);
 
     std::vector<unsigned char> pixels(32 * 32 * 4, 255);
     LKTexture2D* texture = new LKTexture2D();
@@ -99,8 +92,5 @@ int main()
     }
 
     texture->release();
-    director->end();
-    director->mainLoop();
-    LKClock::setCurrent(nullptr);
     return 0;
 }
