@@ -13,8 +13,10 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/node.lbind
     ${lark_bind_dir}/core/sprite.lbind
     ${lark_bind_dir}/core/layer.lbind
+    ${lark_bind_dir}/core/transitions.lbind
     ${lark_bind_dir}/core/director.lbind
     ${lark_bind_dir}/core/actions.lbind
+    ${lark_bind_dir}/core/grid_actions.lbind
     ${lark_bind_dir}/core/labels.lbind
     ${lark_bind_dir}/core/menus.lbind
     ${lark_bind_dir}/core/drawing.lbind)
