@@ -290,16 +290,18 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
     const struct {
         const char* name;
         const char* touches;
+        const char* frames;
         std::vector<const char*> logLines;
         std::vector<Probe> probes;
     } cases[] = {
-        { "logo", "", { "starter: start-up", "starter: logo scene" },
+        { "logo", "", "12", { "starter: start-up", "starter: logo scene" },
             { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
-        { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n",
+        // The fade to the second scene lasts 0.2 s.
+        { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
             { "starter: logo scene", "starter: touch began at 100, 280", "starter: touch ended at 110, 269",
                 "starter: second scene" },
             { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 } } },
-        { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n",
+        { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
             { { 10, 10, 40, 120, 60 } } },
     };
@@ -309,7 +311,7 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         unlink(shot.c_str());
         std::string script = outputPath(std::string("touches-") + c.name + ".txt");
         std::ofstream(script) << c.touches;
-        ProgramRun run = runProgram({ "--headless", "--bundle", LARK_STARTER_BUNDLE, "--frames", "12",
+        ProgramRun run = runProgram({ "--headless", "--bundle", LARK_STARTER_BUNDLE, "--frames", c.frames,
             "--fixed-dt", "0.0166667", "--size", "320x480", "--touch-script", script, "--screenshot", shot });
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         for (const char* line : c.logLines)

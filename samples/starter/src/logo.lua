@@ -1,5 +1,5 @@
 -- The logo scene of the starter game: a backdrop, a title, the logo fading and moving in, a caption
--- bar and a menu; "Play" or a tap moves on to the second scene.
+-- bar and a menu; "Play" or a tap fades over to the second scene.
 
 local logo = {}
 
@@ -49,7 +49,7 @@ function logo.show()
     local function leave()
         if not leaving then
             leaving = true
-            director:replaceScene(secondScene())
+            director:replaceScene(LKTransitionFade:create(0.2, secondScene()))
         end
     end
 
