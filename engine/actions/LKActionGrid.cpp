@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <typeinfo>
 
 namespace lark {
@@ -14,6 +15,21 @@ namespace lark {
 // LKGridAction
 
 LKGridAction::LKGridAction() = default;
+
+void LKGridAction::gridBounds(const LKGridBase* grid, int& columns, int& rows) const
+{
+    const LKSize& own = grid->getGridSize();
+    columns = static_cast<int>(std::min(own.width, std::max(0.0f, m_sGridSize.width)));
+    rows = static_cast<int>(std::min(own.height, std::max(0.0f, m_sGridSize.height)));
+}
+
+float LKGridAction::shakeOffset(int range)
+{
+    if (range <= 0)
+        return 0;
+    const long long span = 2LL * range;
+    return static_cast<float>(static_cast<long long>(rand()) % span - range);
+}
 
 bool LKGridAction::initWithDuration(float duration, const LKSize& gridSize)
 {

@@ -30,8 +30,13 @@ public:
     virtual LKGridBase* getGrid();
 
     const LKSize& getGridSize() const { return m_sGridSize; }
+    // The offset of one shaking coordinate, in [-range, range); none without a range.
+    static float shakeOffset(int range);
 
 protected:
+    // Columns and rows to visit: the action's, but never beyond the grid actually drawn, so a grid the
+    // effect did not make (or could not make) bounds the loops.
+    void gridBounds(const LKGridBase* grid, int& columns, int& rows) const;
     LKSize m_sGridSize;
 };
 

@@ -15,29 +15,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 
-// Vertex columns and rows to visit: the action's, but never beyond the grid actually drawn, so a grid
-// the effect did not make (or could not make) bounds the loops.
-void vertexBounds(const LKSize& actionSize, LKGrid3D* grid, int& columns, int& rows)
-{
-    const LKSize& own = grid->getGridSize();
-    columns = static_cast<int>(std::min(own.width, std::max(0.0f, actionSize.width)));
-    rows = static_cast<int>(std::min(own.height, std::max(0.0f, actionSize.height)));
-}
-
-// The offset of one shaking coordinate; none without a range.
-float shakeOffset(int range)
-{
-    if (range <= 0)
-        return 0;
-    const long long span = 2LL * range;
-    return static_cast<float>(static_cast<long long>(rand()) % span - range);
-}
-
-template <class Effect> Effect* created(Effect* effect, bool initialised)
-{
-    return autoreleasedIfInit(effect, initialised);
-}
-
 } // namespace
 
 // LKWaves3D
@@ -45,7 +22,7 @@ template <class Effect> Effect* created(Effect* effect, bool initialised)
 LKWaves3D* LKWaves3D::create(float duration, const LKSize& gridSize, unsigned int waves, float amplitude)
 {
     auto* effect = new LKWaves3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, waves, amplitude));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, waves, amplitude));
 }
 
 bool LKWaves3D::initWithDuration(float duration, const LKSize& gridSize, unsigned int waves, float amplitude)
@@ -71,7 +48,7 @@ void LKWaves3D::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2;
     const float amplitude = m_fAmplitude * m_fAmplitudeRate;
     for (int i = 0; i <= columns; ++i) {
@@ -89,7 +66,7 @@ void LKWaves3D::update(float time)
 LKFlipX3D* LKFlipX3D::create(float duration)
 {
     auto* effect = new LKFlipX3D();
-    return created(effect, effect->initWithDuration(duration));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration));
 }
 
 bool LKFlipX3D::initWithDuration(float duration)
@@ -156,7 +133,7 @@ void LKFlipX3D::update(float time)
 LKFlipY3D* LKFlipY3D::create(float duration)
 {
     auto* effect = new LKFlipY3D();
-    return created(effect, effect->initWithDuration(duration));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration));
 }
 
 LKObject* LKFlipY3D::copyWithZone(LKZone* zone)
@@ -211,7 +188,7 @@ void LKFlipY3D::update(float time)
 LKLens3D* LKLens3D::create(float duration, const LKSize& gridSize, const LKPoint& position, float radius)
 {
     auto* effect = new LKLens3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, position, radius));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, position, radius));
 }
 
 bool LKLens3D::initWithDuration(float duration, const LKSize& gridSize, const LKPoint& position, float radius)
@@ -249,7 +226,7 @@ void LKLens3D::update(float)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     for (int i = 0; i <= columns; ++i) {
         for (int j = 0; j <= rows; ++j) {
             const LKPoint at(static_cast<float>(i), static_cast<float>(j));
@@ -276,7 +253,8 @@ LKRipple3D* LKRipple3D::create(float duration, const LKSize& gridSize, const LKP
     unsigned int waves, float amplitude)
 {
     auto* effect = new LKRipple3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, position, radius, waves, amplitude));
+    return autoreleasedIfInit(
+        effect, effect->initWithDuration(duration, gridSize, position, radius, waves, amplitude));
 }
 
 bool LKRipple3D::initWithDuration(float duration, const LKSize& gridSize, const LKPoint& position,
@@ -305,7 +283,7 @@ void LKRipple3D::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2;
     const float amplitude = m_fAmplitude * m_fAmplitudeRate;
     for (int i = 0; i <= columns; ++i) {
@@ -328,7 +306,7 @@ void LKRipple3D::update(float time)
 LKShaky3D* LKShaky3D::create(float duration, const LKSize& gridSize, int range, bool shakeZ)
 {
     auto* effect = new LKShaky3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, range, shakeZ));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, range, shakeZ));
 }
 
 bool LKShaky3D::initWithDuration(float duration, const LKSize& gridSize, int range, bool shakeZ)
@@ -353,7 +331,7 @@ void LKShaky3D::update(float)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     for (int i = 0; i <= columns; ++i) {
         for (int j = 0; j <= rows; ++j) {
             const LKPoint at(static_cast<float>(i), static_cast<float>(j));
@@ -372,7 +350,7 @@ void LKShaky3D::update(float)
 LKLiquid* LKLiquid::create(float duration, const LKSize& gridSize, unsigned int waves, float amplitude)
 {
     auto* effect = new LKLiquid();
-    return created(effect, effect->initWithDuration(duration, gridSize, waves, amplitude));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, waves, amplitude));
 }
 
 bool LKLiquid::initWithDuration(float duration, const LKSize& gridSize, unsigned int waves, float amplitude)
@@ -397,7 +375,7 @@ void LKLiquid::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2;
     const float amplitude = m_fAmplitude * m_fAmplitudeRate;
     for (int i = 1; i < columns; ++i) {
@@ -417,7 +395,7 @@ LKWaves* LKWaves::create(float duration, const LKSize& gridSize, unsigned int wa
     bool horizontal, bool vertical)
 {
     auto* effect = new LKWaves();
-    return created(
+    return autoreleasedIfInit(
         effect, effect->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical));
 }
 
@@ -447,7 +425,7 @@ void LKWaves::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2;
     const float amplitude = m_fAmplitude * m_fAmplitudeRate;
     for (int i = 0; i <= columns; ++i) {
@@ -469,7 +447,8 @@ LKTwirl* LKTwirl::create(
     float duration, const LKSize& gridSize, LKPoint position, unsigned int twirls, float amplitude)
 {
     auto* effect = new LKTwirl();
-    return created(effect, effect->initWithDuration(duration, gridSize, position, twirls, amplitude));
+    return autoreleasedIfInit(
+        effect, effect->initWithDuration(duration, gridSize, position, twirls, amplitude));
 }
 
 bool LKTwirl::initWithDuration(
@@ -497,7 +476,7 @@ void LKTwirl::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const LKPoint c = m_position;
     const float strength = m_fAmplitudeRate * (m_fAmplitude * 0.1f);
     const float turn = cosf(time * kPi * static_cast<float>(m_nTwirls) * 2 + kHalfPi);
@@ -523,7 +502,7 @@ void LKTwirl::update(float time)
 LKPageTurn3D* LKPageTurn3D::create(float duration, const LKSize& gridSize)
 {
     auto* effect = new LKPageTurn3D();
-    return created(effect, effect->initWithDuration(duration, gridSize));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize));
 }
 
 LKObject* LKPageTurn3D::copyWithZone(LKZone* zone)
@@ -538,7 +517,7 @@ void LKPageTurn3D::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    vertexBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float tt = std::max(0.0f, time - 0.25f);
     const float deltaAy = tt * tt * 500;
     const float ay = -100 - deltaAy;

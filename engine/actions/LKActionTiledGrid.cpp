@@ -17,38 +17,22 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr unsigned int kNoSeed = ~0u;
 
-// Tile columns and rows to visit: the action's, never beyond the grid actually drawn.
-void tileBounds(const LKSize& actionSize, LKTiledGrid3D* grid, int& columns, int& rows)
-{
-    const LKSize& own = grid->getGridSize();
-    columns = static_cast<int>(std::min(own.width, std::max(0.0f, actionSize.width)));
-    rows = static_cast<int>(std::min(own.height, std::max(0.0f, actionSize.height)));
-}
-
-float shakeOffset(int range)
-{
-    if (range <= 0)
-        return 0;
-    const long long span = 2LL * range;
-    return static_cast<float>(static_cast<long long>(rand()) % span - range);
-}
-
 // The shaky offsets on every corner: all x, then all y, then all z.
 void shakeQuad(lkQuad3& coords, int range, bool alsoZ)
 {
-    coords.bl.x += shakeOffset(range);
-    coords.br.x += shakeOffset(range);
-    coords.tl.x += shakeOffset(range);
-    coords.tr.x += shakeOffset(range);
-    coords.bl.y += shakeOffset(range);
-    coords.br.y += shakeOffset(range);
-    coords.tl.y += shakeOffset(range);
-    coords.tr.y += shakeOffset(range);
+    coords.bl.x += LKGridAction::shakeOffset(range);
+    coords.br.x += LKGridAction::shakeOffset(range);
+    coords.tl.x += LKGridAction::shakeOffset(range);
+    coords.tr.x += LKGridAction::shakeOffset(range);
+    coords.bl.y += LKGridAction::shakeOffset(range);
+    coords.br.y += LKGridAction::shakeOffset(range);
+    coords.tl.y += LKGridAction::shakeOffset(range);
+    coords.tr.y += LKGridAction::shakeOffset(range);
     if (alsoZ) {
-        coords.bl.z += shakeOffset(range);
-        coords.br.z += shakeOffset(range);
-        coords.tl.z += shakeOffset(range);
-        coords.tr.z += shakeOffset(range);
+        coords.bl.z += LKGridAction::shakeOffset(range);
+        coords.br.z += LKGridAction::shakeOffset(range);
+        coords.tl.z += LKGridAction::shakeOffset(range);
+        coords.tr.z += LKGridAction::shakeOffset(range);
     }
 }
 
@@ -76,11 +60,6 @@ LKPoint cell(int i, int j)
     return LKPoint(static_cast<float>(i), static_cast<float>(j));
 }
 
-template <class Effect> Effect* created(Effect* effect, bool initialised)
-{
-    return autoreleasedIfInit(effect, initialised);
-}
-
 } // namespace
 
 // LKShakyTiles3D
@@ -88,7 +67,7 @@ template <class Effect> Effect* created(Effect* effect, bool initialised)
 LKShakyTiles3D* LKShakyTiles3D::create(float duration, const LKSize& gridSize, int range, bool shakeZ)
 {
     auto* effect = new LKShakyTiles3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, range, shakeZ));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, range, shakeZ));
 }
 
 bool LKShakyTiles3D::initWithDuration(float duration, const LKSize& gridSize, int range, bool shakeZ)
@@ -113,7 +92,7 @@ void LKShakyTiles3D::update(float)
     if (!grid)
         return;
     int columns, rows;
-    tileBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             lkQuad3 coords = grid->originalTile(cell(i, j));
@@ -129,7 +108,7 @@ LKShatteredTiles3D* LKShatteredTiles3D::create(
     float duration, const LKSize& gridSize, int range, bool shatterZ)
 {
     auto* effect = new LKShatteredTiles3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, range, shatterZ));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, range, shatterZ));
 }
 
 bool LKShatteredTiles3D::initWithDuration(float duration, const LKSize& gridSize, int range, bool shatterZ)
@@ -157,7 +136,7 @@ void LKShatteredTiles3D::update(float)
     LKTiledGrid3D* grid = targetGrid();
     if (grid) {
         int columns, rows;
-        tileBounds(m_sGridSize, grid, columns, rows);
+        gridBounds(grid, columns, rows);
         for (int i = 0; i < columns; ++i) {
             for (int j = 0; j < rows; ++j) {
                 lkQuad3 coords = grid->originalTile(cell(i, j));
@@ -174,7 +153,7 @@ void LKShatteredTiles3D::update(float)
 LKShuffleTiles* LKShuffleTiles::create(float duration, const LKSize& gridSize, unsigned int seed)
 {
     auto* effect = new LKShuffleTiles();
-    return created(effect, effect->initWithDuration(duration, gridSize, seed));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, seed));
 }
 
 bool LKShuffleTiles::initWithDuration(float duration, const LKSize& gridSize, unsigned int seed)
@@ -238,7 +217,7 @@ void LKShuffleTiles::startWithTarget(LKNode* target)
     LKTiledGrid3D* grid = targetGrid();
     int columns = 0, rows = 0;
     if (grid)
-        tileBounds(m_sGridSize, grid, columns, rows);
+        gridBounds(grid, columns, rows);
     m_nColumns = static_cast<unsigned int>(columns);
     m_nRows = static_cast<unsigned int>(rows);
     m_nTilesCount = m_nColumns * m_nRows;
@@ -273,7 +252,7 @@ void LKShuffleTiles::update(float time)
 LKFadeOutTRTiles* LKFadeOutTRTiles::create(float duration, const LKSize& gridSize)
 {
     auto* effect = new LKFadeOutTRTiles();
-    return created(effect, effect->initWithDuration(duration, gridSize));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize));
 }
 
 LKObject* LKFadeOutTRTiles::copyWithZone(LKZone* zone)
@@ -326,7 +305,7 @@ void LKFadeOutTRTiles::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    tileBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             const float distance = testFunc(LKSize(static_cast<float>(i), static_cast<float>(j)), time);
@@ -345,7 +324,7 @@ void LKFadeOutTRTiles::update(float time)
 LKFadeOutBLTiles* LKFadeOutBLTiles::create(float duration, const LKSize& gridSize)
 {
     auto* effect = new LKFadeOutBLTiles();
-    return created(effect, effect->initWithDuration(duration, gridSize));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize));
 }
 
 LKObject* LKFadeOutBLTiles::copyWithZone(LKZone* zone)
@@ -368,7 +347,7 @@ float LKFadeOutBLTiles::testFunc(const LKSize& pos, float time)
 LKFadeOutUpTiles* LKFadeOutUpTiles::create(float duration, const LKSize& gridSize)
 {
     auto* effect = new LKFadeOutUpTiles();
-    return created(effect, effect->initWithDuration(duration, gridSize));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize));
 }
 
 LKObject* LKFadeOutUpTiles::copyWithZone(LKZone* zone)
@@ -404,7 +383,7 @@ void LKFadeOutUpTiles::transformTile(const LKPoint& pos, float distance)
 LKFadeOutDownTiles* LKFadeOutDownTiles::create(float duration, const LKSize& gridSize)
 {
     auto* effect = new LKFadeOutDownTiles();
-    return created(effect, effect->initWithDuration(duration, gridSize));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize));
 }
 
 LKObject* LKFadeOutDownTiles::copyWithZone(LKZone* zone)
@@ -430,7 +409,7 @@ LKTurnOffTiles* LKTurnOffTiles::create(float duration, const LKSize& gridSize)
 LKTurnOffTiles* LKTurnOffTiles::create(float duration, const LKSize& gridSize, unsigned int seed)
 {
     auto* effect = new LKTurnOffTiles();
-    return created(effect, effect->initWithDuration(duration, gridSize, seed));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, seed));
 }
 
 bool LKTurnOffTiles::initWithDuration(float duration, const LKSize& gridSize, unsigned int seed)
@@ -470,7 +449,7 @@ void LKTurnOffTiles::startWithTarget(LKNode* target)
     LKTiledGrid3D* grid = targetGrid();
     int columns = 0, rows = 0;
     if (grid)
-        tileBounds(m_sGridSize, grid, columns, rows);
+        gridBounds(grid, columns, rows);
     m_nRows = static_cast<unsigned int>(rows);
     m_nTilesCount = static_cast<unsigned int>(columns) * m_nRows;
     shuffledOrder(m_pTilesOrder, m_nTilesCount);
@@ -498,7 +477,7 @@ LKWavesTiles3D* LKWavesTiles3D::create(
     float duration, const LKSize& gridSize, unsigned int waves, float amplitude)
 {
     auto* effect = new LKWavesTiles3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, waves, amplitude));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, waves, amplitude));
 }
 
 bool LKWavesTiles3D::initWithDuration(
@@ -525,7 +504,7 @@ void LKWavesTiles3D::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    tileBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2;
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
@@ -544,7 +523,7 @@ LKJumpTiles3D* LKJumpTiles3D::create(
     float duration, const LKSize& gridSize, unsigned int jumps, float amplitude)
 {
     auto* effect = new LKJumpTiles3D();
-    return created(effect, effect->initWithDuration(duration, gridSize, jumps, amplitude));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, gridSize, jumps, amplitude));
 }
 
 bool LKJumpTiles3D::initWithDuration(
@@ -571,7 +550,7 @@ void LKJumpTiles3D::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    tileBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     const float jumps = static_cast<float>(m_nJumps);
     const float sinz = sinf(time * kPi * jumps * 2) * m_fAmplitude * m_fAmplitudeRate;
     const float sinz2 = sinf((time * jumps * 2 + 1) * kPi) * m_fAmplitude * m_fAmplitudeRate;
@@ -593,7 +572,7 @@ void LKJumpTiles3D::update(float time)
 LKSplitRows* LKSplitRows::create(float duration, unsigned int rows)
 {
     auto* effect = new LKSplitRows();
-    return created(effect, effect->initWithDuration(duration, rows));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, rows));
 }
 
 bool LKSplitRows::initWithDuration(float duration, unsigned int rows)
@@ -620,7 +599,7 @@ void LKSplitRows::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    tileBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     if (columns < 1)
         return;
     for (int j = 0; j < rows; ++j) {
@@ -640,7 +619,7 @@ void LKSplitRows::update(float time)
 LKSplitCols* LKSplitCols::create(float duration, unsigned int cols)
 {
     auto* effect = new LKSplitCols();
-    return created(effect, effect->initWithDuration(duration, cols));
+    return autoreleasedIfInit(effect, effect->initWithDuration(duration, cols));
 }
 
 bool LKSplitCols::initWithDuration(float duration, unsigned int cols)
@@ -667,7 +646,7 @@ void LKSplitCols::update(float time)
     if (!grid)
         return;
     int columns, rows;
-    tileBounds(m_sGridSize, grid, columns, rows);
+    gridBounds(grid, columns, rows);
     if (rows < 1)
         return;
     for (int i = 0; i < columns; ++i) {
