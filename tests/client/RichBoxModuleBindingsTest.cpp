@@ -56,7 +56,7 @@ TEST_F(RichBoxModuleBindingsTest, ConstantsAndRecords)
         { "return rbfHorizontalAlignment_right, mxParamType_string, mxParamType_int8, rbElementType_return, "
           "rbfVerticalAlignment_center",
             "2 246 241 3 1" },
-        { "local t = sRbText:new() return t.argb, t.text, t.fontSize, t.hAlignment, t.type", "0  0 0 0" },
+        { "local t = sRbText() return t.argb, t.text, t.fontSize, t.hAlignment, t.type", "0  0 0 0" },
         { "local t = sRbText() t.argb = 3000000000 return t.argb", "3000000000" },
         { "local t = sRbText:new_local() t.argb = -1 local a = t.argb t.argb = 5e9 return a, t.argb", "0 4294967295" },
         { "local t = sRbText() t.hAlignment = -1 t.fontSize = 12.5 t.text = 7 return t.hAlignment, t.fontSize, t.text",
@@ -89,7 +89,7 @@ TEST_F(RichBoxModuleBindingsTest, ParsersAndTheirViews)
             "$LockWidth$=300^$Text$=x 300 x" },
         { "local p = RbfParser() return p:parseRbf(12), p:parseRbf(nil)", "12 " },
         { "return RbfParser():parseRbf({})", "error in function 'parseRbf'." },
-        { "local p = RbfParser:new() return p:getRbfContent().lockWidth, p:getRbfContent().fontName, "
+        { "local p = RbfParser() return p:getRbfContent().lockWidth, p:getRbfContent().fontName, "
           "p:getRbfContent().IsLockHeight",
             "200 STHeiti-Medium true" },
         { "local p = RbfParser() return lbind.type(p:getRowElement())", "vecRbRowElement" },
@@ -108,7 +108,7 @@ TEST_F(RichBoxModuleBindingsTest, ParsersAndTheirViews)
 TEST_F(RichBoxModuleBindingsTest, ParameterListsAndCellParsers)
 {
     const ScriptCase cases[] = {
-        { "return ParamListParser:new():convertParamToRbfString(0)", "" },
+        { "local p = ParamListParser:new() local s = p:convertParamToRbfString(0) p:delete() return s", "" },
         { "local p = ParamListParser() return p:calculateNewRbfStrByOldRbfStr('@(0)@!')", "@(0)@!" },
         { "local b = SocketRequest:create():getRequestData()\n"
           "b:WriteUINT16(2) b:WriteUINT8(246) b:Write('Tom', 3) b:WriteUINT8(243) b:WriteUINT32(3)\n"
@@ -153,7 +153,10 @@ TEST_F(RichBoxModuleBindingsTest, BoxesFromLua)
             "true RichBox" },
         { "local b = RichBox:new_local() local s = LKScene:create() s:addChild(b) b:delete()",
             "object still held in function 'delete'" },
-        { "local b = RichBox:new() local c = b:getRbContent() b:delete()", "object still held in function 'delete'" },
+        // A box its record holds is not deleted; once the record is collected it is.
+        { "local b = RichBox:new() local c = b:getRbContent() local ok, e = pcall(b.delete, b) c = nil "
+          "collectgarbage() collectgarbage() collectgarbage() b:delete() return ok, e",
+            "false object still held in function 'delete'" },
         { "return RichBox.getRbContent(nil)", "invalid 'self' in function 'getRbContent'" },
         { "return RichBox:create():initWithString({})", "error in function 'initWithString'." },
     };

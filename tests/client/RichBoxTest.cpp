@@ -9,6 +9,7 @@
 #include "scene/LKDirector.h"
 #include "scene/LKLayer.h"
 #include "scene/LKScene.h"
+#include "scene/LKScheduler.h"
 #include "scene/LKTouch.h"
 #include "scene/LKTouchDispatcher.h"
 
@@ -192,6 +193,13 @@ protected:
         b->setPosition(LKPoint(10, 10));
         scene->addChild(b);
         render(scene);
+    }
+
+    void TearDown() override
+    {
+        // A glide still running holds the box, and the box holds the scheduler.
+        director->getScheduler()->unscheduleAll();
+        RichBoxTest::TearDown();
     }
 
     float offset() { return b->getContainer()->getPositionY(); }
