@@ -1,5 +1,6 @@
 // Parameter lists read from arbitrary bytes, then a template filled from them. The first two bytes
-// give the length of the list's part; the rest is the template.
+// give the length of the list's part; the rest is the template. Unless the first bit is set, counts
+// stay below 256, so most runs are quick and a few still try lists of up to 65,535 entries.
 
 #include "client/ParamListParser.h"
 #include "client/SerBuffer.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     listBytes = std::min(listBytes, size - 2);
     lark::SerBuffer* buffer = new lark::SerBuffer();
     for (size_t i = 0; i < listBytes; ++i)
-        buffer->WriteUINT8(data[2 + i]);
+        buffer->WriteUINT8(i == 0 && !(data[0] & 0x80) ? 0 : data[2 + i]);
     ParamListParser parser;
     const int count = parser.parseParamList(buffer);
     if (count < 0 || static_cast<size_t>(count) != parser.getParamList().size())

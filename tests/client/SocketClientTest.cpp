@@ -152,8 +152,16 @@ TEST_F(SocketClientTest, TheSchedulerDeliversWhileTheClientIsScheduled)
     scheduler->update(1.0f / 60); // a new timer starts counting
     scheduler->update(1.0f / 60);
     EXPECT_EQ(seen(), "000107");
-    SocketClient::destroyInstance();
+
+    // A handler may destroy the client while the scheduler runs its delivery.
+    ASSERT_EQ(run("SocketClient:getInstance():registerMessageDispatch(function() SocketClient:destroyInstance() "
+                  "seen[#seen + 1] = 'gone' end)"),
+        "");
+    peer.send(frame("\x08"));
+    ASSERT_TRUE(client->waitForDelivery(kWait));
+    scheduler->update(1.0f / 60);
     EXPECT_FALSE(SocketClient::isAlive());
+    EXPECT_EQ(seen(), "000107,gone");
     scheduler->update(1.0f / 60);
 }
 
