@@ -1,6 +1,6 @@
 // The game client library's Lua classes, driven by scripts on the host's engine.
 
-#include "../bindings/LuaBindingFixture.h"
+#include "ScriptCases.h"
 
 #include "base/LKAutoreleasePool.h"
 #include "client/ClientLuaModules.h"
@@ -15,7 +15,7 @@ using lark::testing::ScriptCase;
 
 namespace {
 
-class ClientModuleBindingsTest : public lark::testing::LuaBindingTest {
+class ClientModuleBindingsTest : public lark::testing::WithScriptCases<lark::testing::LuaBindingTest> {
 protected:
     void SetUp() override
     {
@@ -43,23 +43,6 @@ protected:
         SocketClient::destroyInstance();
         SocketClient::setMacInterface("");
         lark::testing::LuaBindingTest::TearDown();
-    }
-
-    void expectCases(const ScriptCase* cases, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            const std::string error = run(cases[i].script);
-            if (!error.empty()) {
-                // Errors are matched without the position a caller's line may add in front.
-                EXPECT_NE(error.find(cases[i].expected), std::string::npos) << cases[i].script << " -> " << error;
-                EXPECT_FALSE(cases[i].expected.empty()) << cases[i].script << " -> " << error;
-                continue;
-            }
-            std::string joined;
-            for (size_t r = 0; r < results.size(); ++r)
-                joined += (r ? " " : "") + results[r];
-            EXPECT_EQ(joined, cases[i].expected) << cases[i].script;
-        }
     }
 };
 
@@ -89,7 +72,7 @@ TEST_F(ClientModuleBindingsTest, BufferWritesConvertNumbersAsTheNativesTakeThem)
         { "return buffer():WriteUINT8('x')", "error in function 'WriteUINT8'." },
         { "return buffer():WriteBegin(1)", "error in function 'WriteBegin'." },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
 }
 
 TEST_F(ClientModuleBindingsTest, BufferReadsReturnTheValueAndWhetherTheyRead)
@@ -117,7 +100,7 @@ TEST_F(ClientModuleBindingsTest, BufferReadsReturnTheValueAndWhetherTheyRead)
         { "return SerBuffer.ReadUINT32(nil)", "invalid 'self' in function 'ReadUINT32'" },
         { "return SerBuffer.Reset(nil)", "invalid 'self' in function 'Reset'" },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
 }
 
 TEST_F(ClientModuleBindingsTest, ClientFunctionsAndTheirErrors)
@@ -155,7 +138,7 @@ TEST_F(ClientModuleBindingsTest, ClientFunctionsAndTheirErrors)
         { "return SocketRequest:create():setTag('x')", "error in function 'setTag'." },
         { "return SocketRequest.getRequestData(nil)", "invalid 'self' in function 'getRequestData'" },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
     EXPECT_EQ(eval("SocketClient:getInstance():setServerIP('') return 1"), "1");
 }
 

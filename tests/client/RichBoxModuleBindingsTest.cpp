@@ -2,6 +2,7 @@
 
 #include "../bindings/LuaSceneFixture.h"
 #include "LoopbackPeer.h"
+#include "ScriptCases.h"
 
 #include "base/LKAutoreleasePool.h"
 #include "client/ClientLuaModules.h"
@@ -18,7 +19,7 @@ using lark::testing::ScriptCase;
 
 namespace {
 
-class RichBoxModuleBindingsTest : public lark::testing::LuaSceneTest {
+class RichBoxModuleBindingsTest : public lark::testing::WithScriptCases<lark::testing::LuaSceneTest> {
 protected:
     void SetUp() override
     {
@@ -27,23 +28,6 @@ protected:
         for (lua_CFunction opener : { luaopen_velatro_lib, luaopen_xml_core, luaopen_RichBox }) {
             opener(L);
             lua_settop(L, 0);
-        }
-    }
-
-    void expectCases(const ScriptCase* cases, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            const std::string error = run(cases[i].script);
-            if (!error.empty()) {
-                // Matched without the position a caller's line may add in front.
-                EXPECT_NE(error.find(cases[i].expected), std::string::npos) << cases[i].script << " -> " << error;
-                EXPECT_FALSE(cases[i].expected.empty()) << cases[i].script << " -> " << error;
-                continue;
-            }
-            std::string joined;
-            for (size_t r = 0; r < results.size(); ++r)
-                joined += (r ? " " : "") + results[r];
-            EXPECT_EQ(joined, cases[i].expected) << cases[i].script;
         }
     }
 
@@ -78,7 +62,7 @@ TEST_F(RichBoxModuleBindingsTest, ConstantsAndRecords)
         { "local p = paramUint() p.data = 'ab\\0c' p.type = 246 return p.data, p.len, p.type", "ab 0 246" },
         { "local p = paramUint() p.data = nil return p.data", "nil" },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
 }
 
 TEST_F(RichBoxModuleBindingsTest, ParsersAndTheirViews)
@@ -102,7 +86,7 @@ TEST_F(RichBoxModuleBindingsTest, ParsersAndTheirViews)
         { "return RbfParser.getRbfContent(nil)", "invalid 'self' in function 'getRbfContent'" },
         { "return RbfParser():getRowElement(1)", "error in function 'getRowElement'." },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
 }
 
 TEST_F(RichBoxModuleBindingsTest, ParameterListsAndCellParsers)
@@ -132,7 +116,7 @@ TEST_F(RichBoxModuleBindingsTest, ParameterListsAndCellParsers)
         { "return ParamCommonObject:getInstance():convertParamToRbfString(244)",
             "error in function 'convertParamToRbfString'." },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
 }
 
 TEST_F(RichBoxModuleBindingsTest, BoxesFromLua)
@@ -160,7 +144,7 @@ TEST_F(RichBoxModuleBindingsTest, BoxesFromLua)
         { "return RichBox.getRbContent(nil)", "invalid 'self' in function 'getRbContent'" },
         { "return RichBox:create():initWithString({})", "error in function 'initWithString'." },
     };
-    expectCases(cases, sizeof(cases) / sizeof(cases[0]));
+    expectCases(cases);
 
     // A box's record keeps the box; a collected box made by new_local is released, not freed while a
     // scene holds it.
