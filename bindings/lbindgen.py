@@ -16,6 +16,7 @@ Declaration lines of a .lbind file (indent members under their class):
       [static] NAME[=NATIVE](ARGS) [-> RET] [= EXPR]
           require COND "message"              raised after the overload is chosen when COND fails
       hand NAME = cppFunction                 hand-written wrapper, defined beside the declarations
+      hand field NAME = getter, setter        a variable with hand-written accessors
       alias NAME = OTHER                      OTHER's wrapper registered under a second name too
   fn NAME(ARGS) [-> RET] [= EXPR]
   hand fn NAME = cppFunction
@@ -61,6 +62,7 @@ class ModuleList:
         self.types = []  # every declared type name, classes first
         self.natives = {}  # type name -> native name or None
         self.nomap = set()
+        self.objects = set()  # types flagged object: engine object classes of another module
         for number, raw in enumerate(open(path), 1):
             line = raw.split("#", 1)[0].strip()
             if not line:
@@ -75,7 +77,8 @@ class ModuleList:
             elif kind == "class" and len(words) >= 4:
                 name, base, native = words[1], words[2], words[3]
                 flags = set(words[4:])
-                if base != "-" and base not in self.classes:
+                # A base is a class of this module or a type declared before it (registered by another).
+                if base != "-" and base not in self.classes and base not in self.natives:
                     fail(where, "class %s comes before its base %s" % (name, base))
                 c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
                 self.classes[name] = c
@@ -89,13 +92,17 @@ class ModuleList:
                 self.natives[words[1]] = None if words[2] == "-" else words[2]
                 if "nomap" in words[3:] or words[2] == "-":
                     self.nomap.add(words[1])
+                if "object" in words[3:]:
+                    self.objects.add(words[1])
             else:
                 fail(where, "cannot read '%s'" % line)
 
     def is_object(self, name):
+        if name in self.objects:
+            return True
         c = self.classes.get(name)
         while c:
-            if c.name == "LKObject":
+            if c.name == "LKObject" or c.base in self.objects:
                 return True
             c = self.classes.get(c.base)
         return False
@@ -290,8 +297,17 @@ class Unit:
             f = Function()
             f.kind, f.lua, f.value = "const", words[1], words[2]
             return f
+        if line.startswith("hand field "):
+            m = re.match(r"^hand field\s+(\w+)\s*=\s*(\w+)\s*,\s*(\w+)$", line)
+            if not m:
+                fail(where, "cannot read '%s'" % line)
+            f = Function()
+            f.kind, f.lua, f.getter, f.setter = "handfield", m.group(1), m.group(2), m.group(3)
+            return f
         if line.startswith("hand "):
-            m = re.match(r"^hand\s+(\w+)\s*=\s*(\w+)$", line)
+            m = re.match(r"^hand\s+([.\w]+)\s*=\s*(\w+)$", line)
+            if not m:
+                fail(where, "cannot read '%s'" % line)
             f = Function()
             f.kind, f.lua, f.hand = "hand", m.group(1), m.group(2)
             return f
@@ -527,6 +543,8 @@ class Writer:
             for f in fs:
                 if f.kind == "hand":
                     hands.add(f.hand)
+                elif f.kind == "handfield":
+                    hands.update((f.getter, f.setter))
         for h in sorted(hands):
             out.append("int %s(lua_State* L);" % h)
         out.append("")
@@ -559,6 +577,8 @@ class Writer:
                     regs.append('lbind_constant(L, "%s", %s);' % (f.lua, f.value))
                 elif f.kind == "hand":
                     regs.append('lbind_function(L, "%s", %s);' % (f.lua, f.hand))
+                elif f.kind == "handfield":
+                    regs.append('lbind_variable(L, "%s", %s, %s);' % (f.lua, f.getter, f.setter))
                 elif f.kind == "field":
                     g, s = self.write_field(out, f)
                     regs.append('lbind_variable(L, "%s", %s, %s);' % (f.lua, g, s))
@@ -609,7 +629,10 @@ class Writer:
             if not native:
                 continue
             ns, _, cls = native.rpartition("::")
-            out.append("namespace %s {\nstruct %s;\n}" % (ns, cls))
+            if ns:
+                out.append("namespace %s {\nstruct %s;\n}" % (ns, cls))
+            else:
+                out.append("struct %s;" % cls)
         out += ["", "using namespace lark;", "namespace bg = lark::bindgen;", ""]
         for c in declared_classes:
             out.append("void %smembers_%s(lua_State* L);" % (self.prefix, c))
@@ -661,7 +684,7 @@ class Writer:
                     out.append("    %sfn_%s(L);" % (self.prefix, name))
             else:
                 cond = "bg::isComplete<%s>::value" % data.native
-                if data.base:
+                if data.base in index:
                     cond += " && registered[%d]" % index[data.base]
                 coll = "lbind_collect_%s" % name if data.collect else "nullptr"
                 members = "%smembers_%s" % (self.prefix, name) if name in declared_classes else "nullptr"
