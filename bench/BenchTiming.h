@@ -1,7 +1,9 @@
 #pragma once
 // Timing helpers shared by the benchmark programs.
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace bench {
 
@@ -30,6 +32,16 @@ template <typename F> double best(int runs, F&& body)
             fastest = elapsed;
     }
     return fastest;
+}
+
+// The median of a few runs, in seconds: steadier than the fastest when runs vary.
+template <typename F> double median(int runs, F&& body)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(measure(body));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace bench
