@@ -1163,21 +1163,24 @@ const char* lbind_typename(lua_State* L, int index)
 
 int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
 {
-    if (err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v')) {
-        const char* found = lbind_typename(L, err->index);
-        if (message[1] == 'f') {
-            const char* format = err->array
-                ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
-                : "%s\n     argument #%d is '%s'; '%s' expected.\n";
-            lua_pushfstring(L, format, message + 2, err->index, found, err->type);
-        } else {
-            const char* format = err->array ? "%s\n     value is array of '%s'; array of '%s' expected.\n"
-                                            : "%s\n     value is '%s'; '%s' expected.\n";
-            lua_pushfstring(L, format, message + 2, found, err->type);
-        }
+    const bool formatted = err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v');
+    // Named before anything is pushed: the record may name the first index above the top.
+    const char* found = formatted ? lbind_typename(L, err->index) : nullptr;
+    // As Lua's own error function: the position of the calling Lua function, none when a native
+    // function (a field access, the call form of a class) stands in between.
+    luaL_where(L, 1);
+    if (formatted && message[1] == 'f') {
+        const char* format = err->array ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
+                                        : "%s\n     argument #%d is '%s'; '%s' expected.\n";
+        lua_pushfstring(L, format, message + 2, err->index, found, err->type);
+    } else if (formatted) {
+        const char* format = err->array ? "%s\n     value is array of '%s'; array of '%s' expected.\n"
+                                        : "%s\n     value is '%s'; '%s' expected.\n";
+        lua_pushfstring(L, format, message + 2, found, err->type);
     } else {
         lua_pushstring(L, message);
     }
+    lua_concat(L, 2);
     return lua_error(L);
 }
 

@@ -79,11 +79,11 @@ TEST_F(PlatformBindingsTest, WholeFileReadsKeepEveryByte)
             argumentError("getFileData", 2, "[no object]", "string") },
         { "LKFileUtils:sharedFileUtils():getFileData('a', 'b')",
             argumentError("getFileData", 3, "string", "[no object]") },
-        { "LKFileUtils.getFileData(nil, 'a')", "invalid 'self' in function 'getFileData'" },
+        { "LKFileUtils.getFileData(nil, 'a')", "t:1: invalid 'self' in function 'getFileData'" },
         { "LKFileUtils:sharedFileUtils():getFileDataFromZip('a')",
             argumentError("getFileDataFromZip", 3, "[no object]", "string") },
         { "LKFileUtils.getFileDataFromZip(nil, 'a', 'b')",
-            "invalid 'self' in function 'getFileDataFromZip'" },
+            "t:1: invalid 'self' in function 'getFileDataFromZip'" },
     };
     for (const ScriptCase& c : errors) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -204,7 +204,7 @@ TEST_F(PlatformBindingsTest, ServicesAndDispatchers)
     EXPECT_STREQ("head", LKLastMessageBox().title);
     EXPECT_EQ(argumentError("isIOS64bit", 2, "number", "[no object]"),
         run("LKApplication:sharedApplication():isIOS64bit(1)"));
-    EXPECT_EQ("invalid 'self' in function 'isIOS64bit'", run("LKApplication.isIOS64bit(nil)"));
+    EXPECT_EQ("t:1: invalid 'self' in function 'isIOS64bit'", run("LKApplication.isIOS64bit(nil)"));
     keypad->release();
 }
 

@@ -63,7 +63,7 @@ TEST_F(ValueBindingsTest, ArgumentAndAssignmentErrorsHaveTheExactTexts)
             "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
         { "local d = lkFontDefinition() d.m_fontFillColor = nil",
             "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },
-        { "LKObject.retain(nil)", "invalid 'self' in function 'retain'" },
+        { "LKObject.retain(nil)", "t:1: invalid 'self' in function 'retain'" },
         { "LKObject.release(5)", argumentError("release", 1, "number", "LKObject") },
     };
     for (const ScriptCase& c : cases) {
@@ -123,9 +123,9 @@ TEST_F(ValueBindingsTest, RootObjectReferenceCounting)
 TEST_F(ValueBindingsTest, DestroyedObjectsRaiseTheNullSelfError)
 {
     const ScriptCase cases[] = {
-        { "local o = LKInteger:new(1) o:release() o:retain()", "invalid 'self' in function 'retain'" },
-        { "local o = LKImage:new() o:delete() o:getWidth()", "invalid 'self' in function 'getWidth'" },
-        { "local o = LKImage:new() o:delete() o:delete()", "invalid 'self' in function 'delete'" },
+        { "local o = LKInteger:new(1) o:release() o:retain()", "t:1: invalid 'self' in function 'retain'" },
+        { "local o = LKImage:new() o:delete() o:getWidth()", "t:1: invalid 'self' in function 'getWidth'" },
+        { "local o = LKImage:new() o:delete() o:delete()", "t:1: invalid 'self' in function 'delete'" },
         { "local o = LKString:create('x') local a = LKArray:create() a:addObject(o) o:release() "
           "return o:getCString(), lbind.isnull(o)",
             "" },
