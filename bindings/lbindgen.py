@@ -52,6 +52,7 @@ def fail(where, message):
 class ModuleClass:
     def __init__(self, name, base, native, collect, nomap):
         self.name, self.base, self.native, self.collect, self.nomap = name, base, native, collect, nomap
+        self.consts = []  # constants of the class table: (name, value, member they follow or None)
 
 
 class ModuleList:
@@ -61,6 +62,7 @@ class ModuleList:
         self.types = []  # every declared type name, classes first
         self.natives = {}  # type name -> native name or None
         self.nomap = set()
+        last_class = None
         for number, raw in enumerate(open(path), 1):
             line = raw.split("#", 1)[0].strip()
             if not line:
@@ -68,6 +70,19 @@ class ModuleList:
             where = "%s:%d" % (path, number)
             words = line.split()
             kind = words[0]
+            if raw[0] in " \t":
+                # A constant of the class table above it.
+                if kind != "const" or last_class is None or len(words) not in (3, 5) or (
+                        len(words) == 5 and words[3] != "after"):
+                    fail(where, "cannot read '%s'; indented lines are 'const NAME VALUE [after MEMBER]' "
+                                "under a class" % line)
+                after = words[4] if len(words) == 5 else None
+                if any(k[0] == words[1] for k in last_class.consts):
+                    fail(where, "%s.%s is listed twice" % (last_class.name, words[1]))
+                last_class.consts.append((words[1], words[2], after))
+                self.entries.append(("classconst", words[1], (last_class, words[2])))
+                continue
+            last_class = None
             if kind == "const" and len(words) == 3:
                 self.entries.append(("const", words[1], words[2]))
             elif kind == "fn" and len(words) == 2:
@@ -79,6 +94,7 @@ class ModuleList:
                     fail(where, "class %s comes before its base %s" % (name, base))
                 c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
                 self.classes[name] = c
+                last_class = c
                 self.entries.append(("class", name, c))
                 self.types.append(name)
                 self.natives[name] = native
@@ -543,12 +559,14 @@ class Writer:
                     self.prefix, name, "\n".join("    " + r for r in regs)))
                 continue
             counts = {}
+            names = []  # the Lua name of each registration in regs
             # An alias names the wrapper that ends up under its target's name: the last overload.
             totals = {}
             for f in unit.members[name]:
                 if f.kind in ("method", "static"):
                     totals[f.lua] = totals.get(f.lua, 0) + 1
             for f in unit.members[name]:
+                names.extend([f.lua] * (3 if f.kind == "new" else 1) if f.kind != "const" else [None])
                 if f.kind == "alias":
                     if f.target not in totals:
                         fail(unit.path, "alias %s of %s names no function of %s" % (f.lua, f.target, name))
@@ -576,9 +594,35 @@ class Writer:
                         regs.append('lbind_function(L, ".call", %s);' % wl)
                     else:
                         regs.append('lbind_function(L, "%s", %s);' % (f.lua, w))
+            regs = self.place_class_consts(unit, name, regs, names)
             out.append("void %smembers_%s(lua_State* L)\n{\n%s\n}\n" % (
                 self.prefix, name, "\n".join("    " + r for r in regs)))
         write_if_changed(path, "\n".join(out) + "\n")
+
+    def place_class_consts(self, unit, cls, regs, names):
+        """Puts the module list's constants of the class after the member each one follows (its last
+        registration), in list order, or at the end of the class."""
+        assert len(regs) == len(names)
+        declared = {f.lua for f in unit.members[cls] if f.kind == "const"}
+        placed = {}  # member -> index of the last constant placed after it
+        for cname, value, after in self.mod.classes[cls].consts:
+            if cname in declared:
+                fail(unit.path, "%s.%s is in the module list; declare it there only" % (cls, cname))
+            if after is None:
+                at = len(regs)
+            elif after in placed:
+                at = placed[after] + 1
+            elif after in names:
+                at = len(names) - names[::-1].index(after)
+            else:
+                fail(unit.path, "the module list puts %s.%s after %s, which the class does not declare"
+                     % (cls, cname, after))
+            regs.insert(at, 'lbind_constant(L, "%s", %s);' % (cname, value))
+            names.insert(at, None)
+            placed = {k: (i + 1 if i >= at else i) for k, i in placed.items()}
+            if after is not None:
+                placed[after] = at
+        return regs
 
     def write_types(self, path):
         out = ["// Generated; do not edit.", "#pragma once", "", "struct lua_State;", ""]
@@ -616,6 +660,11 @@ class Writer:
         for f in sorted(declared_fns):
             out.append("void %sfn_%s(lua_State* L);" % (self.prefix, f))
         out.append("")
+        # A class that no file declares yet still gets its listed constants.
+        const_only = [c for c in mod.classes.values() if c.consts and c.name not in declared_classes]
+        for c in const_only:
+            out.append("static void %smembers_%s(lua_State* L)\n{\n%s\n}\n" % (self.prefix, c.name, "\n".join(
+                '    lbind_constant(L, "%s", %s);' % (k, v) for k, v, _ in c.consts)))
         out.append("char %stypecache;\n" % self.prefix)
         out.append("const char* const %stypenames[] = {\n%s\n};\n" % (
             self.prefix, "\n".join('    "%s",' % t for t in mod.types)))
@@ -632,11 +681,14 @@ class Writer:
         out.append("const lbind_ModuleEntry %sentries[] = {" % self.prefix)
         for kind, name, data in mod.entries:
             if kind == "const":
-                out.append('    { "const", "%s", nullptr, true, true },' % name)
+                out.append('    { "const", "%s", nullptr, true, true, nullptr },' % name)
+            elif kind == "classconst":
+                out.append('    { "const", "%s", nullptr, true, true, "%s" },' % (name, data[0].name))
             elif kind == "fn":
-                out.append('    { "fn", "%s", nullptr, true, %s },' % (name, "true" if name in declared_fns else "false"))
+                out.append('    { "fn", "%s", nullptr, true, %s, nullptr },' % (
+                    name, "true" if name in declared_fns else "false"))
             else:
-                out.append('    { "class", "%s", "%s", bg::isComplete<%s>::value, %s },' % (
+                out.append('    { "class", "%s", "%s", bg::isComplete<%s>::value, %s, nullptr },' % (
                     name, data.base, data.native, "true" if name in declared_classes else "false"))
         out.append("};")
         out.append("const size_t %sentry_count = sizeof(%sentries) / sizeof(%sentries[0]);\n" % (
@@ -656,6 +708,8 @@ class Writer:
         for kind, name, data in mod.entries:
             if kind == "const":
                 out.append('    lbind_constant(L, "%s", %s);' % (name, data))
+            elif kind == "classconst":
+                continue  # registered with its class
             elif kind == "fn":
                 if name in declared_fns:
                     out.append("    %sfn_%s(L);" % (self.prefix, name))
@@ -664,7 +718,8 @@ class Writer:
                 if data.base:
                     cond += " && registered[%d]" % index[data.base]
                 coll = "lbind_collect_%s" % name if data.collect else "nullptr"
-                members = "%smembers_%s" % (self.prefix, name) if name in declared_classes else "nullptr"
+                has_members = name in declared_classes or data.consts
+                members = "%smembers_%s" % (self.prefix, name) if has_members else "nullptr"
                 out.append('    registered[%d] = bg::registerClass(L, %s, "%s", "%s", %s, %s);' % (
                     index[name], cond, name, data.base, coll, members))
         out.append("    (void)registered;")
