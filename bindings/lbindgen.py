@@ -27,6 +27,9 @@ ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument opti
   T / T& / const T&      bound value T, nil refused
   out TYPE NAME          a number written by the native and returned after the result
 RET: void, a number type, bool, cstr, string, T* (object push or plain handle),
+     new T* [when COND] (an engine object that the call made for the script: count 1, not
+     autoreleased; the script holds that reference and gives it back with release; with COND, C++
+     with the arguments in scope, only when it holds),
      copy T (a new value handed to the collector), ref T (an alias of native storage, "const T"),
      block T [COUNT] (a handle on a new[] block of T that is freed with its Lua value; COUNT,
      C++ with self in scope, is how many elements it holds, else 1).
@@ -193,6 +196,11 @@ def parse_ret(text, mod, where):
     if not text or text == "void":
         return ("void", None)
     words = text.split()
+    if words[0] == "new":
+        m = re.match(r"^new\s+(\w+)\s*\*\s*(?:when\s+(.+))?$", text)
+        if not m or m.group(1) not in mod.natives or not mod.is_object(m.group(1)):
+            fail(where, "new results are engine objects: cannot return '%s'" % text)
+        return ("newobject", m.group(1), m.group(2) or "true")
     if words[0] in ("copy", "ref", "block"):
         if words[1] not in mod.natives:
             fail(where, "unknown bound type %s" % words[1])
@@ -400,6 +408,8 @@ class Writer:
             return "bg::pushtext(L, %s);" % call, 1
         if kind == "object":
             return 'bg::pushobject(L, %s, "%s");' % (call, what), 1
+        if kind == "newobject":
+            return 'bg::pushnewobject(L, %s, "%s", %s);' % (call, what, ret[2]), 1
         if kind == "handle":
             return 'lbind_pushusertype(L, bg::address(%s), "%s");' % (call, what), 1
         if kind == "copy":
@@ -449,7 +459,7 @@ class Writer:
             made = f.expr or "new %s(%s)" % (native, arglist)
             inner.append("%s* made = %s;" % (native, made))
             if self.mod.is_object(f.cls):
-                inner.append('bg::pushobject(L, made, "%s");' % f.cls)
+                inner.append('bg::pushnewobject(L, made, "%s");' % f.cls)
             else:
                 inner.append('lbind_pushusertype(L, made, "%s");' % f.cls)
             if local:
@@ -490,9 +500,9 @@ class Writer:
         out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
         if self.mod.is_object(f.cls):
-            # Destroying an object that a parent, an action or the autorelease pool still holds
-            # would leave them a dangling pointer.
-            out.append("        if (self->retainCount() > 1 || self->autoreleaseCount() > 0) {\n"
+            # Destroying an object that a parent, an action, the autorelease pool or native code
+            # still holds would leave them a dangling pointer.
+            out.append("        if (!bg::onlyscriptholds(L, 1, self)) {\n"
                        "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
                        "        }")
         out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (

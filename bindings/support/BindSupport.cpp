@@ -195,6 +195,52 @@ void pushobject(lua_State* L, const LKObject* constObject, const char* name)
     lbindfix_pushusertype_lkobject(L, static_cast<int>(object->m_uID), &object->m_nScriptID, object, name);
 }
 
+void holdfromscript(lua_State* L, int index)
+{
+    if (lbind_Box* box = lbind_tobox(L, index)) {
+        ++box->scriptRefs;
+    }
+}
+
+bool scriptholds(lua_State* L, int index)
+{
+    const lbind_Box* box = lbind_tobox(L, index);
+    return box && box->scriptRefs > 0;
+}
+
+void releasefromscript(lua_State* L, int index, LKObject* object)
+{
+    // Counted down first: the release may destroy the object and clear the box's address.
+    --lbind_tobox(L, index)->scriptRefs;
+    object->release();
+}
+
+LKObject* autoreleasefromscript(lua_State* L, int index, LKObject* object)
+{
+    --lbind_tobox(L, index)->scriptRefs;
+    return object->autorelease();
+}
+
+void retainfromscript(lua_State* L, int index, LKObject* object)
+{
+    object->retain();
+    holdfromscript(L, index);
+}
+
+void pushnewobject(lua_State* L, const LKObject* object, const char* name, bool held)
+{
+    pushobject(L, object, name);
+    if (object && held) {
+        holdfromscript(L, -1);
+    }
+}
+
+bool onlyscriptholds(lua_State* L, int index, const LKObject* object)
+{
+    const lbind_Box* box = lbind_tobox(L, index);
+    return box && object->autoreleaseCount() == 0 && static_cast<int>(object->retainCount()) <= box->scriptRefs;
+}
+
 void forget(lua_State* L, int index, void* address, bool engineObject)
 {
     lua_getfield(L, LUA_REGISTRYINDEX, "lbind_gc");

@@ -40,6 +40,21 @@ void addTypeMapping(unsigned int hash, const char* name);
 // The object's Lua value under its dynamic class (or name when that is not mapped); nil for null.
 void pushobject(lua_State* L, const LKObject* object, const char* name);
 
+// The script's own references on the engine object at index (see lbind_Box).
+// A reference the script now holds: a new object, a retain, a copy.
+void holdfromscript(lua_State* L, int index);
+// True when the script holds a reference on the object at index that it may give back.
+bool scriptholds(lua_State* L, int index);
+// Gives one of the script's references back; scriptholds must have been checked.
+void releasefromscript(lua_State* L, int index, LKObject* object);
+LKObject* autoreleasefromscript(lua_State* L, int index, LKObject* object);
+void retainfromscript(lua_State* L, int index, LKObject* object);
+// An object result that the call made for the script (count 1, not autoreleased) when held is true.
+void pushnewobject(lua_State* L, const LKObject* object, const char* name, bool held = true);
+// True when every reference of the object is the script's own: nothing else would be left
+// holding it after a delete.
+bool onlyscriptholds(lua_State* L, int index, const LKObject* object);
+
 // Before a delete: Lua no longer owns the value, and a plain value's userdata forgets the
 // address so a later value at the same address gets its own userdata.
 void forget(lua_State* L, int index, void* address, bool engineObject);

@@ -1252,6 +1252,14 @@ void* lbind_tousertype(lua_State* L, int index, void* def)
     return *static_cast<void**>(lua_touserdata(L, index));
 }
 
+lbind_Box* lbind_tobox(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(lbind_Box)) {
+        return nullptr;
+    }
+    return static_cast<lbind_Box*>(lua_touserdata(L, index));
+}
+
 void* lbind_touserdata(lua_State* L, int index, void* def)
 {
     if (lua_islightuserdata(L, index)) {
@@ -1377,7 +1385,7 @@ void lbind_pushusertype(lua_State* L, void* address, const char* type)
         }
     } else {
         lua_pop(L, 1);
-        *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = address;
+        *static_cast<lbind_Box*>(lua_newuserdata(L, sizeof(lbind_Box))) = lbind_Box { address, 0, 0 };
         lua_pushlightuserdata(L, address);
         lua_pushvalue(L, -2);
         lua_rawset(L, ubox);

@@ -66,6 +66,19 @@ void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* t
 void lbind_add_value_to_root(lua_State* L, void* address);
 void lbind_remove_value_from_root(lua_State* L, void* address);
 
+// The block of every userdata the runtime makes: the native address first (null once the native
+// object is gone), then what the runtime keeps about it.
+struct lbind_Box {
+    void* address;
+    // References a script holds on an engine object: new, retain and copies add one, release and
+    // autorelease take one. A script cannot give back what it does not hold.
+    int scriptRefs;
+    int reserved;
+};
+
+// The box of the userdata at index, or null for any other value.
+lbind_Box* lbind_tobox(lua_State* L, int index);
+
 // Ownership by Lua.
 int lbind_register_gc(lua_State* L, int index);
 // Frees with free(): only for blocks made with malloc.

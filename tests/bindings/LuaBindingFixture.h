@@ -31,11 +31,17 @@ protected:
 
     void TearDown() override
     {
+        drainPool();
+        LKScriptEngineManager::sharedManager()->removeScriptEngine();
+        Base::TearDown();
+    }
+
+    // The end of a frame: what only the autorelease pool held is destroyed.
+    static void drainPool()
+    {
         if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()) {
             pool->clear();
         }
-        LKScriptEngineManager::sharedManager()->removeScriptEngine();
-        Base::TearDown();
     }
 
     // Runs the chunk; "" when it succeeds, else the error message (the chunk is named "t").

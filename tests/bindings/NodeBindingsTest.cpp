@@ -121,6 +121,9 @@ TEST_F(NodeBindingsTest, RemovalCleansUpByDefault)
 
 TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
 {
+    // A node that only the frame's pool held, gone at the end of the frame.
+    ASSERT_EQ("", run("dead = LKNode:create()"));
+    drainPool();
     const ScriptCase errors[] = {
         { "local n = LKNode:create() n:addChild(LKNode:create(), 5, 9, 1)",
             argumentError("addChild", 5, "number", "[no object]") },
@@ -135,17 +138,12 @@ TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
         { "LKNode.getPositionInLKPoint(nil)", "t:1: invalid 'self' in function 'getPosition'" },
         { "LKNode.getPositionInLKPoint(LKCamera())",
             argumentError("getPositionInLKPoint", 1, "LKCamera", "LKNode") },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getPositionInLKPoint()",
-            "t:1: invalid 'self' in function 'getPosition'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getColorNormal()",
-            "t:1: invalid 'self' in function 'getColor'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getBoundingBox()",
-            "t:1: invalid 'self' in function 'boundingBox'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() "
-          "n:setIgnoreAnchorPointForPosition(true)",
+        { "dead:getPositionInLKPoint()", "t:1: invalid 'self' in function 'getPosition'" },
+        { "dead:getColorNormal()", "t:1: invalid 'self' in function 'getColor'" },
+        { "dead:getBoundingBox()", "t:1: invalid 'self' in function 'boundingBox'" },
+        { "dead:setIgnoreAnchorPointForPosition(true)",
             "t:1: invalid 'self' in function 'ignoreAnchorPointForPosition'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getNumberOfRunningActions()",
-            "t:1: invalid 'self' in function 'numberOfRunningActions'" },
+        { "dead:getNumberOfRunningActions()", "t:1: invalid 'self' in function 'numberOfRunningActions'" },
         { "LKNode:create():getColorNormal(1)", argumentError("getColor", 2, "number", "[no object]") },
         { "LKNode:create():getBoundingBox(1)", argumentError("getBoundingBox", 2, "number", "[no object]") },
         { "LKNode:create():addNodeEventListener(NODE_EVENT, 1)",

@@ -233,12 +233,15 @@ TEST_F(SpriteBindingsTest, SpritesFramesAndBatchesDraw)
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
+    // A sprite that only the frame's pool held, gone at the end of the frame.
+    ASSERT_EQ("", run("dead = LKSprite:create()"));
+    drainPool();
     const ScriptCase errors[] = {
         { "LKSprite:create('red.png', 5)", argumentError("create", 3, "number", "LKRect") },
         { "LKSprite.create('red.png')", argumentError("create", 1, "string", "LKSprite") },
         { "LKAtlasNode:create('red.png', 2, 2, 4):setColor(LKNode:create():getColor())",
             argumentError("setColor", 2, "const lkColor3B", "lkColor3B") },
-        { "local s = LKSprite:create() s:retain() s:release() s:release() s:getDisplayFrame()",
+        { "dead:getDisplayFrame()",
             "t:1: invalid 'self' in function 'displayFrame'" },
         { "LKSprite:create():getDisplayFrame(1)",
             argumentError("getDisplayFrame", 2, "number", "[no object]") },

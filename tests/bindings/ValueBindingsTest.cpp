@@ -108,7 +108,7 @@ TEST_F(ValueBindingsTest, RootObjectReferenceCounting)
         { "local a = LKArray:create() a:retain() local n = a:retainCount() a:release() return n, "
           "a:isSingleReference()",
             "2 true" },
-        { "local a = LKArray:create() return a:autorelease() == a", "true" },
+        { "local a = LKArray:create() a:retain() return a:autorelease() == a", "true" },
         { "local a = LKArray:create() a:addObject(LKInteger:create(3)) local b = a:copy() "
           "local n, c = b:retainCount(), b:count() b:release() return n, c",
             "1 1" },
@@ -126,22 +126,46 @@ TEST_F(ValueBindingsTest, DestroyedObjectsRaiseTheNullSelfError)
         { "local o = LKInteger:new(1) o:release() o:retain()", "t:1: invalid 'self' in function 'retain'" },
         { "local o = LKImage:new() o:delete() o:getWidth()", "t:1: invalid 'self' in function 'getWidth'" },
         { "local o = LKImage:new() o:delete() o:delete()", "t:1: invalid 'self' in function 'delete'" },
-        { "local o = LKString:create('x') local a = LKArray:create() a:addObject(o) o:release() "
-          "return o:getCString(), lbind.isnull(o)",
-            "" },
         { "local c = lkColor3B:new() c:delete() return c.r", "invalid 'self' in accessing variable 'r'" },
     };
     for (const ScriptCase& c : cases) {
-        std::string error = run(c.script);
-        if (c.expected.empty()) {
-            EXPECT_EQ("", error) << c;
-            ASSERT_EQ(2u, results.size());
-            EXPECT_EQ("x", results[0]);
-            EXPECT_EQ("false", results[1]);
-        } else {
-            EXPECT_EQ(c.expected, error) << c;
-        }
+        EXPECT_EQ(c.expected, run(c.script)) << c;
     }
+}
+
+// A script gives back only the references it holds (new, retain and copies): a release beyond
+// them would free what the engine still holds, or free it twice.
+TEST_F(ValueBindingsTest, ScriptsReleaseOnlyWhatTheyHold)
+{
+    const std::string notHeld = "t:1: object not retained by the script in function 'release'";
+    const ScriptCase cases[] = {
+        { "local o = LKString:create('x') local a = LKArray:create() a:addObject(o) o:release()", notHeld },
+        { "local n = LKNode:create() n:retain() n:release() n:release()", notHeld },
+        { "local n = LKInteger:new(1) n:release() n:release()", "t:1: invalid 'self' in function 'release'" },
+        { "LKArray:create():autorelease()",
+            "t:1: object not retained by the script in function 'autorelease'" },
+        { "local i = LKInteger:new(1) i:autorelease() i:release()", notHeld },
+        { "local n = LKNode:create() n:getCamera():delete()", "t:1: object still held in function 'delete'" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, run(c.script)) << c;
+    }
+    const ScriptCase kept[] = {
+        { "local n = LKInteger:new(1) n:retain() n:release() n:release() return lbind.isnull(n)", "true" },
+        { "local c = LKMoveBy:create(1, lkp(1, 1)):copy() c:release() return lbind.isnull(c)", "true" },
+        { "local n = LKNode:create() n:retain() n:retain() n:release() n:release() return n:retainCount()",
+            "1" },
+    };
+    for (const ScriptCase& c : kept) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+
+    // What the refused release leaves: the child lives on in its parent after the frame.
+    ASSERT_EQ("", run("parent = LKNode:create() parent:retain() child = LKNode:create() parent:addChild(child) "
+                      "pcall(child.release, child)"));
+    drainPool();
+    EXPECT_EQ("true 1 false", eval("return child:getParent() == parent, child:retainCount(), lbind.isnull(child)"));
+    EXPECT_EQ("", run("parent:release() parent, child = nil, nil"));
 }
 
 TEST_F(ValueBindingsTest, CollectedValuesAreFreedOnceAndDeletedOnesNotAgain)
