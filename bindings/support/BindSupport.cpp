@@ -265,6 +265,30 @@ void forget(lua_State* L, int index, void* address, bool engineObject)
     *static_cast<void**>(lua_touserdata(L, index)) = nullptr;
 }
 
+void forgetall(lua_State* L, const char* type)
+{
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "lbind_ubox");
+    }
+    if (lua_istable(L, -1)) {
+        const int ubox = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, ubox)) {
+            // Clearing the current key during the walk is allowed.
+            const int ud = lua_gettop(L);
+            if (lbind_isusertype(L, ud, type, 0, nullptr) && lbind_tousertype(L, ud, nullptr)) {
+                lua_pushvalue(L, LUA_REGISTRYINDEX);
+                lua_setfenv(L, ud);
+                forget(L, ud, lbind_tousertype(L, ud, nullptr), false);
+            }
+            lua_settop(L, ud - 1);
+        }
+    }
+    lua_settop(L, top);
+}
+
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,
     void (*members)(lua_State*))
 {

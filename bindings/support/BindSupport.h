@@ -55,6 +55,9 @@ void pushnewobject(lua_State* L, const LKObject* object, const char* name, bool 
 // holding it after a delete.
 bool onlyscriptholds(lua_State* L, int index, const LKObject* object);
 
+// Before a singleton of a plain class is destroyed: every Lua value of the type reads as gone.
+void forgetall(lua_State* L, const char* type);
+
 // Before a delete: Lua no longer owns the value, and a plain value's userdata forgets the
 // address so a later value at the same address gets its own userdata.
 void forget(lua_State* L, int index, void* address, bool engineObject);

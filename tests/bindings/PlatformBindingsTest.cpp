@@ -125,10 +125,17 @@ TEST_F(PlatformBindingsTest, UserSettings)
             "true" },
         { "return type(LKUserDefault:getXMLFilePath()), type(LKUserDefault:isXMLFileExist())",
             "string boolean" },
+        // A purge destroys the settings object: what scripts kept of it reads as gone, and the next
+        // one is a value of its own.
+        { "old = LKUserDefault:sharedUserDefault() old:setIntegerForKey('kept', 4) "
+          "LKUserDefault:purgeSharedUserDefault() local u = LKUserDefault:sharedUserDefault() "
+          "return lbind.isnull(old), u ~= old, u:getIntegerForKey('kept')",
+            "true true 4" },
     };
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
+    EXPECT_EQ("t:1: invalid 'self' in function 'getIntegerForKey'", run("old:getIntegerForKey('kept')"));
 }
 
 TEST_F(PlatformBindingsTest, NotificationsReachScriptObserversOnce)
