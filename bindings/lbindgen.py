@@ -394,7 +394,7 @@ class Writer:
                 native, a.name, d, native, a.name, native, index, native, a.name, a.name, a.name, a.name)
         return "%s& %s = *bg::native<%s>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
 
-    def push(self, ret, call):
+    def push(self, ret, call, owner=False):
         kind, what = ret[0], ret[1]
         if kind == "void":
             return "%s;" % call, 0
@@ -413,11 +413,14 @@ class Writer:
         if kind == "handle":
             return 'lbind_pushusertype(L, bg::address(%s), "%s");' % (call, what), 1
         if kind == "copy":
-            return 'bg::pushcopy<%s>(L, %s, "%s");' % (self.native(what), call, what), 1
+            return "bg::pushvalue<%s>(L, %s, %d, %s);" % (
+                self.native(what), self.cache, self.mod.slot(what, False), call), 1
         if kind == "block":
             return 'bg::pushblock(L, %s, "%s", %s);' % (call, what, ret[2]), 1
         if kind == "ref":
-            return 'lbind_pushusertype(L, bg::address(&(%s)), "const %s");' % (call, what), 1
+            # A view into self's storage keeps self alive, and reads as gone once self is.
+            return "bg::pushview(L, %s, %d, &(%s), %d);" % (
+                self.cache, self.mod.slot(what, True), call, 1 if owner else 0), 1
         raise AssertionError(kind)
 
     def wrapper_name(self, f, n):
@@ -457,13 +460,19 @@ class Writer:
         if f.kind == "new":
             native = self.native(f.cls)
             made = f.expr or "new %s(%s)" % (native, arglist)
-            inner.append("%s* made = %s;" % (native, made))
             if self.mod.is_object(f.cls):
+                inner.append("%s* made = %s;" % (native, made))
                 inner.append('bg::pushnewobject(L, made, "%s");' % f.cls)
+                if local:
+                    inner.append("lbind_register_gc(L, -1);")
+            elif f.expr:
+                # A value lives inside its userdata, which Lua owns: new and new_local alike.
+                inner.append("std::unique_ptr<%s> made(%s);" % (native, made))
+                inner.append("bg::pushvalue<%s>(L, %s, %d, std::move(*made));" % (
+                    native, self.cache, self.mod.slot(f.cls, False)))
             else:
-                inner.append('lbind_pushusertype(L, made, "%s");' % f.cls)
-            if local:
-                inner.append("lbind_register_gc(L, -1);")
+                inner.append("bg::pushvalue<%s>(L, %s, %d, %s(%s));" % (
+                    native, self.cache, self.mod.slot(f.cls, False), native, arglist))
             count = 1
         else:
             if f.expr:
@@ -474,7 +483,7 @@ class Writer:
                 call = "%s::%s(%s)" % (self.native(f.cls), f.native, arglist)
             else:
                 call = "%s(%s)" % (f.native, arglist)
-            line, count = self.push(f.ret, call)
+            line, count = self.push(f.ret, call, owner=f.kind == "method")
             inner.append(line)
             for a in f.args:
                 if a.out:
@@ -505,9 +514,16 @@ class Writer:
             out.append("        if (!bg::onlyscriptholds(L, 1, self)) {\n"
                        "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
                        "        }")
-        out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
-            "true" if self.mod.is_object(f.cls) else "false"))
-        out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")
+        if self.mod.is_object(f.cls):
+            out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), true);")
+            out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")
+        else:
+            # A view's storage belongs to its owner.
+            out.append("        if (lbind_tobox(L, 1) && lbind_tobox(L, 1)->kind == lbind_kView) {\n"
+                       "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
+                       "        }")
+            out.append("        return lbind_catchexcept(L, [&]() -> int {\n            bg::deletevalue(L, 1, self);\n"
+                       "            return 0;\n        });")
         out.append("    }\n    return lbind_error(L, \"#ferror in function 'delete'.\", &err);\n}\n")
         return name
 
@@ -532,7 +548,8 @@ class Writer:
             check = "lbind_isstring(L, 2, 0, &err)"
             store = "self->%s = bg::text(lbind_tostring(L, 2, nullptr));" % f.lua
         else:
-            push = 'lbind_pushusertype(L, &self->%s, "%s");' % (f.lua, f.ftype)
+            # A view of the field keeps its owner alive, and reads as gone once the owner is.
+            push = "bg::pushview(L, %s, %d, &self->%s, 1);" % (self.cache, self.mod.slot(f.ftype, False), f.lua)
             check = 'bg::isvalue(L, %s, 2, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.ftype, False), f.ftype)
             store = "self->%s = *bg::native<%s>(lbind_tousertype(L, 2, nullptr));" % (
                 f.lua, self.native(f.ftype))
@@ -638,8 +655,9 @@ class Writer:
         out = ["// Generated; do not edit.", "#pragma once", "", "struct lua_State;", ""]
         out.append("// Declared type names, in slot order: a type T has slots 2i+1 (T) and 2i+2 (const T).")
         out.append("extern const char* const %stypenames[];" % self.prefix)
-        out.append("// The key of this module's cache of class metatables in each Lua state.")
-        out.append("extern char %stypecache;" % self.prefix)
+        out.append("namespace lark::bindgen {\nstruct TypeCache;\n}")
+        out.append("// This module's type ids and, under its address in each Lua state, its class metatables.")
+        out.append("extern lark::bindgen::TypeCache %stypecache;" % self.prefix)
         out.append("constexpr int %stypecount = %d;" % (self.prefix, len(self.mod.types)))
         write_if_changed(path, "\n".join(out) + "\n")
 
@@ -675,7 +693,7 @@ class Writer:
         for c in const_only:
             out.append("static void %smembers_%s(lua_State* L)\n{\n%s\n}\n" % (self.prefix, c.name, "\n".join(
                 '    lbind_constant(L, "%s", %s);' % (k, v) for k, v, _ in c.consts)))
-        out.append("char %stypecache;\n" % self.prefix)
+        out.append("bg::TypeCache %stypecache;\n" % self.prefix)
         out.append("const char* const %stypenames[] = {\n%s\n};\n" % (
             self.prefix, "\n".join('    "%s",' % t for t in mod.types)))
         for name in mod.types:
