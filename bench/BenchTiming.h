@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -34,12 +35,24 @@ template <typename F> double best(int runs, F&& body)
     return fastest;
 }
 
-// The median of a few runs, in seconds: steadier than the fastest when runs vary.
+// Seconds of CPU that this thread has used: on a busy machine, steadier than the wall clock.
+inline double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The median of a few runs, in seconds of this thread's CPU: steadier than the fastest when
+// runs vary, and than the wall clock when other work shares the machine.
 template <typename F> double median(int runs, F&& body)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(measure(body));
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadSeconds();
+        body();
+        times.push_back(threadSeconds() - start);
+    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }

@@ -1,6 +1,7 @@
 // What every script pays: bound method calls from Lua through the generated wrappers of the core
 // module, value copies, a native call of a Lua handler, and the push of an object Lua already knows.
-// Each figure is the median of several runs of a million calls, loop included.
+// Each figure is the median of several runs of a million calls, loop included, in CPU time of the
+// thread.
 
 #include "BenchTiming.h"
 

@@ -1,7 +1,7 @@
 // A Lua game's sprite loop: a chunk creates N sprites of one texture (under batch nodes or straight
 // in the scene) and moves and turns each one every frame through the bindings, from a function
 // that the scheduler calls. The director draws headless at 960 x 640 with a fixed frame time.
-// Prints the Lua update time per sprite and the mean frame time.
+// Prints the Lua update time per sprite (CPU time of the thread) and the mean frame time (wall).
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
@@ -20,11 +20,10 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr int kFrames = 120;
 
-// Seconds on a steady clock, for the Lua side to time its own update.
+// Seconds of this thread's CPU, for the Lua side to time its own update.
 int benchClock(lua_State* L)
 {
-    static const bench::Clock::time_point start = bench::Clock::now();
-    lua_pushnumber(L, bench::secondsSince(start));
+    lua_pushnumber(L, bench::threadSeconds());
     return 1;
 }
 

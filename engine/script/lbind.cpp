@@ -1682,6 +1682,19 @@ void lbind_add_value_to_root(lua_State* L, void* address)
     lua_pop(L, 2);
 }
 
+int lbind_pushrooted(lua_State* L, void* address)
+{
+    pushFastTable(L, &s_valueRootSlot, kValueRoot);
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    return 1;
+}
+
 void lbind_remove_value_from_root(lua_State* L, void* address)
 {
     pushFastTable(L, &s_valueRootSlot, kValueRoot);

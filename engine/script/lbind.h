@@ -64,6 +64,9 @@ void lbind_pushinterned(lua_State* L, const char* text);
 void lbind_pushusertype(lua_State* L, void* address, const char* type);
 void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* type);
 void lbind_add_value_to_root(lua_State* L, void* address);
+// Pushes the userdata anchored for the address and returns 1; pushes nothing and returns 0 when
+// none is.
+int lbind_pushrooted(lua_State* L, void* address);
 void lbind_remove_value_from_root(lua_State* L, void* address);
 
 // The block of every userdata the runtime makes: the native address first (null once the native

@@ -179,4 +179,76 @@ TEST_F(ValueBindingsTest, CollectedValuesAreFreedOnceAndDeletedOnesNotAgain)
              "local r = b.r b:delete() return r"));
 }
 
+// Copies live inside their userdata and belong to Lua alone: nothing in the runtime's tables of
+// addresses or of collected objects.
+TEST_F(ValueBindingsTest, CopiesLiveInsideTheirUserdata)
+{
+    const char* countEntries = "local n = 0 for _ in pairs(debug.getregistry()[...]) do n = n + 1 end return n";
+    auto entries = [&](const char* table) {
+        luaL_loadstring(L, countEntries);
+        lua_pushstring(L, table);
+        lua_call(L, 1, 1);
+        const int n = static_cast<int>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        return n;
+    };
+    ASSERT_EQ("", run("keep = {}"));
+    const int gcBefore = entries("lbind_gc");
+    const int uboxBefore = entries("lbind_ubox");
+    ASSERT_EQ("", run("for i = 1, 50 do keep[i] = lkpAdd(lkp(i, 1), LKPointMake(1, i)) end "
+                      "keep[51], keep[52] = lkColor3B(), LKRect:new(1, 2, 3, 4)"));
+    EXPECT_EQ(gcBefore, entries("lbind_gc"));
+    EXPECT_EQ(uboxBefore, entries("lbind_ubox"));
+
+    const ScriptCase cases[] = {
+        { "return keep[3].x, keep[3].y, lbind.type(keep[3]), lbind.type(keep[52])", "4 4 LKPoint LKRect" },
+        { "return keep[3]:equals(LKPointMake(4, 4)), keep[3]:equals(LKPointMake(4, 5)), keep[3] == keep[3]",
+            "true false true" },
+        // Lua owns them already: nothing to take over or give back.
+        { "return lbind.takeownership(lkp(1, 2)), lbind.releaseownership(lkp(1, 2))", "false false" },
+        { "local c = lkColor3B:new() c.r = 7 local r = c.r c:delete() return r, lbind.isnull(c)", "7 true" },
+        { "keep = nil collectgarbage() collectgarbage() return 1", "1" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
+// A field of a bound type, or a reference into an object, is a view: it keeps its owner alive, or
+// reads as gone once the owner is; it never reads freed memory (the address sanitizer watches).
+TEST_F(ValueBindingsTest, ViewsKeepTheirOwnerOrReadAsGone)
+{
+    const ScriptCase cases[] = {
+        { "local o = LKRectMake(1, 2, 3, 4).origin collectgarbage() collectgarbage() return o.x, o.y", "1 2" },
+        { "local r = LKRectMake(1, 2, 3, 4) local s = r.size s.width = 9 return r.size.width, lbind.type(s)",
+            "9 LKSize" },
+        { "local x = lkBezierConfig() x.endPosition = lkp(5, 6) local e = x.endPosition x = nil "
+          "collectgarbage() collectgarbage() return e.x, e.y",
+            "5 6" },
+        { "local d = lkFontDefinition() d.m_fontFillColor = lkc3(1, 2, 3) local c = d.m_fontFillColor d = nil "
+          "collectgarbage() collectgarbage() return c.r, c.g, c.b",
+            "1 2 3" },
+        { "local p = lbind.cast(lkp(3, 4), 'LKPoint') collectgarbage() collectgarbage() return p.x", "3" },
+        { "local x = lkBezierConfig:new() local e = x.endPosition x:delete() "
+          "return select(2, pcall(function() return e.x end))",
+            "invalid 'self' in accessing variable 'x'" },
+        { "local d = lkFontDefinition() return select(2, pcall(d.m_fontFillColor.delete, d.m_fontFillColor))",
+            "object still held in function 'delete'" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+
+    // A node's colour outlives neither the node nor the frame that freed it.
+    ASSERT_EQ("", run("local n = LKNode:create() n:setColor(lkc3(1, 2, 3)) colour = n:getColor() "
+                      "first = colour.r"));
+    EXPECT_EQ("1 const lkColor3B", eval("return first, lbind.type(colour)"));
+    drainPool();
+    EXPECT_EQ("", run("collectgarbage() collectgarbage()"));
+    EXPECT_EQ("invalid 'self' in accessing variable 'r'", run("return colour.r"));
+    EXPECT_EQ(argumentError("setColor", 2, "const lkColor3B", "const lkColor3B"),
+        run("LKNode:create():setColor(colour)"));
+    EXPECT_EQ("true", eval("return lbind.isnull(colour)"));
+}
+
 } // namespace
