@@ -55,11 +55,12 @@ int isusertype(
     if (lua_type(L, index) == LUA_TUSERDATA) {
         const lbind_TypeIds& types = lbind_TypeIds::of(L);
         const int type = types.typeAt(L, index);
-        if (type && types.isa(type, cache->ids[slot])) {
-            return 1;
+        if (type) {
+            // A value of a bound class: its type decides, with no names looked up.
+            return types.isa(type, cache->ids[slot]) ? 1 : failWith(err, index, name);
         }
     }
-    // Nil, absent, tables standing for an object and failures take the runtime's full check.
+    // Nil, absent, tables standing for an object and other userdata take the runtime's full check.
     return lbind_isusertype(L, index, name, allowAbsent, err);
 }
 

@@ -260,6 +260,30 @@ void dropMemberCaches(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// Pushes the table kept in the table at t under the light key, made (weak as mode says, when it
+// is not null) when missing; true when it was made.
+bool pushKeyedTable(lua_State* L, int t, void* key, const char* mode)
+{
+    t = absIndex(L, t);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, t);
+    if (lua_istable(L, -1)) {
+        return false;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (mode) {
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, mode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    }
+    lua_pushlightuserdata(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, t);
+    return true;
+}
+
 // Pushes the cached member of the class metatable at mt for the key at 2; nothing when not cached.
 bool pushCachedMember(lua_State* L, int mt)
 {
@@ -282,23 +306,8 @@ bool pushCachedMember(lua_State* L, int mt)
 // Keeps the value on top as the member of the class metatable at mt for the key at 2.
 void cacheMember(lua_State* L, int mt)
 {
-    lua_pushlightuserdata(L, &s_memberCacheKey);
-    lua_rawget(L, mt);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, &s_memberCacheKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, mt);
-        lua_pushlightuserdata(L, &s_cachedClassesSlot);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushlightuserdata(L, &s_cachedClassesSlot);
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
+    if (pushKeyedTable(L, mt, &s_memberCacheKey, nullptr)) {
+        pushKeyedTable(L, LUA_REGISTRYINDEX, &s_cachedClassesSlot, nullptr);
         lua_pushvalue(L, mt);
         lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
         lua_pop(L, 1);
@@ -1498,19 +1507,7 @@ void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex)
     if (!owner) {
         return;
     }
-    lua_pushlightuserdata(L, &s_viewOwnersSlot);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_createtable(L, 0, 1);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushlightuserdata(L, &s_viewOwnersSlot);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    pushKeyedTable(L, LUA_REGISTRYINDEX, &s_viewOwnersSlot, "k");
     lua_pushvalue(L, -2);
     lua_pushvalue(L, ownerIndex);
     lua_rawset(L, -3);
