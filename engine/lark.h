@@ -178,3 +178,4 @@
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
 #include "script/lbindfix.h"
+#include "script/lbindtypes.h"
