@@ -297,7 +297,7 @@ void LKLuaStack::connectDebugger(
         return;
     std::string key = debugKey && debugKey[0] ? debugKey : settings->getStringForKey(kDebuggerKeyKey);
     if (key.empty()) {
-        LKLog("Lark: debugger not started, no key in the setting %s", kDebuggerKeyKey);
+        LKLog("debugger not started, no key in the setting %s", kDebuggerKeyKey);
         return;
     }
     lua_pushboolean(_state, 1);

@@ -527,6 +527,18 @@ TEST_F(StackTest, DebuggerNeedsItsSettings)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A debugger asked for without a key says why it did not start, in one log line of one prefix.
+TEST_F(StackTest, DebuggerWithoutAKeyLogsWhy)
+{
+    TemporarySettings settings;
+    settings.settings()->setBoolForKey("LarkDebuggerEnabled", true);
+    settings.settings()->setStringForKey("LarkDebuggerKey", "");
+    std::vector<std::string> lines
+        = capturedLines([&] { stack->connectDebugger(1, nullptr, 0, nullptr, nullptr); });
+    EXPECT_EQ(lines,
+        std::vector<std::string> { "Lark: debugger not started, no key in the setting LarkDebuggerKey" });
+}
+
 // A debugger module that fails to load or run is one failed call, nothing more.
 TEST_F(StackTest, DebuggerFailuresStayInsideTheCall)
 {
