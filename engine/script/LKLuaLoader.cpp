@@ -4,6 +4,7 @@
 #include "base/LKFileUtils.h"
 #include "base/LKZipFile.h"
 #include "base/xxtea.h"
+#include "platform/LKCommon.h"
 #include "script/LKLuaStack.h"
 
 #include <climits>
@@ -11,7 +12,6 @@
 #include <lauxlib.h>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace lark {
 
@@ -102,22 +102,31 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
     }
     int preload = lua_gettop(L);
 
-    // Names first: reading an entry by name moves the archive to the first entry of that name, so
-    // walking while reading would never pass a repeated name.
-    std::vector<std::string> names;
-    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename())
-        names.push_back(name);
-    for (const std::string& name : names) {
+    // Each entry is read where the walk stands, so a later entry of a repeated name replaces the
+    // earlier one. What cannot be read or loaded is left out, and the log says why.
+    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename()) {
         unsigned long length = 0;
-        Bytes entry(zip->getFileData(name, &length));
-        if (!entry || length == 0 || length > static_cast<unsigned long>(INT_MAX))
+        Bytes entry(zip->getCurrentFileData(&length));
+        if (!entry) {
+            LKLog("cannot read '%s' from the archive '%s'", name.c_str(), path.c_str());
             continue;
+        }
+        if (length == 0)
+            continue;
+        if (length > static_cast<unsigned long>(INT_MAX)) {
+            LKLog("cannot load '%s' from the archive '%s': too large", name.c_str(), path.c_str());
+            continue;
+        }
         if (lua_loadbuffer(
                 L, reinterpret_cast<const char*>(entry.get()), static_cast<int>(length), name.c_str())
-            == 0)
+            == 0) {
             lua_setfield(L, preload, name.c_str());
-        else
+        } else {
+            const char* message = lua_tostring(L, -1);
+            LKLog("cannot load '%s' from the archive '%s': %s", name.c_str(), path.c_str(),
+                message ? message : "(no message)");
             lua_pop(L, 1);
+        }
     }
     lua_settop(L, 0);
     lua_pushboolean(L, 1);

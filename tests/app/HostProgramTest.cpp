@@ -249,7 +249,9 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             "lark: the game did not start: the start chunk" },
         { "start module that does not compile",
             makeStartBundle(folder, "g", { { "logo_starter.appstart", "print('x' +)" } }), {}, 1,
-            "module 'logo_starter.appstart' not found", "lark: the game did not start" },
+            "cannot load 'logo_starter.appstart' from the archive 'logo_starter.zip': "
+            "[string \"logo_starter.appstart\"]:1: unexpected symbol near ')'",
+            "lark: the game did not start" },
         { "start module raising an error",
             makeStartBundle(
                 folder, "h", { { "logo_starter.appstart", "print('before')\nerror('no luck here')" } }),

@@ -196,12 +196,35 @@ TEST_F(ArchiveTest, EntriesGoToPreloadAndBadOnesAreLeftOut)
         EXPECT_EQ(run(code), "") << code;
 }
 
-TEST_F(ArchiveTest, RepeatedNamesEndTheWalk)
+// A later entry of a name replaces an earlier one, unless it fails to load.
+TEST_F(ArchiveTest, LaterEntriesOfARepeatedNameReplaceEarlierOnes)
 {
     folder.write("res/twice.zip",
-        archive({ { "dup", "return 'a'" }, { "dup", "return 'b'" }, { "z", "return 'z'" } }));
+        archive({ { "dup", "return 'a'" }, { "dup", "return 'b'" }, { "z", "return 'z'" },
+            { "kept", "return 1" }, { "kept", "return (" }, { "dup", "return 'c'" } }));
     EXPECT_EQ(stack->loadChunksFromZIP("twice.zip"), 1);
-    EXPECT_EQ(run("assert(type(package.preload.dup) == 'function' and require('z') == 'z')"), "");
+    EXPECT_EQ(run("assert(require('dup') == 'c' and require('z') == 'z' and require('kept') == 1)"), "");
+}
+
+// Entries left out are named in the log with the reason, Lua's message giving chunk and line.
+TEST_F(ArchiveTest, EntriesLeftOutAreLogged)
+{
+    ZipEntrySpec broken { "m.broken", "return 'broken'" };
+    broken.declaredCrc = 1;
+    folder.write("res/chunks.zip",
+        archive(
+            { { "m.one", "return 1" }, { "m.syntax", "local x = 1\nreturn (" }, { "m.empty", "" }, broken }));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(stack->loadChunksFromZIP("chunks.zip"), 1);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        log.find("Lark: cannot load 'm.syntax' from the archive 'chunks.zip': [string \"m.syntax\"]:2:"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Lark: cannot read 'm.broken' from the archive 'chunks.zip'"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("m.one"), std::string::npos) << log;
+    EXPECT_EQ(log.find("m.empty"), std::string::npos) << log;
 }
 
 TEST_F(ArchiveTest, LuaFunctionResults)
