@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -115,8 +116,13 @@ int AppController::run()
 
     LKApplication* application = LKApplication::sharedApplication();
     AppDelegate* delegate = dynamic_cast<AppDelegate*>(application);
-    if (delegate)
+    if (delegate) {
         delegate->setScriptKeyAndSign(m_options.scriptKey, m_options.scriptSign);
+        std::error_code error;
+        std::filesystem::path bundle = std::filesystem::absolute(m_options.bundle, error);
+        if (!error)
+            delegate->setBundleFolder(bundle.lexically_normal().string());
+    }
     if (application)
         application->run();
     // Off-screen nobody watches a game that did not start: the run ends with the failure.

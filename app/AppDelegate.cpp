@@ -6,6 +6,7 @@
 #include "platform/LKCommon.h"
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKEGLView.h"
+#include "platform/LKUserDefault.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScene.h"
 #include "scene/LKScriptSupport.h"
@@ -26,6 +27,7 @@ namespace {
 const char* const kStartArchive = "logo_starter.zip";
 const char* const kStartModule = "logo_starter.appstart";
 const char* const kStartChunk = "require 'logo_starter.appstart'";
+const char* const kNativeModulesSetting = "LarkNativeModulesEnabled";
 
 // Stands in as the scripts' message handler while the start chunk runs, keeping the error with its
 // traceback for the log.
@@ -77,6 +79,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Scripts are reached only through the installed engine; it must be there before any event.
     LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
+    allowBundleNativeModules();
 
     // The game client library's modules, the XML and rich-text modules and the movie view's class
     // open here, on the engine's state, once they exist.
@@ -87,6 +90,27 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (director->getSceneStackDepth() == 0)
         director->runWithScene(LKScene::create());
     return true;
+}
+
+void AppDelegate::allowBundleNativeModules()
+{
+    if (m_bundleFolder.empty() || !LKUserDefault::sharedUserDefault()->getBoolForKey(kNativeModulesSetting))
+        return;
+    // Either character would change what the template means.
+    if (m_bundleFolder.find_first_of(";?") != std::string::npos) {
+        LKLog("native modules stay off: the bundle folder's name holds ';' or '?'");
+        return;
+    }
+    std::string folder = m_bundleFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    lua_State* L = LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, (folder + "?.so").c_str());
+        lua_setfield(L, -2, "cpath");
+    }
+    lua_pop(L, 1);
 }
 
 void AppDelegate::runStartChunk()

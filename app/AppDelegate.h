@@ -28,14 +28,20 @@ public:
     // What the start-up archive is enciphered with; the build's configuration until set.
     void setScriptKeyAndSign(const std::string& key, const std::string& sign);
 
+    // The bundle's absolute folder, the one place native Lua modules may come from, and only while
+    // the setting "LarkNativeModulesEnabled" is on. Without it none load.
+    void setBundleFolder(const std::string& folder) { m_bundleFolder = folder; }
+
     // Empty after a good start; otherwise why the start-up archive or the start chunk failed.
     const std::string& startFailure() const { return m_startFailure; }
 
 private:
+    void allowBundleNativeModules();
     void runStartChunk();
 
     std::string m_scriptKey;
     std::string m_scriptSign;
     bool m_keySet = false;
+    std::string m_bundleFolder;
     std::string m_startFailure;
 };

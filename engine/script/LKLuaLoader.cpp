@@ -28,6 +28,46 @@ LKLuaStack* stackOf(lua_State* L)
 
 } // namespace
 
+std::string resolveScriptFile(const std::string& name)
+{
+    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
+    std::string path = utils->fullPathForFilename(name.c_str());
+    // A name no search path holds comes back as it was, which the file layer would open from the
+    // current folder.
+    if (!utils->isAbsolutePath(path) || !utils->isFileExist(path))
+        return std::string();
+    return path;
+}
+
+void restrictModuleSearch(lua_State* L)
+{
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    // Lua's defaults (and LUA_PATH, LUA_CPATH) name the current folder and the system's module
+    // folders; the host's loader takes "./" to mean the search paths.
+    lua_pushstring(L, "./?.lua");
+    lua_setfield(L, -2, "path");
+    lua_pushstring(L, "");
+    lua_setfield(L, -2, "cpath");
+    // Lua's own file searcher would read the same templates from the current folder.
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        int count = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 3; i < count; ++i) {
+            lua_rawgeti(L, -1, i + 1);
+            lua_rawseti(L, -2, i);
+        }
+        if (count >= 3) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, count);
+        }
+    }
+    lua_pop(L, 2);
+}
+
 int LKLuaStack::lua_loadbuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName)
 {
     if (chunkSize < 0 || (!chunk && chunkSize > 0)) {
@@ -63,13 +103,11 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
         path = given;
     lua_settop(L, 0);
 
-    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
     unsigned long size = 0;
     Bytes file;
-    if (!path.empty()) {
-        std::string fullPath = utils->fullPathForFilename(path.c_str());
-        file.reset(utils->getFileData(fullPath.c_str(), "rb", &size));
-    }
+    std::string fullPath = path.empty() ? std::string() : resolveScriptFile(path);
+    if (!fullPath.empty())
+        file.reset(LKFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
     if (!file) {
         lua_pushboolean(L, 0);
         return 1;
@@ -180,8 +218,8 @@ int lark_lua_loader(lua_State* L)
         size_t mark = pattern.find("?.lua");
         if (mark != std::string::npos)
             pattern.resize(mark);
-        std::string fullPath = utils->fullPathForFilename(pattern + module);
-        if (!utils->isFileExist(fullPath))
+        std::string fullPath = resolveScriptFile(pattern + module);
+        if (fullPath.empty())
             continue;
         unsigned long size = 0;
         Bytes data(utils->getFileData(fullPath.c_str(), "rb", &size));

@@ -134,7 +134,9 @@ int installLoadChunksFromZIP(lua_State* L)
 
 // What the new state opens, in this order; binding units are added at their place as they land.
 const lua_CFunction kOpeners[] = {
-    openStandardLibraries, openHandlerTables, lbind_Lark_open,
+    openStandardLibraries,
+    openHandlerTables,
+    lbind_Lark_open,
     // lbind_extensions_lkb_open
     register_all_lark_manual,
     // lbind_Studio_open
@@ -143,7 +145,8 @@ const lua_CFunction kOpeners[] = {
     // luaopen_ExtensionsFilters
     // luaopen_ExtensionsBoneKit
     LKLuaObjcBridge::luaopen_luaoc, // the global LKLuaObjcBridge
-    installPrint, installLoadChunksFromZIP,
+    installPrint,
+    installLoadChunksFromZIP,
     luaopen_snapshot, // the global LKLuaStackSnapshot
     // luaopen_LKPhysicsWorld_luabinding
     // luaopen_lark_extra_luabinding
@@ -282,6 +285,7 @@ bool LKLuaStack::init()
         lua_settop(_state, 0);
     }
     addLuaLoader(lark_lua_loader);
+    restrictModuleSearch(_state);
     return true;
 }
 
@@ -385,10 +389,12 @@ int LKLuaStack::executeScriptFile(const char* filename)
 {
     if (!filename)
         return 0;
-    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
-    std::string fullPath = utils->fullPathForFilename(filename);
+    std::string fullPath = resolveScriptFile(filename);
+    if (fullPath.empty())
+        return 0;
     unsigned long size = 0;
-    std::unique_ptr<unsigned char[]> data(utils->getFileData(fullPath.c_str(), "rb", &size));
+    std::unique_ptr<unsigned char[]> data(
+        LKFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
     if (!data)
         return 0;
     if (size > static_cast<unsigned long>(INT_MAX))

@@ -8,6 +8,7 @@
 
 #include <lua.h>
 #include <map>
+#include <string>
 
 namespace lark {
 
@@ -94,5 +95,13 @@ protected:
 
 // The package loader over the file search paths.
 int lark_lua_loader(lua_State* L);
+
+// The file a script name resolves to through the search paths (an absolute name as it is), or
+// empty when there is none: scripts never come from the current folder.
+std::string resolveScriptFile(const std::string& name);
+
+// Leaves require only the preload table and the loader over the search paths: package.path is
+// "./?.lua" (the search paths), package.cpath is empty, and Lua's own file searcher is gone.
+void restrictModuleSearch(lua_State* L);
 
 } // namespace lark

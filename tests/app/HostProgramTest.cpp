@@ -4,6 +4,8 @@
 #include "PNGReader.h"
 #include "StartBundle.h"
 #include "TemporaryFolder.h"
+#include "platform/LKFileUtilsLinux.h"
+#include "platform/LKUserDefault.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -137,8 +139,8 @@ TEST_F(HostProgramTest, WithoutADisplayItDrawsOffScreen)
     std::string shot = outputPath("out.png");
     unlink(shot.c_str());
     TemporaryFolder folder;
-    ProgramRun run = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot", shot,
-                                    "--bundle", makeQuietBundle(folder) },
+    ProgramRun run = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot",
+                                    shot, "--bundle", makeQuietBundle(folder) },
         { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectUniformPicture(shot, 64, 32, opaqueBlack);
@@ -278,6 +280,57 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
         if (c.exitCode == 0) {
             EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
         }
+    }
+}
+
+// Scripts, archives and native modules come from the bundle and the documents only, never from the
+// current folder; the bundle's native modules only while the settings allow them.
+TEST_F(HostProgramTest, ModulesComeOnlyFromTheBundle)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    // What a stranger left in the folder the program is started from.
+    std::string planted = folder.makeFolder("planted");
+    folder.write("planted/logo_starter/appstart.lua", "print('planted chunk')");
+    folder.write("planted/logo_starter.so", "no library");
+    makeStartBundle(folder, "planted", { { "logo_starter.appstart", "print('planted archive')" } });
+    folder.write("planted/probe_native.so", "no library");
+
+    std::string native = makeStartBundle(folder, "native",
+        { { "logo_starter.appstart",
+            "local ok, message = pcall(require, 'probe_native') print('native: ' .. message)" } });
+    folder.write("native/probe_native.so", "no library");
+    std::string allowing = folder.makeFolder("allowing");
+    lark::LKUserDefault::purgeSharedUserDefault();
+    lark::LKFileUtilsLinux::setDocumentsPath(allowing);
+    lark::LKUserDefault::sharedUserDefault()->setBoolForKey("LarkNativeModulesEnabled", true);
+    lark::LKUserDefault::sharedUserDefault()->flush();
+    lark::LKUserDefault::purgeSharedUserDefault();
+    lark::LKFileUtilsLinux::setDocumentsPath("");
+
+    const struct {
+        const char* name;
+        std::string bundle;
+        std::string documents;
+        int exitCode;
+        std::string log;
+    } cases[] = {
+        { "nothing in the bundle", folder.makeFolder("empty"), folder.makeFolder("d1"), 1,
+            "module 'logo_starter.appstart' not found" },
+        { "a native module without the setting", native, folder.makeFolder("d2"), 0,
+            "native: module 'probe_native' not found" },
+        { "a native module with the setting", native, allowing, 0,
+            "native: error loading module 'probe_native' from file '" + native + "/probe_native.so'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run = runProgram({ "--headless", "--frames", "1", "--size", "8x8", "--bundle", c.bundle,
+                                        "--documents", c.documents },
+            {}, { "env", "-C", planted });
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("planted"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("./"), std::string::npos) << run.out;
     }
 }
 

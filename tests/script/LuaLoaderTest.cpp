@@ -6,8 +6,10 @@
 #include "TemporaryFolder.h"
 #include "base/LKFileUtils.h"
 #include "base/xxtea.h"
+#include "platform/LKFileUtilsLinux.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using namespace lark;
@@ -171,6 +173,54 @@ TEST_F(LoaderTest, DebugFlagLoadsTheNameLiterally)
     ASSERT_EQ(run("DEBUG_DISABLE_LARK_LUA_LOADER = true"), "");
     EXPECT_EQ(run("assert(package.loaders[2]('" + file + "')() == 'literal')"), "");
     EXPECT_EQ(run("assert(package.loaders[2]('" + folder / "none.lua" + "') == nil)"), "");
+}
+
+// Runs in another folder for its scope, with the bundle elsewhere.
+class CurrentFolder {
+public:
+    CurrentFolder(const std::string& folder, const std::string& bundle)
+        : m_saved(std::filesystem::current_path())
+    {
+        LKFileUtilsLinux::setBundlePath(bundle);
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder()
+    {
+        std::filesystem::current_path(m_saved);
+        LKFileUtilsLinux::setBundlePath(m_saved.string());
+    }
+
+private:
+    std::filesystem::path m_saved;
+};
+
+// Scripts, archives and native modules planted in the current folder are never loaded: only the
+// search paths count.
+TEST_F(LoaderTest, NothingLoadsFromTheCurrentFolder)
+{
+    TemporaryFolder elsewhere;
+    elsewhere.write("planted.lua", "return 'planted'");
+    elsewhere.write("seven.lua", "return 7");
+    elsewhere.write("logo_starter/appstart.lua", "return 'planted'");
+    elsewhere.write("planted.zip", buildZip({ { "from.zip", "return 'planted'" } }));
+    elsewhere.write("planted_c.so", "no library");
+    elsewhere.write("logo_starter.so", "no library");
+    folder.write("res/bundled.lua", "return 'bundled'");
+    CurrentFolder inside(elsewhere.path(), folder / "res");
+
+    EXPECT_EQ(run("assert(require('bundled') == 'bundled')"), "");
+    for (const char* module : { "planted", "logo_starter.appstart", "planted_c" }) {
+        std::string error = run(std::string("require('") + module + "')");
+        EXPECT_NE(error.find(std::string("module '") + module + "' not found"), std::string::npos) << error;
+        EXPECT_EQ(error.find("./"), std::string::npos) << error;
+        EXPECT_EQ(error.find(".so"), std::string::npos) << error;
+    }
+    EXPECT_EQ(stack->loadChunksFromZIP("planted.zip"), 0);
+    EXPECT_EQ(run("assert(package.preload['from.zip'] == nil)"), "");
+    EXPECT_EQ(stack->executeScriptFile("seven.lua"), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    // Absolute names are the caller's own choice.
+    EXPECT_EQ(stack->executeScriptFile((elsewhere / "seven.lua").c_str()), 7);
 }
 
 class ArchiveTest : public LoaderTest {

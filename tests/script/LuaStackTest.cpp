@@ -92,7 +92,8 @@ TEST_F(StackTest, OpensLibrariesHostGlobalsAndLoaders)
         "assert(type(lbind) == 'table' and type(lbind.resetcfunction) == 'function')",
         "assert(type(LKLuaLoadChunksFromZIP) == 'function')",
         "assert(debug.getinfo(print).what == 'C')",
-        "assert(#package.loaders == 5)",
+        // Lua's own file searcher is gone: it would read package.path from the current folder.
+        "assert(#package.loaders == 4 and package.path == './?.lua' and package.cpath == '')",
     };
     for (const char* code : checks)
         EXPECT_EQ(run(code), "") << code;
