@@ -2,6 +2,7 @@
 
 #include "base/LKFileUtils.h"
 #include "base/LKNotificationCenter.h"
+#include "base/LKXXTEAState.h"
 #include "platform/EAGLView.h"
 #include "platform/LKCommon.h"
 #include "platform/LKDirectorCaller.h"
@@ -12,8 +13,6 @@
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
-
-#include "HostOptions.h"
 
 #include <lua.h>
 
@@ -118,7 +117,7 @@ void AppDelegate::runStartChunk()
     m_startFailure.clear();
     LKLuaStack* stack = LKLuaEngine::defaultEngine()->getLuaStack();
     if (!m_keySet)
-        setScriptKeyAndSign(lark::host::defaultScriptKey(), lark::host::defaultScriptSign());
+        setScriptKeyAndSign(LKXXTEAState::getDefaultKey(), LKXXTEAState::getDefaultSign());
     stack->setXXTEAKeyAndSign(m_scriptKey.data(), static_cast<int>(m_scriptKey.size()), m_scriptSign.data(),
         static_cast<int>(m_scriptSign.size()));
 

@@ -6,13 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef LARK_SCRIPT_KEY
-#define LARK_SCRIPT_KEY "hoxlirent"
-#endif
-#ifndef LARK_SCRIPT_SIGN
-#define LARK_SCRIPT_SIGN "XT"
-#endif
-
 namespace lark::host {
 
 namespace {
@@ -110,16 +103,6 @@ bool parseSize(const std::string& text, int& width, int& height)
 }
 
 } // namespace
-
-const char* defaultScriptKey()
-{
-    return LARK_SCRIPT_KEY;
-}
-
-const char* defaultScriptSign()
-{
-    return LARK_SCRIPT_SIGN;
-}
 
 ParseResult parseHostOptions(int argc, const char* const argv[], const std::string& defaultBundle,
     HostOptions& options, std::string& error)

@@ -1,4 +1,5 @@
 #include "HostOptions.h"
+#include "base/LKXXTEAState.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -34,6 +35,19 @@ TEST(HostOptionsTest, DefaultsWithoutArguments)
     EXPECT_EQ(options.scriptSign, LARK_TEST_SCRIPT_SIGN);
     EXPECT_EQ(options.activationHost, "");
     EXPECT_EQ(options.advertisingId, "");
+}
+
+// One build setting gives the key and sign: the engine's default is the host's, and a build
+// configured with another key uses that one everywhere.
+TEST(HostOptionsTest, ScriptKeyAndSignComeFromTheOneBuildSetting)
+{
+    EXPECT_EQ(lark::LKXXTEAState::getDefaultKey(), LARK_TEST_SCRIPT_KEY);
+    EXPECT_EQ(lark::LKXXTEAState::getDefaultSign(), LARK_TEST_SCRIPT_SIGN);
+    HostOptions options;
+    std::string error;
+    ASSERT_EQ(parse({ "--script-key", "other key" }, options, error), ParseResult::kRun);
+    EXPECT_EQ(options.scriptKey, "other key");
+    EXPECT_EQ(options.scriptSign, lark::LKXXTEAState::getDefaultSign());
 }
 
 TEST(HostOptionsTest, EveryOptionInBothForms)

@@ -280,6 +280,11 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
         if (c.exitCode == 0) {
             EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
         }
+        // Keys stay out of the log, whichever one the archive was made with.
+        for (const std::string& secret : { key, std::string("0123456789"), std::string("not-the-key") }) {
+            EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+            EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+        }
     }
 }
 
