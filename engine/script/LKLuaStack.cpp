@@ -132,6 +132,13 @@ int installLoadChunksFromZIP(lua_State* L)
     return 0;
 }
 
+} // namespace
+
+// Binding units defined with their declarations under bindings/.
+int luaopen_CZHelperFunc_luabinding(lua_State* L);
+
+namespace {
+
 // What the new state opens, in this order; binding units are added at their place as they land.
 const lua_CFunction kOpeners[] = {
     openStandardLibraries,
@@ -150,7 +157,7 @@ const lua_CFunction kOpeners[] = {
     luaopen_snapshot, // the global LKLuaStackSnapshot
     // luaopen_LKPhysicsWorld_luabinding
     // luaopen_lark_extra_luabinding
-    // luaopen_CZHelperFunc_luabinding
+    luaopen_CZHelperFunc_luabinding,
     // luaopen_ExtensionsAssetsManager
     // luaopen_lark_httprequest_luabinding
     // lbind_web_socket_open
