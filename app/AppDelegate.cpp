@@ -9,7 +9,6 @@
 #include "platform/LKEGLView.h"
 #include "platform/LKUserDefault.h"
 #include "scene/LKDirector.h"
-#include "scene/LKScene.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
@@ -83,11 +82,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The game client library's modules, the XML and rich-text modules and the movie view's class
     // open here, on the engine's state, once they exist.
 
+    // The scripts start their scenes when they like; until then a frame draws nothing.
     runStartChunk();
-
-    // Scripts that start no scene of their own still get a window-sized one to draw.
-    if (director->getSceneStackDepth() == 0)
-        director->runWithScene(LKScene::create());
     return true;
 }
 

@@ -13,8 +13,8 @@ public:
 
     // Gives the director the GL view, the 2D projection and a frame every 1/60 s, installs the
     // resource search paths and the Lua engine, loads the start-up archive with the script key and
-    // runs the start chunk; an empty scene runs when the scripts start none. Always true: a failed
-    // start is logged and kept in startFailure().
+    // runs the start chunk. No scene of the host's own runs: until the scripts start one, frames
+    // are cleared and nothing more. Always true: a failed start is logged and kept in startFailure().
     bool applicationDidFinishLaunching() override;
     // Stops drawing, pauses the director and posts "APP_ENTER_BACKGROUND_EVENT".
     void applicationDidEnterBackground() override;

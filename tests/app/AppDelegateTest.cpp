@@ -37,14 +37,13 @@ public:
     void lkTouchMoved(LKTouch* touch, LKEvent*) override
     {
         note("moved", touch);
-        LKScene* scene = LKDirector::sharedDirector()->getRunningScene();
-        runningSceneSize = scene ? scene->getContentSize() : LKSizeZero;
+        sceneWasRunning = LKDirector::sharedDirector()->getRunningScene() != nullptr;
     }
     void lkTouchEnded(LKTouch* touch, LKEvent*) override { note("ended", touch); }
     void lkTouchCancelled(LKTouch* touch, LKEvent*) override { note("cancelled", touch); }
 
     std::vector<std::string> log;
-    LKSize runningSceneSize;
+    bool sceneWasRunning = true;
 
 private:
     void note(const char* phase, LKTouch* touch)
@@ -128,7 +127,8 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     EXPECT_TRUE(application.winSize.equals(LKSize(32, 16)));
     EXPECT_EQ(application.projection, kLKDirectorProjection2D);
     EXPECT_DOUBLE_EQ(application.animationInterval, 1.0 / 60);
-    EXPECT_EQ(application.sceneStackDepth, 1u);
+    // The start chunk ran no scene and the host runs none of its own.
+    EXPECT_EQ(application.sceneStackDepth, 0u);
     EXPECT_TRUE(application.luaEngineInstalled);
     // The start-up archive's key also deciphers signed resources from now on.
     EXPECT_TRUE(LKLuaEngine::defaultEngine()->getLuaStack()->isXXTEAEnabled());
@@ -140,8 +140,8 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
         (std::vector<std::string> { writable + "upd/", writable + "upd/resources-iphonehd/", "res/",
             "res/resources-iphonehd/", "" }));
 
-    // An empty window-sized scene was running by the time the finger moved.
-    EXPECT_TRUE(recorder->runningSceneSize.equals(LKSize(32, 16)));
+    // Still none by the time the finger moved; the dispatcher's own delegates get touches anyway.
+    EXPECT_FALSE(recorder->sceneWasRunning);
     std::vector<std::string> began(
         recorder->log.begin(), recorder->log.begin() + std::min<size_t>(5, recorder->log.size()));
     std::sort(began.begin(), began.end());
@@ -172,7 +172,7 @@ public:
         left = half(scene, 0);
         right = half(scene, 16);
         right->setTouchSwallowEnabled(false);
-        LKDirector::sharedDirector()->replaceScene(scene);
+        LKDirector::sharedDirector()->runWithScene(scene);
         return launched;
     }
 

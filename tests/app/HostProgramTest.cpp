@@ -125,7 +125,7 @@ TEST_F(HostProgramTest, HeadlessScreenshotShowsTheClearColour)
 {
     std::string shot = outputPath("out.png");
     unlink(shot.c_str());
-    // A game that shows nothing leaves the host's own empty scene.
+    // A game that runs no scene gets frames that are cleared and nothing more.
     TemporaryFolder folder;
     ProgramRun run = runProgram({ "--headless", "--frames", "3", "--size", "320x240", "--screenshot", shot,
         "--bundle", makeQuietBundle(folder) });
@@ -286,6 +286,29 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
         }
     }
+}
+
+// The host runs no scene of its own: a game that starts its scene after the start chunk and pops it
+// again ends, and the run with it, well before the frames asked for.
+TEST_F(HostProgramTest, PoppingTheLastSceneEndsTheRun)
+{
+    TemporaryFolder folder;
+    std::string bundle = lark::testing::makeStartBundle(folder, "bundle",
+        { { "logo_starter.appstart",
+            "local director = LKDirector:sharedDirector()\n"
+            "local frames = 0\n"
+            "director:getScheduler():scheduleScriptFunc(function()\n"
+            "  frames = frames + 1\n"
+            "  print('frame ' .. frames .. ', running ' .. tostring(director:getRunningScene() ~= nil))\n"
+            "  if frames == 1 then director:runWithScene(LKScene:create()) end\n"
+            "  if frames == 3 then director:popScene() end\n"
+            "end, 0, false)\n" } });
+    ProgramRun run = runProgram(
+        { "--headless", "--frames", "30", "--fixed-dt", "0.02", "--size", "8x8", "--bundle", bundle });
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("frame 1, running false\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 3, running true\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("frame 6,"), std::string::npos) << run.out;
 }
 
 // Scripts, archives and native modules come from the bundle and the documents only, never from the
