@@ -15,6 +15,7 @@
 #include "platform/LKRunLoop.h"
 #include "render/lkGLExtensions.h"
 #include "scene/LKDirector.h"
+#include "script/LKLuaStack.h"
 #include "script/OCandCppHelper.h"
 
 #include <GLES2/gl2.h>
@@ -64,6 +65,9 @@ AppController::~AppController()
 void AppController::requestQuit()
 {
     s_quitRequested = 1;
+    // A script busy in a loop, a start chunk or a frame callback would never come back to the
+    // frame loop that reads the flag.
+    LKLuaStack::interruptAll();
 }
 
 void AppController::didRegisterForRemoteNotificationsWithDeviceToken(

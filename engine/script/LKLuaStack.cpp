@@ -15,6 +15,7 @@
 #include "script/lbind_Lark.h"
 #include "script/lbindfix.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,23 @@ lk_timeval LKLuaStack::m_lasttime = { 0, 0 };
 namespace {
 
 const char* const kTraceback = "__G__TRACKBACK__";
+
+// The state the host's interrupt stops, and whether one was asked for (a state made later starts
+// stopped). Read and written from signal handlers, so lock-free atomics only.
+std::atomic<lua_State*> s_interruptibleState { nullptr };
+std::atomic<bool> s_interruptRequested { false };
+
+void raiseInterrupt(lua_State* L, lua_Debug*)
+{
+    luaL_error(L, "interrupted");
+}
+
+// Calls and returns as well as instructions, so C functions and short functions stop too. The hook
+// stays: a script that catches the error meets it again at its next instruction.
+void stopLuaCode(lua_State* L)
+{
+    lua_sethook(L, raiseInterrupt, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
 
 // Settings of the script debugger.
 const char* const kDebuggerEnabledKey = "LarkDebuggerEnabled";
@@ -261,6 +279,10 @@ LKLuaStack::~LKLuaStack()
         lua_State* state = _state;
         _state = nullptr;
         s_map.erase(state);
+        lua_State* expected = state;
+        s_interruptibleState.compare_exchange_strong(expected, nullptr);
+        // Collectors are Lua calls too, and must all run.
+        lua_sethook(state, nullptr, 0, 0);
         lua_close(state);
     }
     delete[] _xxteaKey;
@@ -293,7 +315,30 @@ bool LKLuaStack::init()
     }
     addLuaLoader(lark_lua_loader);
     restrictModuleSearch(_state);
+    // Published before the request is read, so an interrupt arriving meanwhile is never lost.
+    s_interruptibleState.store(_state);
+    if (s_interruptRequested.load())
+        stopLuaCode(_state);
     return true;
+}
+
+void LKLuaStack::interruptAll()
+{
+    s_interruptRequested.store(true);
+    if (lua_State* state = s_interruptibleState.load())
+        stopLuaCode(state);
+}
+
+void LKLuaStack::clearInterrupt()
+{
+    s_interruptRequested.store(false);
+    if (lua_State* state = s_interruptibleState.load())
+        lua_sethook(state, nullptr, 0, 0);
+}
+
+bool LKLuaStack::isInterrupted()
+{
+    return s_interruptRequested.load();
 }
 
 void LKLuaStack::connectDebugger(

@@ -76,6 +76,14 @@ public:
     // Lua: LKLuaLoadChunksFromZIP(path) loads every entry of the archive into package.preload.
     static int lua_loadChunksFromZIP(lua_State* L);
 
+    // Stops the Lua code of the newest state, now and from then on: every instruction, call and
+    // return raises "interrupted". A state made afterwards starts stopped. Safe in a signal
+    // handler; coroutines that exist already run on until they return to the state.
+    static void interruptAll();
+    // Lets Lua code run again.
+    static void clearInterrupt();
+    static bool isInterrupted();
+
     bool isXXTEAEnabled() const { return _xxteaEnabled; }
     int getCallDepth() const { return _callFromLua; }
     int getDebuggerType() const { return _debuggerType; }

@@ -8,6 +8,7 @@
 #include "platform/LKUserDefault.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -285,6 +286,46 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
             EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
         }
+    }
+}
+
+// A first SIGTERM or SIGINT stops the scripts even while they are busy, and the run ends; a second
+// one ends the process at once. The scripts send the signals themselves, from a shell they start.
+TEST_F(HostProgramTest, SignalsEndBusyScripts)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    const char* busyFrames
+        = "local frames = 0\n"
+          "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
+          "  frames = frames + 1\n"
+          "  print('frame ' .. frames)\n"
+          "  if frames == 2 then io.popen('kill -TERM $PPID'):read('*a') while true do end end\n"
+          "end, 0, false)\n";
+    const struct {
+        const char* name;
+        std::string start;
+        int exitCode;
+        const char* log;
+    } cases[] = {
+        { "SIGTERM in the start chunk", "io.popen('kill -TERM $PPID'):read('*a') while true do end", 1,
+            "[string \"logo_starter.appstart\"]:1: interrupted" },
+        { "SIGINT in the start chunk", "io.popen('kill -INT $PPID'):read('*a') while true do end", 1,
+            "[string \"logo_starter.appstart\"]:1: interrupted" },
+        { "SIGTERM in a frame callback", busyFrames, 0, "frame 2\n" },
+        { "two signals", "io.popen('kill -TERM $PPID; kill -TERM $PPID'):read('*a') while true do end",
+            128 + SIGTERM, "" },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bundle = makeStartBundle(
+            folder, "bundle" + std::to_string(index++), { { "logo_starter.appstart", c.start } });
+        ProgramRun run = runProgram(
+            { "--headless", "--frames", "100", "--fixed-dt", "0.02", "--size", "8x8", "--bundle", bundle });
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("frame 3"), std::string::npos) << run.out;
     }
 }
 

@@ -74,6 +74,13 @@ int assertNow(lua_State* L)
     return 1;
 }
 
+// What the host's signal handler does, called from inside running Lua code.
+int interruptNow(lua_State*)
+{
+    LKLuaStack::interruptAll();
+    return 0;
+}
+
 class StackTest : public LuaStackTest {
 protected:
     int refGlobal(const char* name)
@@ -538,6 +545,41 @@ TEST_F(StackTest, DebuggerWithoutAKeyLogsWhy)
         = capturedLines([&] { stack->connectDebugger(1, nullptr, 0, nullptr, nullptr); });
     EXPECT_EQ(lines,
         std::vector<std::string> { "Lark: debugger not started, no key in the setting LarkDebuggerKey" });
+}
+
+// An interrupt ends busy Lua code, which cannot catch it for good; until cleared, every call into
+// Lua fails at once, and so does a state made meanwhile.
+TEST_F(StackTest, InterruptStopsRunningLuaCode)
+{
+    lua_register(L, "interrupt", interruptNow);
+    const char* busy[] = {
+        "local n = 0 while true do n = n + 1 if n == 1000 then interrupt() end end",
+        "interrupt() while true do end",
+        // Caught once, it comes back with the next instruction.
+        "pcall(function() interrupt() while true do end end) while true do end",
+        "while true do pcall(function() interrupt() end) end",
+        "local t = {} while true do t[#t + 1] = ('x'):rep(10) if #t == 100 then interrupt() end end",
+    };
+    for (const char* code : busy) {
+        std::string error = run(code);
+        EXPECT_NE(error.find("interrupted"), std::string::npos) << code << "\n" << error;
+        EXPECT_TRUE(LKLuaStack::isInterrupted());
+        // The next call fails too: the run is over.
+        EXPECT_EQ(stack->executeString("return 5"), 0);
+        LKLuaStack::clearInterrupt();
+        EXPECT_FALSE(LKLuaStack::isInterrupted());
+        EXPECT_EQ(stack->executeString("return 5"), 5) << code;
+    }
+
+    LKLuaStack::interruptAll();
+    LKLuaStack* later = LKLuaStack::create();
+    ASSERT_NE(later, nullptr);
+    later->retain();
+    EXPECT_EQ(later->executeString("return 6"), 0);
+    LKLuaStack::clearInterrupt();
+    EXPECT_EQ(later->executeString("return 6"), 6);
+    later->release();
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 // A debugger module that fails to load or run is one failed call, nothing more.
