@@ -27,7 +27,7 @@ const char* const kStartModule = "logo_starter.appstart";
 const char* const kStartChunk = "require 'logo_starter.appstart'";
 const char* const kNativeModulesSetting = "LarkNativeModulesEnabled";
 
-// Stands in as the scripts' message handler while the start chunk runs, keeping the error with its
+// Stands in as the scripts' message handler while the start chunk runs, giving the error its
 // traceback for the log.
 int recordStartError(lua_State* L)
 {
@@ -43,8 +43,6 @@ int recordStartError(lua_State* L)
                 text = lua_tostring(L, -1);
         }
     }
-    lua_pushstring(L, text.c_str());
-    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
     lua_pushstring(L, text.c_str());
     return 1;
 }
@@ -133,16 +131,11 @@ void AppDelegate::runStartChunk()
         lua_pushcfunction(L, recordStartError);
         lua_setglobal(L, "__G__TRACKBACK__");
     }
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
 
     stack->executeString(kStartChunk);
+    // What the handler made of the error, or Lua's own message where none ran (out of memory).
+    std::string error = stack->lastCallError();
 
-    lua_getfield(L, LUA_REGISTRYINDEX, "lark.startError");
-    std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
     // The recorder goes again unless the scripts put a handler of their own in its place.
     lua_getglobal(L, "__G__TRACKBACK__");
     bool stillRecorder = lua_tocfunction(L, -1) == recordStartError;
@@ -169,8 +162,6 @@ void AppDelegate::runStartChunk()
         std::string failure = std::string("the start chunk \"") + kStartChunk + "\" failed";
         if (!error.empty())
             failure += ": " + error;
-        else if (scriptsHandleErrors)
-            failure += " (the scripts' __G__TRACKBACK__ had the error)";
         LKLog("%s", failure.c_str());
         if (m_startFailure.empty())
             m_startFailure = failure;

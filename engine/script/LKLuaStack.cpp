@@ -624,6 +624,21 @@ bool LKLuaStack::pushFunctionByHandler(int handler)
     return true;
 }
 
+void LKLuaStack::noteCallError(int status)
+{
+    if (status == 0) {
+        if (!_lastCallError.empty())
+            _lastCallError.clear();
+        return;
+    }
+    size_t length = 0;
+    const char* text = lua_type(_state, -1) == LUA_TSTRING ? lua_tolstring(_state, -1, &length) : nullptr;
+    if (text)
+        _lastCallError.assign(text, length);
+    else
+        _lastCallError = std::string("(error object is a ") + luaL_typename(_state, -1) + " value)";
+}
+
 int LKLuaStack::executeFunction(int numArgs)
 {
     ++_callFromLua;
@@ -632,11 +647,14 @@ int LKLuaStack::executeFunction(int numArgs)
         // Drop the value and the arguments, as much of them as there is.
         int drop = numArgs < 0 ? 0 : numArgs + 1;
         lua_settop(_state, drop >= lua_gettop(_state) ? 0 : lua_gettop(_state) - drop);
+        noteCallError(0);
     } else {
         int functionIndex = lua_gettop(_state) - numArgs;
         int traceback = insertTraceback(_state, functionIndex);
-        if (lua_pcall(_state, numArgs, 1, traceback) == 0)
+        int status = lua_pcall(_state, numArgs, 1, traceback);
+        if (status == 0)
             result = resultAsInt(_state, -1);
+        noteCallError(status);
         lua_pop(_state, traceback ? 2 : 1);
     }
     --_callFromLua;
@@ -678,6 +696,7 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
     ++_callFromLua;
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callFromLua;
+    noteCallError(error);
     if (error) {
         lua_pop(_state, traceback ? 2 : 1);
         return 0;

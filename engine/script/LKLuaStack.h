@@ -84,6 +84,11 @@ public:
     static void clearInterrupt();
     static bool isInterrupted();
 
+    // What the last call through executeFunction or executeFunctionReturnArray failed with, as
+    // text: the value the scripts' handler returned, or Lua's own message where no handler runs (a
+    // memory error). Empty after a call that did not fail.
+    const std::string& lastCallError() const { return _lastCallError; }
+
     bool isXXTEAEnabled() const { return _xxteaEnabled; }
     int getCallDepth() const { return _callFromLua; }
     int getDebuggerType() const { return _debuggerType; }
@@ -99,6 +104,10 @@ protected:
     int _xxteaKeyLen;
     char* _xxteaSign;
     int _xxteaSignLen;
+    std::string _lastCallError;
+
+private:
+    void noteCallError(int status);
 };
 
 // The package loader over the file search paths.

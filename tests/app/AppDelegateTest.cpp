@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "HostOptions.h"
 
+#include "CappedLuaAllocator.h"
 #include "GLTestSetup.h"
 #include "RecordingScriptEngine.h"
 #include "StartBundle.h"
@@ -237,6 +238,49 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
     EXPECT_EQ(log,
         (std::vector<std::string> { "right 0 0", "right 0 1", "left 0 0", "left 0 1", "left 1 0", "left 1 1",
             "right 2 0", "right 2 1", "left 2 0", "left 2 1" }));
+}
+
+lark::testing::CappedLuaAllocator s_cap;
+
+// Launches with the Lua state's memory capped.
+class CappedAppDelegate : public AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override
+    {
+        s_cap.install(LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState(), 1 << 20);
+        return AppDelegate::applicationDidFinishLaunching();
+    }
+};
+
+// A start chunk that runs out of memory is logged with Lua's message, and off-screen the run ends.
+TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
+{
+    lark::testing::requireGLES2();
+    if (g_hostRuns++ > 0)
+        GTEST_SKIP() << "an earlier host run in this process holds the GL view";
+    TemporaryFolder folder;
+    CappedAppDelegate application;
+    host::HostOptions options;
+    options.bundle = lark::testing::makeStartBundle(
+        folder, "bundle", { { "logo_starter.appstart", "local s = ('x'):rep(2 ^ 21)" } });
+    options.launchWait = 0;
+    options.documents = folder / "documents";
+    options.headless = true;
+    options.frames = 1;
+    options.width = 8;
+    options.height = 8;
+    ::testing::internal::CaptureStdout();
+    int status;
+    {
+        host::AppController controller(options);
+        status = controller.run();
+    }
+    std::string log = ::testing::internal::GetCapturedStdout();
+    s_cap.remove();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(log.find("the start chunk \"require 'logo_starter.appstart'\" failed: not enough memory"),
+        std::string::npos)
+        << log;
 }
 
 // Background and foreground need no surface: they drive the director and the notification centre.

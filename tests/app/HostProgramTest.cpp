@@ -163,6 +163,7 @@ TEST_F(HostProgramTest, ExitStatusAndMessage)
         { { "--bogus" }, {}, 2, "lark: unknown option '--bogus'\nTry 'lark --help' for more information.\n" },
         { { "--frames", "0" }, {}, 2, "lark: --frames needs a whole number of at least 1, not '0'" },
         { { "--size", "100" }, {}, 2, "lark: --size needs WIDTHxHEIGHT" },
+        { { "--fixed-dt", "1e13" }, {}, 2, "lark: --fixed-dt needs a number of seconds above 0, up to 3600" },
         { { "--headless", "--frames", "1", "--bundle", "/nonexistent/game" }, {}, 1,
             "lark: cannot open the bundle folder '/nonexistent/game': No such file or directory\n" },
         { { "--headless", "--frames", "1", "--bundle", notAFolder }, {}, 1,

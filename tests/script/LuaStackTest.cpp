@@ -1,5 +1,6 @@
 // The Lua stack against its real state: print, protected calls, pushes, key and sign.
 
+#include "CappedLuaAllocator.h"
 #include "LuaStackFixture.h"
 #include "TemporaryFolder.h"
 #include "TemporarySettings.h"
@@ -579,6 +580,33 @@ TEST_F(StackTest, InterruptStopsRunningLuaCode)
     LKLuaStack::clearInterrupt();
     EXPECT_EQ(later->executeString("return 6"), 6);
     later->release();
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The last failed call's error stays readable: what the scripts' handler made of it, or Lua's own
+// message where no handler runs.
+TEST_F(StackTest, LastCallErrorKeepsWhatTheCallFailedWith)
+{
+    EXPECT_EQ(stack->executeString("error('boom', 0)"), 0);
+    EXPECT_EQ(stack->lastCallError(), "boom");
+    EXPECT_EQ(stack->executeString("return 2"), 2);
+    EXPECT_EQ(stack->lastCallError(), "");
+    EXPECT_EQ(stack->executeString("error({})"), 0);
+    EXPECT_EQ(stack->lastCallError(), "(error object is a table value)");
+
+    ASSERT_EQ(run("function __G__TRACKBACK__(m) return 'handled: ' .. m end"), "");
+    EXPECT_EQ(stack->executeString("error('boom', 0)"), 0);
+    EXPECT_EQ(stack->lastCallError(), "handled: boom");
+    ASSERT_EQ(run("function __G__TRACKBACK__(m) end"), "");
+    EXPECT_EQ(stack->executeString("error('boom', 0)"), 0);
+    EXPECT_EQ(stack->lastCallError(), "(error object is a nil value)");
+
+    // A memory error reaches no handler.
+    lark::testing::CappedLuaAllocator cap;
+    cap.install(L, 1 << 20);
+    EXPECT_EQ(stack->executeString("local s = ('x'):rep(2 ^ 21) return 1"), 0);
+    cap.remove();
+    EXPECT_EQ(stack->lastCallError(), "not enough memory");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
