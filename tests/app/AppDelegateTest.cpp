@@ -27,6 +27,22 @@ namespace {
 // of a process gets touches; ctest runs each test in a process of its own.
 int g_hostRuns = 0;
 
+// An off-screen run of the bundle without a launch wait, its clock stepping 0.05 s a frame.
+host::HostOptions offScreenRun(
+    const TemporaryFolder& folder, const std::string& bundle, uint64_t frames, int width, int height)
+{
+    host::HostOptions options;
+    options.bundle = bundle;
+    options.launchWait = 0;
+    options.documents = folder / "documents";
+    options.headless = true;
+    options.frames = frames;
+    options.fixedDelta = 0.05;
+    options.width = width;
+    options.height = height;
+    return options;
+}
+
 // Claims every touch and notes each callback with the touch's slot and its GL location.
 class TouchRecorder : public LKObject, public LKTouchDelegate {
 public:
@@ -108,15 +124,7 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
 
     TouchRecorder* recorder = new TouchRecorder();
     TestAppDelegate application(recorder);
-    host::HostOptions options;
-    options.bundle = lark::testing::makeQuietBundle(folder);
-    options.launchWait = 0;
-    options.documents = folder / "documents";
-    options.headless = true;
-    options.frames = 4;
-    options.fixedDelta = 0.05;
-    options.width = 32;
-    options.height = 16;
+    host::HostOptions options = offScreenRun(folder, lark::testing::makeQuietBundle(folder), 4, 32, 16);
     options.touchScript = script;
     ++g_hostRuns;
     {
@@ -207,15 +215,7 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
     if (g_hostRuns++ > 0)
         GTEST_SKIP() << "an earlier host run in this process holds the GL view";
     TouchSceneAppDelegate application;
-    host::HostOptions options;
-    options.bundle = lark::testing::makeQuietBundle(folder);
-    options.launchWait = 0;
-    options.documents = folder / "documents";
-    options.headless = true;
-    options.frames = 4;
-    options.fixedDelta = 0.05;
-    options.width = 32;
-    options.height = 16;
+    host::HostOptions options = offScreenRun(folder, lark::testing::makeQuietBundle(folder), 4, 32, 16);
     options.touchScript = script;
     std::vector<std::string> log;
     {
@@ -260,15 +260,10 @@ TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
         GTEST_SKIP() << "an earlier host run in this process holds the GL view";
     TemporaryFolder folder;
     CappedAppDelegate application;
-    host::HostOptions options;
-    options.bundle = lark::testing::makeStartBundle(
-        folder, "bundle", { { "logo_starter.appstart", "local s = ('x'):rep(2 ^ 21)" } });
-    options.launchWait = 0;
-    options.documents = folder / "documents";
-    options.headless = true;
-    options.frames = 1;
-    options.width = 8;
-    options.height = 8;
+    host::HostOptions options = offScreenRun(folder,
+        lark::testing::makeStartBundle(
+            folder, "bundle", { { "logo_starter.appstart", "local s = ('x'):rep(2 ^ 21)" } }),
+        1, 8, 8);
     ::testing::internal::CaptureStdout();
     int status;
     {

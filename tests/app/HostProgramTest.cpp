@@ -7,6 +7,7 @@
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKUserDefault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -306,16 +307,18 @@ TEST_F(HostProgramTest, SignalsEndBusyScripts)
     const struct {
         const char* name;
         std::string start;
-        int exitCode;
+        std::vector<int> exitCodes;
         const char* log;
     } cases[] = {
-        { "SIGTERM in the start chunk", "io.popen('kill -TERM $PPID'):read('*a') while true do end", 1,
+        { "SIGTERM in the start chunk", "io.popen('kill -TERM $PPID'):read('*a') while true do end", { 1 },
             "[string \"logo_starter.appstart\"]:1: interrupted" },
-        { "SIGINT in the start chunk", "io.popen('kill -INT $PPID'):read('*a') while true do end", 1,
+        { "SIGINT in the start chunk", "io.popen('kill -INT $PPID'):read('*a') while true do end", { 1 },
             "[string \"logo_starter.appstart\"]:1: interrupted" },
-        { "SIGTERM in a frame callback", busyFrames, 0, "frame 2\n" },
-        { "two signals", "io.popen('kill -TERM $PPID; kill -TERM $PPID'):read('*a') while true do end",
-            128 + SIGTERM, "" },
+        { "SIGTERM in a frame callback", busyFrames, { 0 }, "frame 2\n" },
+        // Two of one kind sent at once may arrive as one; two kinds never do. The process dies of
+        // whichever comes second.
+        { "two signals", "io.popen('kill -TERM $PPID; kill -INT $PPID'):read('*a') while true do end",
+            { 128 + SIGTERM, 128 + SIGINT }, "" },
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -324,7 +327,9 @@ TEST_F(HostProgramTest, SignalsEndBusyScripts)
             folder, "bundle" + std::to_string(index++), { { "logo_starter.appstart", c.start } });
         ProgramRun run = runProgram(
             { "--headless", "--frames", "100", "--fixed-dt", "0.02", "--size", "8x8", "--bundle", bundle });
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE(std::find(c.exitCodes.begin(), c.exitCodes.end(), run.exitCode), c.exitCodes.end())
+            << run.exitCode << "\n"
+            << run.out << run.err;
         EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("frame 3"), std::string::npos) << run.out;
     }

@@ -1,36 +1,25 @@
 // The scripts' resource read: CZHelperFunc.getFileData on the engine's own state, through the
 // search paths and the deciphering of signed files.
 
+#include "LuaTestHelpers.h"
 #include "TemporaryFolder.h"
 #include "base/CZHelperFunc.h"
 #include "base/LKFileUtils.h"
-#include "base/xxtea.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
-#include <lauxlib.h>
-#include <memory>
 #include <string>
 #include <vector>
 
 using namespace lark;
+using luatest::encipherWithSign;
 
 namespace {
 
 const char kKey[] = "hoxlirent";
 const char kSign[] = "XT";
-
-std::string encipher(const std::string& plain, const char* key)
-{
-    xxtea_long length = 0;
-    std::unique_ptr<unsigned char[]> cipher(xxtea_encrypt(
-        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<xxtea_long>(plain.size()),
-        reinterpret_cast<const unsigned char*>(key), static_cast<xxtea_long>(std::strlen(key)), &length));
-    return std::string(kSign) + std::string(reinterpret_cast<const char*>(cipher.get()), length);
-}
 
 const std::string kPlain("zero\0bytes\0kept", 15);
 
@@ -47,8 +36,8 @@ protected:
         utils->purgeCachedEntries();
         folder.write("res/plain.bin", kPlain);
         folder.write("res/empty.bin", "");
-        folder.write("res/sealed.bin", encipher(kPlain, kKey));
-        folder.write("res/otherkey.bin", encipher(kPlain, "another key"));
+        folder.write("res/sealed.bin", encipherWithSign(kPlain, kKey, kSign));
+        folder.write("res/otherkey.bin", encipherWithSign(kPlain, "another key", kSign));
         folder.write("res/12", "twelve");
         lua_pushlstring(L, kPlain.data(), kPlain.size());
         lua_setglobal(L, "plain");
@@ -61,18 +50,7 @@ protected:
         LKScriptEngineManager::purgeSharedManager();
     }
 
-    // Runs the chunk; "" on success, else the error text. The stack is left as found.
-    std::string run(const std::string& code)
-    {
-        int top = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
-            lua_pop(L, 1);
-        }
-        EXPECT_EQ(lua_gettop(L), top) << code;
-        return result;
-    }
+    std::string run(const std::string& code) { return luatest::runChunk(L, code); }
 
     TemporaryFolder folder;
     LKLuaStack* stack = nullptr;

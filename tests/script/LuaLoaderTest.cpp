@@ -20,14 +20,9 @@ namespace {
 const char kKey[] = "hoxlirent";
 const char kSign[] = "XT";
 
-// The sign followed by the cipher text of the plain bytes.
 std::string encipher(const std::string& plain, const char* key = kKey)
 {
-    xxtea_long length = 0;
-    std::unique_ptr<unsigned char[]> cipher(xxtea_encrypt(
-        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<xxtea_long>(plain.size()),
-        reinterpret_cast<const unsigned char*>(key), static_cast<xxtea_long>(std::strlen(key)), &length));
-    return std::string(kSign) + std::string(reinterpret_cast<const char*>(cipher.get()), length);
+    return encipherWithSign(plain, key, kSign);
 }
 
 class LoaderTest : public LuaStackTest {
