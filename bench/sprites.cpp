@@ -2,7 +2,8 @@
 // fixed frame time, the mean frame time, and the CPU time per sprite per frame spent in update,
 // transform and building the vertex data, with the GPU work kept out (a 1 x 1 viewport and
 // glFinish before and after). Sprites go under batch nodes of at most 10,000 sprites each, or
-// straight into the scene.
+// straight into the scene, with the renderer gathering their quads into shared draw calls or
+// drawing each on its own.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
@@ -45,8 +46,25 @@ void step(std::vector<Moving>& sprites)
     }
 }
 
-void run(LKDirector* director, LKTexture2D* texture, unsigned int count, bool batched)
+enum class Mode { BatchNode, Gathered, OneByOne };
+
+const char* name(Mode mode)
 {
+    switch (mode) {
+    case Mode::BatchNode:
+        return "batch node";
+    case Mode::Gathered:
+        return "scene, gathered";
+    case Mode::OneByOne:
+        return "scene, one by one";
+    }
+    return "";
+}
+
+void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mode)
+{
+    const bool batched = mode == Mode::BatchNode;
+    lkGLSetQuadGathering(mode != Mode::OneByOne);
     LKPoolManager::sharedPoolManager()->push();
     LKScene* scene = LKScene::create();
     std::vector<LKSpriteBatchNode*> batches;
@@ -102,15 +120,15 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, bool ba
                 }
             } else {
                 scene->visit();
+                lkGLFlushQuads();
             }
         });
     }
     glFinish();
     glViewport(0, 0, kWidth, kHeight);
 
-    printf("%-11s %6u sprites   frame %8.2f ms   cpu %7.1f ns/sprite/frame\n",
-        batched ? "batched" : "individual", count, frameSeconds * 1e3 / kFrames,
-        cpuSeconds * 1e9 / kFrames / count);
+    printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f ns/sprite/frame\n", name(mode), count,
+        frameSeconds * 1e3 / kFrames, cpuSeconds * 1e9 / kFrames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 
@@ -130,10 +148,11 @@ int main()
     texture->initWithData(
         pixels.data(), pixels.size(), kLKTexture2DPixelFormat_RGBA8888, 64, 64, LKSize(64, 64));
 
-    for (bool batched : { true, false }) {
+    for (Mode mode : { Mode::BatchNode, Mode::Gathered, Mode::OneByOne }) {
         for (unsigned int count : { 1000u, 5000u, 20000u })
-            run(director, texture, count, batched);
+            run(director, texture, count, mode);
     }
+    lkGLSetQuadGathering(true);
     texture->release();
     return 0;
 }

@@ -53,6 +53,7 @@ struct QuadBatch {
     bool gathering = true;
     // GL ran out of memory growing the buffers: every quad is drawn on its own from then on.
     bool buffersFailed = false;
+    bool failureLogged = false;
     unsigned int bufferLimitForTesting = 0;
 
     // The state the gathered quads are drawn with; meaningful while count is not 0.
@@ -103,6 +104,7 @@ void lkGLInvalidateStateCache()
     s_batch.vertexBuffer = s_batch.indexBuffer = 0;
     s_batch.bufferQuads = 0;
     s_batch.buffersFailed = false;
+    s_batch.failureLogged = false;
 }
 
 void lkGLUseProgram(GLuint program)
@@ -307,9 +309,8 @@ bool reserveBuffers(unsigned int count)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     if (outOfMemory) {
-        static bool logged = false;
-        if (!logged) {
-            logged = true;
+        if (!batch.failureLogged) {
+            batch.failureLogged = true;
             LKLog("lkGLFlushQuads: no GL memory for a buffer of %u quads; quads are drawn one by one from now on",
                 quads);
         }
