@@ -1,9 +1,11 @@
 // Prints, for N moving, rotating 64 x 64 sprites of one texture drawn headless at 960 x 640 with a
-// fixed frame time, the mean frame time, and the CPU time per sprite per frame spent in update,
-// transform and building the vertex data, with the GPU work kept out (a 1 x 1 viewport and
-// glFinish before and after). Sprites go under batch nodes of at most 10,000 sprites each, or
-// straight into the scene, with the renderer gathering their quads into shared draw calls or
-// drawing each on its own.
+// fixed frame time, the mean frame time, and the main thread's CPU time per sprite per frame spent
+// in update, transform and building the vertex data ("cpu"), then in sending what was built
+// ("send": the batch nodes' atlas draws, or the gathered quads' draw calls), with the fill kept out
+// (a 1 x 1 viewport and glFinish before and after). Mesa's llvmpipe runs the vertex stage on the
+// CPU inside those draw calls, so "send" holds work that a GPU does. Sprites go under batch nodes of
+// at most 10,000 sprites each, or straight into the scene, with the renderer gathering their quads
+// into shared draw calls or drawing each on its own (its draw calls then count under "cpu").
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
@@ -103,13 +105,15 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
         glFinish();
     });
 
-    // CPU work only: update plus what the frame does for each sprite before the GPU draws.
+    // CPU work only: update plus what the frame does for each sprite before the GPU draws. Thread
+    // time, so that other processes on the machine do not count.
     glViewport(0, 0, 1, 1);
     glFinish();
     double cpuSeconds = 0;
+    double sendSeconds = 0;
     for (int f = 0; f < kFrames; ++f) {
         glFinish();
-        cpuSeconds += measure([&] {
+        cpuSeconds += measureThreadCpu([&] {
             step(sprites);
             if (batched) {
                 for (LKSpriteBatchNode* batch : batches) {
@@ -120,15 +124,22 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
                 }
             } else {
                 scene->visit();
-                lkGLFlushQuads();
             }
+        });
+        sendSeconds += measureThreadCpu([&] {
+            if (batched) {
+                // The quads are up to date: each child's transform finds nothing dirty.
+                for (LKSpriteBatchNode* batch : batches)
+                    batch->draw();
+            }
+            lkGLFlushQuads();
         });
     }
     glFinish();
     glViewport(0, 0, kWidth, kHeight);
 
-    printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f ns/sprite/frame\n", name(mode), count,
-        frameSeconds * 1e3 / kFrames, cpuSeconds * 1e9 / kFrames / count);
+    printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f   send %7.1f ns/sprite/frame\n", name(mode), count,
+        frameSeconds * 1e3 / kFrames, cpuSeconds * 1e9 / kFrames / count, sendSeconds * 1e9 / kFrames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace lark {
@@ -61,6 +62,8 @@ struct QuadBatch {
     GLuint texture = 0;
     GLenum blendSource = 0;
     GLenum blendDestination = 0;
+    // Sent as "LK_PMatrix" when the batch opened.
+    mxMat4 projection {};
 
     unsigned int count = 0;
     // Grows to the largest batch seen and stays, so that frames allocate nothing.
@@ -249,12 +252,11 @@ void drawQuadAlone(
 
 // Makes the state the next gathered quads are drawn with current: their vertices are in eye space,
 // so the model-view is the identity.
-void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId)
+void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
+    const mxMat4& projection)
 {
     program->use();
-    mxMat4 projection;
     mxMat4 identity;
-    mxGLGetMatrix(GL_PROJECTION, &projection);
     mxMat4Identity(&identity);
     program->setUniformsForBuiltins(projection, identity);
     lkGLBlendFunc(blendSource, blendDestination);
@@ -265,6 +267,7 @@ void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination
     s_batch.texture = textureId;
     s_batch.blendSource = blendSource;
     s_batch.blendDestination = blendDestination;
+    s_batch.projection = projection;
 }
 
 // Buffers that hold at least count quads, grown by doubling; false when GL has no memory for them.
@@ -336,11 +339,15 @@ void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestinat
         return;
     }
 
+    // Code that loads another projection need not touch GL until it draws.
+    mxMat4 projection;
+    mxGLGetMatrix(GL_PROJECTION, &projection);
     if (batch.count == 0 || batch.count == kMaxQuadsPerDraw || program != batch.program
         || textureId != batch.texture || blendSource != batch.blendSource
-        || blendDestination != batch.blendDestination) {
+        || blendDestination != batch.blendDestination
+        || std::memcmp(projection.mat, batch.projection.mat, sizeof(projection.mat)) != 0) {
         lkGLFlushQuads();
-        openBatch(program, blendSource, blendDestination, textureId);
+        openBatch(program, blendSource, blendDestination, textureId, projection);
     }
 
     if (batch.count == batch.quads.size())

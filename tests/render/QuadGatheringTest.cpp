@@ -485,19 +485,47 @@ TEST_F(QuadGatheringTest, ModelViewThatIsNotAffineDrawsTheQuadAtOnce)
     EXPECT_EQ(frame.at(32, 32), RGBA({ 0, 0, 0, 255 }));
 }
 
+TEST_F(QuadGatheringTest, AnotherProjectionStartsAnotherDrawCall)
+{
+    LKTexture2D* texture = white();
+    render(LKScene::create());
+    const unsigned int before = g_uNumberOfDraws;
+    spriteOf(texture, LKPoint(16, 16), 2, { 255, 0, 0 })->visit();
+    // Loaded without touching GL, as a node of one's own might; it moves what follows by (32, 32).
+    mxGLMatrixMode(GL_PROJECTION);
+    mxGLPushMatrix();
+    mxGLTranslatef(32, 32, 0);
+    mxGLMatrixMode(GL_MODELVIEW);
+    spriteOf(texture, LKPoint(16, 16), 2, { 0, 0, 255 })->visit();
+    mxGLMatrixMode(GL_PROJECTION);
+    mxGLPopMatrix();
+    mxGLMatrixMode(GL_MODELVIEW);
+
+    Framebuffer frame;
+    surfaceView()->readPixels(frame.rgba, frame.width, frame.height);
+    EXPECT_EQ(g_uNumberOfDraws - before, 2u);
+    EXPECT_EQ(frame.at(16, 16), kRed);
+    EXPECT_EQ(frame.at(48, 48), kBlue);
+}
+
 TEST_F(QuadGatheringTest, RunLongerThanSixteenBitIndicesReachIsSplit)
 {
+    // A pixel each: the fill is not what is tested.
+    LKSprite* sprite = LKSprite::createWithTexture(TestTexture::solid(1, 1, 255, 255, 255, 255));
+    LKGLProgram* program = sprite->getShaderProgram();
+    const lkBlendFunc blend = sprite->getBlendFunc();
+    const GLuint texture = sprite->getTexture()->getName();
     const struct {
-        unsigned int sprites;
+        unsigned int quads;
         unsigned int draws;
-    } cases[] = { { 16384, 1 }, { 16385, 2 } };
-    LKTexture2D* texture = white();
+    } cases[] = { { 16384, 1 }, { 16385, 2 }, { 40000, 3 } };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.sprites);
-        LKScene* scene = LKScene::create();
-        for (unsigned int i = 0; i < c.sprites; ++i)
-            scene->addChild(spriteOf(texture, LKPoint(static_cast<float>(i % 64), 32)));
-        EXPECT_EQ(drawsFor(scene), c.draws);
+        SCOPED_TRACE(c.quads);
+        const unsigned int before = g_uNumberOfDraws;
+        for (unsigned int i = 0; i < c.quads; ++i)
+            lkGLDrawQuad(program, blend.src, blend.dst, texture, sprite->getQuad());
+        lkGLFlushQuads();
+        EXPECT_EQ(g_uNumberOfDraws - before, c.draws);
     }
 }
 
