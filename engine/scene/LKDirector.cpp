@@ -449,7 +449,7 @@ void LKDirector::drawScene()
     if (!m_bPaused && m_pScheduler)
         m_pScheduler->update(m_fDeltaTime);
 
-    // Quads drawn between frames (into render textures, say) are not cleared away unseen.
+    // Quads drawn since the last frame belong before the clear, not over the new frame.
     lkGLFlushQuads();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
