@@ -13,6 +13,7 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -25,7 +26,8 @@ using namespace bench;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-constexpr int kFrames = 300;
+// Frames per measurement; the first argument may give another count.
+int s_frames = 300;
 constexpr unsigned int kPerBatch = 10000;
 
 struct Moving {
@@ -98,7 +100,7 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
     // Whole frames, GPU included.
     glFinish();
     double frameSeconds = measure([&] {
-        for (int f = 0; f < kFrames; ++f) {
+        for (int f = 0; f < s_frames; ++f) {
             step(sprites);
             director->drawScene();
         }
@@ -111,7 +113,7 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
     glFinish();
     double cpuSeconds = 0;
     double sendSeconds = 0;
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < s_frames; ++f) {
         glFinish();
         cpuSeconds += measureThreadCpu([&] {
             step(sprites);
@@ -139,14 +141,16 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
     glViewport(0, 0, kWidth, kHeight);
 
     printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f   send %7.1f ns/sprite/frame\n", name(mode), count,
-        frameSeconds * 1e3 / kFrames, cpuSeconds * 1e9 / kFrames / count, sendSeconds * 1e9 / kFrames / count);
+        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count, sendSeconds * 1e9 / s_frames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        s_frames = std::atoi(argv[1]);
     // Each line as soon as it is measured: the large runs take a while.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     HeadlessDirector headless(kWidth, kHeight);
