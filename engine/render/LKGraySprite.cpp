@@ -4,10 +4,6 @@
 #include "render/LKShaderCache.h"
 #include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
-#include "render/lkGLStateCache.h"
-#include "scene/LKDirector.h"
-
-#include <cstddef>
 
 namespace lark {
 

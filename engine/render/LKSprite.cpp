@@ -15,7 +15,6 @@
 #include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 
-#include <cstddef>
 #include <cstring>
 
 namespace lark {
