@@ -30,41 +30,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
-// Counts heap allocations while a test asks for it.
+// Counts heap allocations while a test asks for it, handing each to the operator new that would
+// have run otherwise (the C++ library's, or a sanitizer's), so that every delete still matches.
 namespace {
 bool s_countAllocations = false;
 unsigned long s_allocations = 0;
+using NewFunction = void* (*)(std::size_t);
 } // namespace
-
-// The replacements pair malloc with free, which GCC cannot tell once it inlines them into callers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size)
 {
+    static const NewFunction next = reinterpret_cast<NewFunction>(dlsym(RTLD_NEXT, "_Znwm"));
+    if (!next)
+        std::abort();
     if (s_countAllocations)
         ++s_allocations;
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
+    return next(size);
 }
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-#pragma GCC diagnostic pop
 
 using namespace lark;
 using lark::testing::CallbackNode;
