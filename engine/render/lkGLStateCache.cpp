@@ -45,8 +45,9 @@ struct StateCache {
 StateCache s_cache;
 lkGLStateCacheCalls s_calls = {};
 
-// 16-bit indices reach this many quads.
-const unsigned int kMaxQuadsPerDraw = 16384;
+// 16-bit indices reach 16,384 quads; Mesa's software renderer takes runs of half that about three
+// times as fast per quad.
+const unsigned int kMaxQuadsPerDraw = 8192;
 const unsigned int kFirstBufferQuads = 256;
 
 // Quads gathered for one draw call, already in eye space, and the GL buffers they are sent through.

@@ -496,7 +496,7 @@ TEST_F(QuadGatheringTest, AnotherProjectionStartsAnotherDrawCall)
     EXPECT_EQ(frame.at(48, 48), kBlue);
 }
 
-TEST_F(QuadGatheringTest, RunLongerThanSixteenBitIndicesReachIsSplit)
+TEST_F(QuadGatheringTest, RunLongerThanOneDrawCallTakesIsSplit)
 {
     // A pixel each: the fill is not what is tested.
     LKSprite* sprite = LKSprite::createWithTexture(TestTexture::solid(1, 1, 255, 255, 255, 255));
@@ -506,7 +506,7 @@ TEST_F(QuadGatheringTest, RunLongerThanSixteenBitIndicesReachIsSplit)
     const struct {
         unsigned int quads;
         unsigned int draws;
-    } cases[] = { { 16384, 1 }, { 16385, 2 }, { 40000, 3 } };
+    } cases[] = { { 8192, 1 }, { 8193, 2 }, { 20000, 3 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quads);
         const unsigned int before = g_uNumberOfDraws;
