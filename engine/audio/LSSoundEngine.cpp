@@ -553,10 +553,10 @@ void LSSoundEngine::resumeSound(unsigned int sourceName)
         return;
     ALint state = 0;
     alGetSourcei(sourceName, AL_SOURCE_STATE, &state);
-    if (state == AL_PAUSED) {
+    if (state == AL_PAUSED)
         alSourcePlay(sourceName);
-        clearError();
-    }
+    // A name that is no source (a result value) raises an error here too.
+    clearError();
 }
 
 void LSSoundEngine::resumeAllSounds()
