@@ -188,6 +188,13 @@ inline std::vector<int16_t> toneAs16Bit(int channels, int64_t frames, int rate =
     return out;
 }
 
+// What the end of a frame does: autoreleased objects go.
+inline void drainPool()
+{
+    if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool())
+        pool->clear();
+}
+
 // Audio tests play on the loopback device, music players refilled by the test itself; each test
 // starts with a fresh audio session.
 class LoopbackAudio {
@@ -204,8 +211,7 @@ public:
         LSAudioConfig::setStreamFeeder(true);
         LSAudioConfig::setMaxDecodedBytes(INT32_MAX);
         LSAudioSession::sharedInstance()->reset();
-        if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool())
-            pool->clear();
+        drainPool();
     }
     LoopbackAudio(const LoopbackAudio&) = delete;
     LoopbackAudio& operator=(const LoopbackAudio&) = delete;
