@@ -331,6 +331,9 @@ void LSStreamingPlayer::setNumberOfLoops(int loops)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_numberOfLoops = loops;
     m_loopsLeft = loops;
+    // Buffers decoded ahead may have met the end already; with loops there is more to come.
+    if (loops != 0)
+        m_endOfData = false;
 }
 
 void LSStreamingPlayer::unqueueAllLocked()

@@ -51,6 +51,22 @@ inline bool writeTone(const std::string& path, int format, int channels, int64_t
     return written == frames;
 }
 
+// A 16-bit file of one value; false on failure.
+inline bool writeConstant(const std::string& path, int format, int channels, int64_t frames, int16_t value)
+{
+    SF_INFO info = SF_INFO();
+    info.samplerate = kToneRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const std::vector<int16_t> samples(static_cast<size_t>(frames * channels), value);
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
 // Constant 16-bit samples, for mixing checks that must come out exact.
 inline std::vector<int16_t> constantSamples(int channels, int64_t frames, int16_t value)
 {
