@@ -5,11 +5,14 @@
 #include "AppController.h"
 #include "HostOptions.h"
 
+#include "AudioFixtures.h"
 #include "GLTestSetup.h"
 #include "RecordingScriptEngine.h"
 #include "StartBundle.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
+
+#include <AL/al.h>
 
 #include <algorithm>
 #include <fstream>
@@ -306,6 +309,39 @@ TEST_F(AppLifecycleTest, ResignThenBackgroundPausesOnceAndStillNotifies)
     director->resume();
     EXPECT_FALSE(director->isPaused());
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+}
+
+TEST_F(AppLifecycleTest, TheTripsPauseAndResumeTheMusicAndTheEffects)
+{
+    lark::testing::LoopbackAudio audio;
+    TemporaryFolder folder;
+    const std::string music = folder / "music.wav";
+    const std::string effect = folder / "effect.wav";
+    ASSERT_TRUE(lark::testing::writeConstant(music, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 3000, 16384));
+    ASSERT_TRUE(lark::testing::writeConstant(effect, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 3000, 8192));
+    LarkSound::SimpleAudioEngine* sound = LarkSound::SimpleAudioEngine::sharedEngine();
+    sound->playBackgroundMusic(music.c_str(), true);
+    const unsigned int source = sound->playEffect(effect.c_str(), true);
+    auto stateOf = [](unsigned int name) {
+        ALint state = 0;
+        alGetSourcei(name, AL_SOURCE_STATE, &state);
+        return state;
+    };
+    ASSERT_EQ(AL_PLAYING, stateOf(source));
+
+    // A refused activation changes nothing on the way back.
+    for (int refusals : { 0, 1 }) {
+        LSAudioSession::sharedInstance()->setActive(false);
+        LSAudioSession::sharedInstance()->refuseActivations(refusals);
+        application.applicationDidEnterBackground();
+        EXPECT_FALSE(sound->isBackgroundMusicPlaying());
+        EXPECT_EQ(AL_PAUSED, stateOf(source));
+        application.applicationWillEnterForeground();
+        EXPECT_EQ(refusals == 0, LSAudioSession::sharedInstance()->isActive());
+        EXPECT_TRUE(sound->isBackgroundMusicPlaying());
+        EXPECT_EQ(AL_PLAYING, stateOf(source));
+    }
+    LarkSound::SimpleAudioEngine::end();
 }
 
 } // namespace

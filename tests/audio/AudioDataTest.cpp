@@ -1,4 +1,4 @@
-#include "AudioTestSupport.h"
+#include "AudioFixtures.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSAudioBytes.h"
