@@ -274,12 +274,13 @@ double LSStreamingPlayer::currentTime() const
     }
     // The offset counts from the first buffer still queued, across loop wraps.
     int64_t rest = offset;
-    for (const Queued& queued : m_queued) {
+    for (int i = 0; i < m_queued.count; ++i) {
+        const Queued& queued = m_queued.at(i);
         if (rest < queued.frames)
             return static_cast<double>(queued.startFrame + rest) / m_rate;
         rest -= queued.frames;
     }
-    const Queued& last = m_queued.back();
+    const Queued& last = m_queued.at(m_queued.count - 1);
     return static_cast<double>(last.startFrame + last.frames) / m_rate;
 }
 
@@ -340,8 +341,8 @@ void LSStreamingPlayer::unqueueAllLocked()
 {
     alSourceStop(m_source);
     alSourcei(m_source, AL_BUFFER, 0);
-    for (const Queued& queued : m_queued)
-        m_free.push_back(queued.buffer);
+    for (int i = 0; i < m_queued.count; ++i)
+        m_free.push_back(m_queued.at(i).buffer);
     m_queued.clear();
 }
 

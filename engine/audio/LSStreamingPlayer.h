@@ -11,7 +11,6 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,6 +78,21 @@ private:
         int64_t startFrame;
         int64_t frames;
     };
+    // The buffers on the source's queue, oldest first: a ring, so that streaming allocates nothing.
+    struct QueuedRing {
+        std::array<Queued, kBufferCount> items {};
+        int first = 0;
+        int count = 0;
+        bool empty() const { return count == 0; }
+        const Queued& at(int i) const { return items[(first + i) % kBufferCount]; }
+        void push_back(const Queued& queued) { items[(first + count++) % kBufferCount] = queued; }
+        void pop_front()
+        {
+            first = (first + 1) % kBufferCount;
+            --count;
+        }
+        void clear() { first = count = 0; }
+    };
 
     LSStreamingPlayer() = default;
     void fillLocked();
@@ -99,7 +113,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<int16_t> m_chunk;
     std::vector<ALuint> m_free;
-    std::deque<Queued> m_queued;
+    QueuedRing m_queued;
     int64_t m_readFrame = 0;
     bool m_endOfData = false;
     bool m_playing = false;
