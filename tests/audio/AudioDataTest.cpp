@@ -230,16 +230,19 @@ TEST_F(AudioDataTest, WaveReaderFindsChunksInAnyOrderAndTheExtensibleFormat)
 
 TEST_F(AudioDataTest, GeneralDecoderGivesSixteenBitSamples)
 {
+    // Codecs with an encoder delay shift the wave, so only the others are compared with it.
     const struct {
         const char* name;
         int format;
         int channels;
         int expectedFormat;
+        bool compareWave;
     } cases[] = {
-        { "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, kLSFormatStereo16 },
-        { "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, kLSFormatMono16 },
-        { "tone.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, kLSFormatMono16 },
-        { "tone.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, kLSFormatStereo16 },
+        { "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, kLSFormatStereo16, true },
+        { "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, kLSFormatMono16, true },
+        { "tone.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, kLSFormatMono16, true },
+        { "tone.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, kLSFormatStereo16, true },
+        { "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, kLSFormatStereo16, false },
     };
     const int64_t frames = 4410;
     for (const auto& c : cases) {
@@ -250,6 +253,8 @@ TEST_F(AudioDataTest, GeneralDecoderGivesSixteenBitSamples)
         EXPECT_EQ(c.expectedFormat, d.format) << c.name;
         EXPECT_EQ(kToneRate, d.frequency) << c.name;
         ASSERT_EQ(frames * 2 * c.channels, d.size) << c.name;
+        if (!c.compareWave)
+            continue;
         // The second channel is twice the first, and the wave is the tone (lossy formats within 2%).
         const auto* samples = reinterpret_cast<const int16_t*>(d.bytes.data());
         const std::vector<double> tone = toneSamples(c.channels, frames);
