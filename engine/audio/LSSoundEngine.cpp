@@ -363,9 +363,14 @@ unsigned int LSSoundEngine::playSound(int soundId, int sourceGroupId, float pitc
         m_sources[index].attachedBuffer.store(bufferName);
         return source;
     }
+    announceFailedStart();
+    return kNoSourceResult;
+}
+
+void LSSoundEngine::announceFailedStart()
+{
     if (!alcGetCurrentContext())
         LKNativeNotificationCenter::defaultCenter()->postNotification(kLSN_BadAlContext);
-    return kNoSourceResult;
 }
 
 bool LSSoundEngine::growTable(int soundId)

@@ -114,6 +114,9 @@ public:
     // The device the engine plays on (for loopback renders); null when not functioning.
     LSAudioDevice* audioDevice() const { return m_device.get(); }
 
+    // After a source failed to start: posts kLSN_BadAlContext when no OpenAL context is current.
+    static void announceFailedStart();
+
     // For sound sources: the group search (-1 for none), locking, and binding a source to a sound.
     int findSourceIndex(int sourceGroupId);
     void setSourceLocked(int sourceIndex, bool locked);

@@ -1,10 +1,8 @@
 #include "audio/LSSoundSource.h"
 
 #include "audio/LSSoundEngine.h"
-#include "platform/LKNativeNotificationCenter.h"
 
 #include <AL/al.h>
-#include <AL/alc.h>
 
 namespace lark {
 
@@ -133,8 +131,7 @@ bool LSSoundSource::play()
     alSourcePlay(m_sourceName);
     if (takeError() == AL_NO_ERROR)
         return true;
-    if (!alcGetCurrentContext())
-        LKNativeNotificationCenter::defaultCenter()->postNotification(kLSN_BadAlContext);
+    LSSoundEngine::announceFailedStart();
     return false;
 }
 

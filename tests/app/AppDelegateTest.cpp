@@ -12,8 +12,6 @@
 #include "TemporaryFolder.h"
 #include "lark.h"
 
-#include <AL/al.h>
-
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -322,12 +320,7 @@ TEST_F(AppLifecycleTest, TheTripsPauseAndResumeTheMusicAndTheEffects)
     LarkSound::SimpleAudioEngine* sound = LarkSound::SimpleAudioEngine::sharedEngine();
     sound->playBackgroundMusic(music.c_str(), true);
     const unsigned int source = sound->playEffect(effect.c_str(), true);
-    auto stateOf = [](unsigned int name) {
-        ALint state = 0;
-        alGetSourcei(name, AL_SOURCE_STATE, &state);
-        return state;
-    };
-    ASSERT_EQ(AL_PLAYING, stateOf(source));
+    ASSERT_EQ(AL_PLAYING, lark::testing::sourceState(source));
 
     // A refused activation changes nothing on the way back.
     for (int refusals : { 0, 1 }) {
@@ -335,11 +328,11 @@ TEST_F(AppLifecycleTest, TheTripsPauseAndResumeTheMusicAndTheEffects)
         LSAudioSession::sharedInstance()->refuseActivations(refusals);
         application.applicationDidEnterBackground();
         EXPECT_FALSE(sound->isBackgroundMusicPlaying());
-        EXPECT_EQ(AL_PAUSED, stateOf(source));
+        EXPECT_EQ(AL_PAUSED, lark::testing::sourceState(source));
         application.applicationWillEnterForeground();
         EXPECT_EQ(refusals == 0, LSAudioSession::sharedInstance()->isActive());
         EXPECT_TRUE(sound->isBackgroundMusicPlaying());
-        EXPECT_EQ(AL_PLAYING, stateOf(source));
+        EXPECT_EQ(AL_PLAYING, lark::testing::sourceState(source));
     }
     LarkSound::SimpleAudioEngine::end();
 }

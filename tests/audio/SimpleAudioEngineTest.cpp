@@ -28,13 +28,6 @@ using Facade = lark::audio::SimpleAudioEngine;
 
 constexpr unsigned int kMuted = LSSoundEngine::kMutedResult;
 
-ALint stateOf(unsigned int source)
-{
-    ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state;
-}
-
 class SimpleAudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,19 +121,19 @@ TEST_F(SimpleAudioEngineTest, AnOldEffectIdNamesTheSourceANewerEffectTook)
         newest = play("b.wav", true);
     ASSERT_EQ(old, newest);
     sound->stopEffect(old);
-    EXPECT_EQ(AL_STOPPED, stateOf(newest));
+    EXPECT_EQ(AL_STOPPED, sourceState(newest));
 
     const unsigned int looping = play("c.wav", true);
     sound->pauseEffect(looping);
-    EXPECT_EQ(AL_PAUSED, stateOf(looping));
+    EXPECT_EQ(AL_PAUSED, sourceState(looping));
     sound->resumeEffect(looping);
-    EXPECT_EQ(AL_PLAYING, stateOf(looping));
+    EXPECT_EQ(AL_PLAYING, sourceState(looping));
     sound->pauseAllEffects();
-    EXPECT_EQ(AL_PAUSED, stateOf(looping));
+    EXPECT_EQ(AL_PAUSED, sourceState(looping));
     sound->resumeAllEffects();
-    EXPECT_EQ(AL_PLAYING, stateOf(looping));
+    EXPECT_EQ(AL_PLAYING, sourceState(looping));
     sound->stopAllEffects();
-    EXPECT_EQ(AL_STOPPED, stateOf(looping));
+    EXPECT_EQ(AL_STOPPED, sourceState(looping));
     // Result values as effect ids change nothing.
     for (unsigned int id : { LSSoundEngine::kMutedResult, LSSoundEngine::kNoSourceResult }) {
         sound->stopEffect(id);

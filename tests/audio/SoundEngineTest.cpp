@@ -27,13 +27,6 @@ constexpr unsigned int kNoSource = LSSoundEngine::kNoSourceResult;
 // aside.
 constexpr float kExact = 1e-6f;
 
-ALint stateOf(unsigned int source)
-{
-    ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state;
-}
-
 class SoundEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,7 +102,7 @@ TEST_F(SoundEngineTest, PlaysMixAtTheirGainPanAndTheMasterGain)
         }
         // The sound ends with its buffer.
         EXPECT_NEAR(0.0f, out[2 * 450], kExact);
-        EXPECT_EQ(AL_STOPPED, stateOf(source));
+        EXPECT_EQ(AL_STOPPED, sourceState(source));
     }
 }
 
@@ -122,7 +115,7 @@ TEST_F(SoundEngineTest, ConsecutivePlaysTakeTheSourcesInTurn)
     EXPECT_EQ(32u, std::set<unsigned int>(names.begin(), names.begin() + 32).size());
     // The 33rd sound takes the first source over.
     EXPECT_EQ(names[0], names[32]);
-    EXPECT_EQ(AL_PLAYING, stateOf(names[0]));
+    EXPECT_EQ(AL_PLAYING, sourceState(names[0]));
 }
 
 TEST_F(SoundEngineTest, NonInterruptibleGroupPassesOverPlayingSources)
@@ -144,7 +137,7 @@ TEST_F(SoundEngineTest, SilencedGroupStopsAndPlaysNothingUntilLetGo)
     const unsigned int source = engine->playSound(0, 0, 1.0f, -1.0f, 1.0f, true);
     engine->setSourceGroupEnabled(0, true);
     EXPECT_TRUE(engine->sourceGroupEnabled(0));
-    EXPECT_EQ(AL_STOPPED, stateOf(source));
+    EXPECT_EQ(AL_STOPPED, sourceState(source));
     EXPECT_EQ(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     EXPECT_EQ(267312043u, kMuted);
     EXPECT_NEAR(0.0f, peak(renderFrames(256), 0), kExact);
@@ -174,7 +167,7 @@ TEST_F(SoundEngineTest, WhatCannotPlayGivesTheResultValues)
 
     const unsigned int playing = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
     engine->setEnabled(false);
-    EXPECT_EQ(AL_STOPPED, stateOf(playing));
+    EXPECT_EQ(AL_STOPPED, sourceState(playing));
     EXPECT_EQ(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     engine->setEnabled(true);
     EXPECT_NE(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
@@ -213,8 +206,8 @@ TEST_F(SoundEngineTest, UnloadingStopsEverySourceThatPlaysTheSound)
     const unsigned int second = engine->playSound(3, 0, 1.0f, 0.0f, 1.0f, true);
     ASSERT_NE(first, second);
     EXPECT_TRUE(engine->unloadBuffer(3));
-    EXPECT_EQ(AL_STOPPED, stateOf(first));
-    EXPECT_EQ(AL_STOPPED, stateOf(second));
+    EXPECT_EQ(AL_STOPPED, sourceState(first));
+    EXPECT_EQ(AL_STOPPED, sourceState(second));
     EXPECT_EQ(LSSoundEngine::kBufferEmpty, engine->bufferState(3));
     EXPECT_EQ(kMuted, engine->playSound(3, 0, 1.0f, 0.0f, 1.0f, false));
     EXPECT_NEAR(0.0f, peak(renderFrames(128), 0), kExact);
@@ -281,17 +274,17 @@ TEST_F(SoundEngineTest, ResumeStartsOnlyPausedSources)
     engine->stopSound(stopped);
     engine->resumeSound(stopped);
     engine->resumeSound(paused);
-    EXPECT_EQ(AL_STOPPED, stateOf(stopped));
-    EXPECT_EQ(AL_PLAYING, stateOf(paused));
+    EXPECT_EQ(AL_STOPPED, sourceState(stopped));
+    EXPECT_EQ(AL_PLAYING, sourceState(paused));
 
     engine->pauseAllSounds();
-    EXPECT_EQ(AL_PAUSED, stateOf(paused));
-    EXPECT_EQ(AL_STOPPED, stateOf(stopped));
+    EXPECT_EQ(AL_PAUSED, sourceState(paused));
+    EXPECT_EQ(AL_STOPPED, sourceState(stopped));
     engine->resumeAllSounds();
-    EXPECT_EQ(AL_PLAYING, stateOf(paused));
-    EXPECT_EQ(AL_STOPPED, stateOf(stopped));
+    EXPECT_EQ(AL_PLAYING, sourceState(paused));
+    EXPECT_EQ(AL_STOPPED, sourceState(stopped));
     engine->stopSourceGroup(0);
-    EXPECT_EQ(AL_STOPPED, stateOf(paused));
+    EXPECT_EQ(AL_STOPPED, sourceState(paused));
 
     // Result values as source names change nothing and leave no error behind.
     for (unsigned int name : { kMuted, kNoSource }) {

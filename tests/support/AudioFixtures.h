@@ -7,6 +7,7 @@
 #include "audio/LSAudioSession.h"
 #include "base/LKAutoreleasePool.h"
 
+#include <AL/al.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace lark::testing {
@@ -34,9 +36,10 @@ inline std::vector<double> toneSamples(int channels, int64_t frames, int rate = 
     return samples;
 }
 
-// Writes the tone in a libsndfile format (SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...); false on failure.
-inline bool writeTone(const std::string& path, int format, int channels, int64_t frames, int rate = kToneRate,
-    double amplitude = 0.25)
+// Writes interleaved samples (double or int16_t) in a libsndfile format (SF_FORMAT_WAV |
+// SF_FORMAT_PCM_16, ...); false on failure.
+template <typename Sample>
+bool writeSamples(const std::string& path, int format, int channels, int rate, const std::vector<Sample>& samples)
 {
     SF_INFO info = SF_INFO();
     info.samplerate = rate;
@@ -45,26 +48,35 @@ inline bool writeTone(const std::string& path, int format, int channels, int64_t
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file)
         return false;
-    const std::vector<double> samples = toneSamples(channels, frames, rate, amplitude);
-    const sf_count_t written = sf_writef_double(file, samples.data(), frames);
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+    sf_count_t written;
+    if constexpr (std::is_same_v<Sample, double>)
+        written = sf_writef_double(file, samples.data(), frames);
+    else
+        written = sf_writef_short(file, samples.data(), frames);
     sf_close(file);
     return written == frames;
 }
 
-// A 16-bit file of one value; false on failure.
+// The tone written in a libsndfile format.
+inline bool writeTone(const std::string& path, int format, int channels, int64_t frames, int rate = kToneRate,
+    double amplitude = 0.25)
+{
+    return writeSamples(path, format, channels, rate, toneSamples(channels, frames, rate, amplitude));
+}
+
+// A 16-bit file of one value.
 inline bool writeConstant(const std::string& path, int format, int channels, int64_t frames, int16_t value)
 {
-    SF_INFO info = SF_INFO();
-    info.samplerate = kToneRate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const std::vector<int16_t> samples(static_cast<size_t>(frames * channels), value);
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
-    return written == frames;
+    return writeSamples(path, format, channels, kToneRate, std::vector<int16_t>(static_cast<size_t>(frames * channels), value));
+}
+
+// The OpenAL state of a source of the current context (AL_PLAYING, AL_PAUSED, ...).
+inline int sourceState(unsigned int source)
+{
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
 }
 
 // Constant 16-bit samples, for mixing checks that must come out exact.
