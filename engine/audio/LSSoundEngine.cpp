@@ -151,6 +151,8 @@ LSSoundEngine::~LSSoundEngine()
     m_soundSources.clear();
 
     if (m_functioning) {
+        // An interruption may have left no context current; the names below are this context's.
+        alcMakeContextCurrent(m_context);
         stopAllSounds();
         m_groups.clear();
         for (int i = 0; i < m_sourceTotal; ++i) {
