@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "LoopbackEngineTest.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSAudioData.h"
@@ -51,24 +51,13 @@ TEST(FloatInterpolator, FollowsItsCurve)
     }
 }
 
-class PropertyModifierTest : public ::testing::Test {
+class PropertyModifierTest : public LoopbackEngineTest {
 protected:
     void SetUp() override
     {
-        engine = new LSSoundEngine();
-        ASSERT_TRUE(engine->functioning());
-        const std::vector<int16_t> samples = constantSamples(1, 1000, 16384);
-        ASSERT_TRUE(engine->loadBufferFromData(0, samples.data(), kLSFormatMono16, 2000, kToneRate));
+        LoopbackEngineTest::SetUp();
+        ASSERT_TRUE(loadConstant(0, 1000));
     }
-
-    void TearDown() override
-    {
-        drainPool();
-        engine->release();
-    }
-
-    LoopbackAudio audio;
-    LSSoundEngine* engine = nullptr;
 };
 
 TEST_F(PropertyModifierTest, FadersWriteTheirPropertyAndStopTheTargetAtTheEnd)

@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "LoopbackEngineTest.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSAudioData.h"
@@ -27,26 +27,8 @@ constexpr unsigned int kNoSource = LSSoundEngine::kNoSourceResult;
 // aside.
 constexpr float kExact = 1e-6f;
 
-class SoundEngineTest : public ::testing::Test {
+class SoundEngineTest : public LoopbackEngineTest {
 protected:
-    void SetUp() override
-    {
-        engine = new LSSoundEngine();
-        ASSERT_TRUE(engine->functioning());
-    }
-
-    void TearDown() override { engine->release(); }
-
-    // A mono 16-bit sound of one value.
-    bool loadConstant(int soundId, int frames = 441, int16_t value = 16384)
-    {
-        const std::vector<int16_t> samples = constantSamples(1, frames, value);
-        return engine->loadBufferFromData(
-            soundId, samples.data(), kLSFormatMono16, frames * 2, kToneRate);
-    }
-
-    std::vector<float> renderFrames(int frames) { return render(engine->audioDevice(), frames); }
-
     std::set<unsigned int> namesOfPlays(int group, int plays, int soundId = 0)
     {
         std::set<unsigned int> names;
@@ -54,9 +36,6 @@ protected:
             names.insert(engine->playSound(soundId, group, 1.0f, 0.0f, 1.0f, true));
         return names;
     }
-
-    LoopbackAudio audio;
-    LSSoundEngine* engine = nullptr;
 };
 
 TEST_F(SoundEngineTest, StartsWithEverySourceInOneGroup)

@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "LoopbackEngineTest.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSAsynchBufferLoader.h"
@@ -24,21 +24,13 @@ namespace {
 constexpr unsigned int kNoSource = LSSoundEngine::kNoSourceResult;
 constexpr float kExact = 1e-6f;
 
-class SoundSourceTest : public ::testing::Test {
+class SoundSourceTest : public LoopbackEngineTest {
 protected:
     void SetUp() override
     {
-        engine = new LSSoundEngine();
-        ASSERT_TRUE(engine->functioning());
-        const std::vector<int16_t> samples = constantSamples(1, 4410, 16384);
-        ASSERT_TRUE(engine->loadBufferFromData(0, samples.data(), kLSFormatMono16, 4410 * 2, kToneRate));
-        ASSERT_TRUE(engine->loadBufferFromData(1, samples.data(), kLSFormatMono16, 2000, kToneRate));
-    }
-
-    void TearDown() override
-    {
-        if (engine)
-            engine->release();
+        LoopbackEngineTest::SetUp();
+        ASSERT_TRUE(loadConstant(0, 4410));
+        ASSERT_TRUE(loadConstant(1, 1000));
     }
 
     LSSoundSource* retainedSource(int soundId, int group = 0)
@@ -48,9 +40,6 @@ protected:
             source->retain();
         return source;
     }
-
-    LoopbackAudio audio;
-    LSSoundEngine* engine = nullptr;
 };
 
 TEST_F(SoundSourceTest, TakenSourcesLeaveTheRotationUntilTheyGo)

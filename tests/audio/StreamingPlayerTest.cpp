@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "LoopbackEngineTest.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSSoundEngine.h"
@@ -30,13 +30,12 @@ public:
     int interruptionsEnded = 0;
 };
 
-class StreamingPlayerTest : public ::testing::Test {
+// The engine opens the loopback device the players share.
+class StreamingPlayerTest : public LoopbackEngineTest {
 protected:
     void SetUp() override
     {
-        // The engine opens the loopback device the players share.
-        engine = new LSSoundEngine();
-        ASSERT_TRUE(engine->functioning());
+        LoopbackEngineTest::SetUp();
         loud = folder / "loud.wav";
         ASSERT_TRUE(writeConstant(loud, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 3000, 16384));
     }
@@ -44,7 +43,7 @@ protected:
     void TearDown() override
     {
         LSStreamingPlayer::deliverPendingEvents();
-        engine->release();
+        LoopbackEngineTest::TearDown();
     }
 
     std::unique_ptr<LSStreamingPlayer> open(const std::string& path)
@@ -78,9 +77,7 @@ protected:
         return count;
     }
 
-    LoopbackAudio audio;
     TemporaryFolder folder;
-    LSSoundEngine* engine = nullptr;
     std::string loud;
     RecordingDelegate delegate;
 };
