@@ -15,6 +15,7 @@
 #include "scene/LKDirector.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace lark::extension {
 
@@ -27,6 +28,17 @@ LKFilter* filterAt(LKArray* filters, unsigned int index)
         return nullptr;
     return dynamic_cast<LKFilter*>(filters->objectAtIndex(index));
 }
+
+// The pixels of a render texture hold premultiplied colours; a texture made of them must blend so.
+struct PremultipliedImage : LKImage {
+    explicit PremultipliedImage(LKImage* image)
+    {
+        size_t bytes = static_cast<size_t>(image->getWidth()) * image->getHeight() * 4;
+        auto* pixels = new unsigned char[bytes];
+        std::memcpy(pixels, image->getData(), bytes);
+        adoptPixels(pixels, image->getWidth(), image->getHeight(), 8, true, true);
+    }
+};
 
 LKSpriteFrame* frameNamed(const char* name)
 {
@@ -56,7 +68,10 @@ LKTexture2D* lkFilterBake(LKRenderTexture* target, std::initializer_list<LKSprit
         sprite->visit();
     }
     target->end();
-    LKImage* image = target->newLKImage(true);
+    LKImage* read = target->newLKImage(true);
+    LKImage* image = read ? new PremultipliedImage(read) : nullptr;
+    if (read)
+        read->release();
     LKTexture2D* texture = new LKTexture2D();
     bool made = image && texture->initWithImage(image);
     if (image)

@@ -7,6 +7,7 @@
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
 #include "render/LKSpriteFrame.h"
+#include "scene/LKLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,16 @@ TEST_F(FilteredSpriteTest, FramesAreFilteredUpright)
     EXPECT_FALSE(expected.at(kCentre - 12, kCentre) == expected.at(kCentre + 12, kCentre));
     multi->clearFilter();
     EXPECT_EQ(redraw().at(kCentre - 12, kCentre), expected.at(kCentre - 12, kCentre));
+}
+
+TEST_F(FilteredSpriteTest, BakedTexturesKeepTheirAlphaPremultiplied)
+{
+    // Half-transparent red over white: a baked chain that changes nothing looks as the source does.
+    LKTexture2D* halfRed = TestTexture::solid(4, 4, 128, 0, 0, 128);
+    LKFilteredSpriteWithMulti* sprite = LKFilteredSpriteWithMulti::createWithTexture(halfRed);
+    sprite->setFilters(arrayOf({ LKBrightnessFilter::create(0), LKContrastFilter::create(1) }));
+    Framebuffer frame = show(sprite, 8, LKLayerColor::create({ 255, 255, 255, 255 }));
+    EXPECT_TRUE(rgbaNear(frame.at(kCentre, kCentre), { 255, 127, 127, 255 }, 2));
 }
 
 TEST_F(FilteredSpriteTest, AFilteredSpriteSendsGatheredQuadsFirst)
