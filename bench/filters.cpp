@@ -3,7 +3,7 @@
 // them (state changes, uniform uploads, the draw calls) with the fill kept out (a 1 x 1 viewport and
 // glFinish around each frame; Mesa's llvmpipe still runs the vertex stage inside the draw calls).
 // Then the time to bake a three-filter chain on a 512 x 512 texture, and, for each kind, the first
-// filter's compile and link against a second filter that reuses the shared program.
+// filter (compile, link and one draw) against a second filter that reuses the shared program.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
@@ -134,15 +134,17 @@ void compileKinds(LKTexture2D* texture)
         LKShaderCache::purgeSharedShaderCache();
         LKShaderCache::sharedShaderCache();
         LKFilteredSpriteWithOne* sprite = LKFilteredSpriteWithOne::createWithTexture(texture);
+        sprite->setPosition(LKPoint(100, 100));
+        // With one draw each: Mesa finishes a program's code at its first draw.
+        auto attachAndDraw = [&] {
+            sprite->setFilter(kind.make());
+            sprite->visit();
+            lkGLFlushQuads();
+            glFinish();
+        };
         glFinish();
-        double first = measure([&] {
-            sprite->setFilter(kind.make());
-            glFinish();
-        });
-        double shared = measure([&] {
-            sprite->setFilter(kind.make());
-            glFinish();
-        });
+        double first = measure(attachAndDraw);
+        double shared = measure(attachAndDraw);
         printf("%-15s first %8.3f ms   shared %8.3f ms\n", kind.name, first * 1e3, shared * 1e3);
         LKPoolManager::sharedPoolManager()->pop();
     }

@@ -84,6 +84,9 @@ TEST_F(FilterBindingsTest, FiltersFromScripts)
     };
     for (const ScriptCase& c : cases)
         EXPECT_EQ(eval(c.script), c.expected) << c.script;
+    // No setter: an assignment does not reach the filter's key.
+    run("named = LKGrayFilter:create() named.shaderName = 'x'");
+    EXPECT_STREQ(global<LKGrayFilter>("named")->shaderName, "lkFilterShader_gray");
     drainPool();
     EXPECT_NE(run("return freed.shaderName").find("invalid 'self'"), std::string::npos);
 

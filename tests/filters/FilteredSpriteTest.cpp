@@ -214,6 +214,26 @@ TEST_F(FilteredSpriteTest, FramesAreFilteredUpright)
     EXPECT_EQ(redraw().at(kCentre - 12, kCentre), expected.at(kCentre - 12, kCentre));
 }
 
+// A kind whose shaders do not compile.
+struct BrokenFilter : LKFilter {
+    BrokenFilter() { shaderName = "lkFilterShader_broken_for_tests"; }
+    LKGLProgram* loadShader() override { return newProgram("not a shader", "nor this"); }
+};
+
+TEST_F(FilteredSpriteTest, AProgramThatCannotBeMadeLeavesTheSpriteAsItWas)
+{
+    BrokenFilter* broken = new BrokenFilter();
+    broken->autorelease();
+    broken->initProgram();
+    EXPECT_EQ(broken->getProgram(), nullptr);
+    EXPECT_EQ(LKShaderCache::sharedShaderCache()->programForKey(broken->shaderName), nullptr);
+    LKFilteredSpriteWithOne* sprite = solidSprite(4, 4, 255, 0, 0);
+    LKGLProgram* plain = sprite->getShaderProgram();
+    sprite->setFilter(broken);
+    EXPECT_EQ(sprite->getShaderProgram(), plain);
+    EXPECT_EQ(show(sprite).at(kCentre, kCentre), RGBA({ 255, 0, 0, 255 }));
+}
+
 TEST_F(FilteredSpriteTest, BakedTexturesKeepTheirAlphaPremultiplied)
 {
     // Half-transparent red over white: a baked chain that changes nothing looks as the source does.
