@@ -165,3 +165,5 @@
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
 #include "script/lbindfix.h"
+#include "services/CryptoBase64.h"
+#include "services/LKCrypto.h"
