@@ -13,7 +13,8 @@ test that started it). ROUTES.json maps a path (the query left out) to an answer
      "echo": true,                         the body is the request's log line
      "gzip": true,                         gzip the body when the request accepts gzip
      "trickle": [bytes, milliseconds],     send the body that many bytes at a time, pausing between
-     "length": n}                          announce this Content-Length whatever the body holds
+     "length": n,                          announce this Content-Length whatever the body holds
+     "chunked": true}                      send the body chunked, with no length announced
 
 "{port}" in header values and text bodies becomes the peer's port. A path that is not in the
 routes answers 404 with an empty body.
@@ -87,20 +88,25 @@ def main():
             self.send_response(route.get("status", 200))
             for k, v in extra:
                 self.send_header(k, v)
-            self.send_header("Content-Length", str(route.get("length", len(payload))))
+            chunked = route.get("chunked", False)
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", str(route.get("length", len(payload))))
             self.end_headers()
             if self.command == "HEAD":
                 return
             trickle = route.get("trickle")
             try:
-                if trickle:
-                    step, pause = trickle
-                    for i in range(0, len(payload), step):
-                        self.wfile.write(payload[i:i + step])
-                        self.wfile.flush()
+                step, pause = trickle if trickle else (max(len(payload), 1), 0)
+                for i in range(0, len(payload), step):
+                    piece = payload[i:i + step]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
+                    self.wfile.flush()
+                    if pause:
                         time.sleep(pause / 1000.0)
-                else:
-                    self.wfile.write(payload)
+                if chunked:
+                    self.wfile.write(b"0\r\n\r\n")
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.error):
                 self.close_connection = True
 
