@@ -75,7 +75,8 @@ class ModuleList:
             elif kind == "class" and len(words) >= 4:
                 name, base, native = words[1], words[2], words[3]
                 flags = set(words[4:])
-                if base != "-" and base not in self.classes:
+                # A base may also be a type that another unit registers as a class.
+                if base != "-" and base not in self.classes and base not in self.natives:
                     fail(where, "class %s comes before its base %s" % (name, base))
                 c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
                 self.classes[name] = c
@@ -93,11 +94,11 @@ class ModuleList:
                 fail(where, "cannot read '%s'" % line)
 
     def is_object(self, name):
-        c = self.classes.get(name)
-        while c:
-            if c.name == "LKObject":
+        while name:
+            if name == "LKObject":
                 return True
-            c = self.classes.get(c.base)
+            c = self.classes.get(name)
+            name = c.base if c else None
         return False
 
     def slot(self, name, const):
@@ -661,7 +662,7 @@ class Writer:
                     out.append("    %sfn_%s(L);" % (self.prefix, name))
             else:
                 cond = "bg::isComplete<%s>::value" % data.native
-                if data.base:
+                if data.base in index:
                     cond += " && registered[%d]" % index[data.base]
                 coll = "lbind_collect_%s" % name if data.collect else "nullptr"
                 members = "%smembers_%s" % (self.prefix, name) if name in declared_classes else "nullptr"

@@ -173,6 +173,7 @@
 #include "script/OCandCppHelper.h"
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
+#include "script/lbind_NetServices.h"
 #include "script/lbindfix.h"
 #include "services/CryptoBase64.h"
 #include "services/LKCrypto.h"

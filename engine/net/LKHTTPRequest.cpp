@@ -163,8 +163,7 @@ void LKHTTPRequest::setPOSTData(const char* data, unsigned long length)
         return;
     m_postFields.clear();
     if (!data) {
-        if (length != 0)
-            refuse("POST data that is not a text");
+        refuse("POST data that is not a text");
         return;
     }
     if (length == 0)
