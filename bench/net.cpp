@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,7 +126,8 @@ double getMany(const std::string& url, int count, int inFlight, CountingDelegate
             }
             frame();
             LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()->clear();
-            std::this_thread::yield();
+            // Frames every millisecond: events reach the main thread one frame after they happen.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
 }
@@ -233,14 +235,15 @@ int main()
         LoopbackResponder responder;
         CountingDelegate one;
         const double sequential = getMany(responder.url("/small"), 1000, 1, one);
-        printf("%-52s %9.1f ms (%.3f ms each, %d failed)\n", "1,000 small GETs, one at a time, to completed",
+        printf("frames every millisecond; times until the last \"completed\"\n");
+        printf("%-52s %9.1f ms (%.3f ms each, %d failed)\n", "1,000 small GETs, one at a time",
             sequential * 1e3, sequential, one.failed);
         CountingDelegate many;
         const double parallel = getMany(responder.url("/small"), 1000, 100, many);
-        printf("%-52s %9.1f ms (%d failed)\n", "1,000 small GETs, 100 at a time, to completed", parallel * 1e3, many.failed);
+        printf("%-52s %9.1f ms (%d failed)\n", "1,000 small GETs, 100 at a time", parallel * 1e3, many.failed);
         CountingDelegate large;
         const double body = getMany(responder.url("/large"), 1, 1, large);
-        reportRate("64 MiB body to completed", static_cast<double>(kLargeBody), body);
+        reportRate("64 MiB body", static_cast<double>(kLargeBody), body);
         // The requests let themselves go a frame after their end.
         for (int i = 0; i < 10; ++i)
             frame();

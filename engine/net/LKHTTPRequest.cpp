@@ -372,9 +372,13 @@ void LKHTTPRequest::onRequest()
 void LKHTTPRequest::appendBody(const char* data, size_t length)
 {
     if (m_responseLength + length + 1 > m_responseCapacity) {
-        size_t capacity = m_responseCapacity;
-        while (m_responseLength + length + 1 > capacity)
-            capacity += kBodyStep;
+        // Whole steps, at least half again as many as held: a large body is not copied over and
+        // over as it grows.
+        const size_t needed = m_responseLength + length + 1;
+        size_t capacity = m_responseCapacity + m_responseCapacity / 2;
+        if (capacity < needed)
+            capacity = needed;
+        capacity = (capacity + kBodyStep - 1) / kBodyStep * kBodyStep;
         void* grown = std::realloc(m_responseBuffer, capacity);
         if (!grown)
             return;
