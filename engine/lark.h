@@ -177,3 +177,4 @@
 #include "script/lbindfix.h"
 #include "services/CryptoBase64.h"
 #include "services/LKCrypto.h"
+#include "services/OpenSSLPointers.h"

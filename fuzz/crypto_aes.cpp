@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     std::vector<unsigned char> back(cipher.size() + 32);
     if (LKCrypto::cryptAES256(true, cipher.data(), encrypted, back.data(), static_cast<int>(back.size()), key, 11) != length
-        || std::memcmp(back.data(), input.data(), size) != 0)
+        || (size > 0 && std::memcmp(back.data(), input.data(), size) != 0))
         std::abort();
     return 0;
 }

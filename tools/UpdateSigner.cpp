@@ -2,6 +2,7 @@
 
 #include "net/UpdateSignature.h"
 #include "services/CryptoBase64.h"
+#include "services/OpenSSLPointers.h"
 
 #include <memory>
 #include <openssl/bio.h>
@@ -13,24 +14,12 @@ namespace lark::tools {
 
 namespace {
 
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct ContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-struct KeyContextDeleter {
-    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
-
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using crypto::Bio;
+using crypto::Key;
 
 Key readPrivateKey(const std::string& pem)
 {
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     Key key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (key && EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
         key.reset();
@@ -48,12 +37,12 @@ std::string base64(const unsigned char* bytes, size_t length)
 
 std::string UpdateSigner::generatePrivateKey()
 {
-    std::unique_ptr<EVP_PKEY_CTX, KeyContextDeleter> context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+    crypto::KeyContext context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
     EVP_PKEY* made = nullptr;
     if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || EVP_PKEY_keygen(context.get(), &made) != 1)
         return std::string();
     Key key(made);
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));
+    Bio bio(BIO_new(BIO_s_mem()));
     if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return std::string();
     char* data = nullptr;
@@ -75,7 +64,7 @@ std::string UpdateSigner::sign(const std::string& privateKeyPEM, const std::stri
 {
     Key key = readPrivateKey(privateKeyPEM);
     const std::string digest = net::UpdateSignature::fileSHA256(packagePath);
-    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
+    crypto::DigestContext context(EVP_MD_CTX_new());
     if (!key || digest.empty() || !context
         || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return std::string();

@@ -100,11 +100,6 @@ std::string withSlash(const char* path)
     return text;
 }
 
-LKScheduler* scheduler()
-{
-    return LKDirector::sharedDirector()->getScheduler();
-}
-
 LKScriptEngineProtocol* scriptEngine()
 {
     return LKScriptEngineManager::sharedManager()->getScriptEngine();
@@ -460,13 +455,16 @@ int AssetsManager::onProgress(void* manager, long long dltotal, long long dlnow,
 
 AssetsManager::Helper::Helper(AssetsManager* manager)
     : m_manager(manager)
+    , m_scheduler(LKDirector::sharedDirector()->getScheduler())
 {
-    scheduler()->scheduleUpdateForTarget(this, 0, false);
+    m_scheduler->retain();
+    m_scheduler->scheduleUpdateForTarget(this, 0, false);
 }
 
 AssetsManager::Helper::~Helper()
 {
-    scheduler()->unscheduleUpdateForTarget(this);
+    if (m_scheduler)
+        m_scheduler->release();
 }
 
 void AssetsManager::Helper::detach()
@@ -474,7 +472,11 @@ void AssetsManager::Helper::detach()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_manager = nullptr;
     m_messages.clear();
-    scheduler()->unscheduleUpdateForTarget(this);
+    if (m_scheduler) {
+        m_scheduler->unscheduleUpdateForTarget(this);
+        m_scheduler->release();
+        m_scheduler = nullptr;
+    }
 }
 
 void AssetsManager::Helper::post(Kind kind, int value, const std::string& version)

@@ -18,6 +18,10 @@
 #include <string>
 #include <thread>
 
+namespace lark {
+class LKScheduler;
+}
+
 namespace lark::net {
 struct TransferSecurity;
 }
@@ -145,6 +149,8 @@ private:
     void sendEvent(const char* event);
 
     AssetsManager* m_manager;
+    // The scheduler it runs on, held until the manager goes, which may be after the director.
+    LKScheduler* m_scheduler;
     std::mutex m_mutex;
     std::list<Message> m_messages;
 };

@@ -57,8 +57,8 @@ struct Archive {
     }
 };
 
-// The segments of a name, without empty and "." ones.
-std::vector<std::string> segments(const std::string& name)
+// Every segment between slashes, empty ones included.
+std::vector<std::string> splitAtSlashes(const std::string& name)
 {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -66,10 +66,19 @@ std::vector<std::string> segments(const std::string& name)
         size_t slash = name.find('/', start);
         if (slash == std::string::npos)
             slash = name.size();
-        std::string part = name.substr(start, slash - start);
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
+        parts.push_back(name.substr(start, slash - start));
         start = slash + 1;
+    }
+    return parts;
+}
+
+// The segments that name folders and files: not empty, not ".".
+std::vector<std::string> segments(const std::string& name)
+{
+    std::vector<std::string> parts;
+    for (std::string& part : splitAtSlashes(name)) {
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
     }
     return parts;
 }
@@ -123,14 +132,9 @@ bool PackageUnpacker::isSafeEntryName(const char* name, size_t length)
     const std::string text(name, length);
     if (text[0] == '/')
         return false;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t slash = text.find('/', start);
-        if (slash == std::string::npos)
-            slash = text.size();
-        if (text.compare(start, slash - start, "..") == 0)
+    for (const std::string& part : splitAtSlashes(text)) {
+        if (part == "..")
             return false;
-        start = slash + 1;
     }
     return true;
 }

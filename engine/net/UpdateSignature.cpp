@@ -1,6 +1,8 @@
 #include "net/UpdateSignature.h"
 
 #include "services/CryptoBase64.h"
+#include "services/LKCrypto.h"
+#include "services/OpenSSLPointers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,18 +18,6 @@
 namespace lark::net {
 
 namespace {
-
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 std::mutex& keyMutex()
 {
@@ -95,8 +85,8 @@ std::string UpdateSignature::signedMessage(const std::string& version, const std
 
 std::string UpdateSignature::fileSHA256(const std::string& path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+    crypto::File file(std::fopen(path.c_str(), "rb"));
+    crypto::DigestContext context(EVP_MD_CTX_new());
     if (!file || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return std::string();
     std::vector<unsigned char> buffer(1 << 16);
@@ -106,13 +96,8 @@ std::string UpdateSignature::fileSHA256(const std::string& path)
     unsigned char digest[32];
     if (std::ferror(file.get()) || EVP_DigestFinal_ex(context.get(), digest, nullptr) != 1)
         return std::string();
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
+    std::unique_ptr<char[]> hex(extra::LKCrypto::bin2hex(digest, sizeof digest));
+    return hex.get();
 }
 
 bool UpdateSignature::parseSignature(const std::string& text, unsigned char signature[kSignatureBytes])
@@ -128,9 +113,8 @@ bool UpdateSignature::parsePublicKey(const std::string& text, unsigned char key[
 bool UpdateSignature::verify(
     const unsigned char key[kPublicKeyBytes], const std::string& message, const unsigned char signature[kSignatureBytes])
 {
-    std::unique_ptr<EVP_PKEY, KeyDeleter> publicKey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, kPublicKeyBytes));
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+    crypto::Key publicKey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, kPublicKeyBytes));
+    crypto::DigestContext context(EVP_MD_CTX_new());
     if (!publicKey || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
         return false;
     return EVP_DigestVerify(context.get(), signature, kSignatureBytes,

@@ -4,6 +4,7 @@
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 #include "services/CryptoBase64.h"
+#include "services/OpenSSLPointers.h"
 
 #include <climits>
 #include <cstdio>
@@ -48,18 +49,6 @@ void toHex(const unsigned char* input, size_t length, char* output)
     output[2 * length] = '\0';
 }
 
-struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 using XXTEAFunction = unsigned char* (*)(const unsigned char*, xxtea_long, const unsigned char*, xxtea_long,
     xxtea_long*);
 
@@ -87,7 +76,7 @@ int LKCrypto::cryptAES256(bool isDecrypt, unsigned char* input, int inputLength,
     if (keyLength > 0)
         std::memcpy(fullKey, key, keyLength < kAESKeyBytes ? keyLength : kAESKeyBytes);
 
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+    crypto::CipherContext context(EVP_CIPHER_CTX_new());
     if (!context
         || EVP_CipherInit_ex(context.get(), EVP_aes_256_ecb(), nullptr, fullKey, nullptr, isDecrypt ? 0 : 1) != 1)
         return 0;
@@ -110,8 +99,8 @@ bool LKCrypto::MD5File(const char* path, unsigned char* output)
 {
     if (!path || !output)
         return false;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+    crypto::File file(std::fopen(path, "rb"));
+    crypto::DigestContext context(EVP_MD_CTX_new());
     if (!file || !context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
         return false;
     unsigned char buffer[1024];

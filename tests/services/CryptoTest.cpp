@@ -20,15 +20,11 @@ using lark::extra::LKCrypto;
 
 namespace {
 
-std::string hex(const std::string& bytes)
+std::string hex(std::string bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    std::unique_ptr<char[]> text(
+        LKCrypto::bin2hex(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())));
+    return text.get();
 }
 
 std::string unhex(const std::string& text)

@@ -1,6 +1,7 @@
 #include "HttpPeer.h"
 
 #include "services/CryptoBase64.h"
+#include "services/LKCrypto.h"
 
 #include <fstream>
 #include <sstream>
@@ -72,13 +73,10 @@ std::vector<RecordedRequest> HttpPeer::requests() const
 
 std::string HttpPeer::hex(const std::string& bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    std::string copy = bytes;
+    std::unique_ptr<char[]> text(
+        extra::LKCrypto::bin2hex(reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size())));
+    return text.get();
 }
 
 } // namespace lark::testing
