@@ -230,6 +230,12 @@ TEST_F(AssetsManagerTest, CheckComparesTheVersionTextByteForByte)
     EXPECT_EQ(updater->getVersion(), "");
     EXPECT_TRUE(updater->checkUpdate());
 
+    // An unchanged version never puts a relative storage path among the search paths.
+    settings()->setStringForKey("current-version-code", "v2\n");
+    AssetsManager relative(peer.url("/pkg.zip").c_str(), peer.url("/version").c_str(), "updates");
+    EXPECT_FALSE(relative.checkUpdate());
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->getSearchPaths(), Strings({ storage, "res/" }));
+
     // Connection time-out 0 stays 0 to the scripts, though the check never waits long.
     EXPECT_EQ(updater->getConnectionTimeout(), 0u);
     updater->setConnectionTimeout(3);
