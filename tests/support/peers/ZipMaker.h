@@ -12,9 +12,9 @@ namespace lark::testing {
 // Writes the archive to the path; false when the script fails.
 inline bool makeZip(const std::string& path, const std::string& entries)
 {
-    const std::string spec = path + ".json";
-    std::ofstream(spec) << entries;
-    return runPeerScript("make_zip.py", { spec, path }) == 0;
+    const std::string list = path + ".json";
+    std::ofstream(list) << entries;
+    return runPeerScript("make_zip.py", { list, path }) == 0;
 }
 
 } // namespace lark::testing

@@ -13,7 +13,6 @@ test that started it). ROUTES.json maps a path (the query left out) to an answer
      "echo": true,                         the body is the request's log line
      "gzip": true,                         gzip the body when the request accepts gzip
      "trickle": [bytes, milliseconds],     send the body that many bytes at a time, pausing between
-     "length": n,                          announce this Content-Length whatever the body holds
      "chunked": true}                      send the body chunked, with no length announced
 
 "{port}" in header values and text bodies becomes the peer's port. A path that is not in the
@@ -92,7 +91,7 @@ def main():
             if chunked:
                 self.send_header("Transfer-Encoding", "chunked")
             else:
-                self.send_header("Content-Length", str(route.get("length", len(payload))))
+                self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             if self.command == "HEAD":
                 return

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a zip archive from a JSON list of entries, in order:
 
-    python3 make_zip.py SPEC.json OUT.zip
+    python3 make_zip.py ENTRIES.json OUT.zip
 
 Each entry: {"name": "img/a.png",          stored exactly as given ("../x", "/x" and the like too)
              "text": "..." | "hex": "00ff" | "size": n (n bytes of "x"),
