@@ -92,6 +92,22 @@ bool readWholeFile(const std::string& path, std::string& bytes, size_t cap)
     return ok;
 }
 
+std::string packageIn(const std::string& folder)
+{
+    return folder + kTemporaryPackage;
+}
+
+std::string signatureIn(const std::string& folder)
+{
+    return packageIn(folder) + kSignatureSuffix;
+}
+
+void removePackageIn(const std::string& folder)
+{
+    std::remove(packageIn(folder).c_str());
+    std::remove(signatureIn(folder).c_str());
+}
+
 std::string withSlash(const char* path)
 {
     std::string text = path ? path : "";
@@ -107,8 +123,10 @@ LKScriptEngineProtocol* scriptEngine()
 
 } // namespace
 
-// What the worker needs of the settings, read on the main thread before it starts.
+// What the worker needs of the manager and the settings, read on the main thread before it starts:
+// the scripts may change the manager's own while it runs.
 struct AssetsManager::WorkerSettings {
+    std::string storagePath;
     std::string version;
     std::string downloadedVersion;
     std::string packageUrl;
@@ -199,22 +217,17 @@ bool AssetsManager::createDirectory(const char* path)
 
 void AssetsManager::setSearchPath()
 {
+    putFirstAmongSearchPaths(m_storagePath);
+}
+
+void AssetsManager::putFirstAmongSearchPaths(const std::string& folder)
+{
     LKFileUtils* files = LKFileUtils::sharedFileUtils();
     std::vector<std::string> paths = files->getSearchPaths();
-    if (!paths.empty() && paths.front() == m_storagePath)
+    if (!paths.empty() && paths.front() == folder)
         return;
-    paths.insert(paths.begin(), m_storagePath);
+    paths.insert(paths.begin(), folder);
     files->setSearchPaths(paths);
-}
-
-std::string AssetsManager::temporaryPackagePath() const
-{
-    return m_storagePath + kTemporaryPackage;
-}
-
-std::string AssetsManager::temporarySignaturePath() const
-{
-    return temporaryPackagePath() + kSignatureSuffix;
 }
 
 bool AssetsManager::isStoragePathUsable() const
@@ -309,6 +322,7 @@ void AssetsManager::startWorker()
     if (m_worker.joinable())
         m_worker.join();
     auto settings = std::make_shared<WorkerSettings>();
+    settings->storagePath = m_storagePath;
     settings->version = m_version;
     settings->downloadedVersion = m_downloadedVersion;
     settings->packageUrl = m_packageUrl;
@@ -333,13 +347,13 @@ void AssetsManager::run(const WorkerSettings& settings)
 {
     // A package recorded as downloaded but gone from the folder is fetched again.
     struct stat info;
-    const bool onDisk = ::stat(temporaryPackagePath().c_str(), &info) == 0;
+    const bool onDisk = ::stat(packageIn(settings.storagePath).c_str(), &info) == 0;
     if (settings.downloadedVersion != settings.version || !onDisk) {
         if (!download(settings))
             return;
         if (!settings.publicKey.empty() && !verifySignature(settings))
             return;
-        m_helper->post(Helper::kRecordDownloadedVersion, 0, settings.version);
+        m_helper->post(Helper::kRecordDownloadedVersion, 0, settings.version, settings.storagePath);
     } else if (m_curl) {
         // The package is on disk already; the check's transfer is not needed.
         curl_easy_cleanup(easy(m_curl));
@@ -349,19 +363,20 @@ void AssetsManager::run(const WorkerSettings& settings)
     if (!settings.publicKey.empty() && !verifySignature(settings))
         return;
     std::string why;
-    if (!net::PackageUnpacker::unpack(temporaryPackagePath(), m_storagePath, settings.limits, &why, &m_stopping)) {
+    if (!net::PackageUnpacker::unpack(
+            packageIn(settings.storagePath), settings.storagePath, settings.limits, &why, &m_stopping)) {
         LKLog("update: the package cannot be unpacked: %s", why.c_str());
         queueError(kUncompress);
         return;
     }
-    m_helper->post(Helper::kSucceeded, 0, settings.version);
+    m_helper->post(Helper::kSucceeded, 0, settings.version, settings.storagePath);
 }
 
 bool AssetsManager::download(const WorkerSettings& settings)
 {
     CURL* curl = easy(m_curl);
     m_curl = nullptr;
-    FILE* file = openForWriting(temporaryPackagePath());
+    FILE* file = openForWriting(packageIn(settings.storagePath));
     if (!file) {
         curl_easy_cleanup(curl);
         queueError(kCreateFile);
@@ -404,7 +419,7 @@ bool AssetsManager::download(const WorkerSettings& settings)
     curl_easy_cleanup(curl);
     if (result == CURLE_HTTP_RETURNED_ERROR || result == CURLE_WRITE_ERROR) {
         LKLog("update: the package's signature is missing (%s)", curl_easy_strerror(result));
-        dropPackage();
+        removePackageIn(settings.storagePath);
         queueError(kUncompress);
         return false;
     }
@@ -413,7 +428,7 @@ bool AssetsManager::download(const WorkerSettings& settings)
         queueError(kNetwork);
         return false;
     }
-    if (!writeWholeFile(temporarySignaturePath(), signature)) {
+    if (!writeWholeFile(signatureIn(settings.storagePath), signature)) {
         queueError(kCreateFile);
         return false;
     }
@@ -423,20 +438,15 @@ bool AssetsManager::download(const WorkerSettings& settings)
 bool AssetsManager::verifySignature(const WorkerSettings& settings)
 {
     std::string signature;
-    if (readWholeFile(temporarySignaturePath(), signature, kSignatureCap)
-        && net::UpdateSignature::verifyPackage(settings.publicKey, settings.version, temporaryPackagePath(), signature))
+    if (readWholeFile(signatureIn(settings.storagePath), signature, kSignatureCap)
+        && net::UpdateSignature::verifyPackage(
+            settings.publicKey, settings.version, packageIn(settings.storagePath), signature))
         return true;
     LKLog("update: the package's signature is missing or does not match; the package is dropped");
-    dropPackage();
+    removePackageIn(settings.storagePath);
     m_helper->post(Helper::kForgetDownloadedVersion, 0);
     queueError(kUncompress);
     return false;
-}
-
-void AssetsManager::dropPackage()
-{
-    std::remove(temporaryPackagePath().c_str());
-    std::remove(temporarySignaturePath().c_str());
 }
 
 int AssetsManager::onProgress(void* manager, long long dltotal, long long dlnow, long long, long long)
@@ -479,10 +489,10 @@ void AssetsManager::Helper::detach()
     }
 }
 
-void AssetsManager::Helper::post(Kind kind, int value, const std::string& version)
+void AssetsManager::Helper::post(Kind kind, int value, const std::string& version, const std::string& folder)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.push_back({ kind, value, version });
+    m_messages.push_back({ kind, value, version, folder });
 }
 
 void AssetsManager::Helper::sendEvent(const char* event)
@@ -510,8 +520,9 @@ void AssetsManager::Helper::update(float)
         settings->setStringForKey(kCurrentVersionKey, message.version);
         settings->setStringForKey(kDownloadedVersionKey, "");
         settings->flush();
-        m_manager->setSearchPath();
-        m_manager->dropPackage();
+        // The folder the package went into, whatever the storage path is now.
+        putFirstAmongSearchPaths(message.folder);
+        removePackageIn(message.folder);
         sendEvent("success");
         break;
     case kRecordDownloadedVersion:

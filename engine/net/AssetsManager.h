@@ -79,10 +79,6 @@ public:
     // Puts the storage path first among the resource search paths (unless it is first already).
     void setSearchPath();
 
-    // The package and its signature while they wait in the storage folder.
-    std::string temporaryPackagePath() const;
-    std::string temporarySignaturePath() const;
-
     class Helper;
 
     AssetsManager(const AssetsManager&) = delete;
@@ -95,7 +91,7 @@ private:
     void run(const WorkerSettings& settings);
     bool download(const WorkerSettings& settings);
     bool verifySignature(const WorkerSettings& settings);
-    void dropPackage();
+    static void putFirstAmongSearchPaths(const std::string& folder);
     bool isStoragePathUsable() const;
     bool refusesScheme(const std::string& url, const char* what) const;
     void queueError(int code);
@@ -134,7 +130,9 @@ public:
     explicit Helper(AssetsManager* manager);
     ~Helper() override;
 
-    void post(Kind kind, int value, const std::string& version = std::string());
+    // The version and the storage folder the worker used, for the kinds that need them.
+    void post(Kind kind, int value, const std::string& version = std::string(),
+        const std::string& folder = std::string());
     void update(float dt) override;
     // The manager is going: nothing more reaches it.
     void detach();
@@ -144,6 +142,7 @@ private:
         Kind kind;
         int value;
         std::string version;
+        std::string folder;
     };
 
     void sendEvent(const char* event);

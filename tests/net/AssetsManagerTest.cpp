@@ -167,6 +167,21 @@ TEST_F(AssetsManagerTest, AnHttpsUpdateInstallsThePackage)
     EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/version" }));
 }
 
+TEST_F(AssetsManagerTest, ARunningUpdateKeepsTheStoragePathItStartedWith)
+{
+    HttpPeer peer(routes("v2", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    const std::string other = folder.makeFolder("other") + "/";
+    updater->setStoragePath(other.c_str());
+    EXPECT_EQ(outcome(), Strings({ "success" }));
+    EXPECT_EQ(read(storage + "img/a.png"), "new picture");
+    EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip"));
+    EXPECT_FALSE(exists(other + "img"));
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->getSearchPaths(), Strings({ storage, "res/" }));
+}
+
 TEST_F(AssetsManagerTest, WhatUpdateDoesBeforeAnyTransfer)
 {
     HttpPeer peer(routes("v2\n", folder / "good.zip"), HttpPeer::kTLS);
