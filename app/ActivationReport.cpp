@@ -1,5 +1,6 @@
 #include "ActivationReport.h"
 
+#include "net/CurlSetup.h"
 #include "platform/LKUserDefault.h"
 
 #include <curl/curl.h>
@@ -20,10 +21,11 @@ void performRequest(std::string url)
     CURL* curl = curl_easy_init();
     if (!curl)
         return;
+    // The engine's shared set-up; the report itself goes over plain http.
+    lark::net::CurlSetup::applyTo(curl, nullptr);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 3L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
     // Nothing observes the outcome.
@@ -52,8 +54,7 @@ bool ActivationReport::sendOnce(const std::string& host, const std::string& adve
         return false;
     bool started = false;
     if (!host.empty()) {
-        static const bool s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (s_curlReady) {
+        if (lark::net::CurlSetup::start()) {
             m_request = std::thread(performRequest, reportURL(host, advertisingId));
             started = true;
         }

@@ -96,3 +96,24 @@ foreach(client_module velatro_lib RichBox)
   target_sources(lark PRIVATE ${client_outputs})
 endforeach()
 target_include_directories(lark PRIVATE ${lark_bind_client_dir})
+
+# The network, update and crypto units: one generator run per unit, each with its module list.
+function(lark_bind_net_unit module list)
+  set(outputs ${lark_bind_out}/lbind_${module}_types.h ${lark_bind_out}/lbind_${module}_open.cpp)
+  foreach(decl ${ARGN})
+    get_filename_component(unit ${decl} NAME_WE)
+    list(APPEND outputs ${lark_bind_out}/lbind_${module}_${unit}.cpp)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module ${module} --list ${list}
+            --chunk ${lark_bind_dir}/net/after_open.lua --out ${lark_bind_out} ${ARGN}
+    DEPENDS ${lark_bind_dir}/lbindgen.py ${list} ${lark_bind_dir}/net/after_open.lua ${ARGN}
+    COMMENT "Generating the Lua bindings of ${module}"
+    VERBATIM)
+  target_sources(lark PRIVATE ${outputs})
+endfunction()
+lark_bind_net_unit(lark_extra_luabinding ${lark_bind_dir}/net/extra.list ${lark_bind_dir}/net/extra.lbind)
+lark_bind_net_unit(ExtensionsAssetsManager ${lark_bind_dir}/net/assets.list ${lark_bind_dir}/net/assets.lbind)
+lark_bind_net_unit(lark_httprequest_luabinding ${lark_bind_dir}/net/httprequest.list
+                   ${lark_bind_dir}/net/httprequest.lbind)

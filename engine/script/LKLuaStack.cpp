@@ -13,6 +13,7 @@
 #include "script/LKLuaSnapshot.h"
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
+#include "script/lbind_NetServices.h"
 #include "script/lbindfix.h"
 
 #include <atomic>
@@ -175,10 +176,10 @@ const lua_CFunction kOpeners[] = {
     installLoadChunksFromZIP,
     luaopen_snapshot, // the global LKLuaStackSnapshot
     // luaopen_LKPhysicsWorld_luabinding
-    // luaopen_lark_extra_luabinding
+    luaopen_lark_extra_luabinding,
     luaopen_CZHelperFunc_luabinding,
-    // luaopen_ExtensionsAssetsManager
-    // luaopen_lark_httprequest_luabinding
+    luaopen_ExtensionsAssetsManager,
+    luaopen_lark_httprequest_luabinding,
     // lbind_web_socket_open
     luaopen_lua_extensions,
 };

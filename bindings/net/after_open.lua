@@ -1,0 +1,1 @@
+-- Nothing runs after the network, update and crypto units open.

@@ -1,0 +1,550 @@
+#include "net/AssetsManager.h"
+
+#include "base/LKFileUtils.h"
+#include "net/CurlSetup.h"
+#include "net/NetSettings.h"
+#include "net/PackageUnpacker.h"
+#include "net/UpdateSignature.h"
+#include "platform/LKCommon.h"
+#include "platform/LKUserDefault.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScheduler.h"
+#include "scene/LKScriptSupport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace lark::extension {
+
+namespace {
+
+const char* const kCurrentVersionKey = "current-version-code";
+const char* const kDownloadedVersionKey = "downloaded-version-code";
+const char* const kTemporaryPackage = "lark-update-temp-package.zip";
+const char* const kSignatureSuffix = ".sig";
+constexpr long kVersionFileSeconds = 10;
+// A signature is 88 characters of base64; anything much larger is not one.
+constexpr size_t kSignatureCap = 4096;
+
+CURL* easy(void* handle)
+{
+    return static_cast<CURL*>(handle);
+}
+
+size_t appendToString(char* data, size_t size, size_t count, void* text)
+{
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+size_t appendCapped(char* data, size_t size, size_t count, void* text)
+{
+    auto* out = static_cast<std::string*>(text);
+    if (out->size() + size * count > kSignatureCap)
+        return 0;
+    out->append(data, size * count);
+    return size * count;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+}
+
+// Creates or truncates a file of the storage folder for writing, never through a link.
+FILE* openForWriting(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = openForWriting(path);
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, size_t cap)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[1024];
+    size_t got;
+    bytes.clear();
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= cap)
+        bytes.append(buffer, got);
+    const bool ok = !std::ferror(file) && bytes.size() <= cap;
+    std::fclose(file);
+    return ok;
+}
+
+std::string packageIn(const std::string& folder)
+{
+    return folder + kTemporaryPackage;
+}
+
+std::string signatureIn(const std::string& folder)
+{
+    return packageIn(folder) + kSignatureSuffix;
+}
+
+void removePackageIn(const std::string& folder)
+{
+    std::remove(packageIn(folder).c_str());
+    std::remove(signatureIn(folder).c_str());
+}
+
+std::string withSlash(const char* path)
+{
+    std::string text = path ? path : "";
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
+
+LKScriptEngineProtocol* scriptEngine()
+{
+    return LKScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
+} // namespace
+
+// What the worker needs of the manager and the settings, read on the main thread before it starts:
+// the scripts may change the manager's own while it runs.
+struct AssetsManager::WorkerSettings {
+    std::string storagePath;
+    std::string version;
+    std::string downloadedVersion;
+    std::string packageUrl;
+    std::string publicKey;
+    long lowSpeedLimit;
+    long lowSpeedTime;
+    net::UnpackLimits limits;
+};
+
+AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
+    : m_storagePath(withSlash(storagePath))
+    , m_packageUrl(packageUrl ? packageUrl : "")
+    , m_versionFileUrl(versionFileUrl ? versionFileUrl : "")
+    , m_curl(nullptr)
+    , m_helper(new Helper(this))
+    , m_workerRunning(false)
+    , m_stopping(false)
+    , m_connectionTimeout(0)
+    , m_scriptHandler(0)
+    , m_lastProgress(-1)
+{
+}
+
+AssetsManager::~AssetsManager()
+{
+    m_stopping = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_curl)
+        curl_easy_cleanup(easy(m_curl));
+    m_helper->detach();
+    m_helper->release();
+    unregisterScriptHandler();
+}
+
+void AssetsManager::setPackageUrl(const char* packageUrl)
+{
+    if (packageUrl)
+        m_packageUrl = packageUrl;
+}
+
+void AssetsManager::setVersionFileUrl(const char* versionFileUrl)
+{
+    if (versionFileUrl)
+        m_versionFileUrl = versionFileUrl;
+}
+
+void AssetsManager::setStoragePath(const char* storagePath)
+{
+    if (storagePath)
+        m_storagePath = withSlash(storagePath);
+}
+
+std::string AssetsManager::getVersion()
+{
+    return LKUserDefault::sharedUserDefault()->getStringForKey(kCurrentVersionKey);
+}
+
+void AssetsManager::deleteVersion()
+{
+    LKUserDefault::sharedUserDefault()->setStringForKey(kCurrentVersionKey, "");
+}
+
+void AssetsManager::registerScriptHandler(int handler)
+{
+    unregisterScriptHandler();
+    m_scriptHandler = handler;
+}
+
+void AssetsManager::unregisterScriptHandler()
+{
+    if (m_scriptHandler) {
+        if (LKScriptEngineProtocol* engine = scriptEngine())
+            engine->removeScriptHandler(m_scriptHandler);
+    }
+    m_scriptHandler = 0;
+}
+
+bool AssetsManager::createDirectory(const char* path)
+{
+    if (!path)
+        return false;
+    if (mkdir(path, 0700) == 0)
+        return true;
+    struct stat info;
+    return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void AssetsManager::setSearchPath()
+{
+    putFirstAmongSearchPaths(m_storagePath);
+}
+
+void AssetsManager::putFirstAmongSearchPaths(const std::string& folder)
+{
+    LKFileUtils* files = LKFileUtils::sharedFileUtils();
+    std::vector<std::string> paths = files->getSearchPaths();
+    if (!paths.empty() && paths.front() == folder)
+        return;
+    paths.insert(paths.begin(), folder);
+    files->setSearchPaths(paths);
+}
+
+bool AssetsManager::isStoragePathUsable() const
+{
+    return !m_storagePath.empty() && m_storagePath[0] == '/';
+}
+
+bool AssetsManager::refusesScheme(const std::string& url, const char* what) const
+{
+    if (!net::CurlSetup::hasScheme(url, "http") || net::NetSettings::updateAllowsPlainHTTP())
+        return false;
+    LKLog("update refused: the %s is plain http, not https", what);
+    return true;
+}
+
+void AssetsManager::queueError(int code)
+{
+    m_helper->post(Helper::kError, code);
+}
+
+bool AssetsManager::checkUpdate()
+{
+    // The worker owns the transfer and the version while it runs.
+    if (m_workerRunning.load(std::memory_order_acquire) || m_versionFileUrl.empty())
+        return false;
+    if (refusesScheme(m_versionFileUrl, "version file URL")) {
+        queueError(kNetwork);
+        return false;
+    }
+    if (m_curl) {
+        curl_easy_cleanup(easy(m_curl));
+        m_curl = nullptr;
+    }
+    if (!net::CurlSetup::start() || !(m_curl = curl_easy_init()))
+        return false;
+    m_security = std::make_unique<net::TransferSecurity>(
+        net::TransferSecurity::fromSettings(!net::NetSettings::updateAllowsPlainHTTP()));
+
+    CURL* curl = easy(m_curl);
+    m_version.clear();
+    net::CurlSetup::applyTo(curl, m_security.get());
+    curl_easy_setopt(curl, CURLOPT_URL, m_versionFileUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToString);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_version);
+    // The main thread waits for this: never longer than 10 s in all.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+        m_connectionTimeout ? static_cast<long>(m_connectionTimeout) : kVersionFileSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kVersionFileSeconds);
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK) {
+        LKLog("update: the version file cannot be fetched: %s", curl_easy_strerror(result));
+        queueError(kNetwork);
+        curl_easy_cleanup(curl);
+        m_curl = nullptr;
+        return false;
+    }
+    if (m_version == getVersion()) {
+        queueError(kNoNewVersion);
+        if (isStoragePathUsable())
+            setSearchPath();
+        curl_easy_cleanup(curl);
+        m_curl = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void AssetsManager::update()
+{
+    if (m_workerRunning.load(std::memory_order_acquire) || m_versionFileUrl.empty()
+        || m_packageUrl.find(".zip") == std::string::npos)
+        return;
+    if (!isStoragePathUsable()) {
+        LKLog("update refused: the storage path is not an absolute path: \"%s\"", m_storagePath.c_str());
+        queueError(kCreateFile);
+        return;
+    }
+    if (refusesScheme(m_packageUrl, "package URL")) {
+        queueError(kNetwork);
+        return;
+    }
+    if (!checkUpdate())
+        return;
+    m_downloadedVersion = LKUserDefault::sharedUserDefault()->getStringForKey(kDownloadedVersionKey);
+    startWorker();
+}
+
+void AssetsManager::startWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    auto settings = std::make_shared<WorkerSettings>();
+    settings->storagePath = m_storagePath;
+    settings->version = m_version;
+    settings->downloadedVersion = m_downloadedVersion;
+    settings->packageUrl = m_packageUrl;
+    settings->publicKey = net::UpdateSignature::publicKey();
+    settings->lowSpeedLimit = net::NetSettings::updateLowSpeedLimit();
+    settings->lowSpeedTime = net::NetSettings::updateLowSpeedTime();
+    settings->limits = { net::NetSettings::updateMaxEntryBytes(), net::NetSettings::updateMaxTotalBytes() };
+    m_lastProgress = -1;
+    m_workerRunning = true;
+    try {
+        m_worker = std::thread([this, settings] {
+            run(*settings);
+            m_workerRunning.store(false, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        m_workerRunning = false;
+        queueError(kNetwork);
+    }
+}
+
+void AssetsManager::run(const WorkerSettings& settings)
+{
+    // A package recorded as downloaded but gone from the folder is fetched again.
+    struct stat info;
+    const bool onDisk = ::stat(packageIn(settings.storagePath).c_str(), &info) == 0;
+    if (settings.downloadedVersion != settings.version || !onDisk) {
+        if (!download(settings))
+            return;
+        if (!settings.publicKey.empty() && !verifySignature(settings))
+            return;
+        m_helper->post(Helper::kRecordDownloadedVersion, 0, settings.version, settings.storagePath);
+    } else if (m_curl) {
+        // The package is on disk already; the check's transfer is not needed.
+        curl_easy_cleanup(easy(m_curl));
+        m_curl = nullptr;
+    }
+    // Checked again right before unpacking, also for a package downloaded earlier.
+    if (!settings.publicKey.empty() && !verifySignature(settings))
+        return;
+    std::string why;
+    if (!net::PackageUnpacker::unpack(
+            packageIn(settings.storagePath), settings.storagePath, settings.limits, &why, &m_stopping)) {
+        LKLog("update: the package cannot be unpacked: %s", why.c_str());
+        queueError(kUncompress);
+        return;
+    }
+    m_helper->post(Helper::kSucceeded, 0, settings.version, settings.storagePath);
+}
+
+bool AssetsManager::download(const WorkerSettings& settings)
+{
+    CURL* curl = easy(m_curl);
+    m_curl = nullptr;
+    FILE* file = openForWriting(packageIn(settings.storagePath));
+    if (!file) {
+        curl_easy_cleanup(curl);
+        queueError(kCreateFile);
+        return false;
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, settings.packageUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimit);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTime);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    CURLcode result = curl_easy_perform(curl);
+    const bool closed = std::fclose(file) == 0;
+    if (result == CURLE_OK && !closed)
+        result = CURLE_WRITE_ERROR;
+    if (result != CURLE_OK) {
+        curl_easy_cleanup(curl);
+        LKLog("update: the package cannot be fetched: %s", curl_easy_strerror(result));
+        queueError(kNetwork);
+        return false;
+    }
+    if (settings.publicKey.empty()) {
+        curl_easy_cleanup(curl);
+        return true;
+    }
+
+    // The signature comes after the package, over the same connection when it can.
+    std::string signature;
+    const std::string signatureUrl = settings.packageUrl + kSignatureSuffix;
+    curl_easy_setopt(curl, CURLOPT_URL, signatureUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendCapped);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &signature);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (result == CURLE_HTTP_RETURNED_ERROR || result == CURLE_WRITE_ERROR) {
+        LKLog("update: the package's signature is missing (%s)", curl_easy_strerror(result));
+        removePackageIn(settings.storagePath);
+        queueError(kUncompress);
+        return false;
+    }
+    if (result != CURLE_OK) {
+        LKLog("update: the package's signature cannot be fetched: %s", curl_easy_strerror(result));
+        queueError(kNetwork);
+        return false;
+    }
+    if (!writeWholeFile(signatureIn(settings.storagePath), signature)) {
+        queueError(kCreateFile);
+        return false;
+    }
+    return true;
+}
+
+bool AssetsManager::verifySignature(const WorkerSettings& settings)
+{
+    std::string signature;
+    if (readWholeFile(signatureIn(settings.storagePath), signature, kSignatureCap)
+        && net::UpdateSignature::verifyPackage(
+            settings.publicKey, settings.version, packageIn(settings.storagePath), signature))
+        return true;
+    LKLog("update: the package's signature is missing or does not match; the package is dropped");
+    removePackageIn(settings.storagePath);
+    m_helper->post(Helper::kForgetDownloadedVersion, 0);
+    queueError(kUncompress);
+    return false;
+}
+
+int AssetsManager::onProgress(void* manager, long long dltotal, long long dlnow, long long, long long)
+{
+    auto* self = static_cast<AssetsManager*>(manager);
+    if (self->m_stopping.load())
+        return 1;
+    const int percent = dltotal > 0 ? static_cast<int>(static_cast<double>(dlnow) / static_cast<double>(dltotal) * 100.0) : 0;
+    // One event per change: the scripts hear one event a frame.
+    if (percent != self->m_lastProgress) {
+        self->m_lastProgress = percent;
+        self->m_helper->post(Helper::kProgress, percent);
+    }
+    return 0;
+}
+
+AssetsManager::Helper::Helper(AssetsManager* manager)
+    : m_manager(manager)
+    , m_scheduler(LKDirector::sharedDirector()->getScheduler())
+{
+    m_scheduler->retain();
+    m_scheduler->scheduleUpdateForTarget(this, 0, false);
+}
+
+AssetsManager::Helper::~Helper()
+{
+    if (m_scheduler)
+        m_scheduler->release();
+}
+
+void AssetsManager::Helper::detach()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_manager = nullptr;
+    m_messages.clear();
+    if (m_scheduler) {
+        m_scheduler->unscheduleUpdateForTarget(this);
+        m_scheduler->release();
+        m_scheduler = nullptr;
+    }
+}
+
+void AssetsManager::Helper::post(Kind kind, int value, const std::string& version, const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.push_back({ kind, value, version, folder });
+}
+
+void AssetsManager::Helper::sendEvent(const char* event)
+{
+    const int handler = m_manager->m_scriptHandler;
+    LKScriptEngineProtocol* engine = scriptEngine();
+    if (handler && engine)
+        engine->executeEvent(handler, event);
+}
+
+void AssetsManager::Helper::update(float)
+{
+    Message message;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_messages.empty() || !m_manager)
+            return;
+        message = m_messages.front();
+        m_messages.pop_front();
+    }
+    // The handler may delete the manager; the event is the last thing that uses it.
+    LKUserDefault* settings = LKUserDefault::sharedUserDefault();
+    switch (message.kind) {
+    case kSucceeded:
+        settings->setStringForKey(kCurrentVersionKey, message.version);
+        settings->setStringForKey(kDownloadedVersionKey, "");
+        settings->flush();
+        // The folder the package went into, whatever the storage path is now.
+        putFirstAmongSearchPaths(message.folder);
+        removePackageIn(message.folder);
+        sendEvent("success");
+        break;
+    case kRecordDownloadedVersion:
+        settings->setStringForKey(kDownloadedVersionKey, message.version);
+        settings->flush();
+        break;
+    case kForgetDownloadedVersion:
+        settings->setStringForKey(kDownloadedVersionKey, "");
+        settings->flush();
+        break;
+    case kProgress: {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", message.value);
+        sendEvent(text);
+        break;
+    }
+    case kError: {
+        static const char* const names[] = { "errorCreateFile", "errorNetwork", "errorNoNewVersion", "errorUncompress" };
+        sendEvent(message.value >= 0 && message.value <= kUncompress ? names[message.value] : "errorUnknown");
+        break;
+    }
+    }
+}
+
+} // namespace lark::extension

@@ -1,0 +1,455 @@
+// The resource updater end to end against the loopback peer: version check, download, signature,
+// unpacking, the settings it records and the events the script handler hears.
+
+#include "HttpPeer.h"
+#include "NetTestSupport.h"
+#include "UpdateSigner.h"
+#include "ZipMaker.h"
+
+#include "base/LKFileUtils.h"
+#include "net/AssetsManager.h"
+#include "net/NetSettings.h"
+#include "net/UpdateSignature.h"
+#include "platform/LKUserDefault.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using lark::LKUserDefault;
+using lark::extension::AssetsManager;
+using lark::testing::HttpPeer;
+
+namespace {
+
+constexpr int kHandler = 77;
+
+std::string read(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool exists(const std::string& path)
+{
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+class AssetsManagerTest : public lark::testing::NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        storage = folder.makeFolder("storage") + "/";
+        trustTestCA();
+        ASSERT_TRUE(lark::testing::makeZip(folder / "good.zip",
+            R"([{"name": "img/"}, {"name": "img/a.png", "text": "new picture"}, {"name": "notes.txt", "size": 200000}])"));
+        lark::LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
+    }
+
+    void TearDown() override
+    {
+        lark::net::UpdateSignature::setPublicKey("");
+        lark::LKFileUtils::purgeFileUtils();
+        NetTest::TearDown();
+    }
+
+    static void trustTestCA()
+    {
+        settings()->setStringForKey(lark::net::NetSettings::kExtraCAFileKey, lark::testing::TestCertificates::get().caFile);
+    }
+
+    static LKUserDefault* settings() { return LKUserDefault::sharedUserDefault(); }
+
+    // Routes serving the version text and a package file (and its signature file when given).
+    static std::string routes(const std::string& version, const std::string& package,
+        const std::string& signature = "", const std::string& extra = "")
+    {
+        std::string text = R"({"/version": {"body_hex": ")" + HttpPeer::hex(version) + R"("}, "/pkg.zip": {"body_file": ")"
+            + package + R"("})";
+        if (!signature.empty())
+            text += R"(, "/pkg.zip.sig": {"body_file": ")" + signature + R"("})";
+        return text + extra + "}";
+    }
+
+    std::unique_ptr<AssetsManager> manager(const HttpPeer& peer, const std::string& path = "")
+    {
+        auto made = std::make_unique<AssetsManager>(
+            peer.url("/pkg.zip").c_str(), peer.url("/version").c_str(), (path.empty() ? storage : path).c_str());
+        made->registerScriptHandler(kHandler);
+        return made;
+    }
+
+    // The handler's events so far, in order.
+    std::vector<std::string> events() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& call : engine->calls) {
+            if (call.name == "executeEvent" && call.a == kHandler)
+                texts.push_back(call.text);
+        }
+        return texts;
+    }
+
+    static bool isFinal(const std::string& event) { return event == "success" || event.rfind("error", 0) == 0; }
+
+    // Steps frames until the handler has heard its last event, then a few more.
+    std::vector<std::string> finalEvents()
+    {
+        EXPECT_TRUE(frameUntil([&] {
+            const auto all = events();
+            return !all.empty() && isFinal(all.back());
+        }));
+        for (int i = 0; i < 10; ++i)
+            frame();
+        return events();
+    }
+
+    // The events without the progress numbers, which only need to count up.
+    std::vector<std::string> outcome()
+    {
+        std::vector<std::string> kept;
+        int last = -1;
+        for (const std::string& event : finalEvents()) {
+            if (!event.empty() && std::isdigit(static_cast<unsigned char>(event[0]))) {
+                const int percent = std::stoi(event);
+                EXPECT_GE(percent, last);
+                EXPECT_LE(percent, 100);
+                last = percent;
+            } else {
+                kept.push_back(event);
+            }
+        }
+        return kept;
+    }
+
+    static std::vector<std::string> paths(const HttpPeer& peer)
+    {
+        std::vector<std::string> all;
+        for (const auto& request : peer.requests())
+            all.push_back(request.path);
+        return all;
+    }
+
+    TemporaryFolder folder;
+    std::string storage;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(AssetsManagerTest, AnHttpsUpdateInstallsThePackage)
+{
+    HttpPeer peer(routes("v2", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    const Strings all = finalEvents();
+    EXPECT_EQ(outcome(), Strings({ "success" }));
+    EXPECT_GT(all.size(), 1u); // progress came first
+    EXPECT_EQ(all[all.size() - 2], "100");
+    EXPECT_EQ(updater->getVersion(), "v2");
+    EXPECT_EQ(settings()->getStringForKey("current-version-code"), "v2");
+    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+    EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip"));
+    EXPECT_EQ(read(storage + "img/a.png"), "new picture");
+    // The storage folder is searched first, so its files shadow the bundle's.
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->getSearchPaths().front(), storage);
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->fullPathForFilename("img/a.png"), storage + "img/a.png");
+    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip" }));
+
+    // The same version again: nothing to do but to put the folder first again.
+    lark::LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
+    engine->calls.clear();
+    updater->update();
+    EXPECT_EQ(finalEvents(), Strings({ "errorNoNewVersion" }));
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->getSearchPaths(), Strings({ storage, "res/" }));
+    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/version" }));
+}
+
+TEST_F(AssetsManagerTest, ARunningUpdateKeepsTheStoragePathItStartedWith)
+{
+    HttpPeer peer(routes("v2", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    const std::string other = folder.makeFolder("other") + "/";
+    updater->setStoragePath(other.c_str());
+    EXPECT_EQ(outcome(), Strings({ "success" }));
+    EXPECT_EQ(read(storage + "img/a.png"), "new picture");
+    EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip"));
+    EXPECT_FALSE(exists(other + "img"));
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->getSearchPaths(), Strings({ storage, "res/" }));
+}
+
+TEST_F(AssetsManagerTest, WhatUpdateDoesBeforeAnyTransfer)
+{
+    HttpPeer peer(routes("v2\n", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    const struct {
+        const char* name;
+        std::string packageUrl;
+        std::string versionUrl;
+        std::string storagePath;
+        Strings events;
+    } cases[] = {
+        { "no .zip in the package URL", peer.url("/pkg.tar"), peer.url("/version"), storage, {} },
+        { "no version file URL", peer.url("/pkg.zip"), "", storage, {} },
+        { "empty storage path", peer.url("/pkg.zip"), peer.url("/version"), "", { "errorCreateFile" } },
+        { "relative storage path", peer.url("/pkg.zip"), peer.url("/version"), "updates", { "errorCreateFile" } },
+        { "plain http version file", peer.url("/pkg.zip"), "http://127.0.0.1:" + std::to_string(peer.port()) + "/version",
+            storage, { "errorNetwork" } },
+        { "plain http package", "http://127.0.0.1:" + std::to_string(peer.port()) + "/pkg.zip", peer.url("/version"),
+            storage, { "errorNetwork" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->calls.clear();
+        AssetsManager updater(c.packageUrl.c_str(), c.versionUrl.c_str(), c.storagePath.c_str());
+        updater.registerScriptHandler(kHandler);
+        updater.update();
+        for (int i = 0; i < 5; ++i)
+            frame();
+        EXPECT_EQ(events(), c.events);
+    }
+    EXPECT_TRUE(peer.requests().empty());
+}
+
+TEST_F(AssetsManagerTest, PlainHttpOnlyWithTheUnsafeSetting)
+{
+    HttpPeer peer(routes("v3", folder / "good.zip"));
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    EXPECT_FALSE(updater->checkUpdate());
+    EXPECT_EQ(finalEvents(), Strings({ "errorNetwork" }));
+    EXPECT_TRUE(peer.requests().empty());
+
+    settings()->setBoolForKey(lark::net::NetSettings::kUpdateAllowsPlainHTTPKey, true);
+    engine->calls.clear();
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "success" }));
+    EXPECT_EQ(updater->getVersion(), "v3");
+}
+
+TEST_F(AssetsManagerTest, CheckComparesTheVersionTextByteForByte)
+{
+    HttpPeer peer(routes("v2\n", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    settings()->setStringForKey("current-version-code", "v2");
+    EXPECT_TRUE(updater->checkUpdate()); // the line break counts
+    settings()->setStringForKey("current-version-code", "v2\n");
+    EXPECT_FALSE(updater->checkUpdate());
+    EXPECT_EQ(finalEvents(), Strings({ "errorNoNewVersion" }));
+    updater->deleteVersion();
+    EXPECT_EQ(updater->getVersion(), "");
+    EXPECT_TRUE(updater->checkUpdate());
+
+    // An unchanged version never puts a relative storage path among the search paths.
+    settings()->setStringForKey("current-version-code", "v2\n");
+    AssetsManager relative(peer.url("/pkg.zip").c_str(), peer.url("/version").c_str(), "updates");
+    EXPECT_FALSE(relative.checkUpdate());
+    EXPECT_EQ(lark::LKFileUtils::sharedFileUtils()->getSearchPaths(), Strings({ storage, "res/" }));
+
+    // Connection time-out 0 stays 0 to the scripts, though the check never waits long.
+    EXPECT_EQ(updater->getConnectionTimeout(), 0u);
+    updater->setConnectionTimeout(3);
+    EXPECT_EQ(updater->getConnectionTimeout(), 3u);
+}
+
+TEST_F(AssetsManagerTest, NetworkFailuresRecordNothing)
+{
+    HttpPeer peer(routes("v2", folder / "good.zip", "", R"(, "/missing.zip": {"status": 404})"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    lark::testing::RefusingPort refusing;
+    const struct {
+        const char* name;
+        std::string packageUrl;
+        std::string versionUrl;
+    } cases[] = {
+        { "version file unreachable", peer.url("/pkg.zip"), "https://127.0.0.1:" + std::to_string(refusing.port()) + "/v" },
+        { "version file missing", peer.url("/pkg.zip"), peer.url("/no-version") },
+        { "package missing", peer.url("/missing.zip"), peer.url("/version") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->calls.clear();
+        AssetsManager updater(c.packageUrl.c_str(), c.versionUrl.c_str(), storage.c_str());
+        updater.registerScriptHandler(kHandler);
+        updater.update();
+        EXPECT_EQ(outcome(), Strings({ "errorNetwork" }));
+        EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(updater.getVersion(), "");
+    }
+}
+
+TEST_F(AssetsManagerTest, AFailedUnpackIsRetriedWithoutDownloading)
+{
+    // The file comes before its folder.
+    ASSERT_TRUE(lark::testing::makeZip(folder / "bad.zip", R"([{"name": "img/a.png", "text": "x"}])"));
+    HttpPeer peer(routes("v2", folder / "bad.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
+    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "v2");
+    EXPECT_EQ(updater->getVersion(), "");
+    EXPECT_TRUE(exists(storage + "lark-update-temp-package.zip"));
+
+    engine->calls.clear();
+    updater->update();
+    EXPECT_EQ(finalEvents(), Strings({ "errorUncompress" }));
+    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/version" }));
+
+    // Once the package is gone from the folder, it is fetched again.
+    std::filesystem::remove(storage + "lark-update-temp-package.zip");
+    engine->calls.clear();
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
+    EXPECT_EQ(paths(peer).back(), "/pkg.zip");
+}
+
+TEST_F(AssetsManagerTest, ZipSlipPackagesWriteNothingOutside)
+{
+    ASSERT_TRUE(lark::testing::makeZip(folder / "slip.zip",
+        R"([{"name": "ok.txt", "text": "fine"}, {"name": "../escaped.txt", "text": "x"}])"));
+    HttpPeer peer(routes("v2", folder / "slip.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
+    EXPECT_FALSE(exists(folder / "escaped.txt"));
+    EXPECT_EQ(updater->getVersion(), "");
+}
+
+TEST_F(AssetsManagerTest, SignedPackagesNeedAMatchingSignature)
+{
+    const std::string privateKey = lark::tools::UpdateSigner::generatePrivateKey();
+    lark::net::UpdateSignature::setPublicKey(lark::tools::UpdateSigner::publicKeyOf(privateKey));
+    const std::string good = folder.write("good.sig", lark::tools::UpdateSigner::sign(privateKey, "v2", folder / "good.zip"));
+    const std::string otherVersion
+        = folder.write("other.sig", lark::tools::UpdateSigner::sign(privateKey, "v1", folder / "good.zip"));
+    const std::string garbage = folder.write("garbage.sig", "not a signature\n");
+    const struct {
+        const char* name;
+        std::string signature;
+        Strings outcome;
+    } cases[] = {
+        { "missing", "", { "errorUncompress" } },
+        { "for another version", otherVersion, { "errorUncompress" } },
+        { "not a signature", garbage, { "errorUncompress" } },
+        { "matching", good, { "success" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpPeer peer(routes("v2", folder / "good.zip", c.signature), HttpPeer::kTLS);
+        ASSERT_TRUE(peer.started());
+        engine->calls.clear();
+        auto updater = manager(peer);
+        updater->update();
+        EXPECT_EQ(outcome(), c.outcome);
+        EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/pkg.zip.sig" }));
+        const bool installed = c.outcome[0] == "success";
+        EXPECT_EQ(updater->getVersion(), installed ? "v2" : "");
+        EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+        // Unverified files do not stay; neither do installed ones.
+        EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip"));
+        EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip.sig"));
+        EXPECT_EQ(exists(storage + "img/a.png"), installed);
+    }
+}
+
+TEST_F(AssetsManagerTest, ADownloadedPackageIsCheckedAgainBeforeUnpacking)
+{
+    const std::string privateKey = lark::tools::UpdateSigner::generatePrivateKey();
+    lark::net::UpdateSignature::setPublicKey(lark::tools::UpdateSigner::publicKeyOf(privateKey));
+    // Left by an earlier run: the package, then swapped for another one.
+    std::filesystem::copy_file(folder / "good.zip", storage + "lark-update-temp-package.zip");
+    ASSERT_TRUE(lark::testing::makeZip(folder / "swapped.zip", R"([{"name": "evil.txt", "text": "x"}])"));
+    folder.write("storage/lark-update-temp-package.zip.sig",
+        lark::tools::UpdateSigner::sign(privateKey, "v2", folder / "swapped.zip"));
+    settings()->setStringForKey("downloaded-version-code", "v2");
+    HttpPeer peer(routes("v2", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
+    EXPECT_EQ(paths(peer), Strings({ "/version" }));
+    EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip"));
+    EXPECT_FALSE(exists(storage + "img/a.png"));
+    // The next update downloads again.
+    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+}
+
+TEST_F(AssetsManagerTest, ProgressOfAnUnknownLengthIsZero)
+{
+    HttpPeer peer(R"({"/version": {"body": "v2"}, "/pkg.zip": {"body_file": ")" + folder / "good.zip"
+            + R"(", "chunked": true, "trickle": [4096, 1]}})",
+        HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    const Strings all = finalEvents();
+    ASSERT_EQ(all.back(), "success");
+    for (size_t i = 0; i + 1 < all.size(); ++i)
+        EXPECT_EQ(all[i], "0");
+}
+
+TEST_F(AssetsManagerTest, OneWorkerAtATimeAndDestructionStopsIt)
+{
+    HttpPeer peer(R"({"/version": {"body": "v2"}, "/pkg.zip": {"body": "x", "repeat": 10000000, "trickle": [1000, 5]}})",
+        HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    ASSERT_TRUE(frameUntil([&] { return events().size() >= 2; })); // progress is coming in
+    updater->update();
+    EXPECT_FALSE(updater->checkUpdate());
+    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip" }));
+
+    // Destroying it stops the download and drops what was queued; the handler is given back.
+    updater.reset();
+    const size_t heard = events().size();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(events().size(), heard);
+    EXPECT_NE(std::find(engine->removedHandlers.begin(), engine->removedHandlers.end(), kHandler),
+        engine->removedHandlers.end());
+    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+}
+
+TEST_F(AssetsManagerTest, HandlersPathsAndFolders)
+{
+    AssetsManager updater("https://127.0.0.1/pkg.zip", "https://127.0.0.1/version", "relative");
+    EXPECT_STREQ(updater.getStoragePath(), "relative/");
+    updater.setStoragePath("/abs/already/");
+    EXPECT_STREQ(updater.getStoragePath(), "/abs/already/");
+    updater.setStoragePath("");
+    EXPECT_STREQ(updater.getStoragePath(), "");
+    updater.setStoragePath(nullptr);
+    updater.setPackageUrl(nullptr);
+    EXPECT_STREQ(updater.getStoragePath(), "");
+    EXPECT_STREQ(updater.getPackageUrl(), "https://127.0.0.1/pkg.zip");
+    AssetsManager empty;
+    EXPECT_STREQ(empty.getPackageUrl(), "");
+    EXPECT_STREQ(empty.getStoragePath(), "");
+
+    updater.registerScriptHandler(1);
+    updater.registerScriptHandler(2);
+    EXPECT_EQ(engine->removedHandlers, std::vector<int>({ 1 }));
+    updater.unregisterScriptHandler();
+    EXPECT_EQ(engine->removedHandlers, std::vector<int>({ 1, 2 }));
+
+    const mode_t previous = umask(022);
+    EXPECT_TRUE(AssetsManager::createDirectory((folder / "made").c_str()));
+    EXPECT_TRUE(AssetsManager::createDirectory((folder / "made").c_str()));
+    umask(previous);
+    struct stat info;
+    ASSERT_EQ(stat((folder / "made").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    folder.write("file", "");
+    EXPECT_FALSE(AssetsManager::createDirectory((folder / "file").c_str()));
+    EXPECT_FALSE(AssetsManager::createDirectory((folder / "no/such").c_str()));
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "PeerProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lark::testing {
+
+namespace {
+
+std::vector<std::string> peerCommand(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = { LARK_TEST_PYTHON, std::string(LARK_TEST_PEERS_DIR) + "/" + script };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// Replaces the child with the program; never returns.
+[[noreturn]] void execute(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int waitFor(int pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int runProgram(const std::vector<std::string>& arguments)
+{
+    const int pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+        execute(arguments);
+    return waitFor(pid);
+}
+
+int runPeerScript(const std::string& script, const std::vector<std::string>& arguments)
+{
+    return runProgram(peerCommand(script, arguments));
+}
+
+PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& arguments)
+{
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(input[0]);
+        close(input[1]);
+        return;
+    }
+    const std::vector<std::string> command = peerCommand(script, arguments);
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        execute(command);
+    }
+    close(input[0]);
+    close(output[1]);
+    m_input = input[1];
+    if (m_pid < 0) {
+        close(output[0]);
+        return;
+    }
+    // The peer prints its port as soon as it listens; a peer that cannot start closes the pipe.
+    std::string line;
+    char c;
+    pollfd waiting = { output[0], POLLIN, 0 };
+    while (line.find('\n') == std::string::npos && poll(&waiting, 1, 30000) == 1) {
+        if (read(output[0], &c, 1) != 1)
+            break;
+        line += c;
+    }
+    close(output[0]);
+    if (line.compare(0, 5, "PORT ") == 0)
+        m_port = std::atoi(line.c_str() + 5);
+}
+
+PeerProcess::~PeerProcess()
+{
+    if (m_input >= 0)
+        close(m_input);
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitFor(m_pid);
+    }
+}
+
+} // namespace lark::testing
