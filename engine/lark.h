@@ -179,6 +179,7 @@
 #include "script/OCandCppHelper.h"
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
+#include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
 #include "ui/Layout.h"
 #include "ui/LayoutParameter.h"

@@ -219,6 +219,20 @@ void forget(lua_State* L, int index, void* address, bool engineObject)
     *static_cast<void**>(lua_touserdata(L, index)) = nullptr;
 }
 
+void setCollector(lua_State* L, const char* name, lua_CFunction collector)
+{
+    const std::string names[] = { name, std::string("const ") + name };
+    for (const std::string& typeName : names) {
+        lua_getfield(L, LUA_REGISTRYINDEX, typeName.c_str());
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, ".collector");
+            lua_pushcfunction(L, collector);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+}
+
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,
     void (*members)(lua_State*))
 {

@@ -152,6 +152,9 @@ template <class T> void mapType(const char* name)
     }
 }
 
+// Gives a usertype without a class (and its const twin) the collector of its value copies.
+void setCollector(lua_State* L, const char* name, lua_CFunction collector);
+
 // Registers a class table under its base and its members; false when the native class or
 // the base is not there yet.
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,
