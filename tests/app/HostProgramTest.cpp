@@ -304,6 +304,10 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
             { { 10, 10, 40, 120, 60 } } },
+        // The second scene's widget panel: its first button, tapped.
+        { "widgets", "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 240 36\n0.65 ended 1 240 36\n", "45",
+            { "starter: widgets", "starter: second scene", "starter: widget play 0", "starter: widget play 2" },
+            { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
