@@ -6,6 +6,7 @@
 // driver's work on the calls.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
+#include "SceneFrames.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -63,41 +64,11 @@ Layout* widgetTree(int* leaves)
     return root;
 }
 
-void run(LKDirector* director, LKScene* scene)
-{
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
-}
-
 // Frame and CPU figures of the running scene, calling the step before each frame.
 void report(LKDirector* director, LKScene* scene, const char* name, const std::function<void(int)>& step)
 {
-    glFinish();
-    const double frameSeconds = measure([&] {
-        for (int f = 0; f < kFrames; ++f) {
-            step(f);
-            director->drawScene();
-        }
-        glFinish();
-    });
-    glViewport(0, 0, 1, 1);
-    glFinish();
-    double cpuSeconds = 0;
-    for (int f = 0; f < kFrames; ++f) {
-        glFinish();
-        cpuSeconds += measure([&] {
-            step(f);
-            scene->visit();
-        });
-    }
-    glFinish();
-    glViewport(0, 0, kWidth, kHeight);
-    printf("%-52s frame %9.1f us   cpu %9.1f us\n", name, frameSeconds * 1e6 / kFrames,
-        cpuSeconds * 1e6 / kFrames);
+    const FrameFigures figures = measureFrames(director, scene, kFrames, kWidth, kHeight, step);
+    printf("%-52s frame %9.1f us   cpu %9.1f us\n", name, figures.frameMicroseconds, figures.cpuMicroseconds);
 }
 
 void widgets(LKDirector* director)
@@ -109,7 +80,7 @@ void widgets(LKDirector* director)
     Layout* root = widgetTree(&leaves);
     group->addWidget(root);
     scene->addChild(group);
-    run(director, scene);
+    runScene(director, scene);
     printf("%d widgets under %u layouts of %u, %u\n", leaves, 1 + root->getChildrenCount() * (1 + kFanOut),
         root->getChildrenCount(),
         static_cast<Widget*>(root->getChildren()->objectAtIndex(0))->getChildrenCount());
@@ -164,7 +135,7 @@ void nineSlices(LKDirector* director)
             LKPoint(static_cast<float>((i % 40) * 24 + 12), static_cast<float>((i / 40) * 25 + 12)));
         scene->addChild(sprites[i]);
     }
-    run(director, scene);
+    runScene(director, scene);
     // The cut and the placing of the parts alone; the frames below add the batch nodes' uploads.
     const double resizeSeconds = measure([&sprites] {
         for (int f = 0; f < kFrames; ++f) {

@@ -3,6 +3,8 @@
 
 #include "LuaStudioEventListener.h"
 
+#include "BindSupport.h"
+
 #include "base/LKDictionary.h"
 #include "script/lbind.h"
 #include "script/lbind_Studio.h"
@@ -110,14 +112,8 @@ int layoutParameterGetMargin(lua_State* L)
     return 1;
 }
 
-struct ManualFunction {
-    const char* cls;
-    const char* name;
-    lua_CFunction function;
-};
-
 // In the order of registration; the rows of classes that do not exist yet come with them.
-const ManualFunction kManualFunctions[] = {
+const bindgen::ManualFunction kManualFunctions[] = {
     { "Widget", "addTouchEventListener", widgetAddTouchEventListener },
     { "LayoutParameter", "setMargin", layoutParameterSetMargin },
     { "LayoutParameter", "getMargin", layoutParameterGetMargin },
@@ -127,14 +123,7 @@ const ManualFunction kManualFunctions[] = {
 
 int register_all_lark_studio_manual(lua_State* L)
 {
-    for (const ManualFunction& f : kManualFunctions) {
-        lua_pushstring(L, f.cls);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (lua_istable(L, -1)) {
-            lbind_function(L, f.name, f.function);
-        }
-        lua_pop(L, 1);
-    }
+    bindgen::addManualFunctions(L, kManualFunctions, sizeof(kManualFunctions) / sizeof(kManualFunctions[0]));
     return 0;
 }
 

@@ -152,6 +152,16 @@ template <class T> void mapType(const char* name)
     }
 }
 
+// A hand-written function put into a class table after the module that made the table.
+struct ManualFunction {
+    const char* cls;
+    const char* name;
+    lua_CFunction function;
+};
+
+// Adds each function to its class table, in order; a class whose table is missing is skipped.
+void addManualFunctions(lua_State* L, const ManualFunction* functions, size_t count);
+
 // Gives a usertype without a class (and its const twin) the collector of its value copies.
 void setCollector(lua_State* L, const char* name, lua_CFunction collector);
 

@@ -131,14 +131,7 @@ void LKClippingNode::visit()
     }
 
     LKStencilState saved;
-    saved.save();
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(layerMask);
-
-    GLboolean depthWriteMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
-    glDepthMask(GL_FALSE);
+    saved.beginWriting(layerMask);
 
     // Clear this layer's bit (set it, inverted) over the window, in the parent's space.
     glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
@@ -165,7 +158,7 @@ void LKClippingNode::visit()
     m_pStencil->visit();
     mxGLPopMatrix();
 
-    glDepthMask(depthWriteMask);
+    saved.endWriting();
 
     // The content shows where this layer's bit and every outer layer's bit are set.
     glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);

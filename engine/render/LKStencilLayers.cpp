@@ -61,6 +61,21 @@ void LKStencilState::save()
     glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
 }
 
+void LKStencilState::beginWriting(GLuint mask)
+{
+    save();
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(mask);
+    depthWriteMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
+    glDepthMask(GL_FALSE);
+}
+
+void LKStencilState::endWriting() const
+{
+    glDepthMask(depthWriteMask);
+}
+
 void LKStencilState::restore() const
 {
     glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));

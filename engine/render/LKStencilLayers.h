@@ -25,6 +25,12 @@ public:
 
 // The stencil state a clip changes, to be put back afterwards.
 struct LKStencilState {
+    // Saves the state, then turns the stencil test on with writes to the clip's bit only and
+    // depth writes off, for drawing the clip's shape.
+    void beginWriting(GLuint mask);
+    // Depth writes as they were before.
+    void endWriting() const;
+
     GLboolean enabled;
     GLint writeMask;
     GLint func;
@@ -33,6 +39,7 @@ struct LKStencilState {
     GLint fail;
     GLint passDepthFail;
     GLint passDepthPass;
+    GLboolean depthWriteMask;
 
     void save();
     void restore() const;

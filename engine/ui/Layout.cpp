@@ -40,6 +40,11 @@ bool sameRect(const LKRect& a, const LKRect& b)
         && a.size.height == b.size.height;
 }
 
+LinearLayoutParameter* linearParameterOf(Widget* widget)
+{
+    return dynamic_cast<LinearLayoutParameter*>(widget->getLayoutParameter(LAYOUT_PARAMETER_LINEAR));
+}
+
 RelativeLayoutParameter* relativeParameterOf(Widget* widget)
 {
     return dynamic_cast<RelativeLayoutParameter*>(widget->getLayoutParameter(LAYOUT_PARAMETER_RELATIVE));
@@ -130,7 +135,7 @@ void Layout::supplyLayoutParameter(Widget* child)
         break;
     case LAYOUT_LINEAR_VERTICAL:
     case LAYOUT_LINEAR_HORIZONTAL:
-        if (!dynamic_cast<LinearLayoutParameter*>(child->getLayoutParameter(LAYOUT_PARAMETER_LINEAR)))
+        if (!linearParameterOf(child))
             child->setLayoutParameter(LinearLayoutParameter::create());
         break;
     default:
@@ -353,13 +358,7 @@ void Layout::stencilClippingVisit()
         return;
     }
     LKStencilState saved;
-    saved.save();
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(mask);
-    GLboolean depthWriteMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
-    glDepthMask(GL_FALSE);
+    saved.beginWriting(mask);
 
     // Clear this layer's bit over the whole screen.
     glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
@@ -384,7 +383,7 @@ void Layout::stencilClippingVisit()
     _clippingStencil->visit();
     mxGLPopMatrix();
 
-    glDepthMask(depthWriteMask);
+    saved.endWriting();
     // The content shows where this bit and every outer clip's bit are set.
     glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -448,8 +447,7 @@ void Layout::doLinearVertical()
     LKARRAY_FOREACH(_widgetChildren, object)
     {
         Widget* child = static_cast<Widget*>(object);
-        auto* parameter
-            = dynamic_cast<LinearLayoutParameter*>(child->getLayoutParameter(LAYOUT_PARAMETER_LINEAR));
+        LinearLayoutParameter* parameter = linearParameterOf(child);
         if (!parameter)
             continue;
         const LKPoint anchor = child->getAnchorPoint();
@@ -481,8 +479,7 @@ void Layout::doLinearHorizontal()
     LKARRAY_FOREACH(_widgetChildren, object)
     {
         Widget* child = static_cast<Widget*>(object);
-        auto* parameter
-            = dynamic_cast<LinearLayoutParameter*>(child->getLayoutParameter(LAYOUT_PARAMETER_LINEAR));
+        LinearLayoutParameter* parameter = linearParameterOf(child);
         if (!parameter)
             continue;
         const LKPoint anchor = child->getAnchorPoint();
