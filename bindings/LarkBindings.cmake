@@ -37,6 +37,21 @@ add_custom_command(
   COMMENT "Generating the core Lua bindings"
   VERBATIM)
 
+# The resource reader unit (CZHelperFunc), a module of its own.
+set(lark_bind_czhelper_outputs ${lark_bind_out}/lbind_CZHelperFunc_luabinding_types.h
+    ${lark_bind_out}/lbind_CZHelperFunc_luabinding_open.cpp ${lark_bind_out}/lbind_CZHelperFunc_luabinding_czhelperfunc.cpp)
+add_custom_command(
+  OUTPUT ${lark_bind_czhelper_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module CZHelperFunc_luabinding
+          --list ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
+          --chunk ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua
+          --out ${lark_bind_out} ${lark_bind_dir}/extra/czhelperfunc.lbind
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
+          ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua ${lark_bind_dir}/extra/czhelperfunc.lbind
+  COMMENT "Generating the resource reader's Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_czhelper_outputs})
+
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})
 target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)

@@ -181,6 +181,7 @@
 #include "script/lbind_Lark.h"
 #include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
+#include "script/lbindtypes.h"
 #include "ui/Layout.h"
 #include "ui/LayoutParameter.h"
 #include "ui/RetainScope.h"

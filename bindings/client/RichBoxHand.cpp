@@ -72,11 +72,25 @@ RichBox* newBox()
     return box;
 }
 
+// The bytes from address to the end of the userdata at index; 0 when address lies outside it
+// (light userdata, or storage the userdata only points at, whose size nobody knows).
+size_t roomInBlock(lua_State* L, int index, const void* address)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !address)
+        return 0;
+    const auto* block = static_cast<const char*>(lua_touserdata(L, index));
+    const auto* at = static_cast<const char*>(address);
+    const size_t size = lua_objlen(L, index);
+    if (at < block || at >= block + size)
+        return 0;
+    return static_cast<size_t>(block + size - at);
+}
+
 // The text of count bytes at the userdata at index, read only within the userdata's own block.
 template <class Convert> int pushRawText(lua_State* L, int index, Convert convert)
 {
     void* data = lbind_touserdata(L, index, nullptr);
-    const size_t room = lua_type(L, index) == LUA_TUSERDATA ? lua_objlen(L, index) : 0;
+    const size_t room = roomInBlock(L, index, data);
     const int count = client::narrowed<int>(lua_tonumber(L, index + 1));
     std::string text;
     if (data && (count <= 0 || static_cast<size_t>(count) <= room))
@@ -93,7 +107,7 @@ template <class Convert> int pushRawText(lua_State* L, int index, Convert conver
 int lbind_RichBox_RichBox_new(lua_State* L)
 {
     checkClass(L, "RichBox", "new");
-    bindgen::pushobject(L, newBox(), "RichBox");
+    bindgen::pushnewobject(L, newBox(), "RichBox");
     return 1;
 }
 
@@ -108,7 +122,7 @@ int lbind_RichBox_RichBox_delete(lua_State* L)
 {
     RichBox* self = methodSelf<RichBox>(L, "RichBox", "delete");
     // Anything else that holds the box (a parent, the pool, a view) would be left dangling.
-    if (self->retainCount() > 1 || self->autoreleaseCount() > 0)
+    if (!bindgen::onlyscriptholds(L, 1, self))
         return lbind_error(L, "object still held in function 'delete'", nullptr);
     client::disown(L, 1);
     bindgen::forget(L, 1, lbind_tousertype(L, 1, nullptr), true);
@@ -232,8 +246,8 @@ int lbind_RichBox_ParamCommonObject_delete(lua_State* L)
     ParamCommonObject* self = methodSelf<ParamCommonObject>(L, "ParamCommonObject", "delete");
     if (self == ParamCommonObject::getInstance())
         return lbind_error(L, "the shared instance cannot be deleted in function 'delete'", nullptr);
-    bindgen::forget(L, 1, self, false);
-    delete self;
+    if (!bindgen::deletevalue(L, 1, self))
+        return lbind_error(L, "object still held in function 'delete'", nullptr);
     return 0;
 }
 

@@ -34,7 +34,7 @@ protected:
     static std::string mismatch(
         const std::string& function, int index, const std::string& actual, const std::string& expected)
     {
-        return argumentError(function, index, actual, expected);
+        return argumentError(function, index, actual, expected, "");
     }
 
     void expectCases(const std::vector<ScriptCase>& cases)

@@ -133,6 +133,8 @@ TEST_F(RichBoxModuleBindingsTest, BoxesFromLua)
         { "local b = RichBox:new() b:initWithString('$Text$=x') local h = b:calculateRealHeight() b:delete() "
           "return h > 0",
             "true" },
+        // The reference new hands over is the script's to give back with release.
+        { "local b = RichBox:new() b:release() return lbind.isnull(b)", "true" },
         { "local b = RichBox() b:initWithString('$Text$=x') return b:calculateRealHeight() > 0, lbind.type(b)",
             "true RichBox" },
         { "local b = RichBox:new_local() local s = LKScene:create() s:addChild(b) b:delete()",

@@ -45,4 +45,7 @@ struct Probe : ProbeFirst, ProbeBase {
     static int baseValueOf(ProbeBase* base) { return base ? base->baseValue : -1; }
 };
 
+struct ProbeTag {
+};
+
 } // namespace lark::testing
