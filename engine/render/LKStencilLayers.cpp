@@ -1,5 +1,7 @@
 #include "render/LKStencilLayers.h"
 
+#include "render/lkGLStateCache.h"
+
 namespace lark {
 
 namespace {
@@ -63,6 +65,8 @@ void LKStencilState::save()
 
 void LKStencilState::beginWriting(GLuint mask)
 {
+    // What was drawn before is drawn without this clip's stencil steps.
+    lkGLFlushQuads();
     save();
     glEnable(GL_STENCIL_TEST);
     glStencilMask(mask);
@@ -73,11 +77,15 @@ void LKStencilState::beginWriting(GLuint mask)
 
 void LKStencilState::endWriting() const
 {
+    // The clip's shape goes into the stencil before the test changes.
+    lkGLFlushQuads();
     glDepthMask(depthWriteMask);
 }
 
 void LKStencilState::restore() const
 {
+    // The clipped content is drawn under the clip's test.
+    lkGLFlushQuads();
     glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
     glStencilOp(
         static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail), static_cast<GLenum>(passDepthPass));

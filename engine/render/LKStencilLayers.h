@@ -23,7 +23,8 @@ public:
     static int currentLayer();
 };
 
-// The stencil state a clip changes, to be put back afterwards.
+// The stencil state a clip changes, to be put back afterwards. Each step first sends the quads
+// gathered so far, which belong under the state before it.
 struct LKStencilState {
     // Saves the state, then turns the stencil test on with writes to the clip's bit only and
     // depth writes off, for drawing the clip's shape.
