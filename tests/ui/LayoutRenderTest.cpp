@@ -3,9 +3,11 @@
 
 #include "render/LKClippingNode.h"
 #include "render/LKDrawNode.h"
+#include "render/LKSprite.h"
 #include "render/LKSpriteFrame.h"
 #include "render/LKSpriteFrameCache.h"
 #include "render/LKStencilLayers.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKLayer.h"
 #include "ui/Layout.h"
 
@@ -231,6 +233,36 @@ TEST_F(LayoutRenderTest, AMovedScissorLayoutClipsAtItsNewPlace)
     content->setPosition(LKPoint(-30, -30));
     frame = render(nullptr);
     expectProbes(frame, { { 10, 10, kBlack }, { 40, 40, kRed } });
+}
+
+TEST_F(LayoutRenderTest, GatheredSpritesDrawUnderTheirOwnClip)
+{
+    // Sprites of one texture gather into one run: the one before the clip, the clipped content and
+    // the one after it must each be drawn under the state that was current for it.
+    const RGBA cell = lark::testing::cellColour(0, 0);
+    for (LayoutClippingType type : { LAYOUT_CLIPPING_STENCIL, LAYOUT_CLIPPING_SCISSOR }) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(lkGLIsQuadGathering());
+        LKTexture2D* texture = lark::testing::makeCellTexture(1, 1, 64, 64);
+        auto sprite = [texture](float side, LKPoint position) {
+            LKSprite* sprite = LKSprite::createWithTexture(texture, LKRect(0, 0, side, side));
+            sprite->setAnchorPoint(LKPointZero);
+            sprite->setPosition(position);
+            return sprite;
+        };
+        LKScene* scene = LKScene::create();
+        scene->addChild(sprite(8, LKPoint(0, 0)));
+        Layout* clip = clipping(20, 20, type, LKPoint(20, 20));
+        clip->addNode(sprite(64, LKPoint(-20, -20)));
+        scene->addChild(clip);
+        scene->addChild(sprite(8, LKPoint(56, 56)));
+        Framebuffer frame = render(scene);
+        for (const Probe& p : std::initializer_list<Probe> {
+                 { 4, 4, cell }, { 30, 30, cell }, { 60, 60, cell }, { 10, 30, kBlack }, { 48, 48, kBlack } })
+            EXPECT_TRUE(rgbaNear(frame.at(p.x, p.y), p.colour, 8)) << "at " << p.x << "," << p.y;
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    }
 }
 
 } // namespace
