@@ -8,13 +8,14 @@
 // into shared draw calls or drawing each on its own (its draw calls then count under "cpu").
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
+#include "SceneFrames.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -90,12 +91,7 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
         sprites.push_back({ sprite, x, y, static_cast<float>(i % 7) - 3, static_cast<float>(i % 5) - 2,
             static_cast<float>(i % 3) + 1 });
     }
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
+    runScene(director, scene);
 
     // Whole frames, GPU included.
     glFinish();
@@ -141,7 +137,8 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
     glViewport(0, 0, kWidth, kHeight);
 
     printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f   send %7.1f ns/sprite/frame\n", name(mode), count,
-        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count, sendSeconds * 1e9 / s_frames / count);
+        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count,
+        sendSeconds * 1e9 / s_frames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 

@@ -134,14 +134,12 @@ void LKClippingNode::visit()
     saved.beginWriting(layerMask);
 
     // Clear this layer's bit (set it, inverted) over the window, in the parent's space.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
-    glStencilOp(m_bInverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    saved.drawInto(layerMask, m_bInverted);
     const LKSize winSize = LKDirector::sharedDirector()->getWinSize();
     lkDrawSolidRect(LKPointZero, LKPoint(winSize.width, winSize.height), lkColor4F { 1, 1, 1, 1 });
 
     // Write the stencil's shape into the bit.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
-    glStencilOp(m_bInverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    saved.drawInto(layerMask, !m_bInverted);
 
     if (m_fAlphaThreshold < 1.0f) {
         if (LKGLProgram* program
@@ -158,11 +156,8 @@ void LKClippingNode::visit()
     m_pStencil->visit();
     mxGLPopMatrix();
 
-    saved.endWriting();
-
     // The content shows where this layer's bit and every outer layer's bit are set.
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    saved.showContent(maskUpToHere);
     LKNode::visit();
 
     saved.restore();

@@ -75,11 +75,20 @@ void LKStencilState::beginWriting(GLuint mask)
     glDepthMask(GL_FALSE);
 }
 
-void LKStencilState::endWriting() const
+void LKStencilState::drawInto(GLuint mask, bool set) const
+{
+    lkGLFlushQuads();
+    glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
+    glStencilOp(set ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+}
+
+void LKStencilState::showContent(GLuint maskUpToHere) const
 {
     // The clip's shape goes into the stencil before the test changes.
     lkGLFlushQuads();
     glDepthMask(depthWriteMask);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
 void LKStencilState::restore() const

@@ -29,8 +29,11 @@ struct LKStencilState {
     // Saves the state, then turns the stencil test on with writes to the clip's bit only and
     // depth writes off, for drawing the clip's shape.
     void beginWriting(GLuint mask);
-    // Depth writes as they were before.
-    void endWriting() const;
+    // Whatever is drawn next sets the clip's bit (or clears it) and shows nothing.
+    void drawInto(GLuint mask, bool set) const;
+    // Depth writes as they were before; what is drawn next shows where the clip's bit and every
+    // outer clip's bit are set.
+    void showContent(GLuint maskUpToHere) const;
 
     GLboolean enabled;
     GLint writeMask;

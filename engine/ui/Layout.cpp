@@ -362,8 +362,7 @@ void Layout::stencilClippingVisit()
     saved.beginWriting(mask);
 
     // Clear this layer's bit over the whole screen.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
-    glStencilOp(GL_ZERO, GL_KEEP, GL_KEEP);
+    saved.drawInto(mask, false);
     mxGLMatrixMode(GL_MODELVIEW);
     mxGLPushMatrix();
     mxGLLoadIdentity();
@@ -377,17 +376,14 @@ void Layout::stencilClippingVisit()
     mxGLPopMatrix();
 
     // Set it where the layout's rectangle lies.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
-    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+    saved.drawInto(mask, true);
     mxGLPushMatrix();
     transform();
     _clippingStencil->visit();
     mxGLPopMatrix();
 
-    saved.endWriting();
     // The content shows where this bit and every outer clip's bit are set.
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    saved.showContent(maskUpToHere);
     LKNode::visit();
 
     saved.restore();
