@@ -14,8 +14,8 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -137,8 +137,7 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
     glViewport(0, 0, kWidth, kHeight);
 
     printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f   send %7.1f ns/sprite/frame\n", name(mode), count,
-        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count,
-        sendSeconds * 1e9 / s_frames / count);
+        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count, sendSeconds * 1e9 / s_frames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 
