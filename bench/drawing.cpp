@@ -4,6 +4,7 @@
 // scene's visit with a 1 x 1 viewport, which keeps fill out of it but not llvmpipe's vertex work.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
+#include "SceneFrames.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -56,37 +57,9 @@ private:
 // Runs the scene for the frames, calling the step before each, and prints the figures.
 void report(LKDirector* director, LKScene* scene, const char* name, const std::function<void(int)>& step)
 {
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
-
-    glFinish();
-    const double frameSeconds = measure([&] {
-        for (int f = 0; f < kFrames; ++f) {
-            step(f);
-            director->drawScene();
-        }
-        glFinish();
-    });
-
-    glViewport(0, 0, 1, 1);
-    glFinish();
-    double cpuSeconds = 0;
-    for (int f = 0; f < kFrames; ++f) {
-        glFinish();
-        cpuSeconds += measure([&] {
-            step(f);
-            scene->visit();
-        });
-    }
-    glFinish();
-    glViewport(0, 0, kWidth, kHeight);
-
-    printf("%-40s frame %9.1f us   cpu %9.1f us\n", name, frameSeconds * 1e6 / kFrames,
-        cpuSeconds * 1e6 / kFrames);
+    runScene(director, scene);
+    const FrameFigures figures = measureFrames(director, scene, kFrames, kWidth, kHeight, step);
+    printf("%-40s frame %9.1f us   cpu %9.1f us\n", name, figures.frameMicroseconds, figures.cpuMicroseconds);
 }
 
 void drawNode(LKDirector* director)

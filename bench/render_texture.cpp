@@ -4,6 +4,7 @@
 // 18 x 12 grid of each kind. A plain frame of the same scene is the baseline.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
+#include "SceneFrames.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -36,12 +37,7 @@ void addSprites(LKNode* parent, LKTexture2D* texture)
 
 void report(LKDirector* director, const char* name, LKScene* scene)
 {
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
+    runScene(director, scene);
     glFinish();
     const double seconds = measure([&] {
         for (int f = 0; f < kFrames; ++f)

@@ -8,6 +8,7 @@
 // into shared draw calls or drawing each on its own (its draw calls then count under "cpu").
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
+#include "SceneFrames.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
@@ -90,12 +91,7 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
         sprites.push_back({ sprite, x, y, static_cast<float>(i % 7) - 3, static_cast<float>(i % 5) - 2,
             static_cast<float>(i % 3) + 1 });
     }
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
+    runScene(director, scene);
 
     // Whole frames, GPU included.
     glFinish();

@@ -20,7 +20,8 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/grid_actions.lbind
     ${lark_bind_dir}/core/labels.lbind
     ${lark_bind_dir}/core/menus.lbind
-    ${lark_bind_dir}/core/drawing.lbind)
+    ${lark_bind_dir}/core/drawing.lbind
+    ${lark_bind_dir}/core/scale9.lbind)
 set(lark_bind_core_outputs ${lark_bind_out}/lbind_Lark_types.h ${lark_bind_out}/lbind_Lark_open.cpp)
 foreach(decl ${lark_bind_core_decls})
   get_filename_component(unit ${decl} NAME_WE)
@@ -117,3 +118,24 @@ lark_bind_net_unit(lark_extra_luabinding ${lark_bind_dir}/net/extra.list ${lark_
 lark_bind_net_unit(ExtensionsAssetsManager ${lark_bind_dir}/net/assets.list ${lark_bind_dir}/net/assets.lbind)
 lark_bind_net_unit(lark_httprequest_luabinding ${lark_bind_dir}/net/httprequest.list
                    ${lark_bind_dir}/net/httprequest.lbind)
+
+# The editor module: widgets, layouts and the touch group.
+set(lark_bind_studio_dir ${lark_bind_dir}/studio)
+set(lark_bind_studio_decls ${lark_bind_studio_dir}/widget.lbind ${lark_bind_studio_dir}/layout.lbind
+    ${lark_bind_studio_dir}/touchgroup.lbind)
+set(lark_bind_studio_outputs ${lark_bind_out}/lbind_Studio_types.h ${lark_bind_out}/lbind_Studio_open.cpp)
+foreach(decl ${lark_bind_studio_decls})
+  get_filename_component(unit ${decl} NAME_WE)
+  list(APPEND lark_bind_studio_outputs ${lark_bind_out}/lbind_Studio_${unit}.cpp)
+endforeach()
+add_custom_command(
+  OUTPUT ${lark_bind_studio_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module Studio
+          --list ${lark_bind_studio_dir}/module.list --chunk ${lark_bind_studio_dir}/module.lua
+          --out ${lark_bind_out} ${lark_bind_studio_decls}
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_studio_dir}/module.list ${lark_bind_studio_dir}/module.lua
+          ${lark_bind_studio_decls}
+  COMMENT "Generating the Studio Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_studio_outputs})
+target_include_directories(lark PRIVATE ${lark_bind_studio_dir})

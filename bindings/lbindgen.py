@@ -19,15 +19,19 @@ Declaration lines of a .lbind file (indent members under their class):
       hand field NAME = getter, setter        a variable with hand-written accessors (setter
                                               nullptr: read-only)
       alias NAME = OTHER                      OTHER's wrapper registered under a second name too
+      base NAME                               read-only variable __NAME__: self as its base part NAME
   fn NAME(ARGS) [-> RET] [= EXPR]
   hand fn NAME = cppFunction
+A method declared NAME(ARGS) const tests its self as "const CLASS".
 
 ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument optional.
   number types (int, float, GLubyte, any enumeration ...)   a Lua number
   bool | cstr (const char*, nil gives null) | string (nil gives "") | function | userdata
+  rawfunction            a function tested without the nil test (nil fails as '[not function]')
   T* / const T*          bound type T, nil gives null
   T / T& / const T&      bound value T, nil refused
-  out TYPE NAME          a number written by the native and returned after the result
+  out TYPE NAME          a number (or a string, passed as std::string&) written by the native and
+                         returned after the result
 RET: void, a number type, bool, cstr, string, T* (object push or plain handle),
      new T* [when COND] (an engine object that the call made for the script: count 1, not
      autoreleased; the script holds that reference and gives it back with release; with COND, C++
@@ -68,6 +72,7 @@ class ModuleList:
         self.natives = {}  # type name -> native name or None
         self.nomap = set()
         self.objects = set()  # types flagged object: engine object classes of another module
+        self.enums = set()  # types flagged enum: enumerations bound as values
         last_class = None
         for number, raw in enumerate(open(path), 1):
             line = raw.split("#", 1)[0].strip()
@@ -99,9 +104,9 @@ class ModuleList:
                 # A base is a class of this module or a type declared before it (registered by another).
                 if base != "-" and base not in self.classes and base not in self.natives:
                     fail(where, "class %s comes before its base %s" % (name, base))
-                c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
                 if name in self.classes:
                     fail(where, "class %s is listed twice" % name)
+                c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
                 self.classes[name] = c
                 last_class = c
                 self.entries.append(("class", name, c))
@@ -120,6 +125,8 @@ class ModuleList:
                     self.nomap.add(words[1])
                 if "object" in words[3:]:
                     self.objects.add(words[1])
+                if "enum" in words[3:]:
+                    self.enums.add(words[1])
             else:
                 fail(where, "cannot read '%s'" % line)
 
@@ -180,6 +187,8 @@ def parse_type(text, mod, where):
         return "string", "const char*", None, False
     if name == "function":
         return "function", "int", None, False
+    if name == "rawfunction":
+        return "rawfunction", "int", None, False
     if name == "userdata":
         return "userdata", "void*", None, False
     return "number", name, None, False
@@ -200,8 +209,8 @@ def parse_args(text, mod, where):
             fail(where, "cannot read argument '%s'" % part)
         a.name = m.group(2)
         a.kind, a.ctype, a.bound, a.const = parse_type(m.group(1), mod, where)
-        if a.out and a.kind != "number":
-            fail(where, "out arguments are numbers")
+        if a.out and a.kind not in ("number", "string"):
+            fail(where, "out arguments are numbers or strings")
         args.append(a)
     return args
 
@@ -298,6 +307,10 @@ class Unit:
         self.functions[f.lua].append(f)
 
     def _parse_call(self, text, mod, where, cls, static=False):
+        # NAME(ARGS) const: a method that tests its self as the const class.
+        constself = re.match(r"^(.*?\))\s+const\b\s*(.*)$", text)
+        if constself:
+            text = (constself.group(1) + " " + constself.group(2)).strip()
         m = MEMBER_RE.match(text)
         if not m:
             fail(where, "cannot read '%s'" % text)
@@ -309,6 +322,7 @@ class Unit:
         f.ret = parse_ret(m.group(5), mod, where)
         f.expr = m.group(6)
         f.cls = cls
+        f.constself = bool(constself)
         return f
 
     def _parse_member(self, line, mod, where, cls):
@@ -341,6 +355,13 @@ class Unit:
                 fail(where, "cannot read '%s'" % line)
             f = Function()
             f.kind, f.lua, f.hand = "hand", m.group(1), m.group(2)
+            return f
+        if line.startswith("base "):
+            m = re.match(r"^base\s+(\w+)$", line)
+            if not m or m.group(1) not in mod.natives or not mod.natives[m.group(1)]:
+                fail(where, "cannot read '%s'; base NAME names a declared type with a native" % line)
+            f = Function()
+            f.kind, f.lua, f.cls, f.base = "base", "__%s__" % m.group(1), cls, m.group(1)
             return f
         if line.startswith("alias "):
             m = re.match(r"^alias\s+(\w+)\s*=\s*(\w+)$", line)
@@ -383,6 +404,8 @@ class Writer:
             return "lbind_isuserdata(L, %d, %s, &err)" % (index, opt)
         if a.kind == "function":
             return "!lbind_isvaluenil(L, %d, &err) && bg::isfunction(L, %d, &err)" % (index, index)
+        if a.kind == "rawfunction":
+            return "bg::isfunction(L, %d, &err)" % index
         tname = ("const " if a.const else "") + a.bound
         slot = self.mod.slot(a.bound, a.const)
         if a.kind == "pointer":
@@ -398,12 +421,15 @@ class Writer:
             return "bool %s = lbind_toboolean(L, %d, %s) != 0;" % (a.name, index, d if d is not None else "0")
         if a.kind == "cstr":
             return "const char* %s = lbind_tostring(L, %d, %s);" % (a.name, index, d if d is not None else "nullptr")
+        if a.kind == "string" and a.out:
+            return "std::string %s = bg::text(lbind_tostring(L, %d, %s));" % (
+                a.name, index, d if d is not None else "nullptr")
         if a.kind == "string":
             return "const char* %s = bg::text(lbind_tostring(L, %d, %s));" % (
                 a.name, index, d if d is not None else "nullptr")
         if a.kind == "userdata":
             return "void* %s = lbind_touserdata(L, %d, %s);" % (a.name, index, d if d is not None else "nullptr")
-        if a.kind == "function":
+        if a.kind in ("function", "rawfunction"):
             return "int %s = bg::addhandler(L, %d);" % (a.name, index)
         native = self.native(a.bound)
         if native is None:
@@ -457,7 +483,9 @@ class Writer:
         first = 1
         checks = []
         if f.kind == "method":
-            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
+            const = getattr(f, "constself", False)
+            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err)' % (
+                self.cache, self.mod.slot(f.cls, const), ("const " if const else "") + f.cls))
             first = 2
         elif f.kind in ("static", "new"):
             checks.append('bg::isusertable(L, %s, 1, %d, "%s", &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
@@ -478,7 +506,7 @@ class Writer:
                         % f.native)
         for cond, message in f.requires:
             body.append("if (!(%s)) {\n    return lbind_error(L, %s, nullptr);\n}" % (cond, message))
-        arglist = ", ".join(("&" + a.name) if a.out else a.name for a in f.args)
+        arglist = ", ".join(("&" + a.name) if a.out and a.kind == "number" else a.name for a in f.args)
         inner = []
         if f.kind == "new":
             native = self.native(f.cls)
@@ -509,7 +537,10 @@ class Writer:
             line, count = self.push(f.ret, call, owner=f.kind == "method")
             inner.append(line)
             for a in f.args:
-                if a.out:
+                if a.out and a.kind == "string":
+                    inner.append("bg::pushtext(L, %s);" % a.name)
+                    count += 1
+                elif a.out:
                     inner.append("lua_pushnumber(L, static_cast<lua_Number>(%s));" % a.name)
                     count += 1
         inner.append("return %d;" % count)
@@ -582,6 +613,17 @@ class Writer:
                    "    %s\n    return 0;\n}\n" % (set_, self_line, check, store))
         return get, set_
 
+    def write_base_part(self, out, f):
+        """The getter of a read-only variable that hands out self as its base part."""
+        native = self.native(f.cls)
+        name = "lbind_get_%s___%s__" % (f.cls, f.base)
+        out.append("static int %s(lua_State* L)\n{\n"
+                   "    %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));\n"
+                   "    if (!self) {\n        return lbind_error(L, \"invalid 'self' in accessing variable '%s'\", nullptr);\n    }\n"
+                   "    lbind_pushusertype(L, static_cast<%s*>(self), \"%s\");\n    return 1;\n}\n"
+                   % (name, native, native, f.lua, self.native(f.base), f.base))
+        return name
+
     def write_unit(self, unit, path, header):
         out = ["// Generated from %s; do not edit." % os.path.basename(unit.path),
                '#include "%s"' % header, '#include "BindSupport.h"', "#include <lark.h>"]
@@ -635,6 +677,8 @@ class Writer:
                 elif f.kind == "field":
                     g, s = self.write_field(out, f)
                     regs.append('lbind_variable(L, "%s", %s, %s);' % (f.lua, g, s))
+                elif f.kind == "base":
+                    regs.append('lbind_variable(L, "%s", %s, nullptr);' % (f.lua, self.write_base_part(out, f)))
                 elif f.kind == "delete":
                     regs.append('lbind_function(L, "delete", %s);' % self.write_delete(out, f))
                 else:
@@ -706,7 +750,8 @@ class Writer:
         # Forward declarations let the open function see which native classes exist yet.
         for name in mod.types:
             native = mod.natives[name]
-            if not native:
+            # Enumerations cannot be declared ahead; the included headers define them.
+            if not native or name in mod.enums:
                 continue
             ns, _, cls = native.rpartition("::")
             if ns:
@@ -782,9 +827,11 @@ class Writer:
                 out.append('    registered[%d] = bg::registerClass(L, %s, "%s", "%s", %s, %s);' % (
                     index[name], cond, name, data.base, coll, members))
         out.append("    (void)registered;")
-        lit = "".join("\\x%02x" % b for b in chunk.encode())
-        out.append('    static const char chunk[] = "%s";' % lit)
-        out.append('    lbind_dobuffer(L, chunk, sizeof(chunk) - 1, "lbind: embedded Lua code 1");')
+        # A chunk of nothing but comments loads no code.
+        if any(l.strip() and not l.strip().startswith("--") for l in chunk.splitlines()):
+            lit = "".join("\\x%02x" % b for b in chunk.encode())
+            out.append('    static const char chunk[] = "%s";' % lit)
+            out.append('    lbind_dobuffer(L, chunk, sizeof(chunk) - 1, "lbind: embedded Lua code 1");')
         out.append("    lua_settop(L, top + 1);\n    lbind_endmodule(L);\n    lua_settop(L, top);\n    return 1;\n}\n")
         out.append("} // namespace lark")
         write_if_changed(path, "\n".join(out) + "\n")

@@ -116,13 +116,7 @@ int applicationIsIOS64bit(lua_State* L)
     });
 }
 
-struct ManualFunction {
-    const char* cls;
-    const char* name;
-    lua_CFunction function;
-};
-
-const ManualFunction kManualFunctions[] = {
+const bg::ManualFunction kManualFunctions[] = {
     { "LKNode", "setAnchorPoint", nodeSetAnchorPoint },
     { "LKNode", "setContentSize", nodeSetContentSize },
     { "LKLens3D", "setPosition", effectSetPosition<LKLens3D> },
@@ -135,14 +129,7 @@ const ManualFunction kManualFunctions[] = {
 
 int register_all_lark_manual(lua_State* L)
 {
-    for (const ManualFunction& f : kManualFunctions) {
-        lua_pushstring(L, f.cls);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (lua_istable(L, -1)) {
-            lbind_function(L, f.name, f.function);
-        }
-        lua_pop(L, 1);
-    }
+    bg::addManualFunctions(L, kManualFunctions, sizeof(kManualFunctions) / sizeof(kManualFunctions[0]));
     return 0;
 }
 

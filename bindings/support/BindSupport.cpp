@@ -258,6 +258,18 @@ void forget(lua_State* L, int index, void* address, bool engineObject)
     *static_cast<void**>(lua_touserdata(L, index)) = nullptr;
 }
 
+void addManualFunctions(lua_State* L, const ManualFunction* functions, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        lua_pushstring(L, functions[i].cls);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1)) {
+            lbind_function(L, functions[i].name, functions[i].function);
+        }
+        lua_pop(L, 1);
+    }
+}
+
 void forgetall(lua_State* L, const char* type)
 {
     const int top = lua_gettop(L);

@@ -236,6 +236,16 @@ template <class T> void mapType(const char* name)
     }
 }
 
+// A hand-written function put into a class table after the module that made the table.
+struct ManualFunction {
+    const char* cls;
+    const char* name;
+    lua_CFunction function;
+};
+
+// Adds each function to its class table, in order; a class whose table is missing is skipped.
+void addManualFunctions(lua_State* L, const ManualFunction* functions, size_t count);
+
 // Registers a class table under its base and its members; false when the native class or
 // the base is not there yet.
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,

@@ -5,7 +5,7 @@
 #include "render/LKDrawingPrimitives.h"
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
-#include "render/lkGLStateCache.h"
+#include "render/LKStencilLayers.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
@@ -13,12 +13,6 @@
 namespace lark {
 
 namespace {
-
-// The frame buffer's stencil bits, read when the first clipping node is initialised.
-GLint s_stencilBits = -1;
-bool s_stencilBitsRead = false;
-// The stencil bit of the innermost clipping node being drawn.
-GLint s_currentLayer = -1;
 
 // The replacement program stays on the stencil's subtree after the frame.
 void setProgram(LKNode* node, LKGLProgram* program)
@@ -33,40 +27,6 @@ void setProgram(LKNode* node, LKGLProgram* program)
         setProgram(static_cast<LKNode*>(child), program);
     }
 }
-
-// What the clipping node changes and puts back afterwards.
-struct StencilState {
-    GLboolean enabled;
-    GLint writeMask;
-    GLint func;
-    GLint ref;
-    GLint valueMask;
-    GLint fail;
-    GLint passDepthFail;
-    GLint passDepthPass;
-
-    void save()
-    {
-        enabled = glIsEnabled(GL_STENCIL_TEST);
-        glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
-        glGetIntegerv(GL_STENCIL_FUNC, &func);
-        glGetIntegerv(GL_STENCIL_REF, &ref);
-        glGetIntegerv(GL_STENCIL_VALUE_MASK, &valueMask);
-        glGetIntegerv(GL_STENCIL_FAIL, &fail);
-        glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &passDepthFail);
-        glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
-    }
-
-    void restore() const
-    {
-        glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
-        glStencilOp(static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail),
-            static_cast<GLenum>(passDepthPass));
-        glStencilMask(static_cast<GLuint>(writeMask));
-        if (!enabled)
-            glDisable(GL_STENCIL_TEST);
-    }
-};
 
 } // namespace
 
@@ -109,10 +69,7 @@ bool LKClippingNode::init(LKNode* stencil)
     setStencil(stencil);
     m_fAlphaThreshold = 1.0f;
     m_bInverted = false;
-    if (!s_stencilBitsRead) {
-        glGetIntegerv(GL_STENCIL_BITS, &s_stencilBits);
-        s_stencilBitsRead = true;
-    }
+    LKStencilLayers::readBitsOnce();
     return true;
 }
 
@@ -156,7 +113,7 @@ void LKClippingNode::onExit()
 void LKClippingNode::visit()
 {
     // Without a stencil buffer nothing can clip.
-    if (s_stencilBits < 1) {
+    if (LKStencilLayers::bits() < 1) {
         LKNode::visit();
         return;
     }
@@ -165,38 +122,24 @@ void LKClippingNode::visit()
             LKNode::visit();
         return;
     }
-    // Every bit is taken by the clipping nodes around this one. Masks are 32 bits wide, so a deeper
-    // stencil buffer is used only that far.
-    if (s_currentLayer + 1 >= s_stencilBits || s_currentLayer + 1 >= 32) {
+    // Every bit is taken by the clips around this one.
+    GLuint layerMask = 0;
+    GLuint maskUpToHere = 0;
+    if (!LKStencilLayers::enter(layerMask, maskUpToHere)) {
         LKNode::visit();
         return;
     }
 
-    ++s_currentLayer;
-    const GLuint layerMask = 1u << s_currentLayer;
-    const GLuint maskUpToHere = layerMask | (layerMask - 1);
-
-    // What was drawn before is drawn without this node's stencil steps.
-    lkGLFlushQuads();
-    StencilState saved;
-    saved.save();
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(layerMask);
-
-    GLboolean depthWriteMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
-    glDepthMask(GL_FALSE);
+    LKStencilState saved;
+    saved.beginWriting(layerMask);
 
     // Clear this layer's bit (set it, inverted) over the window, in the parent's space.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
-    glStencilOp(m_bInverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    saved.drawInto(layerMask, m_bInverted);
     const LKSize winSize = LKDirector::sharedDirector()->getWinSize();
     lkDrawSolidRect(LKPointZero, LKPoint(winSize.width, winSize.height), lkColor4F { 1, 1, 1, 1 });
 
     // Write the stencil's shape into the bit.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(layerMask), layerMask);
-    glStencilOp(m_bInverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    saved.drawInto(layerMask, !m_bInverted);
 
     if (m_fAlphaThreshold < 1.0f) {
         if (LKGLProgram* program
@@ -213,17 +156,12 @@ void LKClippingNode::visit()
     m_pStencil->visit();
     mxGLPopMatrix();
 
-    lkGLFlushQuads();
-    glDepthMask(depthWriteMask);
-
     // The content shows where this layer's bit and every outer layer's bit are set.
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    saved.showContent(maskUpToHere);
     LKNode::visit();
 
-    lkGLFlushQuads();
     saved.restore();
-    --s_currentLayer;
+    LKStencilLayers::leave();
 }
 
 } // namespace lark

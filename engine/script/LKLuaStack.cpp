@@ -14,6 +14,7 @@
 #include "script/lbind.h"
 #include "script/lbind_Lark.h"
 #include "script/lbind_NetServices.h"
+#include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
 
 #include <atomic>
@@ -166,9 +167,9 @@ const lua_CFunction kOpeners[] = {
     lbind_Lark_open,
     // lbind_extensions_lkb_open
     register_all_lark_manual,
-    // lbind_Studio_open
+    lbind_Studio_open,
     // register_all_lark_extension_manual
-    // register_all_lark_studio_manual
+    register_all_lark_studio_manual,
     luaopen_ExtensionsFilters,
     // luaopen_ExtensionsBoneKit
     LKLuaObjcBridge::luaopen_luaoc, // the global LKLuaObjcBridge

@@ -436,6 +436,10 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
             { { 10, 10, 40, 120, 60 } } },
+        // The second scene's widget panel: its first button, tapped.
+        { "widgets", "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 240 36\n0.65 ended 1 240 36\n", "45",
+            { "starter: widgets", "starter: second scene", "starter: widget play 0", "starter: widget play 2" },
+            { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,6 +492,51 @@ TEST_F(HostProgramTest, AScriptDrawsAFilteredSprite)
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(centre[channel], 76, 1) << channel;
     EXPECT_EQ(picture.pixel(2, 2)[0], 0);
+
+// A widget tree from the start script: a touch group over a painted layout, a widget whose touch
+// listener prints what it gets. A tap ends over the widget, a drag ends away from it.
+TEST_F(HostProgramTest, WidgetTouchListenersThroughTheHost)
+{
+    const char* start = "local scene = LKScene:create()\n"
+                        "local group = TouchGroup:create()\n"
+                        "local root = Layout:create()\n"
+                        "root:setSize(LKSize(320, 480))\n"
+                        "root:setBackGroundColorType(LAYOUT_COLOR_SOLID)\n"
+                        "root:setBackGroundColor(lkc3(40, 120, 60))\n"
+                        "local button = Widget:create()\n"
+                        "button:setName('button')\n"
+                        "button:setTouchEnabled(true)\n"
+                        "button:ignoreContentAdaptWithSize(false)\n"
+                        "button:setSize(LKSize(100, 100))\n"
+                        "button:setPosition(lkp(160, 240))\n"
+                        "root:addChild(button)\n"
+                        "group:addWidget(root)\n"
+                        "button:addTouchEventListener(function(sender, event)\n"
+                        "    print('widget ' .. sender:getName() .. ' ' .. event)\n"
+                        "end)\n"
+                        "scene:addChild(group)\n"
+                        "LKDirector:sharedDirector():runWithScene(scene)\n";
+    TemporaryFolder folder;
+    std::string bundle
+        = lark::testing::makeStartBundle(folder, "widgets", { { "logo_starter.appstart", start } });
+    std::string script = outputPath("widget-touches.txt");
+    std::ofstream(script) << "0.05 began 1 160 240\n0.1 ended 1 165 245\n"
+                             "0.2 began 1 160 240\n0.25 moved 1 10 10\n0.3 ended 1 10 10\n";
+    std::string shot = outputPath("widgets.png");
+    ProgramRun run = runProgram({ "--headless", "--bundle", bundle, "--frames", "24", "--fixed-dt",
+        "0.0166667", "--size", "320x480", "--touch-script", script, "--screenshot", shot });
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    size_t at = 0;
+    for (const char* line :
+        { "widget button 0", "widget button 2", "widget button 0", "widget button 1", "widget button 3" }) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+        ++at;
+    }
+    PNGPicture picture;
+    ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+    const unsigned char* px = picture.pixel(10, 10);
+    EXPECT_EQ(std::vector<unsigned char>(px, px + 3), (std::vector<unsigned char> { 40, 120, 60 }));
 }
 
 TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)

@@ -76,4 +76,26 @@ TEST_F(GeneratorFormsTest, ClassConstantsFunctionsAndHandWrittenMembers)
     EXPECT_EQ(argumentError("twice", 1, "number", "Probe"), run("Probe.twice(2)"));
 }
 
+TEST_F(GeneratorFormsTest, ConstSelvesEnumerationValuesStringOutputsAndBaseParts)
+{
+    const ScriptCase cases[] = {
+        { "return Probe():isLeft()", "true" },
+        { "return lbind.type(Probe():getAlign())", "ProbeAlign" },
+        { "local p, q = Probe(), Probe() q:setAlign(p:getAlign()) return q:isLeft()", "true" },
+        { "local p = Probe() return p:getAlign() ~= p:getAlign()", "true" },
+        { "return Probe():describeInto('hi')", "hi!" },
+        { "return Probe():describeInto(nil)", "!" },
+        { "return Probe():keep(print) > 0", "true" },
+        { "return lbind.type(Probe().__ProbeBase__)", "ProbeBase" },
+        { "return Probe:baseValueOf(Probe().__ProbeBase__)", "11" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+    EXPECT_EQ(argumentError("isLeft", 1, "[no object]", "const Probe"), run("Probe.isLeft()"));
+    EXPECT_EQ(argumentError("setAlign", 2, "number", "ProbeAlign"), run("Probe():setAlign(1)"));
+    EXPECT_EQ(argumentError("describeInto", 2, "[no object]", "string"), run("Probe():describeInto()"));
+    EXPECT_EQ(argumentError("keep", 2, "nil", "[not function]"), run("Probe():keep(nil)"));
+}
+
 } // namespace

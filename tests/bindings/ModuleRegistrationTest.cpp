@@ -1,5 +1,7 @@
 #include "LuaBindingFixture.h"
 
+#include "script/lbind_Studio.h"
+
 #include <cstring>
 #include <iostream>
 
@@ -8,62 +10,97 @@ using namespace lark::testing;
 
 namespace {
 
+struct Module {
+    const char* name;
+    const lbind_ModuleEntry* entries;
+    size_t count;
+};
+
+const Module kModules[] = {
+    { "Lark", lbind_Lark_entries, lbind_Lark_entry_count },
+    { "Studio", lbind_Studio_entries, lbind_Studio_entry_count },
+};
+
 class ModuleRegistrationTest : public LuaBindingTest {
 protected:
-    // True when the global class table name exists and its class derives from base.
+    // True when the global class table name exists and its class derives from base (a class or a
+    // usertype without class table).
     bool registeredWithBase(const char* name, const char* base)
     {
-        std::string script = std::string("local c = rawget(_G, '") + name + "')\n"
-            + "if type(c) ~= 'table' or not rawget(c, '.isclass') then return false end\n";
-        if (*base) {
-            script += std::string("local b = rawget(_G, '") + base + "')\n"
-                + "return getmetatable(getmetatable(c)) == getmetatable(b)";
-        } else {
-            script += "return true";
+        int top = lua_gettop(L);
+        bool registered = false;
+        lua_getglobal(L, name);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, ".isclass");
+            registered = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
         }
-        return eval(script) == "true";
+        if (registered && *base) {
+            registered = lua_getmetatable(L, -1) && lua_getmetatable(L, -1);
+            if (registered) {
+                lua_getfield(L, LUA_REGISTRYINDEX, base);
+                registered = lua_rawequal(L, -1, -2) != 0;
+            }
+        }
+        lua_settop(L, top);
+        return registered;
+    }
+
+    // Whether some module lists the name as a class.
+    static bool isClassEntry(const char* name)
+    {
+        for (const Module& module : kModules) {
+            for (size_t i = 0; i < module.count; ++i) {
+                const lbind_ModuleEntry& e = module.entries[i];
+                if (std::strcmp(e.kind, "class") == 0 && std::strcmp(e.name, name) == 0)
+                    return true;
+            }
+        }
+        return false;
     }
 };
 
 TEST_F(ModuleRegistrationTest, EveryEntryWhoseNativeExistsIsRegistered)
 {
-    std::vector<std::string> missing;
-    for (size_t i = 0; i < lbind_Lark_entry_count; ++i) {
-        const lbind_ModuleEntry& e = lbind_Lark_entries[i];
-        if (std::strcmp(e.kind, "class") == 0) {
-            bool baseThere = !*e.base || registeredWithBase(e.base, "");
-            if (e.native && baseThere) {
-                EXPECT_TRUE(registeredWithBase(e.name, e.base)) << e.name << " under " << e.base;
+    for (const Module& module : kModules) {
+        std::vector<std::string> missing;
+        for (size_t i = 0; i < module.count; ++i) {
+            const lbind_ModuleEntry& e = module.entries[i];
+            if (std::strcmp(e.kind, "class") == 0) {
+                bool baseThere = !*e.base || registeredWithBase(e.base, "") || !isClassEntry(e.base);
+                if (e.native && baseThere) {
+                    EXPECT_TRUE(registeredWithBase(e.name, e.base)) << e.name << " under " << e.base;
+                } else {
+                    EXPECT_FALSE(registeredWithBase(e.name, "")) << e.name;
+                    missing.push_back(std::string("class ") + e.name);
+                }
+            } else if (std::strcmp(e.kind, "fn") == 0) {
+                if (e.declared) {
+                    EXPECT_EQ("function", eval(std::string("return type(rawget(_G, '") + e.name + "'))"))
+                        << e.name;
+                } else {
+                    missing.push_back(std::string("fn ") + e.name);
+                }
+            } else if (e.owner) {
+                // A constant of a class table: there once its class is, and never global.
+                EXPECT_EQ("nil", eval(std::string("return type(rawget(_G, '") + e.name + "'))")) << e.name;
+                if (registeredWithBase(e.owner, "")) {
+                    EXPECT_EQ("number",
+                        eval(std::string("return type(rawget(getmetatable(") + e.owner + "), '" + e.name + "'))"))
+                        << e.owner << "." << e.name;
+                } else {
+                    missing.push_back(std::string("const ") + e.owner + "." + e.name);
+                }
             } else {
-                EXPECT_FALSE(registeredWithBase(e.name, "")) << e.name;
-                missing.push_back(std::string("class ") + e.name);
+                EXPECT_EQ("number", eval(std::string("return type(rawget(_G, '") + e.name + "'))")) << e.name;
             }
-        } else if (std::strcmp(e.kind, "fn") == 0) {
-            if (e.declared) {
-                EXPECT_EQ("function", eval(std::string("return type(rawget(_G, '") + e.name + "'))"))
-                    << e.name;
-            } else {
-                missing.push_back(std::string("fn ") + e.name);
-            }
-        } else if (e.owner) {
-            // A constant of a class table: there once its class is, and never global.
-            EXPECT_EQ("nil", eval(std::string("return type(rawget(_G, '") + e.name + "'))")) << e.name;
-            if (registeredWithBase(e.owner, "")) {
-                EXPECT_EQ("number",
-                    eval(std::string("return type(rawget(getmetatable(") + e.owner + "), '" + e.name + "'))"))
-                    << e.owner << "." << e.name;
-            } else {
-                missing.push_back(std::string("const ") + e.owner + "." + e.name);
-            }
-        } else {
-            EXPECT_EQ("number", eval(std::string("return type(rawget(_G, '") + e.name + "'))")) << e.name;
         }
+        std::cout << module.name << ": not registered yet (" << missing.size() << "):";
+        for (const std::string& m : missing) {
+            std::cout << " " << m;
+        }
+        std::cout << std::endl;
     }
-    std::cout << "Not registered yet (" << missing.size() << "):";
-    for (const std::string& m : missing) {
-        std::cout << " " << m;
-    }
-    std::cout << std::endl;
 }
 
 TEST_F(ModuleRegistrationTest, ConstantsHoldTheirValues)

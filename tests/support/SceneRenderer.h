@@ -11,6 +11,7 @@
 #include "platform/EAGLView.h"
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKEGLView.h"
+#include "platform/LKES2Renderer.h"
 #include "platform/LKGLSurface.h"
 #include "render/LKShaderCache.h"
 #include "render/LKTextureCache.h"
@@ -19,6 +20,9 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScene.h"
 #include "scene/LKScriptSupport.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,27 @@ protected:
         Framebuffer frame;
         surfaceView()->readPixels(frame.rgba, frame.width, frame.height);
         return frame;
+    }
+
+    // The shared view is made without one; a packed depth and stencil buffer is added once, before
+    // the first clipping node reads the stencil bits.
+    static void giveTheViewAStencil()
+    {
+        static GLuint buffer = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, surfaceView()->renderer()->defaultFrameBuffer());
+        if (!buffer) {
+            glGenRenderbuffers(1, &buffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
+            ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+            glClearStencil(0);
+            glClear(GL_STENCIL_BUFFER_BIT);
+        }
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        ASSERT_EQ(bits, 8);
     }
 
     static std::unique_ptr<EAGLView>& surfaceView()

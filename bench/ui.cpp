@@ -1,0 +1,169 @@
+// Prints microseconds per frame for the widget core, drawn headless at 960 x 640 with a fixed frame
+// time: 1,000 widgets in three levels of linear layouts (a frame without change, a frame after one
+// size change that every layout follows, a frame through a stencil and a scissor clipping layout,
+// a touch search through the whole tree), and 1,000 nine-slice sprites resized every frame. The
+// CPU figures visit the scene with a 1 x 1 viewport, which keeps fill out of them but not the GL
+// driver's work on the calls.
+#include "BenchTiming.h"
+#include "HeadlessDirector.h"
+#include "SceneFrames.h"
+#include "lark.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace lark;
+using namespace lark::ui;
+
+namespace {
+
+using namespace bench;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+constexpr int kFrames = 200;
+constexpr int kFanOut = 10;
+
+// A layout of the parent's full size (followed as a percentage) placing its children in a line.
+Layout* line(LayoutType type)
+{
+    Layout* layout = Layout::create();
+    layout->setSizeType(SIZE_PERCENT);
+    layout->setSizePercent(LKPoint(1, 1));
+    layout->setLayoutType(type);
+    return layout;
+}
+
+// 10 rows of 10 columns of 10 touchable leaves: 1,000 widgets under 111 layouts.
+Layout* widgetTree(int* leaves)
+{
+    Layout* root = Layout::create();
+    root->setSize(LKSize(kWidth, kHeight));
+    root->setLayoutType(LAYOUT_LINEAR_VERTICAL);
+    for (int r = 0; r < kFanOut; ++r) {
+        Layout* row = line(LAYOUT_LINEAR_HORIZONTAL);
+        row->setSizePercent(LKPoint(1, 0.1f));
+        for (int c = 0; c < kFanOut; ++c) {
+            Layout* column = line(LAYOUT_LINEAR_VERTICAL);
+            column->setSizePercent(LKPoint(0.1f, 1));
+            for (int i = 0; i < kFanOut; ++i) {
+                Widget* leaf = Widget::create();
+                leaf->ignoreContentAdaptWithSize(false);
+                leaf->setSizeType(SIZE_PERCENT);
+                leaf->setSizePercent(LKPoint(0.8f, 0.08f));
+                leaf->setTouchEnabled(true);
+                column->addChild(leaf);
+                ++*leaves;
+            }
+            row->addChild(column);
+        }
+        root->addChild(row);
+    }
+    return root;
+}
+
+// Frame and CPU figures of the running scene, calling the step before each frame.
+void report(LKDirector* director, LKScene* scene, const char* name, const std::function<void(int)>& step)
+{
+    const FrameFigures figures = measureFrames(director, scene, kFrames, kWidth, kHeight, step);
+    printf("%-52s frame %9.1f us   cpu %9.1f us\n", name, figures.frameMicroseconds, figures.cpuMicroseconds);
+}
+
+void widgets(LKDirector* director)
+{
+    LKPoolManager::sharedPoolManager()->push();
+    LKScene* scene = LKScene::create();
+    TouchGroup* group = TouchGroup::create();
+    int leaves = 0;
+    Layout* root = widgetTree(&leaves);
+    group->addWidget(root);
+    scene->addChild(group);
+    runScene(director, scene);
+    printf("%d widgets under %u layouts of %u, %u\n", leaves, 1 + root->getChildrenCount() * (1 + kFanOut),
+        root->getChildrenCount(),
+        static_cast<Widget*>(root->getChildren()->objectAtIndex(0))->getChildrenCount());
+
+    report(director, scene, "1000 widgets, nothing changed", [](int) {});
+    report(director, scene, "1000 widgets, root size changed every frame",
+        [root](int f) { root->setSize(LKSize(kWidth - (f % 2) * 10.0f, kHeight)); });
+    root->setClippingEnabled(true);
+    report(director, scene, "1000 widgets through a stencil clipping layout", [](int) {});
+    root->setClippingType(LAYOUT_CLIPPING_SCISSOR);
+    report(director, scene, "1000 widgets through a scissor clipping layout", [](int) {});
+    root->setClippingEnabled(false);
+
+    // The first leaf is searched last: children are tried from the top of the drawing order.
+    LKTouch* touch = new LKTouch();
+    LKEvent* event = new LKEvent();
+    auto* row = static_cast<Widget*>(root->getChildren()->objectAtIndex(0));
+    auto* column = static_cast<Widget*>(row->getChildren()->objectAtIndex(0));
+    const LKPoint first = static_cast<Widget*>(column->getChildren()->objectAtIndex(0))->getWorldPosition();
+    touch->setTouchInfo(1, first.x, kHeight - first.y);
+    int taken = 0;
+    const double searchSeconds = measure([&] {
+        for (int f = 0; f < kFrames; ++f) {
+            taken += group->lkTouchBegan(touch, event) ? 1 : 0;
+            group->lkTouchEnded(touch, event);
+        }
+    });
+    printf("%-52s %9.1f us (%d of %d taken)\n", "touch search through 1000 widgets",
+        searchSeconds * 1e6 / kFrames, taken, kFrames);
+    touch->release();
+    event->release();
+    LKPoolManager::sharedPoolManager()->pop();
+}
+
+void nineSlices(LKDirector* director)
+{
+    LKPoolManager::sharedPoolManager()->push();
+    // A 30 x 30 source of opaque white.
+    static unsigned char pixels[30 * 30 * 4];
+    for (unsigned char& p : pixels)
+        p = 255;
+    LKTexture2D* texture = new LKTexture2D();
+    texture->initWithData(pixels, sizeof(pixels), kLKTexture2DPixelFormat_RGBA8888, 30, 30, LKSize(30, 30));
+    texture->autorelease();
+    LKSpriteFrame* frame = LKSpriteFrame::createWithTexture(texture, LKRect(0, 0, 30, 30));
+
+    LKScene* scene = LKScene::create();
+    extension::LKScale9Sprite* sprites[1000];
+    for (int i = 0; i < 1000; ++i) {
+        sprites[i] = extension::LKScale9Sprite::createWithSpriteFrame(frame, LKRect(10, 10, 10, 10));
+        sprites[i]->setPosition(
+            LKPoint(static_cast<float>((i % 40) * 24 + 12), static_cast<float>((i / 40) * 25 + 12)));
+        scene->addChild(sprites[i]);
+    }
+    runScene(director, scene);
+    // The cut and the placing of the parts alone; the frames below add the batch nodes' uploads.
+    const double resizeSeconds = measure([&sprites] {
+        for (int f = 0; f < kFrames; ++f) {
+            for (int i = 0; i < 1000; ++i)
+                sprites[i]->setPreferredSize(LKSize(20.0f + (f + i) % 8, 20.0f + (f + 2 * i) % 8));
+        }
+    });
+    printf("%-52s cpu %9.1f us\n", "1000 nine-slice sprites resized, without drawing",
+        resizeSeconds * 1e6 / kFrames);
+    report(director, scene, "1000 nine-slice sprites, nothing changed", [](int) {});
+    report(director, scene, "1000 nine-slice sprites resized every frame", [&sprites](int f) {
+        for (int i = 0; i < 1000; ++i)
+            sprites[i]->setPreferredSize(LKSize(20.0f + (f + i) % 8, 20.0f + (f + 2 * i) % 8));
+    });
+    LKPoolManager::sharedPoolManager()->pop();
+}
+
+} // namespace
+
+int main()
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Depth with stencil, as the host's view has: stencil clipping needs it.
+    HeadlessDirector headless(kWidth, kHeight, 0x88F0);
+    LKDirector* director = headless.director();
+    if (!director)
+        return 1;
+    widgets(director);
+    nineSlices(director);
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The callback target that takes a widget's events to a Lua function held by handler id. It lives
+// in its widget's script dictionary; the widget keeps only a plain pointer to it.
+
+#include "base/LKObject.h"
+#include "ui/Widget.h"
+
+namespace lark {
+
+class LuaStudioEventListener : public LKObject {
+public:
+    // Autoreleased, with handler id 0.
+    static LuaStudioEventListener* create();
+    // Gives its handler id back to the script engine.
+    ~LuaStudioEventListener() override;
+
+    // Calls the function with (sender, event type); nothing for handler id 0. The listener and
+    // the sender stay alive during the call, so the function may replace the listener or remove
+    // the widget.
+    virtual void eventCallbackFunc(LKObject* sender, int eventType);
+    // The widget touch callback.
+    void touchEvent(LKObject* sender, ui::TouchEventType type) { eventCallbackFunc(sender, type); }
+
+    int getHandler() const { return m_handler; }
+    void setHandler(int handler) { m_handler = handler; }
+
+private:
+    int m_handler = 0;
+};
+
+} // namespace lark

@@ -1,0 +1,130 @@
+// Hand-written functions of the editor classes: the listeners that take widget events to Lua
+// functions, and the layout parameter's margin as a Lua table.
+
+#include "LuaStudioEventListener.h"
+
+#include "BindSupport.h"
+
+#include "base/LKDictionary.h"
+#include "script/lbind.h"
+#include "script/lbind_Studio.h"
+#include "script/lbindfix.h"
+#include "ui/LayoutParameter.h"
+#include "ui/Widget.h"
+
+#include <lua.h>
+
+namespace lark {
+
+namespace {
+
+// Checks (self of the class, function) and nothing after; raises the argument or nil-self error
+// with the function's name. Returns self.
+void* checkSelfAndFunction(lua_State* L, const char* cls, const char* function)
+{
+    lbind_Error err;
+    if (!lbind_isusertype(L, 1, cls, 0, &err) || !lbindfix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)
+        || !lbind_isnoobj(L, 3, &err)) {
+        std::string text = std::string("#ferror in function '") + function + "'.";
+        lbind_error(L, text.c_str(), &err);
+    }
+    void* self = lbind_tousertype(L, 1, nullptr);
+    if (!self) {
+        std::string text = std::string("invalid 'self' in function '") + function + "'";
+        lbind_error(L, text.c_str(), nullptr);
+    }
+    return self;
+}
+
+// A new listener holding the function at index 2, kept in the widget's script dictionary under
+// the key; a listener kept there before is released.
+LuaStudioEventListener* listenerFor(lua_State* L, ui::Widget* widget, const char* key)
+{
+    LuaStudioEventListener* listener = LuaStudioEventListener::create();
+    if (!listener)
+        lbind_error(L, "LuaStudioEventListener create fail\n", nullptr);
+    listener->setHandler(lbindfix_ref_function(L, 2, 0));
+    LKDictionary* dictionary = widget->getScriptObjectDict();
+    if (!dictionary) {
+        dictionary = LKDictionary::create();
+        widget->setScriptObjectDict(dictionary);
+    }
+    dictionary->setObject(listener, key);
+    return listener;
+}
+
+int widgetAddTouchEventListener(lua_State* L)
+{
+    auto* widget = static_cast<ui::Widget*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "Widget", "addTouchEventListener")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, widget, "widgetTouchEvent");
+        widget->addTouchEventListener(listener, toucheventselector(LuaStudioEventListener::touchEvent));
+        return 0;
+    });
+}
+
+ui::LayoutParameter* checkParameter(lua_State* L, bool withTable, const char* function)
+{
+    lbind_Error err;
+    bool ok = lbind_isusertype(L, 1, "LayoutParameter", 0, &err);
+    if (ok && withTable)
+        ok = !lbind_isvaluenil(L, 2, &err) && lbindfix_istable(L, 2, 0, &err);
+    if (!ok || !lbind_isnoobj(L, withTable ? 3 : 2, &err)) {
+        std::string text = std::string("#ferror in function '") + function + "'.";
+        lbind_error(L, text.c_str(), &err);
+    }
+    auto* parameter
+        = static_cast<ui::LayoutParameter*>(static_cast<LKObject*>(lbind_tousertype(L, 1, nullptr)));
+    if (!parameter) {
+        std::string text = std::string("invalid 'self' in function '") + function + "'";
+        lbind_error(L, text.c_str(), nullptr);
+    }
+    return parameter;
+}
+
+const char* const kMarginFields[] = { "left", "top", "right", "bottom" };
+
+int layoutParameterSetMargin(lua_State* L)
+{
+    ui::LayoutParameter* parameter = checkParameter(L, true, "setMargin");
+    float values[4];
+    for (int i = 0; i < 4; ++i) {
+        lua_getfield(L, 2, kMarginFields[i]);
+        // A missing field, or one that is not a number, counts 0.
+        values[i] = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    parameter->setMargin(ui::Margin(values[0], values[1], values[2], values[3]));
+    return 0;
+}
+
+int layoutParameterGetMargin(lua_State* L)
+{
+    ui::LayoutParameter* parameter = checkParameter(L, false, "getMargin");
+    const ui::Margin& margin = parameter->getMargin();
+    const float values[] = { margin.left, margin.top, margin.right, margin.bottom };
+    lua_createtable(L, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+        lua_pushnumber(L, values[i]);
+        lua_setfield(L, -2, kMarginFields[i]);
+    }
+    return 1;
+}
+
+// In the order of registration; the rows of classes that do not exist yet come with them.
+const bindgen::ManualFunction kManualFunctions[] = {
+    { "Widget", "addTouchEventListener", widgetAddTouchEventListener },
+    { "LayoutParameter", "setMargin", layoutParameterSetMargin },
+    { "LayoutParameter", "getMargin", layoutParameterGetMargin },
+};
+
+} // namespace
+
+int register_all_lark_studio_manual(lua_State* L)
+{
+    bindgen::addManualFunctions(L, kManualFunctions, sizeof(kManualFunctions) / sizeof(kManualFunctions[0]));
+    return 0;
+}
+
+} // namespace lark

@@ -1,0 +1,1 @@
+-- The editor module loads no Lua code of its own.

@@ -1,0 +1,106 @@
+#include "render/LKStencilLayers.h"
+
+#include "render/lkGLStateCache.h"
+
+namespace lark {
+
+namespace {
+
+GLint s_stencilBits = -1;
+bool s_stencilBitsRead = false;
+GLint s_currentLayer = -1;
+
+} // namespace
+
+int LKStencilLayers::bits()
+{
+    return s_stencilBits;
+}
+
+void LKStencilLayers::readBits()
+{
+    glGetIntegerv(GL_STENCIL_BITS, &s_stencilBits);
+    s_stencilBitsRead = true;
+}
+
+void LKStencilLayers::readBitsOnce()
+{
+    if (!s_stencilBitsRead)
+        readBits();
+}
+
+bool LKStencilLayers::enter(GLuint& mask, GLuint& maskUpToHere)
+{
+    // Masks are 32 bits wide, so a deeper stencil buffer is used only that far.
+    if (s_stencilBits < 1 || s_currentLayer + 1 >= s_stencilBits || s_currentLayer + 1 >= 32)
+        return false;
+    ++s_currentLayer;
+    mask = 1u << s_currentLayer;
+    maskUpToHere = mask | (mask - 1);
+    return true;
+}
+
+void LKStencilLayers::leave()
+{
+    if (s_currentLayer >= 0)
+        --s_currentLayer;
+}
+
+int LKStencilLayers::currentLayer()
+{
+    return s_currentLayer;
+}
+
+void LKStencilState::save()
+{
+    enabled = glIsEnabled(GL_STENCIL_TEST);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
+    glGetIntegerv(GL_STENCIL_FUNC, &func);
+    glGetIntegerv(GL_STENCIL_REF, &ref);
+    glGetIntegerv(GL_STENCIL_VALUE_MASK, &valueMask);
+    glGetIntegerv(GL_STENCIL_FAIL, &fail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &passDepthFail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
+}
+
+void LKStencilState::beginWriting(GLuint mask)
+{
+    // What was drawn before is drawn without this clip's stencil steps.
+    lkGLFlushQuads();
+    save();
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(mask);
+    depthWriteMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
+    glDepthMask(GL_FALSE);
+}
+
+void LKStencilState::drawInto(GLuint mask, bool set) const
+{
+    lkGLFlushQuads();
+    glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
+    glStencilOp(set ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+}
+
+void LKStencilState::showContent(GLuint maskUpToHere) const
+{
+    // The clip's shape goes into the stencil before the test changes.
+    lkGLFlushQuads();
+    glDepthMask(depthWriteMask);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void LKStencilState::restore() const
+{
+    // The clipped content is drawn under the clip's test.
+    lkGLFlushQuads();
+    glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
+    glStencilOp(
+        static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail), static_cast<GLenum>(passDepthPass));
+    glStencilMask(static_cast<GLuint>(writeMask));
+    if (!enabled)
+        glDisable(GL_STENCIL_TEST);
+}
+
+} // namespace lark
