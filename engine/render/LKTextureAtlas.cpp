@@ -50,6 +50,16 @@ template <typename Index> void fillIndices(Index* indices, unsigned int capacity
 
 } // namespace
 
+void LKTextureAtlas::fillQuadIndices(GLushort* indices, unsigned int quads)
+{
+    fillIndices(indices, quads);
+}
+
+void LKTextureAtlas::fillQuadIndices(GLuint* indices, unsigned int quads)
+{
+    fillIndices(indices, quads);
+}
+
 unsigned int LKTextureAtlas::getMaxQuads()
 {
     return supportsWideIndices() ? s_quadCap : std::min<unsigned int>(s_quadCap, kMaxQuads);

@@ -32,6 +32,10 @@ public:
     // Forces the answer of supportsWideIndices for tests; null gives the driver's again.
     static void overrideWideIndicesForTesting(const bool* available);
 
+    // Six indices a quad, two triangles: 4i, 4i + 1, 4i + 2, 4i + 3, 4i + 2, 4i + 1.
+    static void fillQuadIndices(GLushort* indices, unsigned int quads);
+    static void fillQuadIndices(GLuint* indices, unsigned int quads);
+
     LKTextureAtlas();
     ~LKTextureAtlas() override;
 

@@ -1,0 +1,163 @@
+#pragma once
+// Particle tests run on the scene renderer's headless director (a 64 x 64 window): systems are
+// stepped by hand with fixed frame times, or drawn through the director for pixel probes. Files go
+// into a bundle folder whose search path is "res/".
+
+#include "SceneRenderer.h"
+#include "TemporaryFolder.h"
+
+#include "base/LKDictionary.h"
+#include "base/LKFileUtils.h"
+#include "base/LKString.h"
+#include "nodes/LKParticleSystemQuad.h"
+#include "platform/LKFileUtilsLinux.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lark::testing {
+
+// A quad system that records what its base hands over, and shows what it keeps to itself.
+class RecordingParticles : public LKParticleSystemQuad {
+public:
+    static RecordingParticles* create(unsigned int totalParticles)
+    {
+        return createWith<RecordingParticles>(
+            [totalParticles](RecordingParticles* s) { return s->initWithTotalParticles(totalParticles); });
+    }
+
+    void updateQuadWithParticle(sLKParticle* particle, const LKPoint& position) override
+    {
+        positions.push_back(position);
+        LKParticleSystemQuad::updateQuadWithParticle(particle, position);
+    }
+
+    void postStep() override
+    {
+        ++postSteps;
+        LKParticleSystemQuad::postStep();
+    }
+
+    const lkV3F_C4B_T2F_Quad* quads() const { return m_pQuads; }
+    bool wideIndices() const { return m_pWideIndices != nullptr; }
+    unsigned int vertexBuffer() const { return m_pBuffersVBO[0]; }
+    unsigned int allocated() const { return m_uAllocatedParticles; }
+    float emitCounter() const { return m_fEmitCounter; }
+    float elapsed() const { return m_fElapsed; }
+    std::vector<unsigned int> lastIndices() const
+    {
+        const unsigned int n = m_uAllocatedParticles;
+        std::vector<unsigned int> out;
+        for (unsigned int i = 6 * n - 6; n && i < 6 * n; ++i)
+            out.push_back(m_pWideIndices ? m_pWideIndices[i] : m_pIndices[i]);
+        return out;
+    }
+
+    std::vector<LKPoint> positions;
+    int postSteps = 0;
+};
+
+// Every variance 0, gravity mode, long lives, one particle a tenth of a second: what the system
+// does then depends on no random draw.
+inline void makeSteady(LKParticleSystem* system)
+{
+    system->setLife(10);
+    system->setLifeVar(0);
+    system->setEmissionRate(10);
+    system->setDuration(kLKParticleDurationInfinity);
+    system->setStartSize(8);
+    system->setEndSize(kLKParticleStartSizeEqualToEndSize);
+    system->setStartColor({ 1, 1, 1, 1 });
+    system->setEndColor({ 1, 1, 1, 1 });
+    system->setAngle(0);
+    system->setSpeed(0);
+}
+
+inline void stepFrames(LKParticleSystem* system, int frames, float dt)
+{
+    for (int i = 0; i < frames; ++i)
+        system->update(dt);
+}
+
+// Standard base64 of the bytes, with padding.
+inline std::string base64Of(const std::string& bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8 | (uint8_t)bytes[i + 2];
+        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63] };
+    }
+    if (i + 1 == bytes.size()) {
+        const uint32_t n = (uint8_t)bytes[i] << 16;
+        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], '=', '=' };
+    } else if (i + 2 == bytes.size()) {
+        const uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8;
+        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '=' };
+    }
+    return out;
+}
+
+// zlib data (window bits 15) or gzip data (31) of the bytes.
+inline std::string deflated(const std::string& bytes, int windowBits)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// An XML property list of one dictionary; values are written as strings, as the reader reads them.
+inline std::string descriptionXml(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string body;
+    for (const auto& entry : entries)
+        body += "<key>" + entry.first + "</key><string>" + entry.second + "</string>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+}
+
+// A dictionary as the property-list reader makes it: every value a string.
+inline LKDictionary* dictionaryOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    LKDictionary* dictionary = LKDictionary::create();
+    for (const auto& entry : entries)
+        dictionary->setObject(LKString::create(entry.second), entry.first);
+    return dictionary;
+}
+
+class ParticleTest : public SceneRendererTest {
+protected:
+    void SetUp() override
+    {
+        SceneRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LKFileUtilsLinux::setBundlePath(bundle.path());
+        LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
+    }
+
+    void TearDown() override
+    {
+        SceneRendererTest::TearDown();
+        LKFileUtils::purgeFileUtils();
+        LKFileUtilsLinux::setBundlePath("");
+    }
+
+    TemporaryFolder bundle;
+};
+
+} // namespace lark::testing
