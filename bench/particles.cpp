@@ -3,13 +3,13 @@
 // of 10,000; the quad building alone per particle; the vertex upload per system; 20 self-drawing systems
 // of 500 against the same 20 under one batch node, whole frames and CPU alone (a 1 x 1 viewport and
 // glFinish around, as bench/sprites does); one system of 100,000 particles on 32-bit indices; and reading
-// a description whose texture is embedded. It also counts the C++ allocations made while systems update.
+// the starter sample's description, whose texture is embedded. It also counts the C++ allocations made
+// while systems update.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -187,101 +187,28 @@ void measureFrames(const char* name, LKDirector* director, LKScene* scene,
         draws == 1 ? "" : "s");
 }
 
-std::string base64Of(const std::string& bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned n = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63] };
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned n = (unsigned char)bytes[i] << 16;
-        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], '=', '=' };
-    } else if (i + 2 == bytes.size()) {
-        const unsigned n = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
-        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '=' };
-    }
-    return out;
-}
-
-// A 64 x 64 PNG of a soft disc, as a particle editor would embed it.
-std::string discPng()
-{
-    std::vector<unsigned char> rows;
-    for (int y = 0; y < 64; ++y) {
-        rows.push_back(0);
-        for (int x = 0; x < 64; ++x) {
-            const float dx = x - 31.5f, dy = y - 31.5f;
-            const float d = dx * dx + dy * dy;
-            const unsigned char a = d > 31 * 31 ? 0 : static_cast<unsigned char>(255 - d * 255 / (31 * 31));
-            rows.insert(rows.end(), { 255, 255, 255, a });
-        }
-    }
-    auto chunk = [](const char* kind, const std::string& data) {
-        std::string body = std::string(kind, 4) + data;
-        const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
-        std::string out;
-        for (unsigned long v : { static_cast<unsigned long>(data.size()) })
-            out += { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
-        out += body;
-        out += { char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc) };
-        return out;
-    };
-    uLongf packedLength = compressBound(rows.size());
-    std::string packed(packedLength, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedLength, rows.data(), rows.size(), 9);
-    packed.resize(packedLength);
-    const std::string header { 0, 0, 0, 64, 0, 0, 0, 64, 8, 6, 0, 0, 0 };
-    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
-}
-
-std::string gzipOf(const std::string& bytes)
-{
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
+// The starter sample's sparks: a description whose 16 x 16 image is embedded as base64 of gzip data.
 void measureDescriptionLoad()
 {
-    LKDictionary* description = LKDictionary::create();
-    const std::pair<const char*, std::string> entries[] = {
-        { "maxParticles", "500" },
-        { "emitterType", "0" },
-        { "particleLifespan", "2" },
-        { "speed", "60" },
-        { "startParticleSize", "16" },
-        { "startColorRed", "1" },
-        { "startColorAlpha", "1" },
-        { "textureFileName", "bench-embedded.png" },
-        { "textureImageData", base64Of(gzipOf(discPng())) },
-    };
-    for (const auto& entry : entries)
-        description->setObject(LKString::create(entry.second), entry.first);
-
+    const std::string path = std::string(LARK_STARTER_BUNDLE) + "/res/sparks.plist";
+    LKDictionary* description = LKDictionary::createWithContentsOfFile(path.c_str());
+    if (!description) {
+        printf("cannot read %s\n", path.c_str());
+        return;
+    }
     constexpr int kLoads = 200;
     LKTextureCache* cache = LKTextureCache::sharedTextureCache();
     const double seconds = measure([&] {
         for (int i = 0; i < kLoads; ++i) {
             // Decoded afresh each time: a cached texture would skip the embedded image.
-            cache->removeTextureForKey("bench-embedded.png");
+            cache->removeTextureForKey("spark.png");
             LKParticleSystemQuad* system = LKParticleSystemQuad::createWithTotalParticles(1);
             system->initWithDictionary(description);
             system->unscheduleUpdate();
         }
     });
-    printf("%-22s %zu bytes of base64   %7.1f us/load\n", "embedded description",
-        entries[8].second.size(), seconds * 1e6 / kLoads);
+    printf("%-22s %u bytes of base64   %7.1f us/load\n", "embedded description",
+        description->valueForKey("textureImageData")->length(), seconds * 1e6 / kLoads);
 }
 
 } // namespace

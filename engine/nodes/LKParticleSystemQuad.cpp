@@ -169,16 +169,7 @@ void LKParticleSystemQuad::setupVBOandVAO()
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * m_uAllocatedParticles), m_pQuads,
         GL_DYNAMIC_DRAW);
     // The z of each vertex is not fed.
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    glEnableVertexAttribArray(kLKVertexAttrib_Position);
-    glVertexAttribPointer(kLKVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(kLKVertexAttrib_Color);
-    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
-    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, texCoords)));
+    LKTextureAtlas::setQuadVertexAttributes(2);
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     if (m_pWideIndices)

@@ -60,6 +60,20 @@ void LKTextureAtlas::fillQuadIndices(GLuint* indices, unsigned int quads)
     fillIndices(indices, quads);
 }
 
+void LKTextureAtlas::setQuadVertexAttributes(GLint positionComponents)
+{
+    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
+    glEnableVertexAttribArray(kLKVertexAttrib_Position);
+    glVertexAttribPointer(kLKVertexAttrib_Position, positionComponents, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
+    glEnableVertexAttribArray(kLKVertexAttrib_Color);
+    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, colors)));
+    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
+    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, texCoords)));
+}
+
 unsigned int LKTextureAtlas::getMaxQuads()
 {
     return supportsWideIndices() ? s_quadCap : std::min<unsigned int>(s_quadCap, kMaxQuads);
@@ -221,16 +235,7 @@ void LKTextureAtlas::setupVBOandVAO()
     m_uBufferQuads = m_uCapacity;
 
     // These arrays belong to the atlas's vertex array object, not to the state cache's default one.
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    glEnableVertexAttribArray(kLKVertexAttrib_Position);
-    glVertexAttribPointer(kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(kLKVertexAttrib_Color);
-    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
-    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, texCoords)));
+    setQuadVertexAttributes(3);
 
     // Bound while the vertex array object is, so that it belongs to it.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);

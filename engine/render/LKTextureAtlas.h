@@ -35,6 +35,9 @@ public:
     // Six indices a quad, two triangles: 4i, 4i + 1, 4i + 2, 4i + 3, 4i + 2, 4i + 1.
     static void fillQuadIndices(GLushort* indices, unsigned int quads);
     static void fillQuadIndices(GLuint* indices, unsigned int quads);
+    // Enables the position, colour and texture-coordinate arrays of interleaved quad vertices in the
+    // bound array buffer, for the bound vertex array object; 2 position components feed x and y only.
+    static void setQuadVertexAttributes(GLint positionComponents);
 
     LKTextureAtlas();
     ~LKTextureAtlas() override;

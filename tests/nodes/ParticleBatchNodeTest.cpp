@@ -16,7 +16,7 @@
 
 using namespace lark;
 using lark::testing::Framebuffer;
-using lark::testing::makeSteady;
+using lark::testing::steadySquares;
 using lark::testing::QuadCap;
 using lark::testing::RecordingParticles;
 using lark::testing::RGBA;
@@ -64,18 +64,6 @@ protected:
         for (unsigned int i = 0; i < atlas->getTotalQuads(); ++i)
             out += static_cast<char>(atlas->getQuads()[i].tl.colors.r);
         return out;
-    }
-
-    // A long-lived square of 8 points in the colour, at the node position.
-    static RecordingParticles* squares(unsigned int total, lkColor4F colour, LKPoint position)
-    {
-        RecordingParticles* system = RecordingParticles::create(total);
-        makeSteady(system);
-        system->setEmissionRate(1000);
-        system->setStartColor(colour);
-        system->setEndColor(colour);
-        system->setPosition(position);
-        return system;
     }
 
     LKTexture2D* texture = nullptr;
@@ -162,8 +150,8 @@ TEST_F(ParticleBatchNodeTest, DrawsEveryChildInOneCallAndDeadParticlesVanish)
     // A batch with no children draws nothing.
     EXPECT_EQ(g_uNumberOfDraws, draws);
 
-    RecordingParticles* red = squares(5, { 1, 0, 0, 1 }, LKPoint(16, 32));
-    RecordingParticles* green = squares(5, { 0, 1, 0, 1 }, LKPoint(48, 32));
+    RecordingParticles* red = steadySquares(5, { 1, 0, 0, 1 }, LKPoint(16, 32), 8);
+    RecordingParticles* green = steadySquares(5, { 0, 1, 0, 1 }, LKPoint(48, 32), 8);
     green->setLife(0.1f);
     green->setDuration(0.05f);
     batch->setBlendFunc({ GL_ONE, GL_ZERO });

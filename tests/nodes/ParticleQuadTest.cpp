@@ -15,7 +15,6 @@
 
 using namespace lark;
 using lark::testing::Framebuffer;
-using lark::testing::makeSteady;
 using lark::testing::RecordingParticles;
 using lark::testing::RGBA;
 using lark::testing::rgbaNear;
@@ -36,18 +35,14 @@ protected:
         return p;
     }
 
-    // A red square of 16 points at (x, y), long-lived, on a white texture.
+    // Red squares of 16 points at (x, y), long-lived, on a white texture.
     static RecordingParticles* steadySquares(float x, float y, unsigned int total = 10)
     {
-        RecordingParticles* system = RecordingParticles::create(total);
-        makeSteady(system);
-        system->setEmissionRate(1000);
-        system->setStartSize(16);
-        system->setStartColor({ 1, 0, 0, 1 });
-        system->setEndColor({ 1, 0, 0, 1 });
-        system->setTexture(TestTexture::solid(4, 4, 255, 255, 255, 255));
-        system->setBlendFunc({ GL_ONE, GL_ZERO });
-        system->setPosition(LKPoint(x, y));
+        RecordingParticles* system = lark::testing::steadySquares(total, { 1, 0, 0, 1 }, LKPoint(x, y), 16);
+        if (system) {
+            system->setTexture(TestTexture::solid(4, 4, 255, 255, 255, 255));
+            system->setBlendFunc({ GL_ONE, GL_ZERO });
+        }
         return system;
     }
 };

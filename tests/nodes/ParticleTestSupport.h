@@ -78,6 +78,21 @@ inline void makeSteady(LKParticleSystem* system)
     system->setSpeed(0);
 }
 
+// Long-lived squares of the size in the colour at the node position, as many at once as the pool holds.
+inline RecordingParticles* steadySquares(unsigned int total, lkColor4F colour, LKPoint position, float size)
+{
+    RecordingParticles* system = RecordingParticles::create(total);
+    if (!system)
+        return nullptr;
+    makeSteady(system);
+    system->setEmissionRate(1000);
+    system->setStartSize(size);
+    system->setStartColor(colour);
+    system->setEndColor(colour);
+    system->setPosition(position);
+    return system;
+}
+
 inline void stepFrames(LKParticleSystem* system, int frames, float dt)
 {
     for (int i = 0; i < frames; ++i)
