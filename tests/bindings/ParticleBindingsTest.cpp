@@ -93,7 +93,8 @@ TEST_F(ParticleBindingsTest, CreationInitAndControlFunctions)
         // Made by new, a system holds nothing until an init succeeds.
         { "local p = LKParticleSystemQuad:new() local before = p:getTotalParticles() "
           "local added = p:addParticle() p:updateWithNoTime() "
-          "local ok = p:initWithTotalParticles(30) return before, added, ok, p:getTotalParticles()",
+          "local ok = p:initWithTotalParticles(30) local total = p:getTotalParticles() p:release() "
+          "return before, added, ok, total",
             "0 false true 30" },
         { "local a, b = LKParticleSystemQuad:new_local(), LKParticleSystemQuad() "
           "local types = lbind.type(a) .. ' ' .. lbind.type(b) a:release() b:release() "

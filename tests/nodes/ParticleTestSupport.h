@@ -11,6 +11,7 @@
 #include "base/LKString.h"
 #include "nodes/LKParticleSystemQuad.h"
 #include "platform/LKFileUtilsLinux.h"
+#include "scene/LKScheduler.h"
 
 #include <zlib.h>
 
@@ -167,6 +168,8 @@ protected:
 
     void TearDown() override
     {
+        // Systems that never joined a running scene stay scheduled, and the scheduler holds them.
+        director->getScheduler()->unscheduleAll();
         SceneRendererTest::TearDown();
         LKFileUtils::purgeFileUtils();
         LKFileUtilsLinux::setBundlePath("");
