@@ -188,6 +188,7 @@ LKTMXMapInfo::LKTMXMapInfo()
     , m_uCurrentFirstGID(0)
     , m_bInExternalTileset(false)
     , m_bRefused(false)
+    , m_nDataAttribs(TMXLayerAttribNone)
 {
 }
 
@@ -241,6 +242,7 @@ void LKTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_uCurrentFirstGID = 0;
     m_bInExternalTileset = false;
     m_bRefused = false;
+    m_nDataAttribs = TMXLayerAttribNone;
 }
 
 bool LKTMXMapInfo::initWithTMXFile(const char* tmxFile)
@@ -396,15 +398,17 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         if (tileset)
             tileset->m_sSourceImage = pathBeside(attribute(attributes, "source"));
     } else if (element == "data") {
+        m_nDataAttribs = TMXLayerAttribNone;
         if (attribute(attributes, "encoding") == "base64") {
-            m_nLayerAttribs |= TMXLayerAttribBase64;
+            m_nDataAttribs |= TMXLayerAttribBase64;
             m_bStoringCharacters = true;
             const std::string& compression = attribute(attributes, "compression");
             if (compression == "gzip")
-                m_nLayerAttribs |= TMXLayerAttribGzip;
+                m_nDataAttribs |= TMXLayerAttribGzip;
             else if (compression == "zlib")
-                m_nLayerAttribs |= TMXLayerAttribZlib;
+                m_nDataAttribs |= TMXLayerAttribZlib;
         }
+        m_nLayerAttribs |= m_nDataAttribs;
     } else if (element == "object") {
         LKTMXObjectGroup* group = lastOf<LKTMXObjectGroup>(m_pObjectGroups);
         if (!group || !group->getObjects())
@@ -487,8 +491,9 @@ void LKTMXMapInfo::endElement(void*, const char* name)
 {
     const std::string element = name ? name : "";
     if (element == "data") {
-        if (m_nLayerAttribs & TMXLayerAttribBase64)
+        if (m_nDataAttribs & TMXLayerAttribBase64)
             finishLayerData();
+        m_nDataAttribs = TMXLayerAttribNone;
     } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
         m_nParentElement = TMXPropertyNone;
     }
@@ -516,7 +521,8 @@ void LKTMXMapInfo::finishLayerData()
     const unsigned int needed = cells * 4;
     unsigned char* bytes = decoded;
     unsigned int length = static_cast<unsigned int>(decodedLength);
-    if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+    // Each data element by its own compression: the bits of earlier layers do not count.
+    if (m_nDataAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
         unsigned char* inflated = nullptr;
         unsigned int inflatedLength = 0;
         const int error = ZipUtils::lkInflateMemoryWithLimit(decoded, length, &inflated, &inflatedLength, needed, needed);

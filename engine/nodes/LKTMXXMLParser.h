@@ -176,6 +176,8 @@ protected:
     bool m_bInExternalTileset;
     // Set when the document gives a map or layer size that cannot be held; the read then fails.
     bool m_bRefused;
+    // The bits of the data element being read.
+    int m_nDataAttribs;
 };
 
 } // namespace lark

@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 using namespace lark;
 using lark::testing::base64Of;
@@ -27,14 +25,6 @@ using lark::testing::WideIndices;
 namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Entries;
-
-std::string fixture(const std::string& name)
-{
-    std::ifstream in("fixtures/particles/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string solidPng(unsigned char r, unsigned char g, unsigned char b)
 {
@@ -131,8 +121,8 @@ int CountedParticles::destroyed = 0;
 
 TEST_F(ParticleDescriptionTest, ReadsXmlBinaryAndEncipheredPropertyLists)
 {
-    const std::string xml = fixture("galaxy.plist");
-    const std::string binary = fixture("galaxy.bplist");
+    const std::string xml = fixture("particles/galaxy.plist");
+    const std::string binary = fixture("particles/galaxy.bplist");
     ASSERT_FALSE(xml.empty());
     ASSERT_FALSE(binary.empty());
     const std::string key = "particle-key";
@@ -157,7 +147,7 @@ TEST_F(ParticleDescriptionTest, ReadsXmlBinaryAndEncipheredPropertyLists)
 
 TEST_F(ParticleDescriptionTest, RadiusModeReadsOnlyItsOwnKeys)
 {
-    bundle.write("res/orbit.plist", fixture("orbit.plist"));
+    bundle.write("res/orbit.plist", fixture("particles/orbit.plist"));
     LKParticleSystemQuad* system = LKParticleSystemQuad::createWithTotalParticles(5);
     system->setEndRadiusVar(5);
     LKDictionary* dictionary = LKDictionary::createWithContentsOfFile(

@@ -10,9 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 using namespace lark;
 using lark::testing::makeSteady;
@@ -24,16 +22,6 @@ namespace {
 
 class ParticleSystemTest : public lark::testing::ParticleTest {
 protected:
-    // A copy of a fixture description in the bundle's "res/" folder.
-    void copyFixture(const std::string& name)
-    {
-        std::ifstream in("fixtures/particles/" + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        ASSERT_FALSE(bytes.str().empty()) << name;
-        bundle.write("res/" + name, bytes.str());
-    }
-
     static uint64_t hashLiveParticles(LKParticleSystem* system)
     {
         uint64_t hash = 1469598103934665603ull;
@@ -352,7 +340,7 @@ TEST_F(ParticleSystemTest, ALifeOfZeroOrNotANumberDiesBeforeItIsDrawn)
 
 TEST_F(ParticleSystemTest, ASeededRunRepeatsExactly)
 {
-    copyFixture("galaxy.plist");
+    copyFixture("particles", "galaxy.plist");
     auto run = [](unsigned int seed, unsigned int* count) {
         std::srand(seed);
         LKParticleSystemQuad* system = LKParticleSystemQuad::create("galaxy.plist");

@@ -3,15 +3,12 @@
 // stepped by hand with fixed frame times, or drawn through the director for pixel probes. Files go
 // into a bundle folder whose search path is "res/".
 
-#include "SceneRenderer.h"
-#include "TemporaryFolder.h"
+#include "BundleSceneTest.h"
 
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
 #include "base/LKString.h"
 #include "nodes/LKParticleSystemQuad.h"
-#include "platform/LKFileUtilsLinux.h"
-#include "scene/LKScheduler.h"
 
 #include <zlib.h>
 
@@ -155,27 +152,6 @@ inline LKDictionary* dictionaryOf(const std::vector<std::pair<std::string, std::
     return dictionary;
 }
 
-class ParticleTest : public SceneRendererTest {
-protected:
-    void SetUp() override
-    {
-        SceneRendererTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        LKFileUtilsLinux::setBundlePath(bundle.path());
-        LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
-    }
-
-    void TearDown() override
-    {
-        // Systems that never joined a running scene stay scheduled, and the scheduler holds them.
-        director->getScheduler()->unscheduleAll();
-        SceneRendererTest::TearDown();
-        LKFileUtils::purgeFileUtils();
-        LKFileUtilsLinux::setBundlePath("");
-    }
-
-    TemporaryFolder bundle;
-};
+class ParticleTest : public BundleSceneTest { };
 
 } // namespace lark::testing
