@@ -2,6 +2,8 @@
 
 #include "base/LKFileUtils.h"
 #include "base/LKNotificationCenter.h"
+#include "client/ClientLuaModules.h"
+#include "client/XmlParser.h"
 #include "platform/EAGLView.h"
 #include "platform/LKCommon.h"
 #include "platform/LKDirectorCaller.h"
@@ -79,7 +81,13 @@ bool AppDelegate::applicationDidFinishLaunching()
     LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
 
     // The game client library's modules, the XML and rich-text modules and the movie view's class
-    // open here, on the engine's state, once they exist.
+    // open here, on the engine's state, once they exist. Their results are not used.
+    lua_State* L = LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    for (lua_CFunction opener : { luaopen_velatro_lib, luaopen_xml_core, luaopen_RichBox }) {
+        const int top = lua_gettop(L);
+        opener(L);
+        lua_settop(L, top);
+    }
 
     runStartChunk();
 

@@ -40,3 +40,29 @@ add_custom_command(
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})
 target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)
+
+# The game client library's modules: its classes, and the rich text box with the parameter lists.
+set(lark_bind_client_dir ${lark_bind_dir}/client)
+foreach(client_module velatro_lib RichBox)
+  if(client_module STREQUAL "velatro_lib")
+    set(client_decls ${lark_bind_client_dir}/velatro_lib.lbind)
+  else()
+    set(client_decls ${lark_bind_client_dir}/richbox.lbind ${lark_bind_client_dir}/params.lbind)
+  endif()
+  set(client_outputs ${lark_bind_out}/lbind_${client_module}_types.h ${lark_bind_out}/lbind_${client_module}_open.cpp)
+  foreach(decl ${client_decls})
+    get_filename_component(unit ${decl} NAME_WE)
+    list(APPEND client_outputs ${lark_bind_out}/lbind_${client_module}_${unit}.cpp)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${client_outputs}
+    COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module ${client_module}
+            --list ${lark_bind_client_dir}/${client_module}.list --chunk ${lark_bind_client_dir}/module.lua
+            --include ClientNumbers.h --out ${lark_bind_out} ${client_decls}
+    DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_client_dir}/${client_module}.list
+            ${lark_bind_client_dir}/module.lua ${client_decls}
+    COMMENT "Generating the ${client_module} Lua bindings"
+    VERBATIM)
+  target_sources(lark PRIVATE ${client_outputs})
+endforeach()
+target_include_directories(lark PRIVATE ${lark_bind_client_dir})

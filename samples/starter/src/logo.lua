@@ -14,6 +14,7 @@ local function secondScene()
     badge:runAction(LKRotateBy:create(2, 360))
     scene:addChild(badge)
     require("logo_starter.particles").addFire(scene, size.width / 2, 40)
+    require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")
