@@ -15,6 +15,7 @@ local function secondScene()
     scene:addChild(badge)
     require("logo_starter.particles").addFire(scene, size.width / 2, 40)
     require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
+    require("logo_starter.tilemap").addEntry(scene, size.width - 80, size.height - 60)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")
