@@ -144,13 +144,6 @@ void measureUpdates(const char* name, const std::vector<LKParticleSystemQuad*>& 
         upload * 1e6 / kFrames / systems.size(), systems.front()->getTotalParticles() * 96, allocations);
 }
 
-// One frame a fixed step after the last.
-void drawFrame(LKDirector* director)
-{
-    LKClock::current()->frameWillBegin();
-    director->drawScene();
-}
-
 // Whole frames and CPU alone for the scene, once the systems are in steady state.
 void measureFrames(const char* name, LKDirector* director, LKScene* scene,
     const std::vector<LKParticleSystemQuad*>& systems, int warmFrames, int frames)
@@ -160,31 +153,9 @@ void measureFrames(const char* name, LKDirector* director, LKScene* scene,
         drawFrame(director);
     const unsigned int live = liveParticles(systems);
 
-    glFinish();
-    const unsigned int drawsBefore = g_uNumberOfDraws;
-    drawFrame(director);
-    const unsigned int draws = g_uNumberOfDraws - drawsBefore;
-    const double frame = measure([&] {
-        for (int f = 0; f < frames; ++f)
-            drawFrame(director);
-        glFinish();
-    });
-
-    glViewport(0, 0, 1, 1);
-    double cpu = 0;
-    for (int f = 0; f < frames; ++f) {
-        glFinish();
-        cpu += measure([&] {
-            director->getScheduler()->update(kFrameTime);
-            scene->visit();
-        });
-    }
-    glFinish();
-    glViewport(0, 0, kWidth, kHeight);
-
+    const FrameCost cost = bench::measureFrames(director, scene, frames, kFrameTime, kWidth, kHeight);
     printf("%-22s %7u live   frame %8.2f ms   cpu %7.3f ms/frame (%5.1f ns/particle)   %u draw%s/frame\n", name,
-        live, frame * 1e3 / frames, cpu * 1e3 / frames, cpu * 1e9 / frames / live, draws,
-        draws == 1 ? "" : "s");
+        live, cost.frame * 1e3, cost.cpu * 1e3, cost.cpu * 1e9 / live, cost.draws, cost.draws == 1 ? "" : "s");
 }
 
 // The starter sample's sparks: a description whose 16 x 16 image is embedded as base64 of gzip data.

@@ -8,8 +8,9 @@
 #include "HeadlessDirector.h"
 #include "lark.h"
 
+#include "../tests/support/EncodedData.h"
+
 #include <GLES2/gl2.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -25,41 +26,6 @@ constexpr int kHeight = 640;
 constexpr float kFrameTime = 1.0f / 60;
 
 enum class Encoding { Gzip, Zlib, Plain };
-
-std::string base64(const std::string& bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
-// zlib data, or gzip data with a gzip header.
-std::string deflated(const std::string& raw, bool gzip)
-{
-    z_stream stream {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, raw.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-    stream.avail_in = static_cast<uInt>(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // The GIDs of one layer: a landscape of the sheet's four tiles, a few empty cells per layer above the first.
 std::string layerGids(int side, int layer)
@@ -94,12 +60,12 @@ MapText mapText(int side, int layers, Encoding encoding)
         std::string data = raw;
         std::string compression;
         if (encoding != Encoding::Plain) {
-            data = deflated(raw, encoding == Encoding::Gzip);
+            data = lark::testing::deflated(raw, encoding == Encoding::Gzip ? 31 : 15);
             compression = encoding == Encoding::Gzip ? " compression=\"gzip\"" : " compression=\"zlib\"";
             map.compressed.push_back(data);
         }
         map.xml += "<layer name=\"layer" + std::to_string(l) + "\" " + size + "><data encoding=\"base64\""
-            + compression + ">" + base64(data) + "</data></layer>";
+            + compression + ">" + lark::testing::base64Of(data) + "</data></layer>";
     }
     map.xml += "</map>";
     return map;
@@ -135,12 +101,6 @@ void measureLoad(const char* name, int side, Encoding encoding)
         inflate * 1e3);
 }
 
-void drawFrame(LKDirector* director)
-{
-    LKClock::current()->frameWillBegin();
-    director->drawScene();
-}
-
 void measureFrames(const char* name, LKDirector* director, LKNode* map)
 {
     LKScene* scene = LKScene::create();
@@ -148,29 +108,9 @@ void measureFrames(const char* name, LKDirector* director, LKNode* map)
     director->replaceScene(scene);
     for (int f = 0; f < 10; ++f)
         drawFrame(director);
-    constexpr int kFrames = 120;
-    glFinish();
-    const unsigned int drawsBefore = g_uNumberOfDraws;
-    drawFrame(director);
-    const unsigned int draws = g_uNumberOfDraws - drawsBefore;
-    const double frame = measure([&] {
-        for (int f = 0; f < kFrames; ++f)
-            drawFrame(director);
-        glFinish();
-    });
-    glViewport(0, 0, 1, 1);
-    double cpu = 0;
-    for (int f = 0; f < kFrames; ++f) {
-        glFinish();
-        cpu += measure([&] {
-            director->getScheduler()->update(kFrameTime);
-            scene->visit();
-        });
-    }
-    glFinish();
-    glViewport(0, 0, kWidth, kHeight);
+    const FrameCost cost = bench::measureFrames(director, scene, 120, kFrameTime, kWidth, kHeight);
     printf("%-28s frame %6.2f ms   cpu %6.3f ms/frame   gpu and driver about %6.2f ms   %u draws/frame\n", name,
-        frame * 1e3 / kFrames, cpu * 1e3 / kFrames, (frame - cpu) * 1e3 / kFrames, draws);
+        cost.frame * 1e3, cost.cpu * 1e3, (cost.frame - cost.cpu) * 1e3, cost.draws);
 }
 
 void measureTileOperations()

@@ -4,13 +4,12 @@
 // into a bundle folder whose search path is "res/".
 
 #include "BundleSceneTest.h"
+#include "EncodedData.h"
 
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
 #include "base/LKString.h"
 #include "nodes/LKParticleSystemQuad.h"
-
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -95,43 +94,6 @@ inline void stepFrames(LKParticleSystem* system, int frames, float dt)
 {
     for (int i = 0; i < frames; ++i)
         system->update(dt);
-}
-
-// Standard base64 of the bytes, with padding.
-inline std::string base64Of(const std::string& bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8 | (uint8_t)bytes[i + 2];
-        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63] };
-    }
-    if (i + 1 == bytes.size()) {
-        const uint32_t n = (uint8_t)bytes[i] << 16;
-        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], '=', '=' };
-    } else if (i + 2 == bytes.size()) {
-        const uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8;
-        out += { kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '=' };
-    }
-    return out;
-}
-
-// zlib data (window bits 15) or gzip data (31) of the bytes.
-inline std::string deflated(const std::string& bytes, int windowBits)
-{
-    z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 // An XML property list of one dictionary; values are written as strings, as the reader reads them.

@@ -1,4 +1,5 @@
 #include "BundleSceneTest.h"
+#include "EncodedData.h"
 
 #include "base/LKArray.h"
 #include "base/LKDictionary.h"
@@ -9,13 +10,15 @@
 #include "nodes/LKTMXXMLParser.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace lark;
+using lark::testing::base64Of;
+using lark::testing::deflated;
+using lark::testing::littleEndian;
 
 namespace {
 
@@ -24,47 +27,6 @@ std::string mapXml(const std::string& size, const std::string& body)
 {
     return "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" " + size
         + " tilewidth=\"32\" tileheight=\"32\">" + body + "</map>";
-}
-
-std::string base64Of(const std::string& bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
-std::string littleEndian(const std::vector<unsigned int>& gids)
-{
-    std::string bytes;
-    for (unsigned int g : gids)
-        bytes += { char(g), char(g >> 8), char(g >> 16), char(g >> 24) };
-    return bytes;
-}
-
-std::string gzipOf(const std::string& bytes)
-{
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 std::string text(LKObject* object)
@@ -255,10 +217,10 @@ TEST_F(TMXMapInfoTest, LayerDataIsReadOnlyWhenItHoldsEveryCell)
         std::vector<unsigned int> tiles;
     } cases[] = {
         { "plain", data + ">" + base64Of(four) + "</data>", { 1, 2, 3, 0x80000004u } },
-        { "gzip", data + " compression=\"gzip\">\n  " + base64Of(gzipOf(four)) + "\n</data>", { 1, 2, 3, 0x80000004u } },
+        { "gzip", data + " compression=\"gzip\">\n  " + base64Of(deflated(four, 31)) + "\n</data>", { 1, 2, 3, 0x80000004u } },
         // Longer data: the first width x height GIDs, also from a stream that would inflate to 64 MiB.
         { "longer", data + ">" + base64Of(four + littleEndian({ 9, 9 })) + "</data>", { 1, 2, 3, 0x80000004u } },
-        { "long stream", data + " compression=\"zlib\">" + base64Of(gzipOf(std::string(64u << 20, '\1'))) + "</data>",
+        { "long stream", data + " compression=\"zlib\">" + base64Of(deflated(std::string(64u << 20, '\1'), 31)) + "</data>",
             { 0x01010101u, 0x01010101u, 0x01010101u, 0x01010101u } },
         { "shorter", data + ">" + base64Of(four.substr(0, 12)) + "</data>", {} },
         { "not compressed", data + " compression=\"gzip\">" + base64Of(four) + "</data>", {} },

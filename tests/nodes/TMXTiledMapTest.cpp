@@ -1,6 +1,7 @@
 #include "BundleSceneTest.h"
 
 #include "AtlasLimits.h"
+#include "EncodedData.h"
 
 #include "base/LKArray.h"
 #include "base/LKDictionary.h"
@@ -23,6 +24,8 @@ using namespace lark;
 using lark::testing::Framebuffer;
 using lark::testing::RGBA;
 using lark::testing::WideIndices;
+using lark::testing::base64Of;
+using lark::testing::littleEndian;
 
 namespace {
 
@@ -32,27 +35,6 @@ constexpr RGBA kBlue { 0, 0, 255, 255 };
 constexpr RGBA kYellow { 255, 255, 0, 255 };
 constexpr RGBA kMagenta { 255, 0, 255, 255 };
 constexpr RGBA kBlack { 0, 0, 0, 255 };
-
-std::string base64Gids(const std::vector<unsigned int>& gids)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    for (unsigned int g : gids)
-        bytes += { char(g), char(g >> 8), char(g >> 16), char(g >> 24) };
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
 
 // The sheet of fixtures/tilemaps: tile 1 red, 2 green, 3 blue, 4 yellow above magenta.
 class TMXTiledMapTest : public lark::testing::BundleSceneTest {
@@ -76,7 +58,7 @@ protected:
         for (size_t i = 0; i < layers.size(); ++i) {
             xml += "<layer name=\"layer" + std::to_string(i) + "\" width=\"" + std::to_string(width) + "\" height=\""
                 + std::to_string(height) + "\" " + layerAttributes + "><data encoding=\"base64\">"
-                + base64Gids(layers[i]) + "</data></layer>";
+                + base64Of(littleEndian(layers[i])) + "</data></layer>";
         }
         return xml + "</map>";
     }
@@ -262,7 +244,7 @@ TEST_F(TMXTiledMapTest, EmptyLayersAndPositionsOutsideAnswerAsEmpty)
                                      "tileheight=\"32\"><tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\">"
                                      "<image source=\"nowhere.png\"/></tileset><layer name=\"layer0\" width=\"2\" "
                                      "height=\"1\"><data encoding=\"base64\">"
-        + base64Gids({ 1, 1 }) + "</data></layer></map>";
+        + base64Of(littleEndian({ 1, 1 })) + "</data></layer></map>";
     const std::string layers[] = {
         "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"32\" tileheight=\"32\"><layer "
         "name=\"layer0\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,1</data></layer></map>",
@@ -359,7 +341,7 @@ TEST_F(TMXTiledMapTest, VertexZFromTheLayersProperties)
                                 "<properties><property name=\"lk_vertexz\" value=\""
             + std::string(c.value)
             + "\"/><property name=\"lk_alpha_func\" value=\"0.5\"/></properties><data encoding=\"base64\">"
-            + base64Gids({ 1, 1, 1 }) + "</data></layer></map>";
+            + base64Of(littleEndian({ 1, 1, 1 })) + "</data></layer></map>";
         LKTMXTiledMap* map = mapOf(xml);
         ASSERT_NE(map, nullptr);
         LKTMXLayer* layer = map->layerNamed("l");
