@@ -185,9 +185,9 @@ TEST_F(ParticleBindingsTest, BatchNodesFromScripts)
         { "LKParticleBatchNode:create('white.png', nil)", argumentError("create", 3, "nil", "number") },
         { "B:insertChild(nil, 0)", "invalid 'system' in function 'insertChild'" },
         { "LKParticleSystemQuad:create():setBatchNode(B)", "invalid 'batchNode' in function 'setBatchNode'" },
-        { "local b = LKParticleBatchNode:create('white.png') b:retain() b:release() b:release() "
-          "LKParticleSystemQuad:create():setBatchNode(b)",
-            "invalid 'batchNode' in function 'setBatchNode'" },
+        // A batch of sprites is not a particle batch.
+        { "LKParticleSystemQuad:create():setBatchNode(LKSpriteBatchNode:create('white.png', 4))",
+            argumentError("setBatchNode", 2, "LKSpriteBatchNode", "LKParticleBatchNode") },
         { "LKParticleSystemQuad:create():updateQuadWithParticle(nil, lkp(0, 0))",
             "invalid 'particle' in function 'updateQuadWithParticle'" },
         { "LKParticleSystemQuad:create():setDisplayFrame()",
