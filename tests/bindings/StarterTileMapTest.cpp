@@ -39,7 +39,8 @@ TEST_F(StarterTileMapTest, TheMeadowDrawsAndScrollsUnderItsParallaxNode)
                    "local clouds = P:getChildren():objectAtIndex(0) "
                    "return x < -100, lbind.type(map), P:convertToWorldSpace(lkp(clouds:getPosition())).x > x"),
         "true LKTMXTiledMap true");
-    run("S, P = nil, nil");
+    // The scroll runs for ever: the action manager would keep the map.
+    run("P:stopAllActions() S, P = nil, nil");
 }
 
 } // namespace

@@ -190,8 +190,8 @@ TEST_F(TileMapBindingsTest, LayerInformationVariables)
     for (const ScriptCase& c : cases)
         EXPECT_EQ(c.expected, eval(c.script)) << c;
 
-    expectError("local i = LKTMXLayerInfo:new() i.m_bVisible = 1", "invalid type in variable assignment.");
-    expectError("local i = LKTMXLayerInfo:new() i.m_tLayerSize = lkp(1, 2)", "invalid type in variable assignment.");
+    expectError("local i = LKTMXLayerInfo:new_local() i.m_bVisible = 1", "invalid type in variable assignment.");
+    expectError("local i = LKTMXLayerInfo:new_local() i.m_tLayerSize = lkp(1, 2)", "invalid type in variable assignment.");
     // Once the record is deleted, a view of it reads as gone.
     expectError("local i = LKTMXLayerInfo:new() local s = i.m_tLayerSize i:delete() return s.width",
         "invalid 'self' in accessing variable 'width'");
