@@ -11,10 +11,12 @@
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
+#include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKPNGWriter.h"
 #include "platform/LKRunLoop.h"
 #include "render/lkGLExtensions.h"
 #include "scene/LKDirector.h"
+#include "script/LKLuaStack.h"
 #include "script/OCandCppHelper.h"
 
 #include <GLES2/gl2.h>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -63,6 +66,9 @@ AppController::~AppController()
 void AppController::requestQuit()
 {
     s_quitRequested = 1;
+    // A script busy in a loop, a start chunk or a frame callback would never come back to the
+    // frame loop that reads the flag.
+    LKLuaStack::interruptAll();
 }
 
 void AppController::didRegisterForRemoteNotificationsWithDeviceToken(
@@ -115,8 +121,13 @@ int AppController::run()
 
     LKApplication* application = LKApplication::sharedApplication();
     AppDelegate* delegate = dynamic_cast<AppDelegate*>(application);
-    if (delegate)
+    if (delegate) {
         delegate->setScriptKeyAndSign(m_options.scriptKey, m_options.scriptSign);
+        std::error_code error;
+        std::filesystem::path bundle = std::filesystem::absolute(m_options.bundle, error);
+        if (!error)
+            delegate->setBundleFolder(bundle.lexically_normal().string());
+    }
     if (application)
         application->run();
     // Off-screen nobody watches a game that did not start: the run ends with the failure.
@@ -131,6 +142,8 @@ int AppController::run()
     m_activationReport->sendOnce(m_options.activationHost, m_options.advertisingId);
 
     LKRunLoop::mainRunLoop()->run();
+    // The window closed or the run was ended: the application is about to terminate.
+    LKNativeNotificationCenter::defaultCenter()->postNotification(kLKApplicationWillTerminateNotification);
 
     bool saved = m_options.screenshot.empty() || saveScreenshot();
     if (application)

@@ -15,6 +15,7 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/layer.lbind
     ${lark_bind_dir}/core/transitions.lbind
     ${lark_bind_dir}/core/director.lbind
+    ${lark_bind_dir}/core/audio.lbind
     ${lark_bind_dir}/core/actions.lbind
     ${lark_bind_dir}/core/grid_actions.lbind
     ${lark_bind_dir}/core/labels.lbind
@@ -37,6 +38,21 @@ add_custom_command(
           ${lark_bind_dir}/core/resetcfunction.lua ${lark_bind_core_decls}
   COMMENT "Generating the core Lua bindings"
   VERBATIM)
+
+# The resource reader unit (CZHelperFunc), a module of its own.
+set(lark_bind_czhelper_outputs ${lark_bind_out}/lbind_CZHelperFunc_luabinding_types.h
+    ${lark_bind_out}/lbind_CZHelperFunc_luabinding_open.cpp ${lark_bind_out}/lbind_CZHelperFunc_luabinding_czhelperfunc.cpp)
+add_custom_command(
+  OUTPUT ${lark_bind_czhelper_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module CZHelperFunc_luabinding
+          --list ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
+          --chunk ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua
+          --out ${lark_bind_out} ${lark_bind_dir}/extra/czhelperfunc.lbind
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
+          ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua ${lark_bind_dir}/extra/czhelperfunc.lbind
+  COMMENT "Generating the resource reader's Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_czhelper_outputs})
 
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})

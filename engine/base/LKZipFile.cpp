@@ -217,6 +217,11 @@ unsigned char* LKZipFile::getFileData(const std::string& fileName, unsigned long
     return readCurrentZipEntry(m_zipFile, size);
 }
 
+unsigned char* LKZipFile::getCurrentFileData(unsigned long* size)
+{
+    return readCurrentZipEntry(m_zipFile, size);
+}
+
 int LKZipFile::getCurrentFileInfo(std::string* fileName, unz_file_info* info)
 {
     if (fileName)

@@ -28,6 +28,8 @@ public:
     // The entry of that exact name (which becomes the current one) in a new buffer (release with
     // delete[]) and its size; null and 0 when it cannot be read.
     unsigned char* getFileData(const std::string& fileName, unsigned long* size);
+    // The same for the current entry, so a walk reads every entry, repeated names included.
+    unsigned char* getCurrentFileData(unsigned long* size);
 
     // minizip's result code; the name is empty on failure. Either output may be null.
     int getCurrentFileInfo(std::string* fileName, unz_file_info_s* info);
