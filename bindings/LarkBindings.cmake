@@ -21,7 +21,9 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/labels.lbind
     ${lark_bind_dir}/core/menus.lbind
     ${lark_bind_dir}/core/drawing.lbind
-    ${lark_bind_dir}/core/scale9.lbind)
+    ${lark_bind_dir}/core/scale9.lbind
+    ${lark_bind_dir}/core/particles.lbind
+    ${lark_bind_dir}/core/tilemaps.lbind)
 set(lark_bind_core_outputs ${lark_bind_out}/lbind_Lark_types.h ${lark_bind_out}/lbind_Lark_open.cpp)
 foreach(decl ${lark_bind_core_decls})
   get_filename_component(unit ${decl} NAME_WE)

@@ -51,12 +51,25 @@ unsigned char* growBuffer(unsigned char* buffer, size_t used, size_t newSize)
 int ZipUtils::lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
     unsigned int* outLength, unsigned int outLengthHint)
 {
+    if (outLengthHint > kMaxIntLength) {
+        if (out)
+            *out = nullptr;
+        if (outLength)
+            *outLength = 0;
+        return Z_MEM_ERROR;
+    }
+    return lkInflateMemoryWithLimit(in, inLength, out, outLength, outLengthHint, kMaxIntLength);
+}
+
+int ZipUtils::lkInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength, unsigned char** out,
+    unsigned int* outLength, unsigned int outLengthHint, unsigned int maxLength)
+{
     if (!out || !outLength)
         return Z_STREAM_ERROR;
     *out = nullptr;
     *outLength = 0;
-    if (outLengthHint > kMaxIntLength)
-        return Z_MEM_ERROR;
+    maxLength = static_cast<unsigned int>(std::min<unsigned long>(maxLength, kMaxIntLength));
+    outLengthHint = std::min(outLengthHint, maxLength);
 
     size_t bufferSize = outLengthHint;
     unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
@@ -90,12 +103,14 @@ int ZipUtils::lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
             return err;
         }
         if (stream.avail_out == 0) {
-            if (bufferSize >= kMaxIntLength) {
+            if (bufferSize >= maxLength) {
+                if (maxLength < kMaxIntLength)
+                    break;
                 inflateEnd(&stream);
                 delete[] buffer;
                 return Z_MEM_ERROR;
             }
-            const size_t newSize = std::min<size_t>(bufferSize ? bufferSize * 2 : kMinGrowth, kMaxIntLength);
+            const size_t newSize = std::min<size_t>(bufferSize ? bufferSize * 2 : kMinGrowth, maxLength);
             unsigned char* grown = growBuffer(buffer, bufferSize, newSize);
             if (!grown) {
                 inflateEnd(&stream);
@@ -111,7 +126,8 @@ int ZipUtils::lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
 
     *outLength = static_cast<unsigned int>(bufferSize - stream.avail_out);
     *out = buffer;
-    return inflateEnd(&stream);
+    inflateEnd(&stream);
+    return Z_OK;
 }
 
 int ZipUtils::lkInflateMemoryWithHint(

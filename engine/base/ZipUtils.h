@@ -14,6 +14,10 @@ public:
     // *out null and *outLength 0.
     static int lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
         unsigned int* outLength, unsigned int outLengthHint);
+    // As above, but keeps at most maxLength bytes: output past them is left out and the stream is not
+    // read further, so *outLength above a limit below the real length says the data was longer.
+    static int lkInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength, unsigned char** out,
+        unsigned int* outLength, unsigned int outLengthHint, unsigned int maxLength);
     // The inflated length, or 0 with *out null on any failure.
     static int lkInflateMemoryWithHint(
         const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int outLengthHint);

@@ -155,8 +155,10 @@ void LKSpriteBatchNode::addChild(LKNode* child, int zOrder, int tag)
     LKSprite* sprite = dynamic_cast<LKSprite*>(child);
     if (!sprite || sprite->getTexture() != m_pobTextureAtlas->getTexture())
         return;
-    // Refused whole when its quads would not fit in what 16-bit indices address.
-    if (quadsNeeded(sprite) > LKTextureAtlas::kMaxQuads - m_pobTextureAtlas->getTotalQuads())
+    // Refused whole when its quads would not fit in what the atlas can address.
+    const unsigned int limit = LKTextureAtlas::getMaxQuads();
+    if (m_pobTextureAtlas->getTotalQuads() > limit
+        || quadsNeeded(sprite) > limit - m_pobTextureAtlas->getTotalQuads())
         return;
     LKNode::addChild(child, zOrder, tag);
     if (child->getParent() == this)
@@ -275,11 +277,12 @@ bool LKSpriteBatchNode::growWhenFull()
     unsigned int capacity = m_pobTextureAtlas->getCapacity();
     if (m_pobTextureAtlas->getTotalQuads() < capacity)
         return true;
-    if (capacity >= LKTextureAtlas::kMaxQuads)
+    const unsigned int limit = LKTextureAtlas::getMaxQuads();
+    if (capacity >= limit)
         return false;
     unsigned int grown = (capacity + 1) * 4 / 3;
-    if (grown > LKTextureAtlas::kMaxQuads)
-        grown = LKTextureAtlas::kMaxQuads;
+    if (grown > limit)
+        grown = limit;
     return m_pobTextureAtlas->resizeCapacity(grown);
 }
 
@@ -438,16 +441,17 @@ unsigned int LKSpriteBatchNode::atlasIndexForChild(LKSprite* sprite, int zOrder)
 
 void LKSpriteBatchNode::insertQuadFromSprite(LKSprite* sprite, unsigned int index)
 {
-    if (!sprite || !m_pobTextureAtlas || index >= LKTextureAtlas::kMaxQuads)
+    const unsigned int limit = LKTextureAtlas::getMaxQuads();
+    if (!sprite || !m_pobTextureAtlas || index >= limit)
         return;
     while (index >= m_pobTextureAtlas->getCapacity()
         || m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads()) {
         unsigned int capacity = m_pobTextureAtlas->getCapacity();
-        if (capacity >= LKTextureAtlas::kMaxQuads)
+        if (capacity >= limit)
             return;
         unsigned int grown = (capacity + 1) * 4 / 3;
-        if (grown > LKTextureAtlas::kMaxQuads)
-            grown = LKTextureAtlas::kMaxQuads;
+        if (grown > limit)
+            grown = limit;
         if (!m_pobTextureAtlas->resizeCapacity(grown))
             return;
     }

@@ -5,6 +5,7 @@
 #include "render/LKTextureCache.h"
 #include "render/lkGLExtensions.h"
 #include "render/lkGLStateCache.h"
+#include "scene/LKConfiguration.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2ext.h>
@@ -19,7 +20,10 @@ namespace lark {
 namespace {
 
 const size_t kQuadBytes = sizeof(lkV3F_C4B_T2F_Quad);
-const size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
+
+unsigned int s_quadCap = LKTextureAtlas::kDefaultQuadCap;
+bool s_wideIndicesForced = false;
+bool s_wideIndicesForcedValue = false;
 
 static_assert(sizeof(lkV3F_C4B_T2F) == 24, "a vertex is 24 bytes");
 static_assert(sizeof(lkV3F_C4B_T2F_Quad) == 96, "a quad is 96 bytes");
@@ -30,10 +34,77 @@ bool rangeWithin(unsigned int index, unsigned int amount, unsigned int limit)
     return index <= limit && amount <= limit - index;
 }
 
+template <typename Index> void fillIndices(Index* indices, unsigned int capacity)
+{
+    for (unsigned int i = 0; i < capacity; ++i) {
+        Index first = static_cast<Index>(i * 4);
+        Index* quad = indices + i * 6;
+        quad[0] = first;
+        quad[1] = first + 1;
+        quad[2] = first + 2;
+        quad[3] = first + 3;
+        quad[4] = first + 2;
+        quad[5] = first + 1;
+    }
+}
+
 } // namespace
+
+void LKTextureAtlas::fillQuadIndices(GLushort* indices, unsigned int quads)
+{
+    fillIndices(indices, quads);
+}
+
+void LKTextureAtlas::fillQuadIndices(GLuint* indices, unsigned int quads)
+{
+    fillIndices(indices, quads);
+}
+
+void LKTextureAtlas::setQuadVertexAttributes(GLint positionComponents)
+{
+    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
+    glEnableVertexAttribArray(kLKVertexAttrib_Position);
+    glVertexAttribPointer(kLKVertexAttrib_Position, positionComponents, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
+    glEnableVertexAttribArray(kLKVertexAttrib_Color);
+    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, colors)));
+    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
+    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, texCoords)));
+}
+
+unsigned int LKTextureAtlas::getMaxQuads()
+{
+    return supportsWideIndices() ? s_quadCap : std::min<unsigned int>(s_quadCap, kMaxQuads);
+}
+
+unsigned int LKTextureAtlas::getQuadCap()
+{
+    return s_quadCap;
+}
+
+void LKTextureAtlas::setQuadCap(unsigned int cap)
+{
+    s_quadCap = cap;
+}
+
+bool LKTextureAtlas::supportsWideIndices()
+{
+    if (s_wideIndicesForced)
+        return s_wideIndicesForcedValue;
+    return LKConfiguration::sharedConfiguration()->checkForGLExtension("GL_OES_element_index_uint");
+}
+
+void LKTextureAtlas::overrideWideIndicesForTesting(const bool* available)
+{
+    s_wideIndicesForced = available != nullptr;
+    s_wideIndicesForcedValue = available && *available;
+}
 
 LKTextureAtlas::LKTextureAtlas()
     : m_pIndices(nullptr)
+    , m_pWideIndices(nullptr)
     , m_uVAOname(0)
     , m_pBuffersVBO { 0, 0 }
     , m_bDirty(false)
@@ -49,6 +120,7 @@ LKTextureAtlas::~LKTextureAtlas()
 {
     std::free(m_pQuads);
     std::free(m_pIndices);
+    std::free(m_pWideIndices);
     if (m_pBuffersVBO[0] || m_pBuffersVBO[1])
         glDeleteBuffers(2, m_pBuffersVBO);
     if (m_uVAOname) {
@@ -94,7 +166,7 @@ bool LKTextureAtlas::initWithFile(const char* file, unsigned int capacity)
 
 bool LKTextureAtlas::initWithTexture(LKTexture2D* texture, unsigned int capacity)
 {
-    if (!texture || capacity > kMaxQuads || m_pQuads || m_uVAOname)
+    if (!texture || capacity > getMaxQuads() || m_pQuads || m_uVAOname)
         return false;
     if (!lkGLLoadExtensions()) {
         LKLog("LKTextureAtlas: the GL driver cannot hold vertex array objects or map buffers");
@@ -107,12 +179,11 @@ bool LKTextureAtlas::initWithTexture(LKTexture2D* texture, unsigned int capacity
     m_pTexture->retain();
 
     m_pQuads = static_cast<lkV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
-    m_pIndices = static_cast<GLushort*>(std::calloc(capacity, kIndexBytesPerQuad));
-    if (capacity && !(m_pQuads && m_pIndices)) {
+    bool indices = allocIndices(capacity);
+    if (capacity && !(m_pQuads && indices)) {
         std::free(m_pQuads);
-        std::free(m_pIndices);
         m_pQuads = nullptr;
-        m_pIndices = nullptr;
+        allocIndices(0);
         m_pTexture->release();
         m_pTexture = nullptr;
         m_uCapacity = 0;
@@ -125,18 +196,32 @@ bool LKTextureAtlas::initWithTexture(LKTexture2D* texture, unsigned int capacity
     return true;
 }
 
+bool LKTextureAtlas::allocIndices(unsigned int capacity)
+{
+    std::free(m_pIndices);
+    std::free(m_pWideIndices);
+    m_pIndices = nullptr;
+    m_pWideIndices = nullptr;
+    if (capacity == 0)
+        return true;
+    if (capacity > kMaxQuads)
+        m_pWideIndices = static_cast<GLuint*>(std::calloc(capacity, 6 * sizeof(GLuint)));
+    else
+        m_pIndices = static_cast<GLushort*>(std::calloc(capacity, 6 * sizeof(GLushort)));
+    return m_pIndices || m_pWideIndices;
+}
+
+size_t LKTextureAtlas::indexBytesPerQuad() const
+{
+    return 6 * (m_pWideIndices ? sizeof(GLuint) : sizeof(GLushort));
+}
+
 void LKTextureAtlas::setupIndices()
 {
-    for (unsigned int i = 0; i < m_uCapacity; ++i) {
-        GLushort first = static_cast<GLushort>(i * 4);
-        GLushort* quad = m_pIndices + i * 6;
-        quad[0] = first;
-        quad[1] = first + 1;
-        quad[2] = first + 2;
-        quad[3] = first + 3;
-        quad[4] = first + 2;
-        quad[5] = first + 1;
-    }
+    if (m_pWideIndices)
+        fillIndices(m_pWideIndices, m_uCapacity);
+    else if (m_pIndices)
+        fillIndices(m_pIndices, m_uCapacity);
 }
 
 void LKTextureAtlas::setupVBOandVAO()
@@ -150,20 +235,12 @@ void LKTextureAtlas::setupVBOandVAO()
     m_uBufferQuads = m_uCapacity;
 
     // These arrays belong to the atlas's vertex array object, not to the state cache's default one.
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    glEnableVertexAttribArray(kLKVertexAttrib_Position);
-    glVertexAttribPointer(kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(kLKVertexAttrib_Color);
-    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(kLKVertexAttrib_TexCoords);
-    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, texCoords)));
+    setQuadVertexAttributes(3);
 
     // Bound while the vertex array object is, so that it belongs to it.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexBytesPerQuad * m_uCapacity, m_pIndices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytesPerQuad() * m_uCapacity,
+        m_pWideIndices ? static_cast<const void*>(m_pWideIndices) : m_pIndices, GL_STATIC_DRAW);
 
     lkGLBindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -183,7 +260,8 @@ void LKTextureAtlas::mapBuffers()
     m_uBufferQuads = m_uCapacity;
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexBytesPerQuad * m_uCapacity, m_pIndices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytesPerQuad() * m_uCapacity,
+        m_pWideIndices ? static_cast<const void*>(m_pWideIndices) : m_pIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -258,7 +336,7 @@ bool LKTextureAtlas::resizeCapacity(unsigned int newCapacity)
 {
     if (newCapacity == m_uCapacity)
         return true;
-    if (newCapacity > kMaxQuads)
+    if (newCapacity > getMaxQuads())
         return false;
 
     unsigned int oldCapacity = m_uCapacity;
@@ -266,11 +344,10 @@ bool LKTextureAtlas::resizeCapacity(unsigned int newCapacity)
     m_uCapacity = newCapacity;
 
     lkV3F_C4B_T2F_Quad* quads = nullptr;
-    GLushort* indices = nullptr;
     if (newCapacity == 0) {
         // realloc to 0 bytes may free and give null; an empty atlas simply has no arrays.
         std::free(m_pQuads);
-        std::free(m_pIndices);
+        allocIndices(0);
     } else {
         quads = static_cast<lkV3F_C4B_T2F_Quad*>(std::realloc(m_pQuads, newCapacity * kQuadBytes));
         if (!quads) {
@@ -278,22 +355,19 @@ bool LKTextureAtlas::resizeCapacity(unsigned int newCapacity)
         } else if (newCapacity > oldCapacity) {
             std::memset(quads + oldCapacity, 0, (newCapacity - oldCapacity) * kQuadBytes);
         }
-        indices = static_cast<GLushort*>(std::realloc(m_pIndices, newCapacity * kIndexBytesPerQuad));
-        if (!indices)
-            std::free(m_pIndices);
+        // The indices are written afresh, and their width may change with the capacity.
+        bool indices = allocIndices(newCapacity);
 
         if (!quads || !indices) {
             std::free(quads);
-            std::free(indices);
+            allocIndices(0);
             m_pQuads = nullptr;
-            m_pIndices = nullptr;
             m_uCapacity = m_uTotalQuads = 0;
             return false;
         }
     }
 
     m_pQuads = quads;
-    m_pIndices = indices;
     setupIndices();
     mapBuffers();
     m_bDirty = true;
@@ -372,8 +446,9 @@ void LKTextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start)
     }
 
     lkGLBindVAO(m_uVAOname);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
-        reinterpret_cast<const GLvoid*>(start * kIndexBytesPerQuad));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6),
+        m_pWideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        reinterpret_cast<const GLvoid*>(start * indexBytesPerQuad()));
     ++g_uNumberOfDraws;
 }
 

@@ -7,6 +7,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstddef>
+
 namespace lark {
 
 class LKTexture2D;
@@ -15,6 +17,27 @@ class LKTextureAtlas : public LKObject {
 public:
     // 16-bit indices address at most this many quads.
     enum { kMaxQuads = 16384 };
+    // The default of the quad cap.
+    enum { kDefaultQuadCap = 1048576 };
+
+    // Quads an atlas may hold: kMaxQuads, or the quad cap where the driver draws 32-bit indices;
+    // never more than the cap.
+    static unsigned int getMaxQuads();
+    // Bounds every atlas (and every particle pool), for memory.
+    static unsigned int getQuadCap();
+    static void setQuadCap(unsigned int cap);
+    // Whether the driver draws 32-bit indices (GL_OES_element_index_uint), as the configuration
+    // read it; false before the driver was asked.
+    static bool supportsWideIndices();
+    // Forces the answer of supportsWideIndices for tests; null gives the driver's again.
+    static void overrideWideIndicesForTesting(const bool* available);
+
+    // Six indices a quad, two triangles: 4i, 4i + 1, 4i + 2, 4i + 3, 4i + 2, 4i + 1.
+    static void fillQuadIndices(GLushort* indices, unsigned int quads);
+    static void fillQuadIndices(GLuint* indices, unsigned int quads);
+    // Enables the position, colour and texture-coordinate arrays of interleaved quad vertices in the
+    // bound array buffer, for the bound vertex array object; 2 position components feed x and y only.
+    static void setQuadVertexAttributes(GLint positionComponents);
 
     LKTextureAtlas();
     ~LKTextureAtlas() override;
@@ -26,7 +49,7 @@ public:
     // The texture comes from the texture cache; false when it does not load.
     bool initWithFile(const char* file, unsigned int capacity);
 
-    // False for a null texture, a capacity above kMaxQuads, a driver without the OES vertex array
+    // False for a null texture, a capacity above getMaxQuads(), a driver without the OES vertex array
     // object and map buffer extensions, or when memory runs out.
     bool initWithTexture(LKTexture2D* texture, unsigned int capacity);
 
@@ -42,7 +65,7 @@ public:
     void removeQuadsAtIndex(unsigned int index, unsigned int amount);
     // Not marked dirty.
     void removeAllQuads();
-    // Keeps the quads that fit; the new quads are zero. False (and refused) above kMaxQuads; false,
+    // Keeps the quads that fit; the new quads are zero. False (and refused) above getMaxQuads(); false,
     // with everything freed and the capacity 0, when memory runs out.
     bool resizeCapacity(unsigned int newCapacity);
     // Within the capacity; not marked dirty.
@@ -84,8 +107,13 @@ public:
 protected:
     void setupIndices();
     void setupVBOandVAO();
+    // Fresh index storage for the capacity: 16-bit while the quads fit them, else 32-bit.
+    bool allocIndices(unsigned int capacity);
+    size_t indexBytesPerQuad() const;
 
     GLushort* m_pIndices;
+    // In place of m_pIndices when the capacity is beyond kMaxQuads.
+    GLuint* m_pWideIndices;
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
     bool m_bDirty;

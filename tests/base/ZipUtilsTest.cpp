@@ -92,6 +92,37 @@ TEST(InflateMemoryTest, ZlibAndGzipAtAnyHint)
     }
 }
 
+TEST(InflateMemoryTest, ALimitKeepsOnlyTheFirstBytes)
+{
+    const std::string plain = sampleBytes(70000);
+    const std::string packed = deflateBytes(plain, 31);
+    const struct {
+        unsigned int hint, limit, length;
+    } cases[] = {
+        { 16, 100, 100 },
+        { 1u << 20, 100, 100 },
+        { 0, 69999, 69999 },
+        { 16, 70000, 70000 },
+        { 16, 70001, 70000 },
+        { 16, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        unsigned char* out = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(ZipUtils::lkInflateMemoryWithLimit(bytesOf(packed), packed.size(), &out, &length, c.hint, c.limit),
+            Z_OK)
+            << c.limit;
+        EXPECT_EQ(length, c.length) << c.limit;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain.substr(0, c.length)) << c.limit;
+        delete[] out;
+    }
+    unsigned char* out = reinterpret_cast<unsigned char*>(1);
+    unsigned int length = 99;
+    EXPECT_EQ(ZipUtils::lkInflateMemoryWithLimit(bytesOf("garbage"), 7, &out, &length, 16, 100), Z_DATA_ERROR);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
 TEST(InflateMemoryTest, EmptyStreamGivesLengthZero)
 {
     const std::string packed = deflateBytes("");

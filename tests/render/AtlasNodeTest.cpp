@@ -1,3 +1,4 @@
+#include "AtlasLimits.h"
 #include "SceneRenderer.h"
 #include "SpriteTestSupport.h"
 
@@ -13,6 +14,7 @@ using namespace lark;
 using lark::testing::Framebuffer;
 using lark::testing::RGBA;
 using lark::testing::TestTexture;
+using lark::testing::WideIndices;
 
 namespace {
 
@@ -75,19 +77,27 @@ TEST_F(AtlasNodeTest, RefusesBadTilesAndCapacities)
         const char* name;
         LKTexture2D* texture;
         unsigned int width, height, items;
+        bool wide;
     } cases[] = {
-        { "zero width", texture, 0, 2, 1 },
-        { "zero height", texture, 2, 0, 1 },
-        { "null texture", nullptr, 2, 2, 1 },
-        { "beyond 16-bit indices", texture, 2, 2, LKTextureAtlas::kMaxQuads + 1 },
+        { "zero width", texture, 0, 2, 1, false },
+        { "zero height", texture, 2, 0, 1, false },
+        { "null texture", nullptr, 2, 2, 1, false },
+        { "beyond 16-bit indices", texture, 2, 2, LKTextureAtlas::kMaxQuads + 1, false },
+        { "beyond the quad cap", texture, 2, 2, LKTextureAtlas::getQuadCap() + 1, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        WideIndices driver(c.wide);
         LKAtlasNode* node = new LKAtlasNode();
         EXPECT_FALSE(node->initWithTexture(c.texture, c.width, c.height, c.items));
         node->release();
     }
     EXPECT_EQ(LKAtlasNode::create("no/such/image.png", 2, 2, 1), nullptr);
+
+    WideIndices wide(true);
+    LKAtlasNode* big = new LKAtlasNode();
+    EXPECT_TRUE(big->initWithTexture(texture, 2, 2, LKTextureAtlas::kMaxQuads + 1));
+    big->release();
 }
 
 TEST_F(AtlasNodeTest, PremultipliedColourKeepsTheRequestedColour)

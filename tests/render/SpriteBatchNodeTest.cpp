@@ -1,3 +1,4 @@
+#include "AtlasLimits.h"
 #include "SceneRenderer.h"
 #include "SpriteTestSupport.h"
 
@@ -13,8 +14,10 @@
 
 using namespace lark;
 using lark::testing::Framebuffer;
+using lark::testing::QuadCap;
 using lark::testing::RGBA;
 using lark::testing::TestTexture;
+using lark::testing::WideIndices;
 
 namespace {
 
@@ -166,6 +169,7 @@ TEST_F(SpriteBatchNodeTest, RefusesWhatCannotShareItsAtlas)
 
 TEST_F(SpriteBatchNodeTest, CapacityBeyondSixteenBitIndicesGivesAnInertNode)
 {
+    WideIndices narrow(false);
     LKSpriteBatchNode* tooBig = new LKSpriteBatchNode();
     EXPECT_FALSE(tooBig->initWithTexture(texture, LKTextureAtlas::kMaxQuads + 1));
     tooBig->autorelease();
@@ -177,6 +181,23 @@ TEST_F(SpriteBatchNodeTest, CapacityBeyondSixteenBitIndicesGivesAnInertNode)
     unsigned int draws = g_uNumberOfDraws;
     render(scene);
     EXPECT_EQ(g_uNumberOfDraws, draws);
+}
+
+TEST_F(SpriteBatchNodeTest, WithWideIndicesTheLimitIsTheAtlasMaximum)
+{
+    WideIndices wide(true);
+    LKSpriteBatchNode* big = LKSpriteBatchNode::createWithTexture(texture, LKTextureAtlas::kMaxQuads + 1);
+    ASSERT_NE(big->getTextureAtlas(), nullptr);
+    EXPECT_EQ(big->getTextureAtlas()->getCapacity(), LKTextureAtlas::kMaxQuads + 1);
+
+    // Growth by a third stops at the atlas maximum, and a sprite beyond it is refused.
+    QuadCap cap(35);
+    for (int i = 0; i < 36; ++i)
+        batch->addChild(sprite());
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 35u);
+    EXPECT_EQ(batch->getChildrenCount(), 35u);
+    batch->insertQuadFromSprite(sprite(), 35);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 35u);
 }
 
 TEST_F(SpriteBatchNodeTest, EmptyBatchDrawsNothing)
@@ -245,6 +266,7 @@ TEST_F(SpriteBatchNodeTest, ColourOfASpriteNotYetPlacedOnlyMarksItDirty)
 
 TEST_F(SpriteBatchNodeTest, QuadLevelOperationsForSubclasses)
 {
+    WideIndices narrow(false);
     // A quad beyond the capacity grows the atlas until it fits; the sprite is no child.
     LKSprite* far = sprite();
     batch->insertQuadFromSprite(far, 45);

@@ -1,4 +1,5 @@
 #include "../platform/ImageFixtures.h"
+#include "AtlasLimits.h"
 #include "RenderFixture.h"
 #include "TemporaryFolder.h"
 #include "TextureTestSupport.h"
@@ -22,13 +23,21 @@
 using namespace lark;
 using lark::testing::Pixel;
 using lark::testing::pixelNear;
+using lark::testing::QuadCap;
+using lark::testing::WideIndices;
 
 namespace {
 
 // Reads what the atlas keeps to itself.
 class AtlasProbe : public LKTextureAtlas {
 public:
-    std::vector<unsigned int> indices() const { return { m_pIndices, m_pIndices + m_uCapacity * 6 }; }
+    std::vector<unsigned int> indices() const
+    {
+        if (m_pWideIndices)
+            return { m_pWideIndices, m_pWideIndices + m_uCapacity * 6 };
+        return { m_pIndices, m_pIndices + m_uCapacity * 6 };
+    }
+    bool wide() const { return m_pWideIndices != nullptr; }
 };
 
 // A quad marked by a letter in its top-left x, for tests of where quads go.
@@ -147,6 +156,7 @@ TEST_F(TextureAtlasTest, IndicesDrawEachQuadAsTwoTriangles)
 
 TEST_F(TextureAtlasTest, InitRefusesWhatItCannotHold)
 {
+    WideIndices narrow(false);
     LKTextureAtlas* atlas = new LKTextureAtlas();
     atlases.push_back(atlas);
     EXPECT_FALSE(atlas->initWithTexture(nullptr, 4));
@@ -158,6 +168,7 @@ TEST_F(TextureAtlasTest, InitRefusesWhatItCannotHold)
     AtlasProbe* largest = makeAtlas(LKTextureAtlas::kMaxQuads);
     std::vector<unsigned int> indices = largest->indices();
     EXPECT_EQ(indices[indices.size() - 3], 65535u);
+    EXPECT_FALSE(largest->wide());
 
     // The atlas of a failed init refuses everything and draws nothing.
     lkV3F_C4B_T2F_Quad quad = marked('A');
@@ -337,6 +348,7 @@ TEST_F(TextureAtlasTest, MovingTheTailCopiesItOverlappingWithoutMarkingDirty)
 
 TEST_F(TextureAtlasTest, ResizingKeepsTheQuadsThatFitAndZeroesNewOnes)
 {
+    WideIndices narrow(false);
     AtlasProbe* atlas = atlasOf("ABCDEFG", 10);
     lkV3F_C4B_T2F_Quad* quads = atlas->getQuads();
     for (int i = 7; i < 10; ++i)
@@ -366,6 +378,75 @@ TEST_F(TextureAtlasTest, ResizingKeepsTheQuadsThatFitAndZeroesNewOnes)
     EXPECT_TRUE(atlas->resizeCapacity(2));
     EXPECT_EQ(lettersOf(atlas, 2), "..");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureAtlasTest, TheLimitFollowsTheDriverAndTheQuadCap)
+{
+    // Mesa draws 32-bit indices.
+    EXPECT_TRUE(LKTextureAtlas::supportsWideIndices());
+    EXPECT_EQ(LKTextureAtlas::getQuadCap(), 1048576u);
+
+    const struct {
+        bool wide;
+        unsigned int cap;
+        unsigned int limit;
+    } cases[] = {
+        { false, 1048576, 16384 },
+        { true, 1048576, 1048576 },
+        { true, 20000, 20000 },
+        { false, 100, 100 },
+        { true, 100, 100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wide " << c.wide << ", cap " << c.cap);
+        WideIndices driver(c.wide);
+        QuadCap cap(c.cap);
+        EXPECT_EQ(LKTextureAtlas::getMaxQuads(), c.limit);
+        LKTextureAtlas* beyond = new LKTextureAtlas();
+        EXPECT_FALSE(beyond->initWithTexture(texture, c.limit + 1));
+        beyond->release();
+    }
+}
+
+TEST_F(TextureAtlasTest, WideIndicesAddressQuadsBeyondSixteenBits)
+{
+    WideIndices wide(true);
+    const unsigned int far = LKTextureAtlas::kMaxQuads + 1;
+    AtlasProbe* atlas = makeAtlas(far + 1);
+    ASSERT_TRUE(atlas->wide());
+    std::vector<unsigned int> indices = atlas->indices();
+    EXPECT_EQ(std::vector<unsigned int>(indices.end() - 6, indices.end()),
+        std::vector<unsigned int>({ 4 * far, 4 * far + 1, 4 * far + 2, 4 * far + 3, 4 * far + 2, 4 * far + 1 }));
+
+    // Only the last quad shows: a 16-bit index would wrap round to an empty quad near the start.
+    lkV3F_C4B_T2F_Quad red = rectangle(-1, -1, 0, 1, kWhite, kRedTexel);
+    atlas->updateQuad(&red, far);
+    prepareDraw();
+    unsigned int draws = g_uNumberOfDraws;
+    atlas->drawNumberOfQuads(1, far);
+    EXPECT_EQ(g_uNumberOfDraws, draws + 1);
+    EXPECT_TRUE(pixelNear(left(), kRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kClear, 0));
+
+    // Shrinking goes back to 16-bit indices and growing again to 32-bit ones; the quads stay.
+    lkV3F_C4B_T2F_Quad green = rectangle(0, -1, 1, 1, kWhite, kGreenTexel);
+    atlas->updateQuad(&green, 0);
+    EXPECT_TRUE(atlas->resizeCapacity(4));
+    EXPECT_FALSE(atlas->wide());
+    EXPECT_EQ(atlas->indices().size(), 24u);
+    EXPECT_TRUE(atlas->resizeCapacity(far + 1));
+    EXPECT_TRUE(atlas->wide());
+    atlas->updateQuad(&red, far);
+    glClear(GL_COLOR_BUFFER_BIT);
+    atlas->drawQuads();
+    EXPECT_TRUE(pixelNear(left(), kRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kGreen, 0));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The cap holds in 32-bit mode too.
+    QuadCap cap(far);
+    EXPECT_FALSE(atlas->resizeCapacity(far + 2));
+    EXPECT_EQ(atlas->getCapacity(), far + 1);
 }
 
 TEST_F(TextureAtlasTest, SetTextureRetainsTheNewOneFirst)

@@ -14,8 +14,10 @@ local function secondScene()
     badge:setScale(0.5)
     badge:runAction(LKRotateBy:create(2, 360))
     scene:addChild(badge)
+    require("logo_starter.particles").addFire(scene, size.width / 2, 40)
     require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
     require("logo_starter.widgets").addTo(scene, size.width - 150, size.height - 110)
+    require("logo_starter.tilemap").addEntry(scene, 60, size.height - 60)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")
@@ -43,6 +45,7 @@ function logo.show()
     sprite:runAction(LKFadeIn:create(0.1))
     sprite:runAction(LKEaseOut:create(LKMoveTo:create(0.1, lkp(size.width / 2, size.height / 2)), 2))
     scene:addChild(sprite)
+    require("logo_starter.particles").addSparks(scene, size.width / 2, size.height / 2)
 
     require("logo_starter.filters").addTo(scene, size)
 
