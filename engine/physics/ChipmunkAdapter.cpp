@@ -15,6 +15,7 @@ namespace {
 // Far beyond any game's run, yet finite: the library lets bodies sleep only when sleeping is on,
 // and none of ours should fall asleep by itself.
 constexpr cpFloat kSleepTimeThreshold = 1e300;
+constexpr int kMaxPolygonVertices = 4096;
 
 cpVect vect(const LKPoint& p)
 {
@@ -597,6 +598,11 @@ bool isValidPolygon(const LKPoint* points, int count, const char* operation)
 {
     if (!points || count < 3) {
         refuse(operation, "a polygon needs at least three vertices");
+        return false;
+    }
+    // The library copies a polygon's vertices onto the stack.
+    if (count > kMaxPolygonVertices) {
+        refuse(operation, "a polygon has at most 4,096 vertices");
         return false;
     }
     for (int i = 0; i < count; ++i) {

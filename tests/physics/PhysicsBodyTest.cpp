@@ -55,6 +55,9 @@ TEST_F(PhysicsBodyTest, RefusedInputGivesNoBody)
     const LKPoint dart[] = { LKPoint(0, 0), LKPoint(5, 2), LKPoint(10, 0), LKPoint(5, 10) };
     const LKPoint clockwise[] = { LKPoint(0, 0), LKPoint(0, 10), LKPoint(10, 10), LKPoint(10, 0) };
     const LKPoint anticlockwise[] = { LKPoint(0, 0), LKPoint(10, 0), LKPoint(10, 10), LKPoint(0, 10) };
+    std::vector<LKPoint> circle;
+    for (int i = 0; i < 5000; ++i)
+        circle.emplace_back(100 * std::cos(i * 2 * M_PI / 5000), 100 * std::sin(i * 2 * M_PI / 5000));
     struct Case {
         const char* what;
         LKPhysicsBody* body;
@@ -73,12 +76,14 @@ TEST_F(PhysicsBodyTest, RefusedInputGivesNoBody)
         { "clockwise", world->createPolygonBody(1, 4, clockwise, 0, 0), true },
         { "anticlockwise", world->createPolygonBody(1, 4, anticlockwise, 0, 0), true },
         { "null points", world->createPolygonBody(1, nullptr, 0, 0), false },
+        { "too many vertices", world->createPolygonBody(1, 5000, circle.data(), 0, 0), false },
+        { "as many as allowed", world->createPolygonBody(1, 4096, circle.data(), 0, 0), true },
         { "bare body of moment 0", LKPhysicsBody::create(world, 1, 0), false },
         { "bare body without a world", LKPhysicsBody::create(nullptr, 1, 1), false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.made, c.body != nullptr) << c.what;
-    EXPECT_EQ(3u, world->getAllBodies()->count());
+    EXPECT_EQ(4u, world->getAllBodies()->count());
 }
 
 TEST_F(PhysicsBodyTest, AnglesAreClockwiseAndTheBoundNodeFollows)
