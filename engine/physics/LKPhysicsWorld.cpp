@@ -342,14 +342,12 @@ void LKPhysicsWorld::step(float dt)
             m_pendingShapeRemovals->removeObjectAtIndex(0);
         }
         while (m_pendingBodyAdditions->count()) {
+            // The space is unlocked now: the body enters as addBody makes it, which takes a
+            // reference of its own in place of the one taken when it was queued.
             LKPhysicsBody* body = at<LKPhysicsBody>(m_pendingBodyAdditions, 0);
-            if (m_pendingBodyRemovals->containsObject(body))
-                m_pendingBodyRemovals->removeObject(body);
-            else
-                enterSpace(body);
-            m_bodies[body->getBody()] = body;
-            m_allBodies->addObject(body);
             m_pendingBodyAdditions->removeObjectAtIndex(0);
+            addBody(body);
+            body->release();
         }
         while (m_pendingBodyRemovals->count()) {
             LKPhysicsBody* body = at<LKPhysicsBody>(m_pendingBodyRemovals, 0);
@@ -359,10 +357,7 @@ void LKPhysicsWorld::step(float dt)
             body->release();
         }
         while (m_pendingShapeAdditions->count()) {
-            LKPhysicsShape* shape = at<LKPhysicsShape>(m_pendingShapeAdditions, 0);
-            cpShape* engineShape = shape->getShape();
-            if (!physics::spaceOf(engineShape) && physics::spaceOf(physics::bodyOf(engineShape)) == m_space)
-                physics::addShape(m_space, engineShape);
+            addShape(at<LKPhysicsShape>(m_pendingShapeAdditions, 0));
             m_pendingShapeAdditions->removeObjectAtIndex(0);
         }
         applyPendingJoints();

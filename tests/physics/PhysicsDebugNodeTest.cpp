@@ -14,9 +14,16 @@ protected:
     {
         SceneRendererTest::SetUp();
         scene = LKScene::create();
+        scene->retain();
         world = LKPhysicsWorld::create();
         scene->addChild(world);
         scene->addChild(world->createDebugNode());
+    }
+
+    void TearDown() override
+    {
+        scene->release();
+        SceneRendererTest::TearDown();
     }
 
     LKScene* scene = nullptr;

@@ -28,15 +28,15 @@ TEST_F(PhysicsJointTest, PinJointJoinsTheCentresUntilBroken)
     EXPECT_TRUE(lists(b, a, pin));
     EXPECT_EQ(0u, a->getJointsWith(a)->count());
     EXPECT_EQ(0u, a->getJointsWith(nullptr)->count());
-    LKPhysicsVector* before = pin->getAnchrA();
-    pin->setAnchrA(LKPhysicsVector::create(5, 0));
-    EXPECT_TRUE(pin->getAnchrA()->equal(5, 0));
-    EXPECT_TRUE(before->equal(0, 0));
-
     b->setVelocity(100, 0);
     for (int i = 0; i < 10; ++i)
         world->step(world->getStepInterval());
     EXPECT_NEAR(10, a->dist(b), 1.0);
+
+    LKPhysicsVector* before = pin->getAnchrA();
+    pin->setAnchrA(LKPhysicsVector::create(5, 0));
+    EXPECT_TRUE(pin->getAnchrA()->equal(5, 0));
+    EXPECT_TRUE(before->equal(0, 0));
 
     pin->retain();
     pin->breakJoint();
@@ -51,6 +51,7 @@ TEST_F(PhysicsJointTest, BreakingByTypeAndAll)
 {
     LKPhysicsBody* a = world->createCircleBody(1, 1, 0, 0);
     LKPhysicsBody* b = world->createCircleBody(1, 1, 0, 0);
+    b->setPosition(5, 0);
     a->pinJoint(b);
     a->pinJoint(b, LKPhysicsVector::create(1, 0), nullptr);
     LKSlideJoint* slide = a->slideJoint(b, 1, 5);
@@ -78,6 +79,7 @@ TEST_F(PhysicsJointTest, RefusedJoints)
     LKPhysicsBody* a = world->createCircleBody(1, 1, 0, 0);
     LKPhysicsBody* wall = world->createCircleBody(0, 1, 0, 0);
     LKPhysicsBody* floor = world->createCircleBody(0, 1, 0, 0);
+    a->setPosition(3, 3);
     EXPECT_EQ(nullptr, a->pinJoint(a));
     EXPECT_EQ(nullptr, a->pinJoint(nullptr));
     EXPECT_EQ(nullptr, wall->pinJoint(floor));

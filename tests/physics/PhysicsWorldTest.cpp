@@ -135,7 +135,8 @@ TEST_F(PhysicsWorldTest, ASecondListenerForAPairReplacesTheFirst)
     first->retain();
     world->addCollisionListener(first);
     world->addCollisionListener(second);
-    EXPECT_EQ(1u, first->retainCount());
+    // Only ours and the autorelease pool's references are left.
+    EXPECT_EQ(2u, first->retainCount());
     for (int i = 0; i < 10; ++i)
         world->step(world->getStepInterval());
     EXPECT_TRUE(first->phases.empty());
