@@ -73,19 +73,20 @@ int handlerCost(lua_State* L)
     lua_getglobal(L, "world");
     world = static_cast<LKPhysicsWorld*>(lbind_tousertype(L, -1, nullptr));
     lua_pop(L, 1);
-    const double without = bench::measureThreadCpu([&] {
-        for (int i = 0; i < kSteps; ++i)
+    // A frame's events go with its autorelease pool, as in the game.
+    auto frames = [&] {
+        for (int i = 0; i < kSteps; ++i) {
             world->step(world->getStepInterval());
-    });
+            LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()->clear();
+        }
+    };
+    const double without = bench::measureThreadCpu(frames);
     if (luaL_dostring(L, "world:addCollisionScriptListener(function(phase, e) calls = calls + 1 return true end, 1, 2)")
         != 0) {
         std::printf("bench listener failed: %s\n", lua_tostring(L, -1));
         return 1;
     }
-    const double with = bench::measureThreadCpu([&] {
-        for (int i = 0; i < kSteps; ++i)
-            world->step(world->getStepInterval());
-    });
+    const double with = bench::measureThreadCpu(frames);
     lua_getglobal(L, "calls");
     const double calls = lua_tonumber(L, -1);
     lua_pop(L, 1);
