@@ -508,8 +508,9 @@ TEST_F(HostProgramTest, PhysicsDebugNodeShowsTheWorld)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     PNGPicture picture;
     ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
-    // Rows from the top: y = 40 from the bottom is row 39 from the top.
-    const unsigned char* red = picture.pixel(44, 39);
+    // Rows from the top: y = 40 from the bottom is row 39 from the top. The circle is probed above
+    // the line from its centre that shows its turn.
+    const unsigned char* red = picture.pixel(40, 33);
     const unsigned char* grey = picture.pixel(120, 39);
     EXPECT_NEAR(128, red[0], 16);
     EXPECT_NEAR(0, red[1], 8);
