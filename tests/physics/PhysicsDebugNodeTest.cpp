@@ -81,6 +81,8 @@ TEST_F(PhysicsDebugNodeTest, TheWorldStepsOncePerFrameWhileRunningAndStarted)
     world->start();
     render(nullptr, 1);
     EXPECT_GT(body->getPositionX(), x);
+    // The scheduler holds what it updates; the scene is never left here, so nothing else stops it.
+    world->stop();
 }
 
 TEST_F(PhysicsDebugNodeTest, ADebugNodeOfAWorldThatIsGoneDrawsNothing)
