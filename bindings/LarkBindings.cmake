@@ -70,6 +70,21 @@ add_custom_command(
   VERBATIM)
 target_sources(lark PRIVATE ${lark_bind_filters_outputs})
 
+# The physics unit (LKPhysicsWorld_luabinding), a module of its own.
+set(lark_bind_physics_outputs ${lark_bind_out}/lbind_LKPhysicsWorld_luabinding_types.h
+    ${lark_bind_out}/lbind_LKPhysicsWorld_luabinding_open.cpp ${lark_bind_out}/lbind_LKPhysicsWorld_luabinding_physics.cpp)
+add_custom_command(
+  OUTPUT ${lark_bind_physics_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module LKPhysicsWorld_luabinding
+          --list ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.list
+          --chunk ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.lua
+          --out ${lark_bind_out} ${lark_bind_dir}/physics/physics.lbind
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.list
+          ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.lua ${lark_bind_dir}/physics/physics.lbind
+  COMMENT "Generating the physics Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_physics_outputs})
+
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})
 target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)

@@ -157,6 +157,7 @@ int installLoadChunksFromZIP(lua_State* L)
 // Binding units defined with their declarations under bindings/.
 int luaopen_CZHelperFunc_luabinding(lua_State* L);
 int luaopen_ExtensionsFilters(lua_State* L);
+int luaopen_LKPhysicsWorld_luabinding(lua_State* L);
 
 namespace {
 
@@ -176,7 +177,7 @@ const lua_CFunction kOpeners[] = {
     installPrint,
     installLoadChunksFromZIP,
     luaopen_snapshot, // the global LKLuaStackSnapshot
-    // luaopen_LKPhysicsWorld_luabinding
+    luaopen_LKPhysicsWorld_luabinding,
     luaopen_lark_extra_luabinding,
     luaopen_CZHelperFunc_luabinding,
     luaopen_ExtensionsAssetsManager,

@@ -568,4 +568,33 @@ TEST_F(HostProgramTest, WindowedRunGoesOnWhenTheGameDoesNotStart)
     EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
 }
 
+// A world's debug node on screen: a moving body in half-transparent red, a static one in grey.
+TEST_F(HostProgramTest, PhysicsDebugNodeShowsTheWorld)
+{
+    std::string shot = outputPath("physics.png");
+    unlink(shot.c_str());
+    TemporaryFolder folder;
+    const char* start = "local scene = LKScene:create()\n"
+                        "local world = LKPhysicsWorld:create()\n"
+                        "scene:addChild(world) scene:addChild(world:createDebugNode())\n"
+                        "world:createCircleBody(1, 10):setPosition(40, 40)\n"
+                        "world:createBoxBody(0, 20, 20):setPosition(120, 40)\n"
+                        "world:start()\n"
+                        "LKDirector:sharedDirector():runWithScene(scene)\n";
+    ProgramRun run = runProgram({ "--headless", "--frames", "3", "--fixed-dt", "0.02", "--size", "160x80",
+        "--screenshot", shot, "--bundle",
+        lark::testing::makeStartBundle(folder, "bundle", { { "logo_starter.appstart", start } }) });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    PNGPicture picture;
+    ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+    // Rows from the top: y = 40 from the bottom is row 39 from the top. The circle is probed above
+    // the line from its centre that shows its turn.
+    const unsigned char* red = picture.pixel(40, 33);
+    const unsigned char* grey = picture.pixel(120, 39);
+    EXPECT_NEAR(128, red[0], 16);
+    EXPECT_NEAR(0, red[1], 8);
+    EXPECT_NEAR(64, grey[0], 16);
+    EXPECT_NEAR(64, grey[1], 16);
+}
+
 } // namespace

@@ -1,0 +1,1 @@
+-- The physics unit runs no Lua code of its own when it opens.
