@@ -13,6 +13,8 @@
 #include "script/lbindfix.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <lauxlib.h>
 #include <string>
 
@@ -20,7 +22,8 @@ using namespace lark;
 
 namespace {
 
-constexpr int kCalls = 1000000;
+// Calls per run and runs per figure; a second argument sets the calls (short runs under callgrind).
+int s_calls = 1000000;
 constexpr int kRuns = 7;
 
 void report(const char* what, int count, double seconds, double reference = 0)
@@ -36,7 +39,7 @@ void report(const char* what, int count, double seconds, double reference = 0)
 // call, or a negative number when the chunk fails.
 double timeScript(lua_State* L, const char* what, const char* setup, const char* body, double reference = 0)
 {
-    std::string chunk = std::string(setup) + "\nreturn function() for i = 1, " + std::to_string(kCalls) + " do "
+    std::string chunk = std::string(setup) + "\nreturn function() for i = 1, " + std::to_string(s_calls) + " do "
         + body + " end end";
     if (luaL_dostring(L, chunk.c_str()) != 0) {
         std::printf("bench chunk failed (%s): %s\n", what, lua_tostring(L, -1));
@@ -49,14 +52,18 @@ double timeScript(lua_State* L, const char* what, const char* setup, const char*
         lua_call(L, 0, 0);
     });
     lua_settop(L, 0);
-    report(what, kCalls, seconds, reference);
-    return seconds * 1e9 / kCalls;
+    report(what, s_calls, seconds, reference);
+    return seconds * 1e9 / s_calls;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An argument runs only the cases whose text contains it (for profiling one path).
+    const char* only = argc > 1 ? argv[1] : nullptr;
+    if (argc > 2 && std::atoi(argv[2]) > 0)
+        s_calls = std::atoi(argv[2]);
     LKPoolManager::sharedPoolManager()->push();
     LKLuaEngine* engine = LKLuaEngine::defaultEngine();
     LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
@@ -73,9 +80,13 @@ int main()
         return 1;
     }
 
-    const double nodeCall = timeScript(L, "LKNode:setPosition(x, y)", "local node = node", "node:setPosition(i, 2)");
-    if (nodeCall < 0)
-        return 1;
+    const char* const reference = "LKNode:setPosition(x, y)";
+    double nodeCall = 0;
+    if (!only || std::strstr(reference, only)) {
+        nodeCall = timeScript(L, reference, "local node = node", "node:setPosition(i, 2)");
+        if (nodeCall < 0)
+            return 1;
+    }
     const struct {
         const char* what;
         const char* setup;
@@ -93,33 +104,43 @@ int main()
         { "colour setter (font definition fill colour)", "local d, c = lkFontDefinition(), lkc3(1, 2, 3)",
             "d.m_fontFillColor = c", false },
         { "point field read (p.x)", "local p = lkp(1, 2)", "local x = p.x", false },
+        // What any call of a native function costs in this interpreter, for comparison.
+        { "floor: a plain C function call (rawequal(i, 2))", "local f = rawequal", "f(i, 2)", false },
     };
     for (const auto& c : cases) {
+        if (only && !std::strstr(c.what, only))
+            continue;
         if (timeScript(L, c.what, c.setup, c.body, c.relative ? nodeCall : 0) < 0)
             return 1;
     }
 
-    luaL_dostring(L, "count = 0; return function(dt) count = count + 1 end");
-    const int handler = lbindfix_ref_function(L, -1, 0);
-    lua_settop(L, 0);
-    const double handlerSeconds = bench::median(kRuns, [&] {
-        for (int i = 0; i < kCalls; ++i) {
-            stack->pushFloat(0.016f);
-            stack->executeFunctionByHandler(handler, 1);
-        }
-    });
-    report("native to Lua handler call (executeFunctionByHandler)", kCalls, handlerSeconds);
+    const char* const handlerCase = "native to Lua handler call (executeFunctionByHandler)";
+    if (!only || std::strstr(handlerCase, only)) {
+        luaL_dostring(L, "count = 0; return function(dt) count = count + 1 end");
+        const int handler = lbindfix_ref_function(L, -1, 0);
+        lua_settop(L, 0);
+        const double handlerSeconds = bench::median(kRuns, [&] {
+            for (int i = 0; i < s_calls; ++i) {
+                stack->pushFloat(0.016f);
+                stack->executeFunctionByHandler(handler, 1);
+            }
+        });
+        report(handlerCase, s_calls, handlerSeconds);
+    }
 
-    LKNode* node = new LKNode();
-    const int pushes = 100000;
-    const double pushSeconds = bench::median(kRuns, [&] {
-        for (int i = 0; i < pushes; ++i) {
-            stack->pushLKObject(node, "LKNode");
-            lua_settop(L, 0);
-        }
-    });
-    report("push of an object already in Lua (pushLKObject)", pushes, pushSeconds);
-    node->release();
+    const char* const pushCase = "push of an object already in Lua (pushLKObject)";
+    if (!only || std::strstr(pushCase, only)) {
+        LKNode* node = new LKNode();
+        const int pushes = s_calls / 10;
+        const double pushSeconds = bench::median(kRuns, [&] {
+            for (int i = 0; i < pushes; ++i) {
+                stack->pushLKObject(node, "LKNode");
+                lua_settop(L, 0);
+            }
+        });
+        report(pushCase, pushes, pushSeconds);
+        node->release();
+    }
 
     luaL_dostring(L, "array:release() label:release() sprite:release() node:release()");
     LKScriptEngineManager::purgeSharedManager();

@@ -391,6 +391,11 @@ class Writer:
     def native(self, name):
         return self.mod.natives[name]
 
+    # Bound arguments whose check also reads their native address into arg<index>.
+    @staticmethod
+    def by_address(a):
+        return a.kind == "value" or (a.kind == "pointer" and a.default is None)
+
     # Checks and conversions of one argument at a Lua index.
     def check(self, a, index):
         opt = "1" if a.default is not None else "0"
@@ -408,9 +413,10 @@ class Writer:
             return "bg::isfunction(L, %d, &err)" % index
         tname = ("const " if a.const else "") + a.bound
         slot = self.mod.slot(a.bound, a.const)
-        if a.kind == "pointer":
+        if a.kind == "pointer" and a.default is not None:
             return 'bg::isusertype(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
-        return 'bg::isvalue(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
+        return 'bg::%s(L, %s, %d, %d, "%s", %s, &err, &arg%d)' % (
+            "isusertype" if a.kind == "pointer" else "isvalue", self.cache, index, slot, tname, opt, index)
 
     def convert(self, a, index):
         d = a.default
@@ -432,16 +438,17 @@ class Writer:
         if a.kind in ("function", "rawfunction"):
             return "int %s = bg::addhandler(L, %d);" % (a.name, index)
         native = self.native(a.bound)
+        address = "arg%d" % index if self.by_address(a) else "lbind_tousertype(L, %d, %s)" % (
+            index, d if d is not None and a.kind == "pointer" else "nullptr")
         if native is None:
-            return "void* %s = lbind_tousertype(L, %d, nullptr);\n(void)%s;" % (a.name, index, a.name)
+            return "void* %s = %s;\n(void)%s;" % (a.name, address, a.name)
         if a.kind == "pointer":
-            return "%s* %s = bg::native<%s>(lbind_tousertype(L, %d, %s));" % (
-                native, a.name, native, index, d if d is not None else "nullptr")
+            return "%s* %s = bg::native<%s>(%s);" % (native, a.name, native, address)
         if d is not None:
-            return ("%s %s_default = %s;\n%s* %s_ptr = bg::native<%s>(lbind_tousertype(L, %d, nullptr));\n"
+            return ("%s %s_default = %s;\n%s* %s_ptr = bg::native<%s>(%s);\n"
                     "%s& %s = %s_ptr ? *%s_ptr : %s_default;") % (
-                native, a.name, d, native, a.name, native, index, native, a.name, a.name, a.name, a.name)
-        return "%s& %s = *bg::native<%s>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
+                native, a.name, d, native, a.name, native, address, native, a.name, a.name, a.name, a.name)
+        return "%s& %s = *bg::native<%s>(%s);" % (native, a.name, native, address)
 
     def push(self, ret, call, owner=False):
         kind, what = ret[0], ret[1]
@@ -482,23 +489,29 @@ class Writer:
         name = self.wrapper_name(f, n) + ("_local" if local else "")
         first = 1
         checks = []
+        addresses = []
         if f.kind == "method":
             const = getattr(f, "constself", False)
-            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err)' % (
+            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err, &arg1)' % (
                 self.cache, self.mod.slot(f.cls, const), ("const " if const else "") + f.cls))
+            addresses.append(1)
             first = 2
         elif f.kind in ("static", "new"):
             checks.append('bg::isusertable(L, %s, 1, %d, "%s", &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
             first = 2
         for i, a in enumerate(f.args):
             checks.append(self.check(a, first + i))
+            if self.by_address(a):
+                addresses.append(first + i)
         checks.append("lbind_isnoobj(L, %d, &err)" % (first + len(f.args)))
         out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
+        for index in addresses:
+            out.append("    void* arg%d = nullptr;" % index)
         out.append("    if (%s) {" % "\n        && ".join(checks))
         body = []
         if f.kind == "method":
             native = self.native(f.cls)
-            body.append("%s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
+            body.append("%s* self = bg::native<%s>(arg1);" % (native, native))
         for i, a in enumerate(f.args):
             body.extend(self.convert(a, first + i).split("\n"))
         if f.kind == "method":

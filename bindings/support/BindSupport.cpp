@@ -97,6 +97,51 @@ int isvalue(
     return lbind_tousertype(L, index, nullptr) ? 1 : failWith(err, index, name);
 }
 
+namespace {
+
+// The checks of a bound argument with its address: a userdata of a bound class is decided by its
+// type id alone; any other userdata, a table standing for an object, nil and absence take the full
+// checks; any other kind of value fails at once.
+int boundArg(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err, void** address, bool value)
+{
+    const int kind = lua_type(L, index);
+    if (kind == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        const void* metatable = lua_topointer(L, -1);
+        lua_settop(L, -2);
+        const lbind_TypeIds& types = lbind_TypeIds::of(L);
+        if (const int type = types.typeOf(metatable)) {
+            if (!types.isa(type, cache->ids[slot])) {
+                return failWith(err, index, name);
+            }
+            *address = lbind_useraddress(L, index);
+            return *address || !value ? 1 : failWith(err, index, name);
+        }
+    } else if (kind != LUA_TUSERDATA && kind != LUA_TTABLE && kind != LUA_TNIL && kind != LUA_TNONE) {
+        return failWith(err, index, name);
+    }
+    if (!(value ? isvalue(L, cache, index, slot, name, allowAbsent, err)
+                : isusertype(L, cache, index, slot, name, allowAbsent, err))) {
+        return 0;
+    }
+    *address = lbind_tousertype(L, index, nullptr);
+    return 1;
+}
+
+} // namespace
+
+int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err, void** address)
+{
+    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, false);
+}
+
+int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err, void** address)
+{
+    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, true);
+}
+
 int isfunction(lua_State* L, int index, lbind_Error* err)
 {
     return lbindfix_isfunction(L, index, "function", 0, err);

@@ -40,6 +40,13 @@ int isusertable(lua_State* L, const TypeCache* cache, int index, int slot, const
 int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err);
 
+// As the two above, also giving the argument's native address (null for nil or absent): one type
+// query and one read of the userdata where a check and a conversion would each make their own.
+int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err, void** address);
+int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
+    lbind_Error* err, void** address);
+
 // Pushes the metatable of the slot's type.
 void pushmetatable(lua_State* L, const TypeCache* cache, int slot);
 

@@ -224,12 +224,14 @@ void addSuper(lua_State* L, const char* type, const char* base)
     lua_pop(L, 3);
 }
 
-// Members found up a class's chain are kept in a cache table of the class metatable, under this
-// key: a method of a base class costs one more lookup, not a walk. Only raw fields are kept (never
-// what a getter gives), and every change of a class metatable or of the chain drops all caches.
-char s_memberCacheKey;
+// Members found up a class's chain are kept in a cache table, the first upvalue of the class
+// metatable's __index (the second is the metatable itself): a method of a base class costs one
+// more lookup, not a walk. Only raw fields are kept (never what a getter gives), and every change
+// of a class metatable or of the chain drops all caches.
 // Registry: the array of class metatables that have a cache.
 char s_cachedClassesSlot;
+
+int classIndex(lua_State* L);
 
 void dropMemberCaches(lua_State* L)
 {
@@ -248,9 +250,13 @@ void dropMemberCaches(lua_State* L)
     for (int i = 1; i <= count; ++i) {
         lua_rawgeti(L, list, i);
         if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, &s_memberCacheKey);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
+            lua_pushstring(L, "__index");
+            lua_rawget(L, -2);
+            if (lua_tocfunction(L, -1) == classIndex) {
+                lua_newtable(L);
+                lua_setupvalue(L, -2, 1);
+            }
+            lua_pop(L, 1);
         }
         lua_pop(L, 1);
     }
@@ -284,43 +290,53 @@ bool pushKeyedTable(lua_State* L, int t, void* key, const char* mode)
     return true;
 }
 
+// The cache of this __index is the class metatable at mt's own (a copy of the function elsewhere
+// must not read or fill it).
+bool ownsCache(lua_State* L, int mt)
+{
+    return lua_rawequal(L, mt, lua_upvalueindex(2));
+}
+
 // Pushes the cached member of the class metatable at mt for the key at 2; nothing when not cached.
 bool pushCachedMember(lua_State* L, int mt)
 {
-    lua_pushlightuserdata(L, &s_memberCacheKey);
-    lua_rawget(L, mt);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
+    if (!ownsCache(L, mt)) {
         return false;
     }
     lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    lua_rawget(L, lua_upvalueindex(1));
     if (lua_isnil(L, -1)) {
-        lua_pop(L, 2);
+        lua_pop(L, 1);
         return false;
     }
-    lua_remove(L, -2);
     return true;
 }
 
 // Keeps the value on top as the member of the class metatable at mt for the key at 2.
 void cacheMember(lua_State* L, int mt)
 {
-    if (pushKeyedTable(L, mt, &s_memberCacheKey, nullptr)) {
+    if (!ownsCache(L, mt)) {
+        return;
+    }
+    lua_pushnil(L);
+    if (lua_next(L, lua_upvalueindex(1))) {
+        lua_pop(L, 2);
+    } else {
+        // The first entry: the cache is listed to be dropped.
         pushKeyedTable(L, LUA_REGISTRYINDEX, &s_cachedClassesSlot, nullptr);
         lua_pushvalue(L, mt);
         lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
         lua_pop(L, 1);
     }
     lua_pushvalue(L, 2);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(1));
 }
 
 // Walks the metatable chain of the userdata at 1 for key; pushes the answer.
 int indexUserdata(lua_State* L)
 {
+    // Every method call comes here: no value is popped that the return leaves behind anyway.
     lua_getfenv(L, 1);
     if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1)) {
         lua_pushvalue(L, 2);
@@ -330,20 +346,21 @@ int indexUserdata(lua_State* L)
         }
         lua_pop(L, 1);
     }
-    lua_pop(L, 1);
-    bool numeric = lua_type(L, 2) == LUA_TNUMBER;
-    lua_getmetatable(L, 1);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
     const int classMt = lua_gettop(L);
-    if (!numeric && lua_istable(L, classMt)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, classMt);
-        if (!lua_isnil(L, -1)) {
-            return 1;
-        }
-        lua_pop(L, 1);
-        if (pushCachedMember(L, classMt)) {
-            return 1;
-        }
+    lua_pushvalue(L, 2);
+    lua_rawget(L, classMt);
+    const bool found = !lua_isnil(L, -1);
+    bool numeric = lua_type(L, 2) == LUA_TNUMBER;
+    if (found && !numeric) {
+        return 1;
+    }
+    lua_pop(L, 1);
+    if (!numeric && pushCachedMember(L, classMt)) {
+        return 1;
     }
     while (lua_istable(L, -1)) {
         int mt = lua_gettop(L);
@@ -750,7 +767,13 @@ void setClassEvents(lua_State* L, int mt)
               { "__le", classLe }, { "__eq", classEq }, { "__call", classCall }, { nullptr, nullptr } };
     mt = absIndex(L, mt);
     for (const luaL_Reg* e = events; e->name; ++e) {
-        lua_pushcfunction(L, e->func);
+        if (e->func == classIndex) {
+            lua_newtable(L); // the member cache
+            lua_pushvalue(L, mt);
+            lua_pushcclosure(L, classIndex, 2);
+        } else {
+            lua_pushcfunction(L, e->func);
+        }
         lua_setfield(L, mt, e->name);
     }
     getRegistryField(L, kGcEvent);
@@ -1452,6 +1475,17 @@ void* lbind_tousertype(lua_State* L, int index, void* def)
 lbind_Box* lbind_tobox(lua_State* L, int index)
 {
     return boxAt(L, index);
+}
+
+void* lbind_useraddress(lua_State* L, int index)
+{
+    const size_t size = lua_objlen(L, index);
+    void* block = lua_touserdata(L, index);
+    if (size >= sizeof(lbind_Box) && static_cast<lbind_Box*>(block)->magic == kBoxMagic) {
+        const auto* box = static_cast<lbind_Box*>(block);
+        return box->kind == lbind_kView ? addressOf(box) : box->address;
+    }
+    return size >= sizeof(void*) ? *static_cast<void**>(block) : nullptr;
 }
 
 void* lbind_newvalue(lua_State* L, const char* type, size_t size, void (*destroy)(void*))

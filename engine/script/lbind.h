@@ -98,6 +98,8 @@ enum : unsigned char {
 
 // The box of the userdata at index, or null for any other value.
 lbind_Box* lbind_tobox(lua_State* L, int index);
+// The native address of the full userdata at index, as lbind_tousertype gives it.
+void* lbind_useraddress(lua_State* L, int index);
 
 // A new value of the type (named, or the metatable at mtIndex) inside its userdata, pushed: size
 // bytes, aligned for any scalar, returned for the caller to construct in place. destroy, when not
