@@ -492,6 +492,7 @@ TEST_F(HostProgramTest, AScriptDrawsAFilteredSprite)
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(centre[channel], 76, 1) << channel;
     EXPECT_EQ(picture.pixel(2, 2)[0], 0);
+}
 
 // A widget tree from the start script: a touch group over a painted layout, a widget whose touch
 // listener prints what it gets. A tap ends over the widget, a drag ends away from it.
