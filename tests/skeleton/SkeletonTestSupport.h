@@ -74,3 +74,81 @@ inline Slot* slotWithDisplays(int count, RecordingBridge*& bridge)
 }
 
 } // namespace boneKit::testing
+
+#include "skeleton/Animation.h"
+#include "skeleton/BaseFactory.h"
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+namespace boneKit::testing {
+
+// Builds armatures of plain objects over recording bridges: the runtime without the engine.
+class PlainFactory : public BaseFactory {
+public:
+    void loadSkeletonFile(const std::string&, const std::string&) override {}
+    void loadTextureAtlasFile(const std::string&, const std::string&) override {}
+    Armature* generateArmature() override { return new Armature(new Object()); }
+    Slot* generateSlot() override { return new Slot(new RecordingBridge()); }
+    Object* generateDisplay(ITextureAtlas*, const std::string&, float, float) override { return new Object(); }
+
+    // Registers the document under "doc" and builds its armature "a".
+    Armature* build(const std::string& xml, const std::string& armatureName = "a")
+    {
+        SkeletonData* data = XMLDataParser::parseSkeletonBuffer(xml.data(), xml.size());
+        if (!data)
+            return nullptr;
+        addSkeletonData(data, "doc");
+        return buildArmature(armatureName, "", "doc");
+    }
+};
+
+// The text of the invalid-argument error the call raises, or "" when it raises none.
+inline std::string errorText(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+// Records the events of an armature with the time of the advance that delivered them.
+class EventLog {
+public:
+    EventLog(Armature* armature, std::initializer_list<const char*> types)
+    {
+        for (const char* type : types)
+            armature->addEventListener(
+                type,
+                [this](Event* event) {
+                    std::string text = event->getType();
+                    if (auto* frame = dynamic_cast<FrameEvent*>(event))
+                        text += ":" + frame->frameLabel;
+                    entries.emplace_back(text, now);
+                },
+                "log");
+    }
+    // The time of the first event of that text, or -1.
+    float timeOf(const std::string& text) const
+    {
+        for (const auto& entry : entries)
+            if (entry.first == text)
+                return entry.second;
+        return -1.f;
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : entries)
+            out.push_back(entry.first);
+        return out;
+    }
+
+    float now = 0.f;
+    std::vector<std::pair<std::string, float>> entries;
+};
+
+} // namespace boneKit::testing
