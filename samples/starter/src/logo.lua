@@ -15,6 +15,7 @@ local function secondScene()
     badge:runAction(LKRotateBy:create(2, 360))
     scene:addChild(badge)
     require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
+    require("logo_starter.skeleton").addTo(scene, size.width - 80, size.height / 2 - 80)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")
