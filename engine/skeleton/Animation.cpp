@@ -13,8 +13,9 @@ namespace boneKit {
 
 namespace {
 
-std::vector<AnimationState*> s_statePool;
-std::vector<TimelineState*> s_timelinePool;
+// Never destroyed: the pooled states stay reachable until the process ends.
+std::vector<AnimationState*>& s_statePool = *new std::vector<AnimationState*>();
+std::vector<TimelineState*>& s_timelinePool = *new std::vector<TimelineState*>();
 
 // Frame actions may start animations that start animations: deeper than this is a loop in the data.
 const int kMaxGotoDepth = 8;
