@@ -52,6 +52,21 @@ add_custom_command(
   VERBATIM)
 target_sources(lark PRIVATE ${lark_bind_czhelper_outputs})
 
+# The sprite filter unit, a module of its own.
+set(lark_bind_filters_outputs ${lark_bind_out}/lbind_ExtensionsFilters_types.h
+    ${lark_bind_out}/lbind_ExtensionsFilters_open.cpp ${lark_bind_out}/lbind_ExtensionsFilters_filters.cpp)
+add_custom_command(
+  OUTPUT ${lark_bind_filters_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module ExtensionsFilters
+          --list ${lark_bind_dir}/filters/ExtensionsFilters.list
+          --chunk ${lark_bind_dir}/filters/ExtensionsFilters.lua
+          --out ${lark_bind_out} ${lark_bind_dir}/filters/filters.lbind
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/filters/ExtensionsFilters.list
+          ${lark_bind_dir}/filters/ExtensionsFilters.lua ${lark_bind_dir}/filters/filters.lbind
+  COMMENT "Generating the sprite filters' Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_filters_outputs})
+
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})
 target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)

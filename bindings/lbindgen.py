@@ -16,7 +16,8 @@ Declaration lines of a .lbind file (indent members under their class):
       [static] NAME[=NATIVE](ARGS) [-> RET] [= EXPR]
           require COND "message"              raised after the overload is chosen when COND fails
       hand NAME = cppFunction                 hand-written wrapper, defined beside the declarations
-      hand field NAME = getter, setter        a variable with hand-written accessors
+      hand field NAME = getter, setter        a variable with hand-written accessors (setter
+                                              nullptr: read-only)
       alias NAME = OTHER                      OTHER's wrapper registered under a second name too
   fn NAME(ARGS) [-> RET] [= EXPR]
   hand fn NAME = cppFunction
@@ -99,10 +100,16 @@ class ModuleList:
                 if base != "-" and base not in self.classes and base not in self.natives:
                     fail(where, "class %s comes before its base %s" % (name, base))
                 c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
+                if name in self.classes:
+                    fail(where, "class %s is listed twice" % name)
                 self.classes[name] = c
                 last_class = c
                 self.entries.append(("class", name, c))
-                self.types.append(name)
+                # A class declared as a type earlier keeps that place among the types.
+                if name not in self.natives:
+                    self.types.append(name)
+                elif self.natives[name] != native:
+                    fail(where, "class %s was declared as a type of another native" % name)
                 self.natives[name] = native
                 if c.nomap:
                     self.nomap.add(name)
@@ -587,7 +594,8 @@ class Writer:
                 if f.kind == "hand":
                     hands.add(f.hand)
                 elif f.kind == "handfield":
-                    hands.update((f.getter, f.setter))
+                    # A read-only variable names no setter ("nullptr").
+                    hands.update(h for h in (f.getter, f.setter) if h != "nullptr")
         for h in sorted(hands):
             out.append("int %s(lua_State* L);" % h)
         out.append("")

@@ -154,6 +154,7 @@ int installLoadChunksFromZIP(lua_State* L)
 
 // Binding units defined with their declarations under bindings/.
 int luaopen_CZHelperFunc_luabinding(lua_State* L);
+int luaopen_ExtensionsFilters(lua_State* L);
 int luaopen_ExtensionsBoneKit(lua_State* L);
 
 namespace {
@@ -168,7 +169,7 @@ const lua_CFunction kOpeners[] = {
     // lbind_Studio_open
     // register_all_lark_extension_manual
     // register_all_lark_studio_manual
-    // luaopen_ExtensionsFilters
+    luaopen_ExtensionsFilters,
     luaopen_ExtensionsBoneKit,
     LKLuaObjcBridge::luaopen_luaoc, // the global LKLuaObjcBridge
     installPrint,

@@ -1,6 +1,7 @@
 // Runs the real host program and checks what it leaves behind.
 
 #include "GLTestSetup.h"
+#include "../platform/ImageFixtures.h"
 #include "PNGReader.h"
 #include "StartBundle.h"
 #include "TemporaryFolder.h"
@@ -424,7 +425,8 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         std::vector<const char*> logLines;
         std::vector<Probe> probes;
     } cases[] = {
-        { "logo", "", "12", { "starter: start-up", "starter: logo scene", "starter: music playing" },
+        { "logo", "", "12",
+            { "starter: start-up", "starter: filtered logos", "starter: logo scene", "starter: music playing" },
             { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
         // The fade to the second scene lasts 0.2 s.
         { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
@@ -458,6 +460,34 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
         }
     }
+}
+
+// A game script draws a red sprite through the grey filter: 0.299 x 255 in each channel.
+TEST_F(HostProgramTest, AScriptDrawsAFilteredSprite)
+{
+    std::string shot = outputPath("out.png");
+    unlink(shot.c_str());
+    TemporaryFolder folder;
+    std::string bundle = lark::testing::makeStartBundle(folder, "bundle",
+        { { "logo_starter.appstart",
+            "local scene = LKScene:create()\n"
+            "local sprite = LKFilteredSpriteWithOne:create('red.png')\n"
+            "sprite:setFilter(LKGrayFilter:create())\n"
+            "sprite:setScale(8) sprite:setPosition(32, 16) scene:addChild(sprite)\n"
+            "LKDirector:sharedDirector():runWithScene(scene)\n" } });
+    std::vector<unsigned char> red;
+    for (int i = 0; i < 16; ++i)
+        red.insert(red.end(), { 255, 0, 0, 255 });
+    folder.write("bundle/res/red.png", fixtures::makeRgbaPng(4, 4, red));
+    ProgramRun run = runProgram({ "--headless", "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32",
+        "--screenshot", shot, "--bundle", bundle });
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    PNGPicture picture;
+    ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+    const unsigned char* centre = picture.pixel(32, 16);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(centre[channel], 76, 1) << channel;
+    EXPECT_EQ(picture.pixel(2, 2)[0], 0);
 }
 
 TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)

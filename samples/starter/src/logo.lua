@@ -44,6 +44,8 @@ function logo.show()
     sprite:runAction(LKEaseOut:create(LKMoveTo:create(0.1, lkp(size.width / 2, size.height / 2)), 2))
     scene:addChild(sprite)
 
+    require("logo_starter.filters").addTo(scene, size)
+
     local title = LKLabelTTF:create("Lark Starter", "Arial", 28)
     title:setPosition(size.width / 2, size.height - 60)
     scene:addChild(title)

@@ -1,0 +1,1 @@
+-- The sprite filter unit runs no Lua code of its own when it opens.
