@@ -49,7 +49,9 @@ bool LKBoneKit::initWithArmature(Armature* armature)
     if (!init())
         return false;
     m_armature = armature;
-    scheduleUpdate();
+    // Updates of a node outside a running scene are paused; the first entry starts them, so that
+    // the scheduler holds no node that never enters a scene (it would never be freed).
+    m_updateOnEnter = true;
     if (lark::LKNode* display = getDisplayNode())
         addChild(display);
     return true;
@@ -101,6 +103,15 @@ void LKBoneKit::update(float dt)
     retain();
     m_armature->advanceTime(dt);
     autorelease();
+}
+
+void LKBoneKit::onEnter()
+{
+    lark::LKNode::onEnter();
+    if (m_updateOnEnter) {
+        m_updateOnEnter = false;
+        scheduleUpdate();
+    }
 }
 
 void LKBoneKit::onExit()

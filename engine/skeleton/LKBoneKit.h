@@ -38,6 +38,7 @@ public:
     ~LKBoneKit() override;
 
     void update(float dt) override;
+    void onEnter() override;
     void onExit() override;
 
     lark::LKNode* getDisplayNode();
@@ -69,6 +70,7 @@ private:
 
     Armature* m_armature = nullptr;
     std::map<std::string, int> m_scriptHandlers;
+    bool m_updateOnEnter = false;
 };
 
 } // namespace boneKit
