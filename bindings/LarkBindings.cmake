@@ -156,3 +156,16 @@ add_custom_command(
   VERBATIM)
 target_sources(lark PRIVATE ${lark_bind_studio_outputs})
 target_include_directories(lark PRIVATE ${lark_bind_studio_dir})
+# The skeleton runtime's unit.
+set(lark_bind_bonekit_outputs ${lark_bind_out}/lbind_ExtensionsBoneKit_types.h
+    ${lark_bind_out}/lbind_ExtensionsBoneKit_open.cpp ${lark_bind_out}/lbind_ExtensionsBoneKit_bonekit.cpp)
+add_custom_command(
+  OUTPUT ${lark_bind_bonekit_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module ExtensionsBoneKit
+          --list ${lark_bind_dir}/skeleton/ExtensionsBoneKit.list --chunk ${lark_bind_dir}/skeleton/module.lua
+          --out ${lark_bind_out} ${lark_bind_dir}/skeleton/bonekit.lbind
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/skeleton/ExtensionsBoneKit.list
+          ${lark_bind_dir}/skeleton/module.lua ${lark_bind_dir}/skeleton/bonekit.lbind
+  COMMENT "Generating the skeleton runtime's Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_bonekit_outputs})

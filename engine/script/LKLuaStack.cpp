@@ -158,6 +158,7 @@ int installLoadChunksFromZIP(lua_State* L)
 int luaopen_CZHelperFunc_luabinding(lua_State* L);
 int luaopen_ExtensionsFilters(lua_State* L);
 int luaopen_LKPhysicsWorld_luabinding(lua_State* L);
+int luaopen_ExtensionsBoneKit(lua_State* L);
 
 namespace {
 
@@ -172,7 +173,7 @@ const lua_CFunction kOpeners[] = {
     // register_all_lark_extension_manual
     register_all_lark_studio_manual,
     luaopen_ExtensionsFilters,
-    // luaopen_ExtensionsBoneKit
+    luaopen_ExtensionsBoneKit,
     LKLuaObjcBridge::luaopen_luaoc, // the global LKLuaObjcBridge
     installPrint,
     installLoadChunksFromZIP,

@@ -431,8 +431,8 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         // The fade to the second scene lasts 0.2 s.
         { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
             { "starter: logo scene", "starter: touch began at 100, 280", "starter: tap sound",
-                "starter: touch ended at 110, 269", "starter: second scene" },
-            { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 } } },
+                "starter: touch ended at 110, 269", "starter: second scene", "starter: skeleton start wave" },
+            { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 }, { 232, 320, 255, 0, 0 } } },
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
             { { 10, 10, 40, 120, 60 } } },

@@ -1,0 +1,1 @@
+-- The skeleton runtime's unit runs no Lua code of its own when it opens.
