@@ -2,10 +2,10 @@
 
 #include "base/LKDictionary.h"
 #include "base/LKString.h"
+#include "base/RegularFile.h"
 #include "base/ZipEntry.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <typeinfo>
@@ -67,16 +67,10 @@ unsigned char* LKFileUtils::getFileData(const char* fileName, const char* mode, 
         return nullptr;
 
     const std::string fullPath = fullPathForFilename(fileName);
-    // Not fopen: it opens directories and blocks on FIFOs; only regular files are worth reading.
-    const int fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    size_t length = 0;
+    const int fd = openRegularFile(fullPath.c_str(), &length);
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        close(fd);
-        return nullptr;
-    }
-    const size_t length = static_cast<size_t>(info.st_size);
     unsigned char* buffer = new (std::nothrow) unsigned char[length];
     if (!buffer) {
         close(fd);

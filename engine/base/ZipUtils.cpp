@@ -1,14 +1,13 @@
 #include "base/ZipUtils.h"
 
 #include "base/CZHelperFunc.h"
+#include "base/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -139,14 +138,9 @@ int ZipUtils::lkInflateGZipFile(const char* path, unsigned char** out)
     if (!path || !out)
         return -1;
     // Only regular files: gzopen would open a directory and block on a FIFO.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
     gzFile file = gzdopen(fd, "rb");
     if (!file) {
         close(fd);
