@@ -18,12 +18,6 @@ namespace {
 
 bool s_popupNotify = true;
 
-bool isRegularFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 } // namespace
 
 LKFileUtils::LKFileUtils()
@@ -96,7 +90,8 @@ unsigned char* LKFileUtils::getFileDataFromZip(
 {
     if (size)
         *size = 0;
-    if (!zipFilePath || !fileName || !*zipFilePath || !isRegularFile(zipFilePath))
+    struct stat info;
+    if (!zipFilePath || !fileName || !*zipFilePath || stat(zipFilePath, &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
 
     unzFile zip = unzOpen(zipFilePath);
@@ -104,7 +99,7 @@ unsigned char* LKFileUtils::getFileDataFromZip(
         return nullptr;
     unsigned char* buffer = nullptr;
     if (unzLocateFile(zip, fileName, 1) == UNZ_OK)
-        buffer = readCurrentZipEntry(zip, size);
+        buffer = readCurrentZipEntry(zip, static_cast<unsigned long>(info.st_size), size);
     unzClose(zip);
     return buffer;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unistd.h>
@@ -18,9 +19,14 @@ namespace {
 // Lengths are reported as int, so no buffer may grow past this.
 constexpr unsigned long kMaxIntLength = INT_MAX;
 // Where growth starts when the caller's hint was 0.
-constexpr unsigned int kMinGrowth = 1024;
+constexpr size_t kMinGrowth = 1024;
 constexpr unsigned int kGZipFirstRead = 512 * 1024;
 constexpr unsigned long kLKZHeaderLength = 16;
+// An LKZ buffer starts at this or four times the compressed length (or the declared length when
+// smaller) and doubles up to the declared length.
+constexpr size_t kLKZFirstBuffer = 1024 * 1024;
+// Window bits of a zlib stream; adding 32 also accepts a gzip header.
+constexpr int kZlibWindowBits = 15;
 
 unsigned int readBigEndian16(const unsigned char* p)
 {
@@ -45,7 +51,88 @@ unsigned char* growBuffer(unsigned char* buffer, size_t used, size_t newSize)
     return grown;
 }
 
+// Inflates into a buffer that starts at firstSize and doubles as output arrives, never past cap;
+// a stream that would go past it gives Z_MEM_ERROR. Returns a zlib code; on success *out holds
+// *outLength bytes.
+int inflateGrowing(const unsigned char* in, size_t inLength, int windowBits, size_t firstSize, size_t cap,
+    unsigned char** out, size_t* outLength)
+{
+    *out = nullptr;
+    *outLength = 0;
+    if (inLength > UINT_MAX || cap > UINT_MAX)
+        return Z_MEM_ERROR;
+    size_t bufferSize = std::min(firstSize, cap);
+    unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
+    if (!buffer)
+        return Z_MEM_ERROR;
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = in ? static_cast<uInt>(inLength) : 0;
+    stream.next_out = buffer;
+    stream.avail_out = static_cast<uInt>(bufferSize);
+    int err = inflateInit2(&stream, windowBits);
+    if (err != Z_OK) {
+        delete[] buffer;
+        return err;
+    }
+
+    // Once the buffer is full at the cap, one spare byte tells a stream that only has its end left
+    // from one that has more to give.
+    unsigned char spare;
+    bool atCap = false;
+    for (;;) {
+        if (stream.avail_out == 0 && !atCap) {
+            if (bufferSize >= cap) {
+                atCap = true;
+                stream.next_out = &spare;
+                stream.avail_out = 1;
+            } else {
+                const size_t newSize = std::min(std::max(bufferSize * 2, kMinGrowth), cap);
+                unsigned char* grown = growBuffer(buffer, bufferSize, newSize);
+                if (!grown) {
+                    err = Z_MEM_ERROR;
+                    break;
+                }
+                buffer = grown;
+                stream.next_out = buffer + bufferSize;
+                stream.avail_out = static_cast<uInt>(newSize - bufferSize);
+                bufferSize = newSize;
+            }
+        }
+        err = inflate(&stream, Z_NO_FLUSH);
+        if (atCap && stream.avail_out == 0)
+            err = Z_MEM_ERROR;
+        if (err == Z_STREAM_END)
+            break;
+        if (err == Z_NEED_DICT)
+            err = Z_DATA_ERROR;
+        // Data or memory error, or Z_BUF_ERROR: the input ended before the stream did.
+        if (err != Z_OK)
+            break;
+    }
+    if (err != Z_STREAM_END) {
+        inflateEnd(&stream);
+        delete[] buffer;
+        return err;
+    }
+    *outLength = atCap ? bufferSize : bufferSize - stream.avail_out;
+    *out = buffer;
+    return inflateEnd(&stream);
+}
+
 } // namespace
+
+size_t ZipUtils::inflatedLengthBound(size_t compressedLength)
+{
+    // Deflate gives at most 258 bytes for two bits; headers and block ends only lower that.
+    constexpr size_t kRatio = 1032;
+    constexpr size_t kSlack = 64;
+    if (compressedLength > (SIZE_MAX - kSlack) / kRatio)
+        return SIZE_MAX;
+    return compressedLength * kRatio + kSlack;
+}
 
 int ZipUtils::lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
     unsigned int* outLength, unsigned int outLengthHint)
@@ -54,63 +141,14 @@ int ZipUtils::lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
         return Z_STREAM_ERROR;
     *out = nullptr;
     *outLength = 0;
-    if (outLengthHint > kMaxIntLength)
-        return Z_MEM_ERROR;
-
-    size_t bufferSize = outLengthHint;
-    unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
-    if (!buffer)
-        return Z_MEM_ERROR;
-
-    z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = in ? inLength : 0;
-    stream.next_out = buffer;
-    stream.avail_out = static_cast<uInt>(bufferSize);
-
-    // 15 + 32: a zlib or a gzip header, told apart by zlib.
-    int err = inflateInit2(&stream, 15 + 32);
-    if (err != Z_OK) {
-        delete[] buffer;
-        return err;
-    }
-
-    for (;;) {
-        err = inflate(&stream, Z_NO_FLUSH);
-        if (err == Z_STREAM_END)
-            break;
-        if (err == Z_NEED_DICT)
-            err = Z_DATA_ERROR;
-        if (err != Z_OK) {
-            // Data or memory error, or Z_BUF_ERROR: the input ended before the stream did.
-            inflateEnd(&stream);
-            delete[] buffer;
-            return err;
-        }
-        if (stream.avail_out == 0) {
-            if (bufferSize >= kMaxIntLength) {
-                inflateEnd(&stream);
-                delete[] buffer;
-                return Z_MEM_ERROR;
-            }
-            const size_t newSize = std::min<size_t>(bufferSize ? bufferSize * 2 : kMinGrowth, kMaxIntLength);
-            unsigned char* grown = growBuffer(buffer, bufferSize, newSize);
-            if (!grown) {
-                inflateEnd(&stream);
-                delete[] buffer;
-                return Z_MEM_ERROR;
-            }
-            buffer = grown;
-            stream.next_out = buffer + bufferSize;
-            stream.avail_out = static_cast<uInt>(newSize - bufferSize);
-            bufferSize = newSize;
-        }
-    }
-
-    *outLength = static_cast<unsigned int>(bufferSize - stream.avail_out);
-    *out = buffer;
-    return inflateEnd(&stream);
+    // The hint is only a caller's guess: the first buffer is no larger than the input can fill.
+    const size_t inputLength = in ? inLength : 0;
+    const size_t first = std::min<size_t>(outLengthHint, inflatedLengthBound(inputLength));
+    size_t length = 0;
+    const int err = inflateGrowing(in, inputLength, kZlibWindowBits + 32, first, kMaxUncompressedLength, out, &length);
+    if (err == Z_OK)
+        *outLength = static_cast<unsigned int>(length);
+    return err;
 }
 
 int ZipUtils::lkInflateMemoryWithHint(
@@ -216,14 +254,18 @@ int ZipUtils::lkInflateLKZFile(const char* path, unsigned char** out)
         return -1;
     }
 
-    unsigned char* buffer = new (std::nothrow) unsigned char[declaredLength];
-    if (!buffer) {
+    // The header's length is only a claim: no more than the stream can inflate to is allocated, and
+    // the buffer grows as output arrives.
+    const size_t compressedLength = fileLength - kLKZHeaderLength;
+    if (declaredLength > inflatedLengthBound(compressedLength)) {
         delete[] data;
         return -1;
     }
-    uLongf inflatedLength = declaredLength;
-    const int err
-        = uncompress(buffer, &inflatedLength, data + kLKZHeaderLength, fileLength - kLKZHeaderLength);
+    unsigned char* buffer = nullptr;
+    size_t inflatedLength = 0;
+    const int err = inflateGrowing(data + kLKZHeaderLength, compressedLength, kZlibWindowBits,
+        std::min<size_t>(declaredLength, std::max(kLKZFirstBuffer, compressedLength * 4)), declaredLength,
+        &buffer, &inflatedLength);
     delete[] data;
     // A stream shorter than the header says would leave the tail of the buffer unwritten.
     if (err != Z_OK || inflatedLength != declaredLength) {

@@ -1,3 +1,4 @@
+#include "PeakMemory.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
 
@@ -90,6 +91,39 @@ TEST(InflateMemoryTest, ZlibAndGzipAtAnyHint)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 70000), plain);
         delete[] out;
     }
+}
+
+// Far below what the lying inputs below claim.
+constexpr size_t kSmallGrowth = 32u << 20;
+
+TEST(InflateMemoryTest, AllocatesNoMoreThanTheInputCanFill)
+{
+    const std::string plain = sampleBytes(1000);
+    const std::string packed = deflateBytes(plain);
+    // A hint of 1 GiB for a stream of a few hundred bytes.
+    const size_t grown = peakGrowthOf([&] {
+        unsigned char* out = nullptr;
+        unsigned int length = 0;
+        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30);
+        delete[] out;
+    });
+    EXPECT_LT(grown, kSmallGrowth);
+
+    unsigned char* out = nullptr;
+    unsigned int length = 0;
+    ASSERT_EQ(ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30), Z_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain);
+    delete[] out;
+}
+
+TEST(InflateMemoryTest, BoundOfWhatDeflateDataCanGive)
+{
+    // 1032 inflated bytes for each compressed one is deflate's best; a real stream stays below it.
+    const std::string zeros(1 << 20, '\0');
+    const std::string packed = deflateBytes(zeros);
+    EXPECT_GE(ZipUtils::inflatedLengthBound(packed.size()), zeros.size());
+    EXPECT_EQ(ZipUtils::inflatedLengthBound(0), 64u);
+    EXPECT_EQ(ZipUtils::inflatedLengthBound(SIZE_MAX / 2), SIZE_MAX);
 }
 
 TEST(InflateMemoryTest, EmptyStreamGivesLengthZero)
@@ -264,6 +298,36 @@ TEST_F(FileInflateTest, LKZLengthMustMatchTheStream)
     for (const auto& c : cases)
         EXPECT_EQ(inflateLKZ(c.file), "<-1>") << c.what;
     EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, 0, deflateBytes(""))), "");
+}
+
+TEST_F(FileInflateTest, LKZAllocatesNoMoreThanItsStreamCanFill)
+{
+    const std::string plain = sampleBytes(5000);
+    const std::string packed = deflateBytes(plain);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        // More than 1032 times the stream: refused before allocating.
+        { "claims far more than the stream", lkzFile("LKZ!", 0, 0, 200ul << 20, packed) },
+        // Within deflate's reach, but the stream ends long before.
+        { "claims more than the stream gives", lkzFile("LKZ!", 0, 0, packed.size() * 1000, packed) },
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.write("lying.lkz", c.file);
+        const size_t grown = peakGrowthOf([&] {
+            unsigned char* out = nullptr;
+            ZipUtils::lkInflateLKZFile(path.c_str(), &out);
+            delete[] out;
+        });
+        EXPECT_LT(grown, kSmallGrowth) << c.what;
+        EXPECT_EQ(inflateLKZ(c.file), "<-1>") << c.what;
+    }
+
+    // A stream longer than its first buffer grows up to the declared length exactly.
+    const std::string large = sampleBytes(3 << 20);
+    EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, large.size(), deflateBytes(large))), large);
+    EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, large.size() - 1, deflateBytes(large))), "<-1>");
 }
 
 TEST_F(FileInflateTest, LKZFilesMayBeEnciphered)
