@@ -211,9 +211,8 @@ void LKZipFile::findOverlappingEntries()
             continue;
         const unsigned long begin = static_cast<unsigned long>(unzGetCurrentFileZStreamPos64(m_zipFile));
         unzCloseCurrentFile(m_zipFile);
-        const unsigned long end = info.compressed_size > m_size - std::min(begin, m_size)
-            ? m_size
-            : begin + info.compressed_size;
+        const unsigned long end
+            = info.compressed_size > m_size - std::min(begin, m_size) ? m_size : begin + info.compressed_size;
         if (end > begin)
             spans.push_back({ begin, end, unzGetOffset(m_zipFile) });
     }

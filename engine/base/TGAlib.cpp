@@ -47,7 +47,8 @@ bool hasUsableSize(const sImageTGA* info)
 bool dataCanFill(const sImageTGA* info, unsigned long bufSize)
 {
     const unsigned long data = bufSize - kHeaderSize;
-    const unsigned long pixels = static_cast<unsigned long>(info->width) * static_cast<unsigned long>(info->height);
+    const unsigned long pixels
+        = static_cast<unsigned long>(info->width) * static_cast<unsigned long>(info->height);
     if (info->type != 10)
         return data >= pixels * bytesPerPixel(info);
     return pixels <= data / (1 + bytesPerPixel(info)) * 128;

@@ -145,7 +145,8 @@ int ZipUtils::lkInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
     const size_t inputLength = in ? inLength : 0;
     const size_t first = std::min<size_t>(outLengthHint, inflatedLengthBound(inputLength));
     size_t length = 0;
-    const int err = inflateGrowing(in, inputLength, kZlibWindowBits + 32, first, kMaxUncompressedLength, out, &length);
+    const int err
+        = inflateGrowing(in, inputLength, kZlibWindowBits + 32, first, kMaxUncompressedLength, out, &length);
     if (err == Z_OK)
         *outLength = static_cast<unsigned int>(length);
     return err;

@@ -53,7 +53,8 @@ bool isDigits(const char* text, size_t length)
 pid_t writerOf(const char* suffix)
 {
     const char* dot = std::strchr(suffix, '.');
-    if (!dot || !isDigits(suffix, static_cast<size_t>(dot - suffix)) || !isDigits(dot + 1, std::strlen(dot + 1)))
+    if (!dot || !isDigits(suffix, static_cast<size_t>(dot - suffix))
+        || !isDigits(dot + 1, std::strlen(dot + 1)))
         return 0;
     errno = 0;
     const long pid = std::strtol(suffix, nullptr, 10);

@@ -137,8 +137,8 @@ TEST_F(HostProgramTest, WithoutADisplayItDrawsOffScreen)
     std::string shot = outputPath("out.png");
     unlink(shot.c_str());
     TemporaryFolder folder;
-    ProgramRun run = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot", shot,
-                                    "--bundle", makeQuietBundle(folder) },
+    ProgramRun run = runProgram({ "--frames", "2", "--fixed-dt", "0.02", "--size", "64x32", "--screenshot",
+                                    shot, "--bundle", makeQuietBundle(folder) },
         { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr } });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectUniformPicture(shot, 64, 32, opaqueBlack);
@@ -277,6 +277,43 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
         }
     }
+}
+
+TEST_F(HostProgramTest, DeviceAndArchiveLimitFromTheCommandLine)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    const std::string report = "print(string.format('device %d dpi %d', "
+                               "LKApplication:sharedApplication():getTargetPlatform(), LKDevice:getDPI()))";
+    const std::string bundle = makeStartBundle(folder, "a", { { "logo_starter.appstart", report } });
+    const struct {
+        std::vector<std::string> arguments;
+        const char* log;
+    } cases[] = {
+        { {}, "device 4 dpi 326" },
+        { { "--device", "tablet" }, "device 5 dpi 264" },
+        { { "--device=phone", "--dpi=96" }, "device 4 dpi 96" },
+        { { "--device", "tablet", "--dpi", "132" }, "device 5 dpi 132" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        std::vector<std::string> arguments
+            = { "--headless", "--frames", "1", "--size", "8x8", "--bundle", bundle };
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProgramRun run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+    }
+
+    // A start module larger than the archive may give is not loaded.
+    const std::string large = makeStartBundle(
+        folder, "b", { { "logo_starter.appstart", "print('large')\n--" + std::string(2 << 20, 'x') } });
+    ProgramRun run = runProgram({ "--headless", "--frames", "1", "--size", "8x8", "--bundle", large });
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    run = runProgram(
+        { "--headless", "--frames", "1", "--size", "8x8", "--bundle", large, "--archive-limit", "1" });
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("large"), std::string::npos) << run.out;
 }
 
 // The starter sample: its enciphered archive from the build starts the game: the logo scene, and

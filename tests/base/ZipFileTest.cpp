@@ -138,7 +138,7 @@ TEST_F(ZipFileTest, SizesAreCheckedBeforeAllocating)
         const size_t grown = peakGrowthOf([&] {
             LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
             unsigned long size = 0;
-            delete[] (zip ? zip->getFileData("e", &size) : nullptr);
+            delete[](zip ? zip->getFileData("e", &size) : nullptr);
         });
         EXPECT_LT(grown, 32u << 20) << c.what;
         LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
@@ -184,8 +184,9 @@ TEST_F(ZipFileTest, OneArchiveGivesNoMoreThanTheSetTotal)
         ~Restore() { LKZipFile::setMaxInflatedLength(256ul * 1024 * 1024); }
     } restore;
     LKZipFile::setMaxInflatedLength(7000);
-    const std::string archive = buildZip({ { "a", std::string(3000, 'a'), true },
-        { "b", std::string(3000, 'b'), true }, { "c", std::string(2000, 'c') }, { "d", std::string(999, 'd') } });
+    const std::string archive
+        = buildZip({ { "a", std::string(3000, 'a'), true }, { "b", std::string(3000, 'b'), true },
+            { "c", std::string(2000, 'c') }, { "d", std::string(999, 'd') } });
     LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(read(zip, "a"), std::string(3000, 'a'));

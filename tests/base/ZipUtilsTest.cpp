@@ -111,7 +111,8 @@ TEST(InflateMemoryTest, AllocatesNoMoreThanTheInputCanFill)
 
     unsigned char* out = nullptr;
     unsigned int length = 0;
-    ASSERT_EQ(ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30), Z_OK);
+    ASSERT_EQ(
+        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30), Z_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain);
     delete[] out;
 }
