@@ -21,10 +21,11 @@ constexpr unsigned long kMaxIntLength = INT_MAX;
 // Where growth starts when the caller's hint was 0.
 constexpr size_t kMinGrowth = 1024;
 constexpr unsigned int kGZipFirstRead = 512 * 1024;
+constexpr unsigned int kGZipBuffer = 128 * 1024;
 constexpr unsigned long kLKZHeaderLength = 16;
 // An LKZ buffer starts at this or four times the compressed length (or the declared length when
 // smaller) and doubles up to the declared length.
-constexpr size_t kLKZFirstBuffer = 1024 * 1024;
+constexpr size_t kLKZFirstBuffer = 64 * 1024;
 // Window bits of a zlib stream; adding 32 also accepts a gzip header.
 constexpr int kZlibWindowBits = 15;
 
@@ -177,7 +178,8 @@ int ZipUtils::lkInflateGZipFile(const char* path, unsigned char** out)
     if (!path || !out)
         return -1;
     // Only regular files: gzopen would open a directory and block on a FIFO.
-    const int fd = openRegularFile(path);
+    size_t fileLength = 0;
+    const int fd = openRegularFile(path, &fileLength);
     if (fd < 0)
         return -1;
     gzFile file = gzdopen(fd, "rb");
@@ -185,10 +187,12 @@ int ZipUtils::lkInflateGZipFile(const char* path, unsigned char** out)
         close(fd);
         return -1;
     }
-    // Larger reads than zlib's 8 KB default; set before the first read, as zlib requires.
-    gzbuffer(file, 128 * 1024);
+    // Larger reads than zlib's 8 KB default, but no larger than the file; set before the first read,
+    // as zlib requires.
+    gzbuffer(file, static_cast<unsigned int>(std::min<size_t>(kGZipBuffer, std::max<size_t>(fileLength, 64))));
 
-    size_t request = kGZipFirstRead;
+    // No first buffer larger than the file can inflate to: a small file costs a small buffer.
+    size_t request = std::min<size_t>(kGZipFirstRead, std::max<size_t>(inflatedLengthBound(fileLength), 1));
     size_t total = 0;
     unsigned char* buffer = new (std::nothrow) unsigned char[request];
     bool failed = buffer == nullptr;
