@@ -64,7 +64,10 @@ public:
 
 int64_t TimedAppDelegate::s_firstFrameShown = 0;
 
-// Child mode: the host brought up as lark brings itself up, printing when the first frame was shown.
+// The child reports on this descriptor: its standard output carries the engine's log.
+constexpr int kReportFd = 3;
+
+// Child mode: the host brought up as lark brings itself up, reporting when the first frame was shown.
 int runFirstFrame()
 {
     TimedAppDelegate application;
@@ -81,12 +84,13 @@ int runFirstFrame()
         host::AppController controller(options);
         status = controller.run();
     }
-    printf("%lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown));
+    dprintf(kReportFd, "%lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown));
     return status;
 }
 
-// Starts a program with its output going to the pipe (or nowhere); returns the child or -1.
-pid_t spawn(const std::vector<std::string>& command, int outputFd)
+// Starts a program with its output going nowhere and, when given, the pipe as its report
+// descriptor; returns the child or -1.
+pid_t spawn(const std::vector<std::string>& command, int reportFd)
 {
     std::vector<char*> argv;
     for (const auto& word : command)
@@ -94,10 +98,9 @@ pid_t spawn(const std::vector<std::string>& command, int outputFd)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (reportFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
@@ -116,7 +119,7 @@ bool waitFor(pid_t child)
 double measureStartToFirstFrame(const std::string& self)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return -1.0;
     int64_t start = monotonicNanoseconds();
     pid_t child = spawn({ self, "--first-frame" }, fds[1]);
@@ -221,7 +224,7 @@ int main(int argc, char* argv[])
     if (length > 0)
         self.assign(path, static_cast<size_t>(length));
 
-    const int runs = 15;
+    const int runs = 10;
     std::vector<double> firstFrame;
     std::vector<double> hostRun;
     for (int i = 0; i < runs; ++i) {

@@ -1,3 +1,6 @@
+# Programs record only the shared libraries they call into.
+add_link_options(LINKER:--as-needed)
+
 # Shared settings for every target of the project.
 function(lark_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -15,4 +18,19 @@ function(lark_add_test_folder folder)
   lark_set_warnings(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+endfunction()
+
+# Sets out to the soname of the shared library that the pkg-config module found under prefix links
+# (e.g. "libcurl.so.4"), for opening that library on first use instead of at start-up.
+function(lark_soname_of prefix out)
+  foreach(library ${${prefix}_LINK_LIBRARIES})
+    if(library MATCHES "\\.so")
+      execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump ERROR_QUIET)
+      if(dump MATCHES "SONAME +([^ \n]+)")
+        set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no shared library with a soname among '${${prefix}_LINK_LIBRARIES}'")
 endfunction()

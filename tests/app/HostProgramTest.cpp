@@ -316,6 +316,17 @@ TEST_F(HostProgramTest, DeviceAndArchiveLimitFromTheCommandLine)
     EXPECT_EQ(run.out.find("large"), std::string::npos) << run.out;
 }
 
+TEST_F(HostProgramTest, StartsWithoutTheLibrariesItOpensOnFirstUse)
+{
+    // The dynamic loader lists what it would load for the program, and stops.
+    ProgramRun run = runProgram({ "--help" }, { { "LD_TRACE_LOADED_OBJECTS", "1" } });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("liblua5.1-c++.so"), std::string::npos) << run.out;
+    for (const char* library :
+        { "libcurl", "libtiff", "libjpeg", "libwebp", "libsqlite3", "libglfw", "libX11" })
+        EXPECT_EQ(run.out.find(library), std::string::npos) << library << "\n" << run.out;
+}
+
 // The starter sample: its enciphered archive from the build starts the game: the logo scene, and
 // after a tap the second scene.
 TEST_F(HostProgramTest, StarterSampleRunsHeadless)
