@@ -35,11 +35,16 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 
-int64_t monotonicNanoseconds()
+int64_t nanosecondsOf(clockid_t clock)
 {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t monotonicNanoseconds()
+{
+    return nanosecondsOf(CLOCK_MONOTONIC);
 }
 
 // The host's application, which also notes when its first frame was shown.
@@ -54,15 +59,20 @@ public:
                 // The frame is shown once the driver has drawn it.
                 glFinish();
                 s_firstFrameShown = monotonicNanoseconds();
+                // The main thread's processor time since the program began, the dynamic loader's
+                // work included: a figure that a busy machine disturbs less than the clock time.
+                s_mainThreadTime = nanosecondsOf(CLOCK_THREAD_CPUTIME_ID);
             }
         });
         return launched;
     }
 
     static int64_t s_firstFrameShown;
+    static int64_t s_mainThreadTime;
 };
 
 int64_t TimedAppDelegate::s_firstFrameShown = 0;
+int64_t TimedAppDelegate::s_mainThreadTime = 0;
 
 // The child reports on this descriptor: its standard output carries the engine's log.
 constexpr int kReportFd = 3;
@@ -84,7 +94,8 @@ int runFirstFrame()
         host::AppController controller(options);
         status = controller.run();
     }
-    dprintf(kReportFd, "%lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown));
+    dprintf(kReportFd, "%lld %lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown),
+        static_cast<long long>(TimedAppDelegate::s_mainThreadTime));
     return status;
 }
 
@@ -115,12 +126,19 @@ bool waitFor(pid_t child)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Milliseconds from before the spawn of this program in child mode to its first shown frame.
-double measureStartToFirstFrame(const std::string& self)
+struct FirstFrame {
+    // From before the spawn of this program in child mode to its first shown frame.
+    double milliseconds = -1.0;
+    // The child's main thread on the processor until then.
+    double mainThreadMilliseconds = -1.0;
+};
+
+FirstFrame measureStartToFirstFrame(const std::string& self)
 {
+    FirstFrame result;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return -1.0;
+        return result;
     int64_t start = monotonicNanoseconds();
     pid_t child = spawn({ self, "--first-frame" }, fds[1]);
     close(fds[1]);
@@ -130,10 +148,13 @@ double measureStartToFirstFrame(const std::string& self)
     while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
         output.append(buffer, static_cast<size_t>(got));
     close(fds[0]);
-    if (!waitFor(child))
-        return -1.0;
-    long long shown = std::atoll(output.c_str());
-    return shown > 0 ? static_cast<double>(shown - start) / 1e6 : -1.0;
+    long long shown = 0;
+    long long mainThread = 0;
+    if (!waitFor(child) || std::sscanf(output.c_str(), "%lld %lld", &shown, &mainThread) != 2 || shown <= 0)
+        return result;
+    result.milliseconds = static_cast<double>(shown - start) / 1e6;
+    result.mainThreadMilliseconds = static_cast<double>(mainThread) / 1e6;
+    return result;
 }
 
 // Milliseconds from the spawn of lark to its exit after one frame, start-up and tear-down together.
@@ -226,12 +247,16 @@ int main(int argc, char* argv[])
 
     const int runs = 10;
     std::vector<double> firstFrame;
+    std::vector<double> mainThread;
     std::vector<double> hostRun;
     for (int i = 0; i < runs; ++i) {
-        firstFrame.push_back(measureStartToFirstFrame(self));
+        FirstFrame measured = measureStartToFirstFrame(self);
+        firstFrame.push_back(measured.milliseconds);
+        mainThread.push_back(measured.mainThreadMilliseconds);
         hostRun.push_back(measureHostRun());
     }
     reportSpread("process start to first presented frame (goal 150)", firstFrame);
+    reportSpread("  of it the main thread's processor time", mainThread);
     reportSpread("lark, one frame, spawn to exit", hostRun);
     return 0;
 }
