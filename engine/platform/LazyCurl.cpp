@@ -7,15 +7,7 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
-namespace {
-
-lark::LazyLibrary& curlLibrary()
-{
-    static lark::LazyLibrary library(LARK_SONAME_CURL);
-    return library;
-}
-
-} // namespace
+LARK_LAZY_LIBRARY(curlLibrary, LARK_SONAME_CURL)
 
 LARK_LAZY_FUNCTION(curlLibrary(), CURLcode, curl_global_init, (long flags), (flags))
 LARK_LAZY_FUNCTION(curlLibrary(), CURL*, curl_easy_init, (void), ())
@@ -28,6 +20,8 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
     static const Function real = reinterpret_cast<Function>(curlLibrary().function("curl_easy_setopt"));
     // Every option takes one value: a long, a pointer, a curl_off_t or a function, each passed in one
     // integer register here.
+    static_assert(
+        sizeof(long) == sizeof(void*) && sizeof(curl_off_t) == sizeof(void*), "one register a value");
     va_list values;
     va_start(values, option);
     void* value = va_arg(values, void*);

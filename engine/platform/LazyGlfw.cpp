@@ -5,15 +5,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-namespace {
-
-lark::LazyLibrary& glfwLibrary()
-{
-    static lark::LazyLibrary library(LARK_SONAME_GLFW);
-    return library;
-}
-
-} // namespace
+LARK_LAZY_LIBRARY(glfwLibrary, LARK_SONAME_GLFW)
 
 LARK_LAZY_FUNCTION(glfwLibrary(), int, glfwInit, (void), ())
 LARK_LAZY_FUNCTION(glfwLibrary(), GLFWerrorfun, glfwSetErrorCallback, (GLFWerrorfun callback), (callback))

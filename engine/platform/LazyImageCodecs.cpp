@@ -9,27 +9,9 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 
-namespace {
-
-lark::LazyLibrary& jpegLibrary()
-{
-    static lark::LazyLibrary library(LARK_SONAME_JPEG);
-    return library;
-}
-
-lark::LazyLibrary& tiffLibrary()
-{
-    static lark::LazyLibrary library(LARK_SONAME_TIFF);
-    return library;
-}
-
-lark::LazyLibrary& webpLibrary()
-{
-    static lark::LazyLibrary library(LARK_SONAME_WEBP);
-    return library;
-}
-
-} // namespace
+LARK_LAZY_LIBRARY(jpegLibrary, LARK_SONAME_JPEG)
+LARK_LAZY_LIBRARY(tiffLibrary, LARK_SONAME_TIFF)
+LARK_LAZY_LIBRARY(webpLibrary, LARK_SONAME_WEBP)
 
 LARK_LAZY_FUNCTION(
     jpegLibrary(), struct jpeg_error_mgr*, jpeg_std_error, (struct jpeg_error_mgr * error), (error))

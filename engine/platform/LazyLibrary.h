@@ -30,6 +30,16 @@ private:
 
 } // namespace lark
 
+// Defines accessor() in the file's anonymous namespace: the library of that soname, made on first use.
+#define LARK_LAZY_LIBRARY(accessor, soname)                                                                  \
+    namespace {                                                                                              \
+    lark::LazyLibrary& accessor()                                                                            \
+    {                                                                                                        \
+        static lark::LazyLibrary library(soname);                                                            \
+        return library;                                                                                      \
+    }                                                                                                        \
+    }
+
 // Defines a function of a lazily opened library that forwards to the library's own; the library's
 // header must be included first, so that the compiler checks the signature against it.
 #define LARK_LAZY_FUNCTION(library, returnType, name, parameters, arguments)                                 \

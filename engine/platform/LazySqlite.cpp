@@ -4,15 +4,7 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-lark::LazyLibrary& sqliteLibrary()
-{
-    static lark::LazyLibrary library(LARK_SONAME_SQLITE);
-    return library;
-}
-
-} // namespace
+LARK_LAZY_LIBRARY(sqliteLibrary, LARK_SONAME_SQLITE)
 
 LARK_LAZY_FUNCTION(sqliteLibrary(), const char*, sqlite3_libversion, (void), ())
 LARK_LAZY_FUNCTION(
