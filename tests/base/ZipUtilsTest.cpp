@@ -289,6 +289,10 @@ TEST_F(FileInflateTest, LKZLengthMustMatchTheStream)
         { "declares more than the stream holds", lkzFile("LKZ!", 0, 0, 5001, packed) },
         { "declares less than the stream holds", lkzFile("LKZ!", 0, 0, 4999, packed) },
         { "declares more than the cap", lkzFile("LKZ!", 0, 0, 0xFFFFFFFFul, packed) },
+        // More than 1032 times the stream: refused before allocating.
+        { "declares far more than the stream can give", lkzFile("LKZ!", 0, 0, 200ul << 20, packed) },
+        // Within deflate's reach, but the stream ends long before.
+        { "declares more than the stream gives", lkzFile("LKZ!", 0, 0, packed.size() * 1000, packed) },
         { "gzip payload", lkzFile("LKZ!", 0, 0, 5000, deflateBytes(plain, 31)) },
         { "truncated payload", lkzFile("LKZ!", 0, 0, 5000, packed.substr(0, packed.size() - 10)) },
         { "corrupt payload", lkzFile("LKZ!", 0, 0, 5000, "xx" + packed.substr(2)) },
@@ -296,25 +300,9 @@ TEST_F(FileInflateTest, LKZLengthMustMatchTheStream)
         { "shorter than a header", std::string("LKZ!\0\0\0\0\0\0\0\0\0\0\0", 15) },
         { "empty", "" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(inflateLKZ(c.file), "<-1>") << c.what;
-    EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, 0, deflateBytes(""))), "");
-}
-
-TEST_F(FileInflateTest, LKZAllocatesNoMoreThanItsStreamCanFill)
-{
-    const std::string plain = sampleBytes(5000);
-    const std::string packed = deflateBytes(plain);
-    const struct {
-        const char* what;
-        std::string file;
-    } cases[] = {
-        // More than 1032 times the stream: refused before allocating.
-        { "claims far more than the stream", lkzFile("LKZ!", 0, 0, 200ul << 20, packed) },
-        // Within deflate's reach, but the stream ends long before.
-        { "claims more than the stream gives", lkzFile("LKZ!", 0, 0, packed.size() * 1000, packed) },
-    };
     for (const auto& c : cases) {
+        EXPECT_EQ(inflateLKZ(c.file), "<-1>") << c.what;
+        // A lying header costs no buffer of the size it claims.
         const std::string path = folder.write("lying.lkz", c.file);
         const size_t grown = peakGrowthOf([&] {
             unsigned char* out = nullptr;
@@ -322,10 +310,10 @@ TEST_F(FileInflateTest, LKZAllocatesNoMoreThanItsStreamCanFill)
             delete[] out;
         });
         EXPECT_LT(grown, kSmallGrowth) << c.what;
-        EXPECT_EQ(inflateLKZ(c.file), "<-1>") << c.what;
     }
+    EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, 0, deflateBytes(""))), "");
 
-    // A stream longer than its first buffer grows up to the declared length exactly.
+    // A stream longer than the first buffer grows up to the declared length exactly.
     const std::string large = sampleBytes(3 << 20);
     EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, large.size(), deflateBytes(large))), large);
     EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, large.size() - 1, deflateBytes(large))), "<-1>");
