@@ -17,6 +17,7 @@
 #include "platform/LKRunLoop.h"
 #include "render/lkGLExtensions.h"
 #include "scene/LKDirector.h"
+#include "script/LKLuaStack.h"
 #include "script/OCandCppHelper.h"
 
 #include <GLES2/gl2.h>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -65,6 +67,9 @@ AppController::~AppController()
 void AppController::requestQuit()
 {
     s_quitRequested = 1;
+    // A script busy in a loop, a start chunk or a frame callback would never come back to the
+    // frame loop that reads the flag.
+    LKLuaStack::interruptAll();
 }
 
 void AppController::didRegisterForRemoteNotificationsWithDeviceToken(
@@ -122,8 +127,13 @@ int AppController::run()
 
     LKApplication* application = LKApplication::sharedApplication();
     AppDelegate* delegate = dynamic_cast<AppDelegate*>(application);
-    if (delegate)
+    if (delegate) {
         delegate->setScriptKeyAndSign(m_options.scriptKey, m_options.scriptSign);
+        std::error_code error;
+        std::filesystem::path bundle = std::filesystem::absolute(m_options.bundle, error);
+        if (!error)
+            delegate->setBundleFolder(bundle.lexically_normal().string());
+    }
     if (application)
         application->run();
     // Off-screen nobody watches a game that did not start: the run ends with the failure.

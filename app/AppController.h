@@ -28,7 +28,8 @@ public:
     // off-screen run could not start its game (a window goes on). The reason is printed.
     int run();
 
-    // Ends the run after the frame being drawn; safe from a signal handler.
+    // Ends the run after the frame being drawn and stops the Lua code running now (the scripts run
+    // no more); safe from a signal handler.
     static void requestQuit();
 
     // The platform registered the program for push notifications: the token is kept as text for

@@ -2,17 +2,18 @@
 
 #include "base/LKFileUtils.h"
 #include "base/LKNotificationCenter.h"
+#include "base/LKXXTEAState.h"
+#include "client/ClientLuaModules.h"
+#include "client/XmlParser.h"
 #include "platform/EAGLView.h"
 #include "platform/LKCommon.h"
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKEGLView.h"
+#include "platform/LKUserDefault.h"
 #include "scene/LKDirector.h"
-#include "scene/LKScene.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
-
-#include "HostOptions.h"
 
 #include <lua.h>
 
@@ -26,8 +27,9 @@ namespace {
 const char* const kStartArchive = "logo_starter.zip";
 const char* const kStartModule = "logo_starter.appstart";
 const char* const kStartChunk = "require 'logo_starter.appstart'";
+const char* const kNativeModulesSetting = "LarkNativeModulesEnabled";
 
-// Stands in as the scripts' message handler while the start chunk runs, keeping the error with its
+// Stands in as the scripts' message handler while the start chunk runs, giving the error its
 // traceback for the log.
 int recordStartError(lua_State* L)
 {
@@ -43,8 +45,6 @@ int recordStartError(lua_State* L)
                 text = lua_tostring(L, -1);
         }
     }
-    lua_pushstring(L, text.c_str());
-    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
     lua_pushstring(L, text.c_str());
     return 1;
 }
@@ -77,16 +77,41 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Scripts are reached only through the installed engine; it must be there before any event.
     LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
+    allowBundleNativeModules();
 
     // The game client library's modules, the XML and rich-text modules and the movie view's class
-    // open here, on the engine's state, once they exist.
+    // open here, on the engine's state, once they exist. Their results are not used.
+    lua_State* L = LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    for (lua_CFunction opener : { luaopen_velatro_lib, luaopen_xml_core, luaopen_RichBox }) {
+        const int top = lua_gettop(L);
+        opener(L);
+        lua_settop(L, top);
+    }
 
+    // The scripts start their scenes when they like; until then a frame draws nothing.
     runStartChunk();
-
-    // Scripts that start no scene of their own still get a window-sized one to draw.
-    if (director->getSceneStackDepth() == 0)
-        director->runWithScene(LKScene::create());
     return true;
+}
+
+void AppDelegate::allowBundleNativeModules()
+{
+    if (m_bundleFolder.empty() || !LKUserDefault::sharedUserDefault()->getBoolForKey(kNativeModulesSetting))
+        return;
+    // Either character would change what the template means.
+    if (m_bundleFolder.find_first_of(";?") != std::string::npos) {
+        LKLog("native modules stay off: the bundle folder's name holds ';' or '?'");
+        return;
+    }
+    std::string folder = m_bundleFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    lua_State* L = LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, (folder + "?.so").c_str());
+        lua_setfield(L, -2, "cpath");
+    }
+    lua_pop(L, 1);
 }
 
 void AppDelegate::runStartChunk()
@@ -94,7 +119,7 @@ void AppDelegate::runStartChunk()
     m_startFailure.clear();
     LKLuaStack* stack = LKLuaEngine::defaultEngine()->getLuaStack();
     if (!m_keySet)
-        setScriptKeyAndSign(lark::host::defaultScriptKey(), lark::host::defaultScriptSign());
+        setScriptKeyAndSign(LKXXTEAState::getDefaultKey(), LKXXTEAState::getDefaultSign());
     stack->setXXTEAKeyAndSign(m_scriptKey.data(), static_cast<int>(m_scriptKey.size()), m_scriptSign.data(),
         static_cast<int>(m_scriptSign.size()));
 
@@ -114,16 +139,11 @@ void AppDelegate::runStartChunk()
         lua_pushcfunction(L, recordStartError);
         lua_setglobal(L, "__G__TRACKBACK__");
     }
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
 
     stack->executeString(kStartChunk);
+    // What the handler made of the error, or Lua's own message where none ran (out of memory).
+    std::string error = stack->lastCallError();
 
-    lua_getfield(L, LUA_REGISTRYINDEX, "lark.startError");
-    std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, "lark.startError");
     // The recorder goes again unless the scripts put a handler of their own in its place.
     lua_getglobal(L, "__G__TRACKBACK__");
     bool stillRecorder = lua_tocfunction(L, -1) == recordStartError;
@@ -150,8 +170,6 @@ void AppDelegate::runStartChunk()
         std::string failure = std::string("the start chunk \"") + kStartChunk + "\" failed";
         if (!error.empty())
             failure += ": " + error;
-        else if (scriptsHandleErrors)
-            failure += " (the scripts' __G__TRACKBACK__ had the error)";
         LKLog("%s", failure.c_str());
         if (m_startFailure.empty())
             m_startFailure = failure;

@@ -13,8 +13,8 @@ public:
 
     // Gives the director the GL view, the 2D projection and a frame every 1/60 s, installs the
     // resource search paths and the Lua engine, loads the start-up archive with the script key and
-    // runs the start chunk; an empty scene runs when the scripts start none. Always true: a failed
-    // start is logged and kept in startFailure().
+    // runs the start chunk. No scene of the host's own runs: until the scripts start one, frames
+    // are cleared and nothing more. Always true: a failed start is logged and kept in startFailure().
     bool applicationDidFinishLaunching() override;
     // Stops drawing, pauses the director and posts "APP_ENTER_BACKGROUND_EVENT".
     void applicationDidEnterBackground() override;
@@ -28,14 +28,20 @@ public:
     // What the start-up archive is enciphered with; the build's configuration until set.
     void setScriptKeyAndSign(const std::string& key, const std::string& sign);
 
+    // The bundle's absolute folder, the one place native Lua modules may come from, and only while
+    // the setting "LarkNativeModulesEnabled" is on. Without it none load.
+    void setBundleFolder(const std::string& folder) { m_bundleFolder = folder; }
+
     // Empty after a good start; otherwise why the start-up archive or the start chunk failed.
     const std::string& startFailure() const { return m_startFailure; }
 
 private:
+    void allowBundleNativeModules();
     void runStartChunk();
 
     std::string m_scriptKey;
     std::string m_scriptSign;
     bool m_keySet = false;
+    std::string m_bundleFolder;
     std::string m_startFailure;
 };

@@ -6,13 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef LARK_SCRIPT_KEY
-#define LARK_SCRIPT_KEY "hoxlirent"
-#endif
-#ifndef LARK_SCRIPT_SIGN
-#define LARK_SCRIPT_SIGN "XT"
-#endif
-
 namespace lark::host {
 
 namespace {
@@ -24,6 +17,8 @@ constexpr double kLongestWait = 60.0;
 constexpr uint64_t kLargestDPI = 10000;
 // In MiB; an archive's entries are capped at 256 MiB each.
 constexpr uint64_t kLargestArchiveLimit = 4095;
+// A frame step of an hour at most: the engine's microsecond clock must hold a long run's time.
+constexpr double kLongestStep = 3600.0;
 
 bool parseWholeNumber(const std::string& text, uint64_t& value)
 {
@@ -45,7 +40,7 @@ bool parseSeconds(const std::string& text, double& value)
     errno = 0;
     char* end = nullptr;
     double parsed = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0)
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0 || parsed > kLongestStep)
         return false;
     value = parsed;
     return true;
@@ -119,16 +114,6 @@ bool parseSize(const std::string& text, int& width, int& height)
 
 } // namespace
 
-const char* defaultScriptKey()
-{
-    return LARK_SCRIPT_KEY;
-}
-
-const char* defaultScriptSign()
-{
-    return LARK_SCRIPT_SIGN;
-}
-
 ParseResult parseHostOptions(int argc, const char* const argv[], const std::string& defaultBundle,
     HostOptions& options, std::string& error)
 {
@@ -187,7 +172,7 @@ ParseResult parseHostOptions(int argc, const char* const argv[], const std::stri
             }
         } else if (name == "--fixed-dt") {
             if (!parseSeconds(value, options.fixedDelta)) {
-                error = "--fixed-dt needs a positive number of seconds, not '" + value + "'";
+                error = "--fixed-dt needs a number of seconds above 0, up to 3600, not '" + value + "'";
                 return ParseResult::kBadArguments;
             }
         } else if (name == "--size") {
@@ -265,8 +250,9 @@ const char* hostUsage()
            "  --documents DIR       the writable documents folder (default: under $XDG_DATA_HOME)\n"
            "  --headless            draw off-screen even when a display is there\n"
            "  --frames N            quit after N frames\n"
-           "  --fixed-dt SECONDS    advance the clock by SECONDS every frame; off-screen, frames are\n"
-           "                        drawn back to back without waiting for the clock\n"
+           "  --fixed-dt SECONDS    advance the clock by SECONDS (at most 3600) every frame;\n"
+           "                        off-screen, frames are drawn back to back without waiting\n"
+           "                        for the clock\n"
            "  --size WxH            the view's size in points (default: 640x960)\n"
            "  --screenshot PATH     save the last frame as PNG\n"
            "  --touch-script FILE   replay the timed touch events of FILE (see README.md)\n"

@@ -1,14 +1,12 @@
 #pragma once
 // The command line of the host program.
 
+#include "base/LKXXTEAState.h"
+
 #include <cstdint>
 #include <string>
 
 namespace lark::host {
-
-// The script key and sign of the build's configuration.
-const char* defaultScriptKey();
-const char* defaultScriptSign();
 
 struct HostOptions {
     // The game's resource folder.
@@ -29,9 +27,9 @@ struct HostOptions {
     std::string touchScript;
     // Seconds the launch waits before the window opens, as a launch image stays up.
     double launchWait = 3.0;
-    // What the start-up archive and signed resources are enciphered with.
-    std::string scriptKey = defaultScriptKey();
-    std::string scriptSign = defaultScriptSign();
+    // What the start-up archive and signed resources are enciphered with; the build's own by default.
+    std::string scriptKey = LKXXTEAState::getDefaultKey();
+    std::string scriptSign = LKXXTEAState::getDefaultSign();
     // The maker's activation server; empty to send no activation report.
     std::string activationHost;
     // The advertising identifier as a UUID; empty when advertising tracking is off.

@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 #include "HostOptions.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -15,8 +16,17 @@ namespace {
 // The one application object, registered as the shared application before main runs.
 AppDelegate s_sharedApplication;
 
-void quitOnSignal(int)
+std::atomic<int> s_signalsReceived { 0 };
+
+// The first signal stops the Lua code running and ends the run; a second one, for a run that still
+// does not end, ends the process at once, by that signal.
+void quitOnSignal(int signalNumber)
 {
+    if (s_signalsReceived.fetch_add(1) > 0) {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
     lark::host::AppController::requestQuit();
 }
 
@@ -37,7 +47,7 @@ int main(int argc, char* argv[])
         break;
     }
 
-    // An interrupted run still ends cleanly and saves its screenshot.
+    // An interrupted run still ends cleanly and saves its screenshot, even when its scripts are busy.
     std::signal(SIGINT, quitOnSignal);
     std::signal(SIGTERM, quitOnSignal);
 

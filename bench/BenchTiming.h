@@ -1,7 +1,10 @@
 #pragma once
 // Timing helpers shared by the benchmark programs.
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 
 namespace bench {
 
@@ -30,6 +33,28 @@ template <typename F> double best(int runs, F&& body)
             fastest = elapsed;
     }
     return fastest;
+}
+
+// Seconds of CPU that this thread has used: on a busy machine, steadier than the wall clock.
+inline double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The median of a few runs, in seconds of this thread's CPU: steadier than the fastest when
+// runs vary, and than the wall clock when other work shares the machine.
+template <typename F> double median(int runs, F&& body)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadSeconds();
+        body();
+        times.push_back(threadSeconds() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace bench

@@ -10,6 +10,7 @@
 #include "platform/LKGLSurface.h"
 #include "platform/LKRunLoop.h"
 #include "scene/LKDirector.h"
+#include "scene/LKScene.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -195,6 +196,9 @@ bool measureFrameRate()
     AppDelegate application;
     application.applicationDidFinishLaunching();
     LKDirector* director = LKDirector::sharedDirector();
+    // The host runs no scene of its own; the one measured here is empty.
+    if (!director->getRunningScene())
+        director->runWithScene(LKScene::create());
     LKDirectorCaller* caller = LKDirectorCaller::sharedDirectorCaller();
     LKRunLoop* runLoop = LKRunLoop::mainRunLoop();
 

@@ -36,6 +36,47 @@ add_custom_command(
   COMMENT "Generating the core Lua bindings"
   VERBATIM)
 
+# The resource reader unit (CZHelperFunc), a module of its own.
+set(lark_bind_czhelper_outputs ${lark_bind_out}/lbind_CZHelperFunc_luabinding_types.h
+    ${lark_bind_out}/lbind_CZHelperFunc_luabinding_open.cpp ${lark_bind_out}/lbind_CZHelperFunc_luabinding_czhelperfunc.cpp)
+add_custom_command(
+  OUTPUT ${lark_bind_czhelper_outputs}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module CZHelperFunc_luabinding
+          --list ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
+          --chunk ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua
+          --out ${lark_bind_out} ${lark_bind_dir}/extra/czhelperfunc.lbind
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
+          ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua ${lark_bind_dir}/extra/czhelperfunc.lbind
+  COMMENT "Generating the resource reader's Lua bindings"
+  VERBATIM)
+target_sources(lark PRIVATE ${lark_bind_czhelper_outputs})
+
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_core_outputs} ${lark_bind_hand})
 target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)
+
+# The game client library's modules: its classes, and the rich text box with the parameter lists.
+set(lark_bind_client_dir ${lark_bind_dir}/client)
+foreach(client_module velatro_lib RichBox)
+  if(client_module STREQUAL "velatro_lib")
+    set(client_decls ${lark_bind_client_dir}/velatro_lib.lbind)
+  else()
+    set(client_decls ${lark_bind_client_dir}/richbox.lbind ${lark_bind_client_dir}/params.lbind)
+  endif()
+  set(client_outputs ${lark_bind_out}/lbind_${client_module}_types.h ${lark_bind_out}/lbind_${client_module}_open.cpp)
+  foreach(decl ${client_decls})
+    get_filename_component(unit ${decl} NAME_WE)
+    list(APPEND client_outputs ${lark_bind_out}/lbind_${client_module}_${unit}.cpp)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${client_outputs}
+    COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --module ${client_module}
+            --list ${lark_bind_client_dir}/${client_module}.list --chunk ${lark_bind_client_dir}/module.lua
+            --include ClientNumbers.h --out ${lark_bind_out} ${client_decls}
+    DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_client_dir}/${client_module}.list
+            ${lark_bind_client_dir}/module.lua ${client_decls}
+    COMMENT "Generating the ${client_module} Lua bindings"
+    VERBATIM)
+  target_sources(lark PRIVATE ${client_outputs})
+endforeach()
+target_include_directories(lark PRIVATE ${lark_bind_client_dir})

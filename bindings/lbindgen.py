@@ -16,6 +16,7 @@ Declaration lines of a .lbind file (indent members under their class):
       [static] NAME[=NATIVE](ARGS) [-> RET] [= EXPR]
           require COND "message"              raised after the overload is chosen when COND fails
       hand NAME = cppFunction                 hand-written wrapper, defined beside the declarations
+      hand field NAME = getter, setter        a variable with hand-written accessors
       alias NAME = OTHER                      OTHER's wrapper registered under a second name too
   fn NAME(ARGS) [-> RET] [= EXPR]
   hand fn NAME = cppFunction
@@ -27,6 +28,9 @@ ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument opti
   T / T& / const T&      bound value T, nil refused
   out TYPE NAME          a number written by the native and returned after the result
 RET: void, a number type, bool, cstr, string, T* (object push or plain handle),
+     new T* [when COND] (an engine object that the call made for the script: count 1, not
+     autoreleased; the script holds that reference and gives it back with release; with COND, C++
+     with the arguments in scope, only when it holds),
      copy T (a new value handed to the collector), ref T (an alias of native storage, "const T"),
      block T [COUNT] (a handle on a new[] block of T that is freed with its Lua value; COUNT,
      C++ with self in scope, is how many elements it holds, else 1).
@@ -52,6 +56,7 @@ def fail(where, message):
 class ModuleClass:
     def __init__(self, name, base, native, collect, nomap):
         self.name, self.base, self.native, self.collect, self.nomap = name, base, native, collect, nomap
+        self.consts = []  # constants of the class table: (name, value, member they follow or None)
 
 
 class ModuleList:
@@ -61,6 +66,8 @@ class ModuleList:
         self.types = []  # every declared type name, classes first
         self.natives = {}  # type name -> native name or None
         self.nomap = set()
+        self.objects = set()  # types flagged object: engine object classes of another module
+        last_class = None
         for number, raw in enumerate(open(path), 1):
             line = raw.split("#", 1)[0].strip()
             if not line:
@@ -68,6 +75,19 @@ class ModuleList:
             where = "%s:%d" % (path, number)
             words = line.split()
             kind = words[0]
+            if raw[0] in " \t":
+                # A constant of the class table above it.
+                if kind != "const" or last_class is None or len(words) not in (3, 5) or (
+                        len(words) == 5 and words[3] != "after"):
+                    fail(where, "cannot read '%s'; indented lines are 'const NAME VALUE [after MEMBER]' "
+                                "under a class" % line)
+                after = words[4] if len(words) == 5 else None
+                if any(k[0] == words[1] for k in last_class.consts):
+                    fail(where, "%s.%s is listed twice" % (last_class.name, words[1]))
+                last_class.consts.append((words[1], words[2], after))
+                self.entries.append(("classconst", words[1], (last_class, words[2])))
+                continue
+            last_class = None
             if kind == "const" and len(words) == 3:
                 self.entries.append(("const", words[1], words[2]))
             elif kind == "fn" and len(words) == 2:
@@ -75,10 +95,12 @@ class ModuleList:
             elif kind == "class" and len(words) >= 4:
                 name, base, native = words[1], words[2], words[3]
                 flags = set(words[4:])
-                if base != "-" and base not in self.classes:
+                # A base is a class of this module or a type declared before it (registered by another).
+                if base != "-" and base not in self.classes and base not in self.natives:
                     fail(where, "class %s comes before its base %s" % (name, base))
                 c = ModuleClass(name, "" if base == "-" else base, native, "collect" in flags, "nomap" in flags)
                 self.classes[name] = c
+                last_class = c
                 self.entries.append(("class", name, c))
                 self.types.append(name)
                 self.natives[name] = native
@@ -89,13 +111,17 @@ class ModuleList:
                 self.natives[words[1]] = None if words[2] == "-" else words[2]
                 if "nomap" in words[3:] or words[2] == "-":
                     self.nomap.add(words[1])
+                if "object" in words[3:]:
+                    self.objects.add(words[1])
             else:
                 fail(where, "cannot read '%s'" % line)
 
     def is_object(self, name):
+        if name in self.objects:
+            return True
         c = self.classes.get(name)
         while c:
-            if c.name == "LKObject":
+            if c.name == "LKObject" or c.base in self.objects:
                 return True
             c = self.classes.get(c.base)
         return False
@@ -177,6 +203,11 @@ def parse_ret(text, mod, where):
     if not text or text == "void":
         return ("void", None)
     words = text.split()
+    if words[0] == "new":
+        m = re.match(r"^new\s+(\w+)\s*\*\s*(?:when\s+(.+))?$", text)
+        if not m or m.group(1) not in mod.natives or not mod.is_object(m.group(1)):
+            fail(where, "new results are engine objects: cannot return '%s'" % text)
+        return ("newobject", m.group(1), m.group(2) or "true")
     if words[0] in ("copy", "ref", "block"):
         if words[1] not in mod.natives:
             fail(where, "unknown bound type %s" % words[1])
@@ -290,8 +321,17 @@ class Unit:
             f = Function()
             f.kind, f.lua, f.value = "const", words[1], words[2]
             return f
+        if line.startswith("hand field "):
+            m = re.match(r"^hand field\s+(\w+)\s*=\s*(\w+)\s*,\s*(\w+)$", line)
+            if not m:
+                fail(where, "cannot read '%s'" % line)
+            f = Function()
+            f.kind, f.lua, f.getter, f.setter = "handfield", m.group(1), m.group(2), m.group(3)
+            return f
         if line.startswith("hand "):
-            m = re.match(r"^hand\s+(\w+)\s*=\s*(\w+)$", line)
+            m = re.match(r"^hand\s+([.\w]+)\s*=\s*(\w+)$", line)
+            if not m:
+                fail(where, "cannot read '%s'" % line)
             f = Function()
             f.kind, f.lua, f.hand = "hand", m.group(1), m.group(2)
             return f
@@ -370,7 +410,7 @@ class Writer:
                 native, a.name, d, native, a.name, native, index, native, a.name, a.name, a.name, a.name)
         return "%s& %s = *bg::native<%s>(lbind_tousertype(L, %d, nullptr));" % (native, a.name, native, index)
 
-    def push(self, ret, call):
+    def push(self, ret, call, owner=False):
         kind, what = ret[0], ret[1]
         if kind == "void":
             return "%s;" % call, 0
@@ -384,14 +424,19 @@ class Writer:
             return "bg::pushtext(L, %s);" % call, 1
         if kind == "object":
             return 'bg::pushobject(L, %s, "%s");' % (call, what), 1
+        if kind == "newobject":
+            return 'bg::pushnewobject(L, %s, "%s", %s);' % (call, what, ret[2]), 1
         if kind == "handle":
             return 'lbind_pushusertype(L, bg::address(%s), "%s");' % (call, what), 1
         if kind == "copy":
-            return 'bg::pushcopy<%s>(L, %s, "%s");' % (self.native(what), call, what), 1
+            return "bg::pushvalue<%s>(L, %s, %d, %s);" % (
+                self.native(what), self.cache, self.mod.slot(what, False), call), 1
         if kind == "block":
             return 'bg::pushblock(L, %s, "%s", %s);' % (call, what, ret[2]), 1
         if kind == "ref":
-            return 'lbind_pushusertype(L, bg::address(&(%s)), "const %s");' % (call, what), 1
+            # A view into self's storage keeps self alive, and reads as gone once self is.
+            return "bg::pushview(L, %s, %d, &(%s), %d);" % (
+                self.cache, self.mod.slot(what, True), call, 1 if owner else 0), 1
         raise AssertionError(kind)
 
     def wrapper_name(self, f, n):
@@ -431,13 +476,19 @@ class Writer:
         if f.kind == "new":
             native = self.native(f.cls)
             made = f.expr or "new %s(%s)" % (native, arglist)
-            inner.append("%s* made = %s;" % (native, made))
             if self.mod.is_object(f.cls):
-                inner.append('bg::pushobject(L, made, "%s");' % f.cls)
+                inner.append("%s* made = %s;" % (native, made))
+                inner.append('bg::pushnewobject(L, made, "%s");' % f.cls)
+                if local:
+                    inner.append("lbind_register_gc(L, -1);")
+            elif f.expr:
+                # A value lives inside its userdata, which Lua owns: new and new_local alike.
+                inner.append("std::unique_ptr<%s> made(%s);" % (native, made))
+                inner.append("bg::pushvalue<%s>(L, %s, %d, std::move(*made));" % (
+                    native, self.cache, self.mod.slot(f.cls, False)))
             else:
-                inner.append('lbind_pushusertype(L, made, "%s");' % f.cls)
-            if local:
-                inner.append("lbind_register_gc(L, -1);")
+                inner.append("bg::emplacevalue<%s>(L, %s, %d%s);" % (
+                    native, self.cache, self.mod.slot(f.cls, False), (", " + arglist) if arglist else ""))
             count = 1
         else:
             if f.expr:
@@ -448,7 +499,7 @@ class Writer:
                 call = "%s::%s(%s)" % (self.native(f.cls), f.native, arglist)
             else:
                 call = "%s(%s)" % (f.native, arglist)
-            line, count = self.push(f.ret, call)
+            line, count = self.push(f.ret, call, owner=f.kind == "method")
             inner.append(line)
             for a in f.args:
                 if a.out:
@@ -474,14 +525,21 @@ class Writer:
         out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")
         if self.mod.is_object(f.cls):
-            # Destroying an object that a parent, an action or the autorelease pool still holds
-            # would leave them a dangling pointer.
-            out.append("        if (self->retainCount() > 1 || self->autoreleaseCount() > 0) {\n"
+            # Destroying an object that a parent, an action, the autorelease pool or native code
+            # still holds would leave them a dangling pointer.
+            out.append("        if (!bg::onlyscriptholds(L, 1, self)) {\n"
                        "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
                        "        }")
-        out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), %s);" % (
-            "true" if self.mod.is_object(f.cls) else "false"))
-        out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")
+        if self.mod.is_object(f.cls):
+            out.append("        bg::forget(L, 1, lbind_tousertype(L, 1, nullptr), true);")
+            out.append("        return lbind_catchexcept(L, [&]() -> int {\n            delete self;\n            return 0;\n        });")
+        else:
+            # A view's storage belongs to its owner.
+            out.append("        if (lbind_tobox(L, 1) && lbind_tobox(L, 1)->kind == lbind_kView) {\n"
+                       "            return lbind_error(L, \"object still held in function 'delete'\", nullptr);\n"
+                       "        }")
+            out.append("        return lbind_catchexcept(L, [&]() -> int {\n            bg::deletevalue(L, 1, self);\n"
+                       "            return 0;\n        });")
         out.append("    }\n    return lbind_error(L, \"#ferror in function 'delete'.\", &err);\n}\n")
         return name
 
@@ -506,7 +564,8 @@ class Writer:
             check = "lbind_isstring(L, 2, 0, &err)"
             store = "self->%s = bg::text(lbind_tostring(L, 2, nullptr));" % f.lua
         else:
-            push = 'lbind_pushusertype(L, &self->%s, "%s");' % (f.lua, f.ftype)
+            # A view of the field keeps its owner alive, and reads as gone once the owner is.
+            push = "bg::pushview(L, %s, %d, &self->%s, 1);" % (self.cache, self.mod.slot(f.ftype, False), f.lua)
             check = 'bg::isvalue(L, %s, 2, %d, "%s", 0, &err)' % (self.cache, self.mod.slot(f.ftype, False), f.ftype)
             store = "self->%s = *bg::native<%s>(lbind_tousertype(L, 2, nullptr));" % (
                 f.lua, self.native(f.ftype))
@@ -527,6 +586,8 @@ class Writer:
             for f in fs:
                 if f.kind == "hand":
                     hands.add(f.hand)
+                elif f.kind == "handfield":
+                    hands.update((f.getter, f.setter))
         for h in sorted(hands):
             out.append("int %s(lua_State* L);" % h)
         out.append("")
@@ -543,12 +604,14 @@ class Writer:
                     self.prefix, name, "\n".join("    " + r for r in regs)))
                 continue
             counts = {}
+            names = []  # the Lua name of each registration in regs
             # An alias names the wrapper that ends up under its target's name: the last overload.
             totals = {}
             for f in unit.members[name]:
                 if f.kind in ("method", "static"):
                     totals[f.lua] = totals.get(f.lua, 0) + 1
             for f in unit.members[name]:
+                names.extend([f.lua] * (3 if f.kind == "new" else 1) if f.kind != "const" else [None])
                 if f.kind == "alias":
                     if f.target not in totals:
                         fail(unit.path, "alias %s of %s names no function of %s" % (f.lua, f.target, name))
@@ -559,6 +622,8 @@ class Writer:
                     regs.append('lbind_constant(L, "%s", %s);' % (f.lua, f.value))
                 elif f.kind == "hand":
                     regs.append('lbind_function(L, "%s", %s);' % (f.lua, f.hand))
+                elif f.kind == "handfield":
+                    regs.append('lbind_variable(L, "%s", %s, %s);' % (f.lua, f.getter, f.setter))
                 elif f.kind == "field":
                     g, s = self.write_field(out, f)
                     regs.append('lbind_variable(L, "%s", %s, %s);' % (f.lua, g, s))
@@ -576,16 +641,43 @@ class Writer:
                         regs.append('lbind_function(L, ".call", %s);' % wl)
                     else:
                         regs.append('lbind_function(L, "%s", %s);' % (f.lua, w))
+            regs = self.place_class_consts(unit, name, regs, names)
             out.append("void %smembers_%s(lua_State* L)\n{\n%s\n}\n" % (
                 self.prefix, name, "\n".join("    " + r for r in regs)))
         write_if_changed(path, "\n".join(out) + "\n")
+
+    def place_class_consts(self, unit, cls, regs, names):
+        """Puts the module list's constants of the class after the member each one follows (its last
+        registration), in list order, or at the end of the class."""
+        assert len(regs) == len(names)
+        declared = {f.lua for f in unit.members[cls] if f.kind == "const"}
+        placed = {}  # member -> index of the last constant placed after it
+        for cname, value, after in self.mod.classes[cls].consts:
+            if cname in declared:
+                fail(unit.path, "%s.%s is in the module list; declare it there only" % (cls, cname))
+            if after is None:
+                at = len(regs)
+            elif after in placed:
+                at = placed[after] + 1
+            elif after in names:
+                at = len(names) - names[::-1].index(after)
+            else:
+                fail(unit.path, "the module list puts %s.%s after %s, which the class does not declare"
+                     % (cls, cname, after))
+            regs.insert(at, 'lbind_constant(L, "%s", %s);' % (cname, value))
+            names.insert(at, None)
+            placed = {k: (i + 1 if i >= at else i) for k, i in placed.items()}
+            if after is not None:
+                placed[after] = at
+        return regs
 
     def write_types(self, path):
         out = ["// Generated; do not edit.", "#pragma once", "", "struct lua_State;", ""]
         out.append("// Declared type names, in slot order: a type T has slots 2i+1 (T) and 2i+2 (const T).")
         out.append("extern const char* const %stypenames[];" % self.prefix)
-        out.append("// The key of this module's cache of class metatables in each Lua state.")
-        out.append("extern char %stypecache;" % self.prefix)
+        out.append("namespace lark::bindgen {\nstruct TypeCache;\n}")
+        out.append("// This module's type ids and, under its address in each Lua state, its class metatables.")
+        out.append("extern lark::bindgen::TypeCache %stypecache;" % self.prefix)
         out.append("constexpr int %stypecount = %d;" % (self.prefix, len(self.mod.types)))
         write_if_changed(path, "\n".join(out) + "\n")
 
@@ -609,14 +701,22 @@ class Writer:
             if not native:
                 continue
             ns, _, cls = native.rpartition("::")
-            out.append("namespace %s {\nstruct %s;\n}" % (ns, cls))
+            if ns:
+                out.append("namespace %s {\nstruct %s;\n}" % (ns, cls))
+            else:
+                out.append("struct %s;" % cls)
         out += ["", "using namespace lark;", "namespace bg = lark::bindgen;", ""]
         for c in declared_classes:
             out.append("void %smembers_%s(lua_State* L);" % (self.prefix, c))
         for f in sorted(declared_fns):
             out.append("void %sfn_%s(lua_State* L);" % (self.prefix, f))
         out.append("")
-        out.append("char %stypecache;\n" % self.prefix)
+        # A class that no file declares yet still gets its listed constants.
+        const_only = [c for c in mod.classes.values() if c.consts and c.name not in declared_classes]
+        for c in const_only:
+            out.append("static void %smembers_%s(lua_State* L)\n{\n%s\n}\n" % (self.prefix, c.name, "\n".join(
+                '    lbind_constant(L, "%s", %s);' % (k, v) for k, v, _ in c.consts)))
+        out.append("bg::TypeCache %stypecache;\n" % self.prefix)
         out.append("const char* const %stypenames[] = {\n%s\n};\n" % (
             self.prefix, "\n".join('    "%s",' % t for t in mod.types)))
         for name in mod.types:
@@ -632,11 +732,14 @@ class Writer:
         out.append("const lbind_ModuleEntry %sentries[] = {" % self.prefix)
         for kind, name, data in mod.entries:
             if kind == "const":
-                out.append('    { "const", "%s", nullptr, true, true },' % name)
+                out.append('    { "const", "%s", nullptr, true, true, nullptr },' % name)
+            elif kind == "classconst":
+                out.append('    { "const", "%s", nullptr, true, true, "%s" },' % (name, data[0].name))
             elif kind == "fn":
-                out.append('    { "fn", "%s", nullptr, true, %s },' % (name, "true" if name in declared_fns else "false"))
+                out.append('    { "fn", "%s", nullptr, true, %s, nullptr },' % (
+                    name, "true" if name in declared_fns else "false"))
             else:
-                out.append('    { "class", "%s", "%s", bg::isComplete<%s>::value, %s },' % (
+                out.append('    { "class", "%s", "%s", bg::isComplete<%s>::value, %s, nullptr },' % (
                     name, data.base, data.native, "true" if name in declared_classes else "false"))
         out.append("};")
         out.append("const size_t %sentry_count = sizeof(%sentries) / sizeof(%sentries[0]);\n" % (
@@ -656,15 +759,18 @@ class Writer:
         for kind, name, data in mod.entries:
             if kind == "const":
                 out.append('    lbind_constant(L, "%s", %s);' % (name, data))
+            elif kind == "classconst":
+                continue  # registered with its class
             elif kind == "fn":
                 if name in declared_fns:
                     out.append("    %sfn_%s(L);" % (self.prefix, name))
             else:
                 cond = "bg::isComplete<%s>::value" % data.native
-                if data.base:
+                if data.base in index:
                     cond += " && registered[%d]" % index[data.base]
                 coll = "lbind_collect_%s" % name if data.collect else "nullptr"
-                members = "%smembers_%s" % (self.prefix, name) if name in declared_classes else "nullptr"
+                has_members = name in declared_classes or data.consts
+                members = "%smembers_%s" % (self.prefix, name) if has_members else "nullptr"
                 out.append('    registered[%d] = bg::registerClass(L, %s, "%s", "%s", %s, %s);' % (
                     index[name], cond, name, data.base, coll, members))
         out.append("    (void)registered;")

@@ -2,15 +2,16 @@
 
 #include "platform/LKClassHash.h"
 #include "script/lbindfix.h"
+#include "script/lbindtypes.h"
 
 namespace lark::bindgen {
 
 namespace {
 
-// Pushes a module's cache table in L.
-void pushCache(lua_State* L, const void* cache)
+// Pushes a module's table of metatables in L.
+void pushCache(lua_State* L, const TypeCache* cache)
 {
-    lua_pushlightuserdata(L, const_cast<void*>(cache));
+    lua_pushlightuserdata(L, const_cast<TypeCache*>(cache));
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
@@ -24,50 +25,46 @@ int failWith(lbind_Error* err, int index, const char* type)
 
 } // namespace
 
-void cacheTypes(lua_State* L, const void* cache, const char* const* names, int count)
+void cacheTypes(lua_State* L, TypeCache* cache, const char* const* names, int count)
 {
-    lua_pushlightuserdata(L, const_cast<void*>(cache));
+    cache->ids.assign(2 * count + 1, 0);
+    lua_pushlightuserdata(L, cache);
     lua_createtable(L, 2 * count + 1, 0);
     for (int i = 0; i < count; ++i) {
         lua_getfield(L, LUA_REGISTRYINDEX, names[i]);
         lua_rawseti(L, -2, 2 * i + 1);
-        lua_pushstring(L, "const ");
-        lua_pushstring(L, names[i]);
-        lua_concat(L, 2);
-        lua_rawget(L, LUA_REGISTRYINDEX);
+        const std::string twin = std::string("const ") + names[i];
+        lua_getfield(L, LUA_REGISTRYINDEX, twin.c_str());
         lua_rawseti(L, -2, 2 * i + 2);
+        cache->ids[2 * i + 1] = lbind_typeid(names[i]);
+        cache->ids[2 * i + 2] = lbind_typeid(twin.c_str());
     }
-    lua_getfield(L, LUA_REGISTRYINDEX, "lbind_super");
-    lua_rawseti(L, -2, 0);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-int isusertype(
-    lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+void pushmetatable(lua_State* L, const TypeCache* cache, int slot)
 {
-    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
-        pushCache(L, cache);
-        if (lua_istable(L, -1)) {
-            lua_rawgeti(L, -1, slot);
-            if (lua_rawequal(L, -1, -3)) {
-                lua_pop(L, 3);
-                return 1;
-            }
-            lua_rawgeti(L, -2, 0);
-            int derived = lbind_fast_isa(L, -4, -2, -1);
-            lua_pop(L, 4);
-            if (derived) {
-                return 1;
-            }
-        } else {
-            lua_pop(L, 2);
+    pushCache(L, cache);
+    lua_rawgeti(L, -1, slot);
+    lua_remove(L, -2);
+}
+
+int isusertype(
+    lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+{
+    if (lua_type(L, index) == LUA_TUSERDATA) {
+        const lbind_TypeIds& types = lbind_TypeIds::of(L);
+        const int type = types.typeAt(L, index);
+        if (type) {
+            // A value of a bound class: its type decides, with no names looked up.
+            return types.isa(type, cache->ids[slot]) ? 1 : failWith(err, index, name);
         }
     }
-    // Nil, absent, tables standing for an object and failures take the runtime's full check.
+    // Nil, absent, tables standing for an object and other userdata take the runtime's full check.
     return lbind_isusertype(L, index, name, allowAbsent, err);
 }
 
-int isusertable(lua_State* L, const void* cache, int index, int slot, const char* name, lbind_Error* err)
+int isusertable(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, lbind_Error* err)
 {
     // A class table, or the class metatable itself (the call form passes that).
     if (index < 0 && index > LUA_REGISTRYINDEX) {
@@ -75,24 +72,20 @@ int isusertable(lua_State* L, const void* cache, int index, int slot, const char
     }
     bool ok = false;
     if (lua_istable(L, index)) {
-        pushCache(L, cache);
-        if (lua_istable(L, -1)) {
-            lua_rawgeti(L, -1, slot);
-            lua_rawgeti(L, -2, slot + 1);
-            ok = lua_rawequal(L, -1, index) || lua_rawequal(L, -2, index);
-            if (!ok && lua_getmetatable(L, index)) {
-                ok = lua_rawequal(L, -1, -2) || lua_rawequal(L, -1, -3);
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 2);
+        const lbind_TypeIds& types = lbind_TypeIds::of(L);
+        const int type = types.typeOf(lua_topointer(L, index));
+        ok = type && (type == cache->ids[slot] || type == cache->ids[slot + 1]);
+        if (!ok && lua_getmetatable(L, index)) {
+            const int classType = types.typeOf(lua_topointer(L, -1));
+            ok = classType && (classType == cache->ids[slot] || classType == cache->ids[slot + 1]);
+            lua_pop(L, 1);
         }
-        lua_pop(L, 1);
     }
     return ok ? 1 : failWith(err, index, name);
 }
 
 int isvalue(
-    lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
+    lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
 {
     if (lua_gettop(L) < index) {
         return allowAbsent ? 1 : failWith(err, index, name);
@@ -195,6 +188,52 @@ void pushobject(lua_State* L, const LKObject* constObject, const char* name)
     lbindfix_pushusertype_lkobject(L, static_cast<int>(object->m_uID), &object->m_nScriptID, object, name);
 }
 
+void holdfromscript(lua_State* L, int index)
+{
+    if (lbind_Box* box = lbind_tobox(L, index)) {
+        ++box->scriptRefs;
+    }
+}
+
+bool scriptholds(lua_State* L, int index)
+{
+    const lbind_Box* box = lbind_tobox(L, index);
+    return box && box->scriptRefs > 0;
+}
+
+void releasefromscript(lua_State* L, int index, LKObject* object)
+{
+    // Counted down first: the release may destroy the object and clear the box's address.
+    --lbind_tobox(L, index)->scriptRefs;
+    object->release();
+}
+
+LKObject* autoreleasefromscript(lua_State* L, int index, LKObject* object)
+{
+    --lbind_tobox(L, index)->scriptRefs;
+    return object->autorelease();
+}
+
+void retainfromscript(lua_State* L, int index, LKObject* object)
+{
+    object->retain();
+    holdfromscript(L, index);
+}
+
+void pushnewobject(lua_State* L, const LKObject* object, const char* name, bool held)
+{
+    pushobject(L, object, name);
+    if (object && held) {
+        holdfromscript(L, -1);
+    }
+}
+
+bool onlyscriptholds(lua_State* L, int index, const LKObject* object)
+{
+    const lbind_Box* box = lbind_tobox(L, index);
+    return box && object->autoreleaseCount() == 0 && static_cast<int>(object->retainCount()) <= box->scriptRefs;
+}
+
 void forget(lua_State* L, int index, void* address, bool engineObject)
 {
     lua_getfield(L, LUA_REGISTRYINDEX, "lbind_gc");
@@ -217,6 +256,30 @@ void forget(lua_State* L, int index, void* address, bool engineObject)
         lua_pop(L, 2);
     }
     *static_cast<void**>(lua_touserdata(L, index)) = nullptr;
+}
+
+void forgetall(lua_State* L, const char* type)
+{
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "lbind_ubox");
+    }
+    if (lua_istable(L, -1)) {
+        const int ubox = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, ubox)) {
+            // Clearing the current key during the walk is allowed.
+            const int ud = lua_gettop(L);
+            if (lbind_isusertype(L, ud, type, 0, nullptr) && lbind_tousertype(L, ud, nullptr)) {
+                lua_pushvalue(L, LUA_REGISTRYINDEX);
+                lua_setfenv(L, ud);
+                forget(L, ud, lbind_tousertype(L, ud, nullptr), false);
+            }
+            lua_settop(L, ud - 1);
+        }
+    }
+    lua_settop(L, top);
 }
 
 bool registerClass(lua_State* L, bool available, const char* name, const char* base, lua_CFunction collector,

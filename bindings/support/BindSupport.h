@@ -10,27 +10,77 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include <lua.h>
 
 namespace lark::bindgen {
 
-// Builds a module's per-state table of class metatables by slot (2i+1 for a type, 2i+2 for its
-// const twin), kept in the registry under the module's cache key, so that a check compares
-// tables instead of looking names up.
-void cacheTypes(lua_State* L, const void* cache, const char* const* names, int count);
+// A module's types by slot (2i+1 for a type, 2i+2 for its const twin): their ids, the same in
+// every state, and, in each state, a table of their metatables kept in the registry under the
+// cache's address, so that a check compares numbers and a push finds its metatable at once.
+struct TypeCache {
+    std::vector<int> ids;
+};
+
+void cacheTypes(lua_State* L, TypeCache* cache, const char* const* names, int count);
 
 // A userdata (or ".c_instance" table) of the slot's type or a type derived from it; nil passes.
-int isusertype(lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent,
+int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err);
 // The class table of the slot's type (or of its const twin).
-int isusertable(lua_State* L, const void* cache, int index, int slot, const char* name, lbind_Error* err);
+int isusertable(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, lbind_Error* err);
 // A value argument: present, not nil, of the type, holding a value.
-int isvalue(lua_State* L, const void* cache, int index, int slot, const char* name, int allowAbsent,
+int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err);
+
+// Pushes the metatable of the slot's type.
+void pushmetatable(lua_State* L, const TypeCache* cache, int slot);
+
+template <class T> void destroyvalue(void* p)
+{
+    static_cast<T*>(p)->~T();
+}
+
+// A copy of value as a V inside a new userdata of the slot's type, which Lua owns.
+template <class V, class A> void pushvalue(lua_State* L, const TypeCache* cache, int slot, A&& value)
+{
+    static_assert(alignof(V) <= alignof(double), "a value inside a userdata is aligned for scalars only");
+    pushmetatable(L, cache, slot);
+    void* at = lbind_newvalue_mt(L, -1, sizeof(V), std::is_trivially_destructible_v<V> ? nullptr : destroyvalue<V>);
+    new (at) V(std::forward<A>(value));
+    lua_remove(L, -2);
+}
+
+// A V made in place from args inside a new userdata of the slot's type, which Lua owns; for
+// constructors, so classes that cannot be copied or moved are values too.
+template <class V, class... A> void emplacevalue(lua_State* L, const TypeCache* cache, int slot, A&&... args)
+{
+    static_assert(alignof(V) <= alignof(double), "a value inside a userdata is aligned for scalars only");
+    pushmetatable(L, cache, slot);
+    void* at = lbind_newvalue_mt(L, -1, sizeof(V), std::is_trivially_destructible_v<V> ? nullptr : destroyvalue<V>);
+    new (at) V(std::forward<A>(args)...);
+    lua_remove(L, -2);
+}
+
+// A view of storage inside the owner at ownerIndex (0 for storage that outlives every script),
+// under the slot's type; nil for null.
+template <class T> void pushview(lua_State* L, const TypeCache* cache, int slot, T* address, int ownerIndex)
+{
+    pushmetatable(L, cache, slot);
+    lbind_pushview_mt(L, const_cast<std::remove_const_t<T>*>(address), -1, ownerIndex);
+    lua_remove(L, -2);
+}
+
+// Deletes a value or handle that a script no longer wants; false for a view, whose storage
+// belongs to its owner.
+template <class T> bool deletevalue(lua_State* L, int index, T* self);
 int isfunction(lua_State* L, int index, lbind_Error* err);
 
 // A new handler id for the function at index.
@@ -39,6 +89,24 @@ int addhandler(lua_State* L, int index);
 void addTypeMapping(unsigned int hash, const char* name);
 // The object's Lua value under its dynamic class (or name when that is not mapped); nil for null.
 void pushobject(lua_State* L, const LKObject* object, const char* name);
+
+// The script's own references on the engine object at index (see lbind_Box).
+// A reference the script now holds: a new object, a retain, a copy.
+void holdfromscript(lua_State* L, int index);
+// True when the script holds a reference on the object at index that it may give back.
+bool scriptholds(lua_State* L, int index);
+// Gives one of the script's references back; scriptholds must have been checked.
+void releasefromscript(lua_State* L, int index, LKObject* object);
+LKObject* autoreleasefromscript(lua_State* L, int index, LKObject* object);
+void retainfromscript(lua_State* L, int index, LKObject* object);
+// An object result that the call made for the script (count 1, not autoreleased) when held is true.
+void pushnewobject(lua_State* L, const LKObject* object, const char* name, bool held = true);
+// True when every reference of the object is the script's own: nothing else would be left
+// holding it after a delete.
+bool onlyscriptholds(lua_State* L, int index, const LKObject* object);
+
+// Before a singleton of a plain class is destroyed: every Lua value of the type reads as gone.
+void forgetall(lua_State* L, const char* type);
 
 // Before a delete: Lua no longer owns the value, and a plain value's userdata forgets the
 // address so a later value at the same address gets its own userdata.
@@ -89,10 +157,11 @@ template <class T> void* address(T* p)
     return const_cast<std::remove_const_t<T>*>(p);
 }
 
+// A copy of value inside a new userdata of the named type, which Lua owns.
 template <class T> void pushcopy(lua_State* L, const T& value, const char* name)
 {
-    lbind_pushusertype(L, new T(value), name);
-    lbind_register_gc(L, -1);
+    void* at = lbind_newvalue(L, name, sizeof(T), std::is_trivially_destructible_v<T> ? nullptr : destroyvalue<T>);
+    new (at) T(value);
 }
 
 // Keeps an array block of count elements alive as long as the handle on its first element: the
@@ -139,6 +208,21 @@ template <class T> int collect(lua_State* L)
         (void)L;
         return 0;
     }
+}
+
+template <class T> bool deletevalue(lua_State* L, int index, T* self)
+{
+    const lbind_Box* box = lbind_tobox(L, index);
+    if (box && box->kind == lbind_kView) {
+        return false;
+    }
+    if (box && box->kind == lbind_kValue) {
+        lbind_clearbox(L, index);
+        return true;
+    }
+    forget(L, index, self, false);
+    delete self;
+    return true;
 }
 
 unsigned int classHash(const std::type_info& info);

@@ -1,11 +1,11 @@
 #include "base/LKXXTEAState.h"
 
-// Both come from the build configuration (LARK_XXTEA_KEY, LARK_XXTEA_SIGN).
-#ifndef LARK_XXTEA_KEY
-#error "LARK_XXTEA_KEY must be defined by the build"
+// Both come from the build's one setting (LARK_SCRIPT_KEY, LARK_SCRIPT_SIGN); no other file reads it.
+#ifndef LARK_SCRIPT_KEY
+#error "LARK_SCRIPT_KEY must be defined by the build"
 #endif
-#ifndef LARK_XXTEA_SIGN
-#error "LARK_XXTEA_SIGN must be defined by the build"
+#ifndef LARK_SCRIPT_SIGN
+#error "LARK_SCRIPT_SIGN must be defined by the build"
 #endif
 
 namespace lark {
@@ -65,12 +65,12 @@ const std::string& LKXXTEAState::getSign()
 
 std::string LKXXTEAState::getDefaultKey()
 {
-    return LARK_XXTEA_KEY;
+    return LARK_SCRIPT_KEY;
 }
 
 std::string LKXXTEAState::getDefaultSign()
 {
-    return LARK_XXTEA_SIGN;
+    return LARK_SCRIPT_SIGN;
 }
 
 } // namespace lark

@@ -17,7 +17,8 @@ public:
     static const std::string& getKey();
     static const std::string& getSign();
 
-    // The key and sign the build was configured with, for start-up to pass to setKeyAndSign.
+    // The key and sign the build was configured with, for start-up to pass to setKeyAndSign unless
+    // the host is given others. Never to be logged.
     static std::string getDefaultKey();
     static std::string getDefaultSign();
 };

@@ -297,6 +297,15 @@ unsigned char* LKZipFile::getFileData(const std::string& fileName, unsigned long
     return readCurrentEntry(size);
 }
 
+unsigned char* LKZipFile::getCurrentFileData(unsigned long* size)
+{
+    if (size)
+        *size = 0;
+    if (!m_zipFile)
+        return nullptr;
+    return readCurrentEntry(size);
+}
+
 int LKZipFile::getCurrentFileInfo(std::string* fileName, unz_file_info* info)
 {
     if (fileName)

@@ -30,6 +30,8 @@ public:
     // delete[]) and its size; null and 0 when it cannot be read. Entries whose data overlap another
     // entry's are never read, nor any entry once the archive has given getMaxInflatedLength() bytes.
     unsigned char* getFileData(const std::string& fileName, unsigned long* size);
+    // The same for the current entry, so a walk reads every entry, repeated names included.
+    unsigned char* getCurrentFileData(unsigned long* size);
 
     // minizip's result code; the name is empty on failure. Either output may be null.
     int getCurrentFileInfo(std::string* fileName, unz_file_info_s* info);

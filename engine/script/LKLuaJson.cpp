@@ -393,7 +393,8 @@ void encodeNumber(Encoder& encoder, int index)
 void encodeValue(Encoder& encoder, int index, int depth);
 
 // The largest key when every key is a whole number from 1 up; 0 for an empty table, -1 otherwise.
-// Keys beyond the int range make it an object: writing that many holes would exhaust memory.
+// A largest key beyond the int range that the sparse rules let through (a ratio of 0, or one that
+// large) makes it an object: writing that many holes would exhaust memory.
 int arrayLength(Encoder& encoder, int index)
 {
     lua_State* L = encoder.L;
@@ -404,7 +405,7 @@ int arrayLength(Encoder& encoder, int index)
         lua_pop(L, 1);
         if (lua_type(L, -1) == LUA_TNUMBER) {
             double key = lua_tonumber(L, -1);
-            if (key >= 1 && key <= INT_MAX && std::floor(key) == key) {
+            if (key >= 1 && std::floor(key) == key) {
                 if (key > largest)
                     largest = key;
                 count += 1;
@@ -420,6 +421,8 @@ int arrayLength(Encoder& encoder, int index)
             return -1;
         encodeError(encoder, index, "excessively sparse array");
     }
+    if (largest > INT_MAX)
+        return -1;
     return static_cast<int>(largest);
 }
 

@@ -4,6 +4,7 @@
 #include "base/LKFileUtils.h"
 #include "base/LKZipFile.h"
 #include "base/xxtea.h"
+#include "platform/LKCommon.h"
 #include "script/LKLuaStack.h"
 
 #include <climits>
@@ -11,7 +12,6 @@
 #include <lauxlib.h>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace lark {
 
@@ -27,6 +27,46 @@ LKLuaStack* stackOf(lua_State* L)
 }
 
 } // namespace
+
+std::string resolveScriptFile(const std::string& name)
+{
+    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
+    std::string path = utils->fullPathForFilename(name.c_str());
+    // A name no search path holds comes back as it was, which the file layer would open from the
+    // current folder.
+    if (!utils->isAbsolutePath(path) || !utils->isFileExist(path))
+        return std::string();
+    return path;
+}
+
+void restrictModuleSearch(lua_State* L)
+{
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    // Lua's defaults (and LUA_PATH, LUA_CPATH) name the current folder and the system's module
+    // folders; the host's loader takes "./" to mean the search paths.
+    lua_pushstring(L, "./?.lua");
+    lua_setfield(L, -2, "path");
+    lua_pushstring(L, "");
+    lua_setfield(L, -2, "cpath");
+    // Lua's own file searcher would read the same templates from the current folder.
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        int count = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 3; i < count; ++i) {
+            lua_rawgeti(L, -1, i + 1);
+            lua_rawseti(L, -2, i);
+        }
+        if (count >= 3) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, count);
+        }
+    }
+    lua_pop(L, 2);
+}
 
 int LKLuaStack::lua_loadbuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName)
 {
@@ -63,13 +103,11 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
         path = given;
     lua_settop(L, 0);
 
-    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
     unsigned long size = 0;
     Bytes file;
-    if (!path.empty()) {
-        std::string fullPath = utils->fullPathForFilename(path.c_str());
-        file.reset(utils->getFileData(fullPath.c_str(), "rb", &size));
-    }
+    std::string fullPath = path.empty() ? std::string() : resolveScriptFile(path);
+    if (!fullPath.empty())
+        file.reset(LKFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
     if (!file) {
         lua_pushboolean(L, 0);
         return 1;
@@ -102,22 +140,31 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
     }
     int preload = lua_gettop(L);
 
-    // Names first: reading an entry by name moves the archive to the first entry of that name, so
-    // walking while reading would never pass a repeated name.
-    std::vector<std::string> names;
-    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename())
-        names.push_back(name);
-    for (const std::string& name : names) {
+    // Each entry is read where the walk stands, so a later entry of a repeated name replaces the
+    // earlier one. What cannot be read or loaded is left out, and the log says why.
+    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename()) {
         unsigned long length = 0;
-        Bytes entry(zip->getFileData(name, &length));
-        if (!entry || length == 0 || length > static_cast<unsigned long>(INT_MAX))
+        Bytes entry(zip->getCurrentFileData(&length));
+        if (!entry) {
+            LKLog("cannot read '%s' from the archive '%s'", name.c_str(), path.c_str());
             continue;
+        }
+        if (length == 0)
+            continue;
+        if (length > static_cast<unsigned long>(INT_MAX)) {
+            LKLog("cannot load '%s' from the archive '%s': too large", name.c_str(), path.c_str());
+            continue;
+        }
         if (lua_loadbuffer(
                 L, reinterpret_cast<const char*>(entry.get()), static_cast<int>(length), name.c_str())
-            == 0)
+            == 0) {
             lua_setfield(L, preload, name.c_str());
-        else
+        } else {
+            const char* message = lua_tostring(L, -1);
+            LKLog("cannot load '%s' from the archive '%s': %s", name.c_str(), path.c_str(),
+                message ? message : "(no message)");
             lua_pop(L, 1);
+        }
     }
     lua_settop(L, 0);
     lua_pushboolean(L, 1);
@@ -171,8 +218,8 @@ int lark_lua_loader(lua_State* L)
         size_t mark = pattern.find("?.lua");
         if (mark != std::string::npos)
             pattern.resize(mark);
-        std::string fullPath = utils->fullPathForFilename(pattern + module);
-        if (!utils->isFileExist(fullPath))
+        std::string fullPath = resolveScriptFile(pattern + module);
+        if (fullPath.empty())
             continue;
         unsigned long size = 0;
         Bytes data(utils->getFileData(fullPath.c_str(), "rb", &size));

@@ -15,6 +15,7 @@
 #include "script/lbind_Lark.h"
 #include "script/lbindfix.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,23 @@ lk_timeval LKLuaStack::m_lasttime = { 0, 0 };
 namespace {
 
 const char* const kTraceback = "__G__TRACKBACK__";
+
+// The state the host's interrupt stops, and whether one was asked for (a state made later starts
+// stopped). Read and written from signal handlers, so lock-free atomics only.
+std::atomic<lua_State*> s_interruptibleState { nullptr };
+std::atomic<bool> s_interruptRequested { false };
+
+void raiseInterrupt(lua_State* L, lua_Debug*)
+{
+    luaL_error(L, "interrupted");
+}
+
+// Calls and returns as well as instructions, so C functions and short functions stop too. The hook
+// stays: a script that catches the error meets it again at its next instruction.
+void stopLuaCode(lua_State* L)
+{
+    lua_sethook(L, raiseInterrupt, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
 
 // Settings of the script debugger.
 const char* const kDebuggerEnabledKey = "LarkDebuggerEnabled";
@@ -132,9 +150,18 @@ int installLoadChunksFromZIP(lua_State* L)
     return 0;
 }
 
+} // namespace
+
+// Binding units defined with their declarations under bindings/.
+int luaopen_CZHelperFunc_luabinding(lua_State* L);
+
+namespace {
+
 // What the new state opens, in this order; binding units are added at their place as they land.
 const lua_CFunction kOpeners[] = {
-    openStandardLibraries, openHandlerTables, lbind_Lark_open,
+    openStandardLibraries,
+    openHandlerTables,
+    lbind_Lark_open,
     // lbind_extensions_lkb_open
     register_all_lark_manual,
     // lbind_Studio_open
@@ -143,11 +170,12 @@ const lua_CFunction kOpeners[] = {
     // luaopen_ExtensionsFilters
     // luaopen_ExtensionsBoneKit
     LKLuaObjcBridge::luaopen_luaoc, // the global LKLuaObjcBridge
-    installPrint, installLoadChunksFromZIP,
+    installPrint,
+    installLoadChunksFromZIP,
     luaopen_snapshot, // the global LKLuaStackSnapshot
     // luaopen_LKPhysicsWorld_luabinding
     // luaopen_lark_extra_luabinding
-    // luaopen_CZHelperFunc_luabinding
+    luaopen_CZHelperFunc_luabinding,
     // luaopen_ExtensionsAssetsManager
     // luaopen_lark_httprequest_luabinding
     // lbind_web_socket_open
@@ -251,6 +279,10 @@ LKLuaStack::~LKLuaStack()
         lua_State* state = _state;
         _state = nullptr;
         s_map.erase(state);
+        lua_State* expected = state;
+        s_interruptibleState.compare_exchange_strong(expected, nullptr);
+        // Collectors are Lua calls too, and must all run.
+        lua_sethook(state, nullptr, 0, 0);
         lua_close(state);
     }
     delete[] _xxteaKey;
@@ -282,7 +314,31 @@ bool LKLuaStack::init()
         lua_settop(_state, 0);
     }
     addLuaLoader(lark_lua_loader);
+    restrictModuleSearch(_state);
+    // Published before the request is read, so an interrupt arriving meanwhile is never lost.
+    s_interruptibleState.store(_state);
+    if (s_interruptRequested.load())
+        stopLuaCode(_state);
     return true;
+}
+
+void LKLuaStack::interruptAll()
+{
+    s_interruptRequested.store(true);
+    if (lua_State* state = s_interruptibleState.load())
+        stopLuaCode(state);
+}
+
+void LKLuaStack::clearInterrupt()
+{
+    s_interruptRequested.store(false);
+    if (lua_State* state = s_interruptibleState.load())
+        lua_sethook(state, nullptr, 0, 0);
+}
+
+bool LKLuaStack::isInterrupted()
+{
+    return s_interruptRequested.load();
 }
 
 void LKLuaStack::connectDebugger(
@@ -297,7 +353,7 @@ void LKLuaStack::connectDebugger(
         return;
     std::string key = debugKey && debugKey[0] ? debugKey : settings->getStringForKey(kDebuggerKeyKey);
     if (key.empty()) {
-        LKLog("Lark: debugger not started, no key in the setting %s", kDebuggerKeyKey);
+        LKLog("debugger not started, no key in the setting %s", kDebuggerKeyKey);
         return;
     }
     lua_pushboolean(_state, 1);
@@ -385,10 +441,12 @@ int LKLuaStack::executeScriptFile(const char* filename)
 {
     if (!filename)
         return 0;
-    LKFileUtils* utils = LKFileUtils::sharedFileUtils();
-    std::string fullPath = utils->fullPathForFilename(filename);
+    std::string fullPath = resolveScriptFile(filename);
+    if (fullPath.empty())
+        return 0;
     unsigned long size = 0;
-    std::unique_ptr<unsigned char[]> data(utils->getFileData(fullPath.c_str(), "rb", &size));
+    std::unique_ptr<unsigned char[]> data(
+        LKFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
     if (!data)
         return 0;
     if (size > static_cast<unsigned long>(INT_MAX))
@@ -566,6 +624,21 @@ bool LKLuaStack::pushFunctionByHandler(int handler)
     return true;
 }
 
+void LKLuaStack::noteCallError(int status)
+{
+    if (status == 0) {
+        if (!_lastCallError.empty())
+            _lastCallError.clear();
+        return;
+    }
+    size_t length = 0;
+    const char* text = lua_type(_state, -1) == LUA_TSTRING ? lua_tolstring(_state, -1, &length) : nullptr;
+    if (text)
+        _lastCallError.assign(text, length);
+    else
+        _lastCallError = std::string("(error object is a ") + luaL_typename(_state, -1) + " value)";
+}
+
 int LKLuaStack::executeFunction(int numArgs)
 {
     ++_callFromLua;
@@ -574,11 +647,14 @@ int LKLuaStack::executeFunction(int numArgs)
         // Drop the value and the arguments, as much of them as there is.
         int drop = numArgs < 0 ? 0 : numArgs + 1;
         lua_settop(_state, drop >= lua_gettop(_state) ? 0 : lua_gettop(_state) - drop);
+        noteCallError(0);
     } else {
         int functionIndex = lua_gettop(_state) - numArgs;
         int traceback = insertTraceback(_state, functionIndex);
-        if (lua_pcall(_state, numArgs, 1, traceback) == 0)
+        int status = lua_pcall(_state, numArgs, 1, traceback);
+        if (status == 0)
             result = resultAsInt(_state, -1);
+        noteCallError(status);
         lua_pop(_state, traceback ? 2 : 1);
     }
     --_callFromLua;
@@ -620,6 +696,7 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
     ++_callFromLua;
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callFromLua;
+    noteCallError(error);
     if (error) {
         lua_pop(_state, traceback ? 2 : 1);
         return 0;

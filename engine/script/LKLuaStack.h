@@ -8,6 +8,7 @@
 
 #include <lua.h>
 #include <map>
+#include <string>
 
 namespace lark {
 
@@ -75,6 +76,19 @@ public:
     // Lua: LKLuaLoadChunksFromZIP(path) loads every entry of the archive into package.preload.
     static int lua_loadChunksFromZIP(lua_State* L);
 
+    // Stops the Lua code of the newest state, now and from then on: every instruction, call and
+    // return raises "interrupted". A state made afterwards starts stopped. Safe in a signal
+    // handler; coroutines that exist already run on until they return to the state.
+    static void interruptAll();
+    // Lets Lua code run again.
+    static void clearInterrupt();
+    static bool isInterrupted();
+
+    // What the last call through executeFunction or executeFunctionReturnArray failed with, as
+    // text: the value the scripts' handler returned, or Lua's own message where no handler runs (a
+    // memory error). Empty after a call that did not fail.
+    const std::string& lastCallError() const { return _lastCallError; }
+
     bool isXXTEAEnabled() const { return _xxteaEnabled; }
     int getCallDepth() const { return _callFromLua; }
     int getDebuggerType() const { return _debuggerType; }
@@ -90,9 +104,21 @@ protected:
     int _xxteaKeyLen;
     char* _xxteaSign;
     int _xxteaSignLen;
+    std::string _lastCallError;
+
+private:
+    void noteCallError(int status);
 };
 
 // The package loader over the file search paths.
 int lark_lua_loader(lua_State* L);
+
+// The file a script name resolves to through the search paths (an absolute name as it is), or
+// empty when there is none: scripts never come from the current folder.
+std::string resolveScriptFile(const std::string& name);
+
+// Leaves require only the preload table and the loader over the search paths: package.path is
+// "./?.lua" (the search paths), package.cpath is empty, and Lua's own file searcher is gone.
+void restrictModuleSearch(lua_State* L);
 
 } // namespace lark

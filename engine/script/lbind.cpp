@@ -1,5 +1,7 @@
 #include "script/lbind.h"
 
+#include "script/lbindtypes.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <lauxlib.h>
@@ -89,6 +91,42 @@ bool isAbsent(lua_State* L, int index)
     return lua_isnone(L, absIndex(L, index));
 }
 
+// Marks the blocks the runtime made, so that another library's userdata is never read as one.
+constexpr unsigned short kBoxMagic = 0x4C42;
+
+lbind_Box* boxAt(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(lbind_Box)) {
+        return nullptr;
+    }
+    auto* box = static_cast<lbind_Box*>(lua_touserdata(L, index));
+    return box->magic == kBoxMagic ? box : nullptr;
+}
+
+// A view reads as null as soon as any owner up its chain does.
+void* addressOf(const lbind_Box* box)
+{
+    for (const lbind_Box* b = box; b; b = b->owner) {
+        if (!b->address) {
+            return nullptr;
+        }
+        if (b->kind != lbind_kView) {
+            break;
+        }
+    }
+    return box->address;
+}
+
+// Pushes a new userdata of the runtime with room for extra bytes after its box, without peer.
+lbind_Box* newBox(lua_State* L, unsigned char kind, size_t extra)
+{
+    auto* box = static_cast<lbind_Box*>(lua_newuserdata(L, sizeof(lbind_Box) + extra));
+    *box = lbind_Box { nullptr, 0, kBoxMagic, kind, 0, nullptr, nullptr };
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    return box;
+}
+
 int fail(lbind_Error* err, int index, const char* type)
 {
     if (err) {
@@ -159,6 +197,7 @@ bool isa(lua_State* L, int mt, const char* type)
 
 void addSuper(lua_State* L, const char* type, const char* base)
 {
+    lbind_TypeIds::of(L).addSuper(lbind_typeid(type), lbind_typeid(base));
     getRegistryField(L, kSuper);
     lua_getfield(L, LUA_REGISTRYINDEX, type);
     lua_rawget(L, -2);
@@ -185,6 +224,100 @@ void addSuper(lua_State* L, const char* type, const char* base)
     lua_pop(L, 3);
 }
 
+// Members found up a class's chain are kept in a cache table of the class metatable, under this
+// key: a method of a base class costs one more lookup, not a walk. Only raw fields are kept (never
+// what a getter gives), and every change of a class metatable or of the chain drops all caches.
+char s_memberCacheKey;
+// Registry: the array of class metatables that have a cache.
+char s_cachedClassesSlot;
+
+void dropMemberCaches(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_cachedClassesSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const int list = lua_gettop(L);
+    const int count = static_cast<int>(lua_objlen(L, list));
+    if (count == 0) {
+        lua_pop(L, 1);
+        return;
+    }
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, list, i);
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, &s_memberCacheKey);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &s_cachedClassesSlot);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the table kept in the table at t under the light key, made (weak as mode says, when it
+// is not null) when missing; true when it was made.
+bool pushKeyedTable(lua_State* L, int t, void* key, const char* mode)
+{
+    t = absIndex(L, t);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, t);
+    if (lua_istable(L, -1)) {
+        return false;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (mode) {
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, mode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    }
+    lua_pushlightuserdata(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, t);
+    return true;
+}
+
+// Pushes the cached member of the class metatable at mt for the key at 2; nothing when not cached.
+bool pushCachedMember(lua_State* L, int mt)
+{
+    lua_pushlightuserdata(L, &s_memberCacheKey);
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
+// Keeps the value on top as the member of the class metatable at mt for the key at 2.
+void cacheMember(lua_State* L, int mt)
+{
+    if (pushKeyedTable(L, mt, &s_memberCacheKey, nullptr)) {
+        pushKeyedTable(L, LUA_REGISTRYINDEX, &s_cachedClassesSlot, nullptr);
+        lua_pushvalue(L, mt);
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 // Walks the metatable chain of the userdata at 1 for key; pushes the answer.
 int indexUserdata(lua_State* L)
 {
@@ -200,6 +333,18 @@ int indexUserdata(lua_State* L)
     lua_pop(L, 1);
     bool numeric = lua_type(L, 2) == LUA_TNUMBER;
     lua_getmetatable(L, 1);
+    const int classMt = lua_gettop(L);
+    if (!numeric && lua_istable(L, classMt)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, classMt);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+        lua_pop(L, 1);
+        if (pushCachedMember(L, classMt)) {
+            return 1;
+        }
+    }
     while (lua_istable(L, -1)) {
         int mt = lua_gettop(L);
         if (numeric) {
@@ -215,6 +360,9 @@ int indexUserdata(lua_State* L)
             lua_pushvalue(L, 2);
             lua_rawget(L, mt);
             if (!lua_isnil(L, -1)) {
+                if (mt != classMt && lua_type(L, 2) == LUA_TSTRING) {
+                    cacheMember(L, classMt);
+                }
                 return 1;
             }
             lua_pop(L, 1);
@@ -254,7 +402,9 @@ int indexUserdata(lua_State* L)
         if (!lua_getmetatable(L, mt)) {
             break;
         }
-        lua_remove(L, mt);
+        if (mt != classMt) {
+            lua_remove(L, mt);
+        }
     }
     lua_pushnil(L);
     return 1;
@@ -263,11 +413,27 @@ int indexUserdata(lua_State* L)
 int indexClassTable(lua_State* L)
 {
     lua_getmetatable(L, 1);
+    const int classMt = lua_gettop(L);
+    const bool cacheable = lua_istable(L, classMt) && lua_type(L, 2) == LUA_TSTRING;
+    if (cacheable) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, classMt);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+        lua_pop(L, 1);
+        if (pushCachedMember(L, classMt)) {
+            return 1;
+        }
+    }
     while (lua_istable(L, -1)) {
         int mt = lua_gettop(L);
         lua_pushvalue(L, 2);
         lua_rawget(L, mt);
         if (!lua_isnil(L, -1)) {
+            if (mt != classMt && cacheable) {
+                cacheMember(L, classMt);
+            }
             return 1;
         }
         lua_pop(L, 1);
@@ -288,7 +454,9 @@ int indexClassTable(lua_State* L)
         if (!lua_getmetatable(L, mt)) {
             break;
         }
-        lua_remove(L, mt);
+        if (mt != classMt) {
+            lua_remove(L, mt);
+        }
     }
     lua_pushnil(L);
     return 1;
@@ -414,6 +582,8 @@ int newindexClassTable(lua_State* L)
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, classMt);
+    // Derived classes must see the new member, or their own again.
+    dropMemberCaches(L);
     return 0;
 }
 
@@ -519,6 +689,19 @@ int classEq(lua_State* L)
 // Collects only what Lua owns, with the class's own collector.
 int classGc(lua_State* L)
 {
+    if (lbind_Box* box = boxAt(L, 1)) {
+        if (box->kind == lbind_kValue) {
+            // Lua owns a value whatever lbind_gc says: it is destroyed where it lies.
+            if (box->address && box->destroy) {
+                box->destroy(box->address);
+            }
+            box->address = nullptr;
+            return 0;
+        }
+        if (box->kind == lbind_kView) {
+            return 0; // a view owns nothing
+        }
+    }
     void* address = lbind_tousertype(L, 1, nullptr);
     if (!address || !lua_getmetatable(L, 1)) {
         return 0;
@@ -584,6 +767,7 @@ bool newClassMetatable(lua_State* L, const char* name)
     lua_pushstring(L, name);
     lua_rawset(L, LUA_REGISTRYINDEX);
     setClassEvents(L, -1);
+    lbind_TypeIds::of(L).setMetatable(lua_topointer(L, -1), lbind_typeid(name));
     return true;
 }
 
@@ -688,7 +872,13 @@ int scriptCast(lua_State* L)
         return 1;
     }
     int top = lua_gettop(L);
-    lbind_pushusertype(L, address, type);
+    const lbind_Box* box = boxAt(L, 1);
+    if (box && box->kind != lbind_kHandle) {
+        // Storage that Lua owns, or a view: the cast is a view too, keeping the first alive.
+        lbind_pushview(L, address, type, 1);
+    } else {
+        lbind_pushusertype(L, address, type);
+    }
     if (lua_gettop(L) == top) {
         lua_pushnil(L);
     }
@@ -894,6 +1084,7 @@ void lbind_endmodule(lua_State* L)
 void lbind_cclass(
     lua_State* L, const char* luaName, const char* typeName, const char* baseName, lua_CFunction collector)
 {
+    dropMemberCaches(L);
     std::string twin = constName(typeName);
     bool hasBase = baseName && *baseName;
     std::string baseTwin = hasBase ? constName(baseName) : std::string(kCommonClass);
@@ -964,6 +1155,7 @@ void lbind_cclass(
 
 void lbind_function(lua_State* L, const char* name, lua_CFunction func)
 {
+    dropMemberCaches(L);
     lua_pushstring(L, name);
     lua_pushcfunction(L, func);
     lua_rawset(L, -3);
@@ -971,6 +1163,7 @@ void lbind_function(lua_State* L, const char* name, lua_CFunction func)
 
 void lbind_constant(lua_State* L, const char* name, lua_Number value)
 {
+    dropMemberCaches(L);
     lua_pushstring(L, name);
     lua_pushnumber(L, value);
     lua_rawset(L, -3);
@@ -978,6 +1171,7 @@ void lbind_constant(lua_State* L, const char* name, lua_Number value)
 
 void lbind_variable(lua_State* L, const char* name, lua_CFunction getter, lua_CFunction setter)
 {
+    dropMemberCaches(L);
     const char* fields[] = { ".get", ".set" };
     lua_CFunction funcs[] = { getter, setter };
     for (int i = 0; i < 2; ++i) {
@@ -1163,21 +1357,24 @@ const char* lbind_typename(lua_State* L, int index)
 
 int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
 {
-    if (err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v')) {
-        const char* found = lbind_typename(L, err->index);
-        if (message[1] == 'f') {
-            const char* format = err->array
-                ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
-                : "%s\n     argument #%d is '%s'; '%s' expected.\n";
-            lua_pushfstring(L, format, message + 2, err->index, found, err->type);
-        } else {
-            const char* format = err->array ? "%s\n     value is array of '%s'; array of '%s' expected.\n"
-                                            : "%s\n     value is '%s'; '%s' expected.\n";
-            lua_pushfstring(L, format, message + 2, found, err->type);
-        }
+    const bool formatted = err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v');
+    // Named before anything is pushed: the record may name the first index above the top.
+    const char* found = formatted ? lbind_typename(L, err->index) : nullptr;
+    // As Lua's own error function: the position of the calling Lua function, none when a native
+    // function (a field access, the call form of a class) stands in between.
+    luaL_where(L, 1);
+    if (formatted && message[1] == 'f') {
+        const char* format = err->array ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
+                                        : "%s\n     argument #%d is '%s'; '%s' expected.\n";
+        lua_pushfstring(L, format, message + 2, err->index, found, err->type);
+    } else if (formatted) {
+        const char* format = err->array ? "%s\n     value is array of '%s'; array of '%s' expected.\n"
+                                        : "%s\n     value is '%s'; '%s' expected.\n";
+        lua_pushfstring(L, format, message + 2, found, err->type);
     } else {
         lua_pushstring(L, message);
     }
+    lua_concat(L, 2);
     return lua_error(L);
 }
 
@@ -1246,7 +1443,85 @@ void* lbind_tousertype(lua_State* L, int index, void* def)
     if (kind != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) {
         return nullptr;
     }
+    if (const lbind_Box* box = boxAt(L, index)) {
+        return box->kind == lbind_kView ? addressOf(box) : box->address;
+    }
     return *static_cast<void**>(lua_touserdata(L, index));
+}
+
+lbind_Box* lbind_tobox(lua_State* L, int index)
+{
+    return boxAt(L, index);
+}
+
+void* lbind_newvalue(lua_State* L, const char* type, size_t size, void (*destroy)(void*))
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    void* value = lbind_newvalue_mt(L, -1, size, destroy);
+    lua_remove(L, -2);
+    return value;
+}
+
+void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(void*))
+{
+    mtIndex = absIndex(L, mtIndex);
+    lbind_Box* box = newBox(L, lbind_kValue, size);
+    box->address = box + 1;
+    box->destroy = destroy;
+    if (lua_istable(L, mtIndex)) {
+        lua_pushvalue(L, mtIndex);
+        lua_setmetatable(L, -2);
+    }
+    return box->address;
+}
+
+namespace {
+
+// Registry: view to its owner, with weak keys: the owner lives as long as its views.
+char s_viewOwnersSlot;
+
+} // namespace
+
+void lbind_pushview(lua_State* L, void* address, const char* type, int ownerIndex)
+{
+    ownerIndex = ownerIndex ? absIndex(L, ownerIndex) : 0;
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    lbind_pushview_mt(L, address, -1, ownerIndex);
+    lua_remove(L, -2);
+}
+
+void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex)
+{
+    mtIndex = absIndex(L, mtIndex);
+    ownerIndex = ownerIndex ? absIndex(L, ownerIndex) : 0;
+    lbind_Box* owner = ownerIndex ? boxAt(L, ownerIndex) : nullptr;
+    if (!address || !lua_istable(L, mtIndex) || (owner && !addressOf(owner))) {
+        lua_pushnil(L);
+        return;
+    }
+    lbind_Box* box = newBox(L, lbind_kView, 0);
+    box->address = address;
+    box->owner = owner;
+    lua_pushvalue(L, mtIndex);
+    lua_setmetatable(L, -2);
+    if (!owner) {
+        return;
+    }
+    pushKeyedTable(L, LUA_REGISTRYINDEX, &s_viewOwnersSlot, "k");
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, ownerIndex);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void lbind_clearbox(lua_State* L, int index)
+{
+    if (lbind_Box* box = boxAt(L, index)) {
+        if (box->kind == lbind_kValue && box->address && box->destroy) {
+            box->destroy(box->address);
+        }
+        box->address = nullptr;
+    }
 }
 
 void* lbind_touserdata(lua_State* L, int index, void* def)
@@ -1374,14 +1649,12 @@ void lbind_pushusertype(lua_State* L, void* address, const char* type)
         }
     } else {
         lua_pop(L, 1);
-        *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = address;
+        newBox(L, lbind_kHandle, 0)->address = address;
         lua_pushlightuserdata(L, address);
         lua_pushvalue(L, -2);
         lua_rawset(L, ubox);
         lua_pushvalue(L, mt);
         lua_setmetatable(L, -2);
-        lua_pushvalue(L, LUA_REGISTRYINDEX);
-        lua_setfenv(L, -2);
     }
     lua_replace(L, name);
     lua_settop(L, name);
@@ -1406,6 +1679,19 @@ void lbind_add_value_to_root(lua_State* L, void* address)
     lua_pop(L, 2);
 }
 
+int lbind_pushrooted(lua_State* L, void* address)
+{
+    pushFastTable(L, &s_valueRootSlot, kValueRoot);
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    return 1;
+}
+
 void lbind_remove_value_from_root(lua_State* L, void* address)
 {
     pushFastTable(L, &s_valueRootSlot, kValueRoot);
@@ -1418,6 +1704,12 @@ void lbind_remove_value_from_root(lua_State* L, void* address)
 int lbind_register_gc(lua_State* L, int index)
 {
     index = absIndex(L, index);
+    // Lua owns a value already; a view owns nothing it could free.
+    if (const lbind_Box* box = boxAt(L, index)) {
+        if (box->kind != lbind_kHandle) {
+            return 0;
+        }
+    }
     void* address = lbind_tousertype(L, index, nullptr);
     if (!address || !lua_getmetatable(L, index)) {
         return 0;

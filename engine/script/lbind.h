@@ -64,7 +64,55 @@ void lbind_pushinterned(lua_State* L, const char* text);
 void lbind_pushusertype(lua_State* L, void* address, const char* type);
 void lbind_pushusertype_and_addtoroot(lua_State* L, void* address, const char* type);
 void lbind_add_value_to_root(lua_State* L, void* address);
+// Pushes the userdata anchored for the address and returns 1; pushes nothing and returns 0 when
+// none is.
+int lbind_pushrooted(lua_State* L, void* address);
 void lbind_remove_value_from_root(lua_State* L, void* address);
+
+// The block of every userdata the runtime makes: the native address first (null once the native
+// object is gone), then what the runtime keeps about it.
+struct lbind_Box {
+    void* address;
+    // References a script holds on an engine object: new, retain and copies add one, release and
+    // autorelease take one. A script cannot give back what it does not hold.
+    int scriptRefs;
+    unsigned short magic;
+    unsigned char kind;
+    unsigned char reserved;
+    // A view: the box of its owner, whose userdata the view keeps alive.
+    lbind_Box* owner;
+    // A value: how to destroy it in place (null when nothing needs doing).
+    void (*destroy)(void*);
+};
+
+// What a box holds.
+enum : unsigned char {
+    // The address of native storage that someone else owns, or that Lua owns through lbind_gc.
+    lbind_kHandle = 0,
+    // A value stored inside the userdata itself, after the box: Lua owns it.
+    lbind_kValue = 1,
+    // The address of storage inside an owner (a field, an element, a referenced member): valid
+    // while the owner's own address is.
+    lbind_kView = 2,
+};
+
+// The box of the userdata at index, or null for any other value.
+lbind_Box* lbind_tobox(lua_State* L, int index);
+
+// A new value of the type (named, or the metatable at mtIndex) inside its userdata, pushed: size
+// bytes, aligned for any scalar, returned for the caller to construct in place. destroy, when not
+// null, runs on the value once Lua collects it or a script deletes it. Never in lbind_ubox,
+// lbind_value_root or lbind_gc: a value is never looked up by address.
+void* lbind_newvalue(lua_State* L, const char* type, size_t size, void (*destroy)(void*));
+void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(void*));
+// Pushes a view of storage at address under the type (named, or the metatable at mtIndex), owned
+// by the userdata at ownerIndex: the view keeps the owner alive and reads as null once the owner's
+// address is null (an engine object destroyed, a value deleted). An ownerIndex of 0 or no userdata
+// gives a plain handle of storage that lives as long as the process, as a push does.
+void lbind_pushview(lua_State* L, void* address, const char* type, int ownerIndex);
+void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex);
+// Forgets the storage of a value or handle that a script deleted: its address reads as null.
+void lbind_clearbox(lua_State* L, int index);
 
 // Ownership by Lua.
 int lbind_register_gc(lua_State* L, int index);

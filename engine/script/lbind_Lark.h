@@ -24,6 +24,7 @@ struct lbind_ModuleEntry {
     const char* base; // classes only; "" for none
     bool native;
     bool declared;
+    const char* owner; // constants of a class table: the class; else null
 };
 
 extern const lbind_ModuleEntry lbind_Lark_entries[];

@@ -2,6 +2,7 @@
 
 #include "base/LKObject.h"
 #include "platform/LKClassHash.h"
+#include "script/lbindtypes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -67,11 +68,12 @@ struct TypeCacheEntry {
     // only grows, so an unchanged size means an unchanged answer.
     const char* name;
     size_t mapSize;
+    int typeId; // of name, 0 for none
 };
 
 // The Lua class recorded for the object's dynamic type, or null. Hashing the mangled name and
 // searching the map on every push is what a push costs most, so both are kept per type.
-const char* mappedTypeOf(const std::type_info& info)
+const TypeCacheEntry& mappedEntryOf(const std::type_info& info)
 {
     constexpr size_t kSlots = 64;
     thread_local TypeCacheEntry cache[kSlots] = {};
@@ -84,9 +86,10 @@ const char* mappedTypeOf(const std::type_info& info)
     }
     if (entry.mapSize != mapSize) {
         entry.name = lbindfix_type_for_hash(entry.hash);
+        entry.typeId = entry.name ? lbind_typeid(entry.name) : 0;
         entry.mapSize = mapSize;
     }
-    return entry.name;
+    return entry;
 }
 
 } // namespace
@@ -171,7 +174,16 @@ int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* 
         lua_pushnil(L);
         return -1;
     }
-    const char* mapped = mappedTypeOf(typeid(*object));
+    const TypeCacheEntry& entry = mappedEntryOf(typeid(*object));
+    const char* mapped = entry.name;
+    // Pushed before: its anchored userdata, when already of its own class, is its Lua value.
+    if (mapped && *luaID != 0 && lbind_pushrooted(L, object)) {
+        const lbind_TypeIds& types = lbind_TypeIds::of(L);
+        if (lbind_tousertype(L, -1, nullptr) == object && types.isa(types.typeAt(L, -1), entry.typeId)) {
+            return 0;
+        }
+        lua_pop(L, 1);
+    }
     const char* type = mapped ? mapped : typeName;
     // A class Lua does not know gets nil (one value, as callers expect) and no records.
     const int top = lua_gettop(L);

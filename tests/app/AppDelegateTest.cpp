@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "HostOptions.h"
 
+#include "CappedLuaAllocator.h"
 #include "GLTestSetup.h"
 #include "RecordingScriptEngine.h"
 #include "StartBundle.h"
@@ -26,6 +27,22 @@ namespace {
 // of a process gets touches; ctest runs each test in a process of its own.
 int g_hostRuns = 0;
 
+// An off-screen run of the bundle without a launch wait, its clock stepping 0.05 s a frame.
+host::HostOptions offScreenRun(
+    const TemporaryFolder& folder, const std::string& bundle, uint64_t frames, int width, int height)
+{
+    host::HostOptions options;
+    options.bundle = bundle;
+    options.launchWait = 0;
+    options.documents = folder / "documents";
+    options.headless = true;
+    options.frames = frames;
+    options.fixedDelta = 0.05;
+    options.width = width;
+    options.height = height;
+    return options;
+}
+
 // Claims every touch and notes each callback with the touch's slot and its GL location.
 class TouchRecorder : public LKObject, public LKTouchDelegate {
 public:
@@ -37,14 +54,13 @@ public:
     void lkTouchMoved(LKTouch* touch, LKEvent*) override
     {
         note("moved", touch);
-        LKScene* scene = LKDirector::sharedDirector()->getRunningScene();
-        runningSceneSize = scene ? scene->getContentSize() : LKSizeZero;
+        sceneWasRunning = LKDirector::sharedDirector()->getRunningScene() != nullptr;
     }
     void lkTouchEnded(LKTouch* touch, LKEvent*) override { note("ended", touch); }
     void lkTouchCancelled(LKTouch* touch, LKEvent*) override { note("cancelled", touch); }
 
     std::vector<std::string> log;
-    LKSize runningSceneSize;
+    bool sceneWasRunning = true;
 
 private:
     void note(const char* phase, LKTouch* touch)
@@ -108,15 +124,7 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
 
     TouchRecorder* recorder = new TouchRecorder();
     TestAppDelegate application(recorder);
-    host::HostOptions options;
-    options.bundle = lark::testing::makeQuietBundle(folder);
-    options.launchWait = 0;
-    options.documents = folder / "documents";
-    options.headless = true;
-    options.frames = 4;
-    options.fixedDelta = 0.05;
-    options.width = 32;
-    options.height = 16;
+    host::HostOptions options = offScreenRun(folder, lark::testing::makeQuietBundle(folder), 4, 32, 16);
     options.touchScript = script;
     ++g_hostRuns;
     {
@@ -128,7 +136,8 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
     EXPECT_TRUE(application.winSize.equals(LKSize(32, 16)));
     EXPECT_EQ(application.projection, kLKDirectorProjection2D);
     EXPECT_DOUBLE_EQ(application.animationInterval, 1.0 / 60);
-    EXPECT_EQ(application.sceneStackDepth, 1u);
+    // The start chunk ran no scene and the host runs none of its own.
+    EXPECT_EQ(application.sceneStackDepth, 0u);
     EXPECT_TRUE(application.luaEngineInstalled);
     // The start-up archive's key also deciphers signed resources from now on.
     EXPECT_TRUE(LKLuaEngine::defaultEngine()->getLuaStack()->isXXTEAEnabled());
@@ -140,8 +149,8 @@ TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
         (std::vector<std::string> { writable + "upd/", writable + "upd/resources-iphonehd/", "res/",
             "res/resources-iphonehd/", "" }));
 
-    // An empty window-sized scene was running by the time the finger moved.
-    EXPECT_TRUE(recorder->runningSceneSize.equals(LKSize(32, 16)));
+    // Still none by the time the finger moved; the dispatcher's own delegates get touches anyway.
+    EXPECT_FALSE(recorder->sceneWasRunning);
     std::vector<std::string> began(
         recorder->log.begin(), recorder->log.begin() + std::min<size_t>(5, recorder->log.size()));
     std::sort(began.begin(), began.end());
@@ -172,7 +181,7 @@ public:
         left = half(scene, 0);
         right = half(scene, 16);
         right->setTouchSwallowEnabled(false);
-        LKDirector::sharedDirector()->replaceScene(scene);
+        LKDirector::sharedDirector()->runWithScene(scene);
         return launched;
     }
 
@@ -206,15 +215,7 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
     if (g_hostRuns++ > 0)
         GTEST_SKIP() << "an earlier host run in this process holds the GL view";
     TouchSceneAppDelegate application;
-    host::HostOptions options;
-    options.bundle = lark::testing::makeQuietBundle(folder);
-    options.launchWait = 0;
-    options.documents = folder / "documents";
-    options.headless = true;
-    options.frames = 4;
-    options.fixedDelta = 0.05;
-    options.width = 32;
-    options.height = 16;
+    host::HostOptions options = offScreenRun(folder, lark::testing::makeQuietBundle(folder), 4, 32, 16);
     options.touchScript = script;
     std::vector<std::string> log;
     {
@@ -237,6 +238,44 @@ TEST(AppDelegateTest, ScriptTouchesReachTouchEnabledNodesThroughTheScene)
     EXPECT_EQ(log,
         (std::vector<std::string> { "right 0 0", "right 0 1", "left 0 0", "left 0 1", "left 1 0", "left 1 1",
             "right 2 0", "right 2 1", "left 2 0", "left 2 1" }));
+}
+
+lark::testing::CappedLuaAllocator s_cap;
+
+// Launches with the Lua state's memory capped.
+class CappedAppDelegate : public AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override
+    {
+        s_cap.install(LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState(), 1 << 20);
+        return AppDelegate::applicationDidFinishLaunching();
+    }
+};
+
+// A start chunk that runs out of memory is logged with Lua's message, and off-screen the run ends.
+TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
+{
+    lark::testing::requireGLES2();
+    if (g_hostRuns++ > 0)
+        GTEST_SKIP() << "an earlier host run in this process holds the GL view";
+    TemporaryFolder folder;
+    CappedAppDelegate application;
+    host::HostOptions options = offScreenRun(folder,
+        lark::testing::makeStartBundle(
+            folder, "bundle", { { "logo_starter.appstart", "local s = ('x'):rep(2 ^ 21)" } }),
+        1, 8, 8);
+    ::testing::internal::CaptureStdout();
+    int status;
+    {
+        host::AppController controller(options);
+        status = controller.run();
+    }
+    std::string log = ::testing::internal::GetCapturedStdout();
+    s_cap.remove();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(log.find("the start chunk \"require 'logo_starter.appstart'\" failed: not enough memory"),
+        std::string::npos)
+        << log;
 }
 
 // Background and foreground need no surface: they drive the director and the notification centre.

@@ -1,4 +1,5 @@
 #include "HostOptions.h"
+#include "base/LKXXTEAState.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -37,6 +38,19 @@ TEST(HostOptionsTest, DefaultsWithoutArguments)
     EXPECT_FALSE(options.tablet);
     EXPECT_EQ(options.dpi, 0);
     EXPECT_EQ(options.archiveLimit, 256ul << 20);
+}
+
+// One build setting gives the key and sign: the engine's default is the host's, and a build
+// configured with another key uses that one everywhere.
+TEST(HostOptionsTest, ScriptKeyAndSignComeFromTheOneBuildSetting)
+{
+    EXPECT_EQ(lark::LKXXTEAState::getDefaultKey(), LARK_TEST_SCRIPT_KEY);
+    EXPECT_EQ(lark::LKXXTEAState::getDefaultSign(), LARK_TEST_SCRIPT_SIGN);
+    HostOptions options;
+    std::string error;
+    ASSERT_EQ(parse({ "--script-key", "other key" }, options, error), ParseResult::kRun);
+    EXPECT_EQ(options.scriptKey, "other key");
+    EXPECT_EQ(options.scriptSign, lark::LKXXTEAState::getDefaultSign());
 }
 
 TEST(HostOptionsTest, EveryOptionInBothForms)
@@ -81,9 +95,12 @@ TEST(HostOptionsTest, LaterValuesWin)
 {
     HostOptions options;
     std::string error;
-    ASSERT_EQ(parse({ "--frames", "3", "--frames=7", "--size", "1x1", "--size", "16384x2" }, options, error),
+    ASSERT_EQ(
+        parse({ "--frames", "3", "--frames=7", "--size", "1x1", "--size", "16384x2", "--fixed-dt", "3600" },
+            options, error),
         ParseResult::kRun);
     EXPECT_EQ(options.frames, 7u);
+    EXPECT_EQ(options.fixedDelta, 3600.0);
     EXPECT_EQ(options.width, 16384);
     EXPECT_EQ(options.height, 2);
 }
@@ -120,12 +137,17 @@ TEST(HostOptionsTest, BadArgumentsSayWhatIsWrong)
         { { "--frames", " 4" }, "--frames needs a whole number of at least 1, not ' 4'" },
         { { "--frames", "99999999999999999999999" },
             "--frames needs a whole number of at least 1, not '99999999999999999999999'" },
-        { { "--fixed-dt", "0" }, "--fixed-dt needs a positive number of seconds, not '0'" },
-        { { "--fixed-dt", "-0.1" }, "--fixed-dt needs a positive number of seconds, not '-0.1'" },
-        { { "--fixed-dt", "nan" }, "--fixed-dt needs a positive number of seconds, not 'nan'" },
-        { { "--fixed-dt", "inf" }, "--fixed-dt needs a positive number of seconds, not 'inf'" },
-        { { "--fixed-dt", "1e999" }, "--fixed-dt needs a positive number of seconds, not '1e999'" },
-        { { "--fixed-dt", "0.1s" }, "--fixed-dt needs a positive number of seconds, not '0.1s'" },
+        { { "--fixed-dt", "0" }, "--fixed-dt needs a number of seconds above 0, up to 3600, not '0'" },
+        { { "--fixed-dt", "-0.1" }, "--fixed-dt needs a number of seconds above 0, up to 3600, not '-0.1'" },
+        { { "--fixed-dt", "nan" }, "--fixed-dt needs a number of seconds above 0, up to 3600, not 'nan'" },
+        { { "--fixed-dt", "inf" }, "--fixed-dt needs a number of seconds above 0, up to 3600, not 'inf'" },
+        { { "--fixed-dt", "1e999" },
+            "--fixed-dt needs a number of seconds above 0, up to 3600, not '1e999'" },
+        { { "--fixed-dt", "0.1s" }, "--fixed-dt needs a number of seconds above 0, up to 3600, not '0.1s'" },
+        // The engine's microsecond clock would overflow long before such a run ends.
+        { { "--fixed-dt", "1e13" }, "--fixed-dt needs a number of seconds above 0, up to 3600, not '1e13'" },
+        { { "--fixed-dt", "3600.5" },
+            "--fixed-dt needs a number of seconds above 0, up to 3600, not '3600.5'" },
         { { "--size", "320" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '320'" },
         { { "--size", "0x240" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '0x240'" },
         { { "--size", "320x" }, "--size needs WIDTHxHEIGHT with sides from 1 to 16384, not '320x'" },

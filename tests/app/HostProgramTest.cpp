@@ -4,8 +4,12 @@
 #include "PNGReader.h"
 #include "StartBundle.h"
 #include "TemporaryFolder.h"
+#include "platform/LKFileUtilsLinux.h"
+#include "platform/LKUserDefault.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -123,7 +127,7 @@ TEST_F(HostProgramTest, HeadlessScreenshotShowsTheClearColour)
 {
     std::string shot = outputPath("out.png");
     unlink(shot.c_str());
-    // A game that shows nothing leaves the host's own empty scene.
+    // A game that runs no scene gets frames that are cleared and nothing more.
     TemporaryFolder folder;
     ProgramRun run = runProgram({ "--headless", "--frames", "3", "--size", "320x240", "--screenshot", shot,
         "--bundle", makeQuietBundle(folder) });
@@ -160,6 +164,7 @@ TEST_F(HostProgramTest, ExitStatusAndMessage)
         { { "--bogus" }, {}, 2, "lark: unknown option '--bogus'\nTry 'lark --help' for more information.\n" },
         { { "--frames", "0" }, {}, 2, "lark: --frames needs a whole number of at least 1, not '0'" },
         { { "--size", "100" }, {}, 2, "lark: --size needs WIDTHxHEIGHT" },
+        { { "--fixed-dt", "1e13" }, {}, 2, "lark: --fixed-dt needs a number of seconds above 0, up to 3600" },
         { { "--headless", "--frames", "1", "--bundle", "/nonexistent/game" }, {}, 1,
             "lark: cannot open the bundle folder '/nonexistent/game': No such file or directory\n" },
         { { "--headless", "--frames", "1", "--bundle", notAFolder }, {}, 1,
@@ -249,7 +254,9 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             "lark: the game did not start: the start chunk" },
         { "start module that does not compile",
             makeStartBundle(folder, "g", { { "logo_starter.appstart", "print('x' +)" } }), {}, 1,
-            "module 'logo_starter.appstart' not found", "lark: the game did not start" },
+            "cannot load 'logo_starter.appstart' from the archive 'logo_starter.zip': "
+            "[string \"logo_starter.appstart\"]:1: unexpected symbol near ')'",
+            "lark: the game did not start" },
         { "start module raising an error",
             makeStartBundle(
                 folder, "h", { { "logo_starter.appstart", "print('before')\nerror('no luck here')" } }),
@@ -276,6 +283,129 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
         if (c.exitCode == 0) {
             EXPECT_EQ(run.err.find("did not start"), std::string::npos) << run.err;
         }
+        // Keys stay out of the log, whichever one the archive was made with.
+        for (const std::string& secret : { key, std::string("0123456789"), std::string("not-the-key") }) {
+            EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+            EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+        }
+    }
+}
+
+// A first SIGTERM or SIGINT stops the scripts even while they are busy, and the run ends; a second
+// one ends the process at once. The scripts send the signals themselves, from a shell they start.
+TEST_F(HostProgramTest, SignalsEndBusyScripts)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    const char* busyFrames
+        = "local frames = 0\n"
+          "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
+          "  frames = frames + 1\n"
+          "  print('frame ' .. frames)\n"
+          "  if frames == 2 then io.popen('kill -TERM $PPID'):read('*a') while true do end end\n"
+          "end, 0, false)\n";
+    const struct {
+        const char* name;
+        std::string start;
+        std::vector<int> exitCodes;
+        const char* log;
+    } cases[] = {
+        { "SIGTERM in the start chunk", "io.popen('kill -TERM $PPID'):read('*a') while true do end", { 1 },
+            "[string \"logo_starter.appstart\"]:1: interrupted" },
+        { "SIGINT in the start chunk", "io.popen('kill -INT $PPID'):read('*a') while true do end", { 1 },
+            "[string \"logo_starter.appstart\"]:1: interrupted" },
+        { "SIGTERM in a frame callback", busyFrames, { 0 }, "frame 2\n" },
+        // Two of one kind sent at once may arrive as one; two kinds never do. The process dies of
+        // whichever comes second.
+        { "two signals", "io.popen('kill -TERM $PPID; kill -INT $PPID'):read('*a') while true do end",
+            { 128 + SIGTERM, 128 + SIGINT }, "" },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bundle = makeStartBundle(
+            folder, "bundle" + std::to_string(index++), { { "logo_starter.appstart", c.start } });
+        ProgramRun run = runProgram(
+            { "--headless", "--frames", "100", "--fixed-dt", "0.02", "--size", "8x8", "--bundle", bundle });
+        EXPECT_NE(std::find(c.exitCodes.begin(), c.exitCodes.end(), run.exitCode), c.exitCodes.end())
+            << run.exitCode << "\n"
+            << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("frame 3"), std::string::npos) << run.out;
+    }
+}
+
+// The host runs no scene of its own: a game that starts its scene after the start chunk and pops it
+// again ends, and the run with it, well before the frames asked for.
+TEST_F(HostProgramTest, PoppingTheLastSceneEndsTheRun)
+{
+    TemporaryFolder folder;
+    std::string bundle = lark::testing::makeStartBundle(folder, "bundle",
+        { { "logo_starter.appstart",
+            "local director = LKDirector:sharedDirector()\n"
+            "local frames = 0\n"
+            "director:getScheduler():scheduleScriptFunc(function()\n"
+            "  frames = frames + 1\n"
+            "  print('frame ' .. frames .. ', running ' .. tostring(director:getRunningScene() ~= nil))\n"
+            "  if frames == 1 then director:runWithScene(LKScene:create()) end\n"
+            "  if frames == 3 then director:popScene() end\n"
+            "end, 0, false)\n" } });
+    ProgramRun run = runProgram(
+        { "--headless", "--frames", "30", "--fixed-dt", "0.02", "--size", "8x8", "--bundle", bundle });
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("frame 1, running false\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 3, running true\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("frame 6,"), std::string::npos) << run.out;
+}
+
+// Scripts, archives and native modules come from the bundle and the documents only, never from the
+// current folder; the bundle's native modules only while the settings allow them.
+TEST_F(HostProgramTest, ModulesComeOnlyFromTheBundle)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    // What a stranger left in the folder the program is started from.
+    std::string planted = folder.makeFolder("planted");
+    folder.write("planted/logo_starter/appstart.lua", "print('planted chunk')");
+    folder.write("planted/logo_starter.so", "no library");
+    makeStartBundle(folder, "planted", { { "logo_starter.appstart", "print('planted archive')" } });
+    folder.write("planted/probe_native.so", "no library");
+
+    std::string native = makeStartBundle(folder, "native",
+        { { "logo_starter.appstart",
+            "local ok, message = pcall(require, 'probe_native') print('native: ' .. message)" } });
+    folder.write("native/probe_native.so", "no library");
+    std::string allowing = folder.makeFolder("allowing");
+    lark::LKUserDefault::purgeSharedUserDefault();
+    lark::LKFileUtilsLinux::setDocumentsPath(allowing);
+    lark::LKUserDefault::sharedUserDefault()->setBoolForKey("LarkNativeModulesEnabled", true);
+    lark::LKUserDefault::sharedUserDefault()->flush();
+    lark::LKUserDefault::purgeSharedUserDefault();
+    lark::LKFileUtilsLinux::setDocumentsPath("");
+
+    const struct {
+        const char* name;
+        std::string bundle;
+        std::string documents;
+        int exitCode;
+        std::string log;
+    } cases[] = {
+        { "nothing in the bundle", folder.makeFolder("empty"), folder.makeFolder("d1"), 1,
+            "module 'logo_starter.appstart' not found" },
+        { "a native module without the setting", native, folder.makeFolder("d2"), 0,
+            "native: module 'probe_native' not found" },
+        { "a native module with the setting", native, allowing, 0,
+            "native: error loading module 'probe_native' from file '" + native + "/probe_native.so'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run = runProgram({ "--headless", "--frames", "1", "--size", "8x8", "--bundle", c.bundle,
+                                        "--documents", c.documents },
+            {}, { "env", "-C", planted });
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("planted"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("./"), std::string::npos) << run.out;
     }
 }
 

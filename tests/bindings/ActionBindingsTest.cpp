@@ -361,7 +361,7 @@ TEST_F(ActionBindingsTest, CopiesOutliveTheFrameUntilTheScriptReleasesThem)
     EXPECT_EQ("", run("kept = LKFadeIn:create(3):copy() made = LKFadeIn:create(3)"));
     LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()->clear();
     EXPECT_EQ("3", eval("return kept:getDuration()"));
-    EXPECT_EQ("invalid 'self' in function 'getDuration'", run("return made:getDuration()"));
+    EXPECT_EQ("t:1: invalid 'self' in function 'getDuration'", run("return made:getDuration()"));
     EXPECT_EQ("", run("kept:release() kept = nil made = nil"));
 }
 
@@ -494,7 +494,7 @@ TEST_F(ActionBindingsTest, OrbitCameraAndSplineMethods)
 
 TEST_F(ActionBindingsTest, ArgumentErrorsNameTheFailingArgument)
 {
-    const std::string at;
+    const std::string at = kAt;
     const ScriptCase cases[] = {
         { "LKRotateTo:create(1)", argumentError("create", 3, "[no object]", "number", at) },
         { "LKRotateTo:create(1, 2, 3, 4)", argumentError("create", 5, "number", "[no object]", at) },
@@ -516,9 +516,9 @@ TEST_F(ActionBindingsTest, ArgumentErrorsNameTheFailingArgument)
             argumentError("create", 4, "number", "[no object]", at) },
         { "LKOrbitCamera:create(1, 1, 0, 0, 90, 0, 0):sphericalRadius()",
             argumentError("sphericalRadius", 2, "[no object]", "number", at) },
-        { "LKAction.getTag(nil)", "invalid 'self' in function 'getTag'" },
-        { "LKFollow.setBoudarySet(nil, true)", "invalid 'self' in function 'setBoudarySet'" },
-        { "LKActionManager.removeAllActions(nil)", "invalid 'self' in function 'removeAllActions'" },
+        { "LKAction.getTag(nil)", "t:1: invalid 'self' in function 'getTag'" },
+        { "LKFollow.setBoudarySet(nil, true)", "t:1: invalid 'self' in function 'setBoudarySet'" },
+        { "LKActionManager.removeAllActions(nil)", "t:1: invalid 'self' in function 'removeAllActions'" },
         { "LKMoveBy:create(1, lkp(1, 0)):setTag()", argumentError("setTag", 2, "[no object]", "number", at) },
         { "local c = lkBezierConfig() c.endPosition = nil",
             "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },

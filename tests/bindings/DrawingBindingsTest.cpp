@@ -79,7 +79,7 @@ TEST_F(DrawingBindingsTest, ShapeNodes)
         { "LKRectShape:create(nil)", argumentError("create", 2, "nil", "value") },
         { "LKCircleShape:create(1):setLineColor(lkc4(1, 1, 1, 1))",
             argumentError("setLineColor", 2, "lkColor4B", "lkColor4F") },
-        { "LKShapeNode.getLineWidth(nil)", "invalid 'self' in function 'getLineWidth'" },
+        { "LKShapeNode.getLineWidth(nil)", "t:1: invalid 'self' in function 'getLineWidth'" },
     };
     for (const ScriptCase& c : errors)
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -100,14 +100,14 @@ TEST_F(DrawingBindingsTest, DrawNodes)
     EXPECT_EQ("lkBlendFunc 0 0", eval("return lbind.type(b), b.src, b.dst"));
     const ScriptCase errors[] = {
         { "d:drawPolygon(block, 4, lkc4f(1, 1, 1, 1), 1, lkc4f(1, 1, 1, 1))",
-            "count beyond the points given in function 'drawPolygon'" },
+            "t:1: count beyond the points given in function 'drawPolygon'" },
         { "d:drawPolygon(lkp(1, 1), 2, lkc4f(1, 1, 1, 1), 1, lkc4f(1, 1, 1, 1))",
-            "count beyond the points given in function 'drawPolygon'" },
+            "t:1: count beyond the points given in function 'drawPolygon'" },
         { "d:drawPolygon(nil, 1, lkc4f(1, 1, 1, 1), 1, lkc4f(1, 1, 1, 1))",
             argumentError("drawPolygon", 2, "nil", "value") },
         { "d:drawDot(lkp(1, 1), 2)", argumentError("drawDot", 4, "[no object]", "lkColor4F") },
         { "LKDrawNode.drawPolygon(nil, block, 1, lkc4f(1, 1, 1, 1), 1, lkc4f(1, 1, 1, 1))",
-            "invalid 'self' in function 'drawPolygon'" },
+            "t:1: invalid 'self' in function 'drawPolygon'" },
     };
     for (const ScriptCase& c : errors)
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -178,7 +178,7 @@ TEST_F(DrawingBindingsTest, StreaksAndProgressTimers)
         { "LKMotionStreak:create(0.5, 1, 10, lkc3(1, 1, 1), {})",
             argumentError("create", 6, "table", "string") },
         { "LKProgressTimer:create(LKNode)", argumentError("create", 2, "table", "LKSprite") },
-        { "LKProgressTimer.setPercentage(nil, 5)", "invalid 'self' in function 'setPercentage'" },
+        { "LKProgressTimer.setPercentage(nil, 5)", "t:1: invalid 'self' in function 'setPercentage'" },
     };
     for (const ScriptCase& c : errors)
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -239,7 +239,7 @@ TEST_F(DrawingBindingsTest, RenderTextures)
         { "LKRenderTexture:create(4, 4):beginWithClear(1, 1, 1)",
             argumentError("beginWithClear", 5, "[no object]", "number") },
         { "LKRenderTexture:create(4, 4):saveToFile({})", argumentError("saveToFile", 2, "table", "string") },
-        { "LKRenderTexture.endToLua(nil)", "invalid 'self' in function 'end'" },
+        { "LKRenderTexture.endToLua(nil)", "t:1: invalid 'self' in function 'end'" },
     };
     for (const ScriptCase& c : errors)
         EXPECT_EQ(c.expected, run(c.script)) << c;

@@ -61,6 +61,11 @@ TEST_F(GeneratorFormsTest, ClassConstantsFunctionsAndHandWrittenMembers)
 {
     const ScriptCase cases[] = {
         { "return Probe.kProbeLimit, rawget(_G, 'kProbeLimit')", "8 nil" },
+        // Listed with the class in the module list, wherever they fall among its members.
+        { "return Probe.kProbeFirst, Probe.kProbeAfterColor, Probe.kProbeAfterColorToo, Probe.kProbeLast",
+            "1 2 3 4" },
+        { "return rawget(_G, 'kProbeFirst'), rawget(_G, 'kProbeLast')", "nil nil" },
+        { "return ProbeTag.kProbeTagOne, rawget(_G, 'kProbeTagOne')", "1 nil" },
         { "return Probe:twice('21')", "42" },
         { "return Probe():describe()", "a probe" },
         { "local p = Probe:new() local r = p:getColor().r p:delete() return r", "1" },

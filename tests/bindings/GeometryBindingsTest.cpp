@@ -68,7 +68,8 @@ TEST_F(GeometryBindingsTest, SizesRectanglesAndParsers)
     }
     EXPECT_EQ("invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n",
         run("local r = LKRect() r.origin = nil"));
-    EXPECT_EQ(argumentError("new", 2, "string", "number"), run("LKPoint('a')"));
+    // The call form has a native caller: no position.
+    EXPECT_EQ(argumentError("new", 2, "string", "number", ""), run("LKPoint('a')"));
 }
 
 TEST_F(GeometryBindingsTest, ArraysHoldObjectsAndRefuseIndexesOutOfRange)
@@ -102,19 +103,19 @@ TEST_F(GeometryBindingsTest, ArraysHoldObjectsAndRefuseIndexesOutOfRange)
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
     const ScriptCase errors[] = {
-        { "LKArray:create():objectAtIndex(0)", "index out of range in function 'objectAtIndex'" },
+        { "LKArray:create():objectAtIndex(0)", "t:1: index out of range in function 'objectAtIndex'" },
         { "LKArray:create():insertObject(LKInteger:create(1), 1)",
-            "index out of range in function 'insertObject'" },
-        { "LKArray:create():removeObjectAtIndex(0)", "index out of range in function 'removeObjectAtIndex'" },
+            "t:1: index out of range in function 'insertObject'" },
+        { "LKArray:create():removeObjectAtIndex(0)", "t:1: index out of range in function 'removeObjectAtIndex'" },
         { "LKArray:create():fastRemoveObjectAtIndex(0)",
-            "index out of range in function 'fastRemoveObjectAtIndex'" },
+            "t:1: index out of range in function 'fastRemoveObjectAtIndex'" },
         { "local a = LKArray:createWithObject(LKInteger:create(1)) a:exchangeObjectAtIndex(0, 1)",
-            "index out of range in function 'exchangeObjectAtIndex'" },
+            "t:1: index out of range in function 'exchangeObjectAtIndex'" },
         { "LKArray:create():replaceObjectAtIndex(0, nil)",
-            "index out of range in function 'replaceObjectAtIndex'" },
-        { "LKArray:create():objectAtIndex(-1)", "index out of range in function 'objectAtIndex'" },
+            "t:1: index out of range in function 'replaceObjectAtIndex'" },
+        { "LKArray:create():objectAtIndex(-1)", "t:1: index out of range in function 'objectAtIndex'" },
         { "LKArray.create()", argumentError("create", 1, "[no object]", "LKArray") },
-        { "LKArray.objectAtIndex(nil, 0)", "invalid 'self' in function 'objectAtIndex'" },
+        { "LKArray.objectAtIndex(nil, 0)", "t:1: invalid 'self' in function 'objectAtIndex'" },
         { "LKArray:create():objectAtIndex()", argumentError("objectAtIndex", 2, "[no object]", "number") },
         { "LKArray:create():addObject(lkp(1, 2))", argumentError("addObject", 2, "LKPoint", "LKObject") },
     };
@@ -189,10 +190,10 @@ TEST_F(GeometryBindingsTest, PointArrays)
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
     const ScriptCase errors[] = {
-        { "LKPointArray:create(1):get(0)", "index out of range in function 'get'" },
-        { "LKPointArray:create(1):insert(lkp(1, 1), 1)", "index out of range in function 'insert'" },
-        { "LKPointArray:create(1):replace(lkp(1, 1), 0)", "index out of range in function 'replace'" },
-        { "LKPointArray:create(1):remove(0)", "index out of range in function 'remove'" },
+        { "LKPointArray:create(1):get(0)", "t:1: index out of range in function 'get'" },
+        { "LKPointArray:create(1):insert(lkp(1, 1), 1)", "t:1: index out of range in function 'insert'" },
+        { "LKPointArray:create(1):replace(lkp(1, 1), 0)", "t:1: index out of range in function 'replace'" },
+        { "LKPointArray:create(1):remove(0)", "t:1: index out of range in function 'remove'" },
         { "LKPointArray:create(1):add(nil)", argumentError("add", 2, "nil", "value") },
     };
     for (const ScriptCase& c : errors) {

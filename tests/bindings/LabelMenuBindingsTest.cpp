@@ -113,10 +113,10 @@ TEST_F(LabelMenuBindingsTest, BitmapFontLabels)
         run("LKLabelBMFont:create('A', FNT):setColor(lkc4(1, 2, 3, 4))"));
     EXPECT_EQ(argumentError("create", 3, "table", "string"), run("LKLabelBMFont:create(1, {})"));
     EXPECT_EQ(
-        "invalid 'self' in function 'delete'", run("local l = LKLabelBMFont:new() l:delete() l:delete()"));
+        "t:1: invalid 'self' in function 'delete'", run("local l = LKLabelBMFont:new() l:delete() l:delete()"));
     // A label that the autorelease pool or a holder still references is not destroyed under them.
-    EXPECT_EQ("object still held in function 'delete'", run("LKLabelBMFont:create('A', FNT):delete()"));
-    EXPECT_EQ("object still held in function 'delete'",
+    EXPECT_EQ("t:1: object still held in function 'delete'", run("LKLabelBMFont:create('A', FNT):delete()"));
+    EXPECT_EQ("t:1: object still held in function 'delete'",
         run("held = LKLabelTTF:new() LKMenuItemLabel:create(held) held:delete()"));
     EXPECT_EQ("", run("held:release()"));
     EXPECT_EQ(argumentError("initWithString", 6, "number", "[no object]"),
@@ -215,7 +215,7 @@ TEST_F(LabelMenuBindingsTest, MenusAndItems)
     for (const ScriptCase& c : cases)
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     const ScriptCase errors[] = {
-        { "LKMenuItemSprite.getIsScale(nil)", "invalid 'self' in function 'getIsScale'" },
+        { "LKMenuItemSprite.getIsScale(nil)", "t:1: invalid 'self' in function 'getIsScale'" },
         { "LKMenuItemSprite:create(LKMenuItem:create(), LKMenuItem:create()):setIsScale(1)",
             argumentError("setIsScale", 2, "number", "boolean") },
         { "LKMenuItemLabel:create(5)", argumentError("create", 2, "number", "LKNode") },

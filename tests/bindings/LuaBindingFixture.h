@@ -31,11 +31,17 @@ protected:
 
     void TearDown() override
     {
+        drainPool();
+        LKScriptEngineManager::sharedManager()->removeScriptEngine();
+        Base::TearDown();
+    }
+
+    // The end of a frame: what only the autorelease pool held is destroyed.
+    static void drainPool()
+    {
         if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()) {
             pool->clear();
         }
-        LKScriptEngineManager::sharedManager()->removeScriptEngine();
-        Base::TearDown();
     }
 
     // Runs the chunk; "" when it succeeds, else the error message (the chunk is named "t").
@@ -71,8 +77,13 @@ protected:
         return joined;
     }
 
+    // Where a binding error raised by a call on line 1 of a chunk run by run() or eval() points.
+    static constexpr const char* kAt = "t:1: ";
+
+    // The argument error of a call on line 1 of the chunk; where is "" when a native function
+    // (a field access, the call form of a class) calls the binding.
     static std::string argumentError(const std::string& function, int index, const std::string& actual,
-        const std::string& expected, const std::string& where = "")
+        const std::string& expected, const std::string& where = kAt)
     {
         return where + "error in function '" + function + "'.\n     argument #" + std::to_string(index)
             + " is '" + actual + "'; '" + expected + "' expected.\n";

@@ -50,8 +50,8 @@ TEST_F(ManualBindingsTest, MismatchesReportTheValueForm)
         { "node:setAnchorPoint(lkp(1, 2), 3)", argumentError("setAnchorPoint", 3, "number", "[no object]") },
         { "node:setAnchorPoint(nil)", argumentError("setAnchorPoint", 2, "nil", "value") },
         { "node:setContentSize(lkp(1, 2))", argumentError("setContentSize", 2, "LKPoint", "const LKSize") },
-        { "LKNode.setAnchorPoint(nil, 1, 2)", "invalid 'self' in function 'setAnchorPoint'" },
-        { "LKNode.setContentSize(nil, LKSize(1, 2))", "invalid 'self' in function 'setContentSize'" },
+        { "LKNode.setAnchorPoint(nil, 1, 2)", "t:1: invalid 'self' in function 'setAnchorPoint'" },
+        { "LKNode.setContentSize(nil, LKSize(1, 2))", "t:1: invalid 'self' in function 'setContentSize'" },
     };
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -80,7 +80,7 @@ TEST_F(ManualBindingsTest, GridEffectsTakeTwoNumbersOrAPoint)
     EXPECT_TRUE(ripple->getPosition().equals(LKPoint(11, 12)));
     EXPECT_TRUE(twirl->getPosition().equals(LKPoint(1, 2)));
     EXPECT_EQ(argumentError("setPosition", 2, "number", "LKPoint"), run("twirl:setPosition(1)"));
-    EXPECT_EQ("invalid 'self' in function 'setPosition'", run("LKLens3D.setPosition(nil, 1, 2)"));
+    EXPECT_EQ("t:1: invalid 'self' in function 'setPosition'", run("LKLens3D.setPosition(nil, 1, 2)"));
 }
 
 } // namespace

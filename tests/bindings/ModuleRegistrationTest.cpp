@@ -45,6 +45,16 @@ TEST_F(ModuleRegistrationTest, EveryEntryWhoseNativeExistsIsRegistered)
             } else {
                 missing.push_back(std::string("fn ") + e.name);
             }
+        } else if (e.owner) {
+            // A constant of a class table: there once its class is, and never global.
+            EXPECT_EQ("nil", eval(std::string("return type(rawget(_G, '") + e.name + "'))")) << e.name;
+            if (registeredWithBase(e.owner, "")) {
+                EXPECT_EQ("number",
+                    eval(std::string("return type(rawget(getmetatable(") + e.owner + "), '" + e.name + "'))"))
+                    << e.owner << "." << e.name;
+            } else {
+                missing.push_back(std::string("const ") + e.owner + "." + e.name);
+            }
         } else {
             EXPECT_EQ("number", eval(std::string("return type(rawget(_G, '") + e.name + "'))")) << e.name;
         }
@@ -67,6 +77,7 @@ TEST_F(ModuleRegistrationTest, ConstantsHoldTheirValues)
         { "return kLKDirectorProjectionDefault, kLKTransitionOrientationDownOver", "1 1" },
         { "return NODE_EVENT, KEYPAD_EVENT, kTypeMenuClicked", "0 6 2" },
         { "return rawget(_G, 'kScrollViewScroll')", "nil" },
+        { "return LKScrollView.kScrollViewScroll, LKScrollView.kScrollViewZoom", "0 1" },
     };
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, eval(c.script)) << c;

@@ -121,6 +121,9 @@ TEST_F(NodeBindingsTest, RemovalCleansUpByDefault)
 
 TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
 {
+    // A node that only the frame's pool held, gone at the end of the frame.
+    ASSERT_EQ("", run("dead = LKNode:create()"));
+    drainPool();
     const ScriptCase errors[] = {
         { "local n = LKNode:create() n:addChild(LKNode:create(), 5, 9, 1)",
             argumentError("addChild", 5, "number", "[no object]") },
@@ -132,20 +135,15 @@ TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
         { "LKNode:create():setAdditionalTransform(nil)",
             argumentError("setAdditionalTransform", 2, "nil", "value") },
         { "LKCamera:new():getEyeXYZ()", argumentError("getEyeXYZ", 2, "[no object]", "number") },
-        { "LKNode.getPositionInLKPoint(nil)", "invalid 'self' in function 'getPosition'" },
+        { "LKNode.getPositionInLKPoint(nil)", "t:1: invalid 'self' in function 'getPosition'" },
         { "LKNode.getPositionInLKPoint(LKCamera())",
             argumentError("getPositionInLKPoint", 1, "LKCamera", "LKNode") },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getPositionInLKPoint()",
-            "invalid 'self' in function 'getPosition'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getColorNormal()",
-            "invalid 'self' in function 'getColor'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getBoundingBox()",
-            "invalid 'self' in function 'boundingBox'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() "
-          "n:setIgnoreAnchorPointForPosition(true)",
-            "invalid 'self' in function 'ignoreAnchorPointForPosition'" },
-        { "local n = LKNode:create() n:retain() n:release() n:release() n:getNumberOfRunningActions()",
-            "invalid 'self' in function 'numberOfRunningActions'" },
+        { "dead:getPositionInLKPoint()", "t:1: invalid 'self' in function 'getPosition'" },
+        { "dead:getColorNormal()", "t:1: invalid 'self' in function 'getColor'" },
+        { "dead:getBoundingBox()", "t:1: invalid 'self' in function 'boundingBox'" },
+        { "dead:setIgnoreAnchorPointForPosition(true)",
+            "t:1: invalid 'self' in function 'ignoreAnchorPointForPosition'" },
+        { "dead:getNumberOfRunningActions()", "t:1: invalid 'self' in function 'numberOfRunningActions'" },
         { "LKNode:create():getColorNormal(1)", argumentError("getColor", 2, "number", "[no object]") },
         { "LKNode:create():getBoundingBox(1)", argumentError("getBoundingBox", 2, "number", "[no object]") },
         { "LKNode:create():addNodeEventListener(NODE_EVENT, 1)",
@@ -153,6 +151,27 @@ TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
     };
     for (const ScriptCase& c : errors) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
+    }
+}
+
+// A binding error names the Lua function that called the binding; a native caller in between
+// (pcall, a field access, the call form of a class) leaves the text without a position.
+TEST_F(NodeBindingsTest, ErrorsCarryThePositionOfTheCallingLuaFunction)
+{
+    const std::string addChild = argumentError("addChild", 2, "[no object]", "LKNode", "");
+    const ScriptCase cases[] = {
+        { "return select(2, pcall(function() LKNode:create():addChild() end))", "t:1: " + addChild },
+        { "local n = LKNode:create()\n\nn:addChild()", "t:3: " + addChild },
+        { "local function f(n)\n  n:setTag('x')\nend\nf(LKNode:create())",
+            argumentError("setTag", 2, "string", "number", "t:2: ") },
+        { "return select(2, pcall(LKNode.addChild, LKNode:create()))", addChild },
+        { "local c = lkc3(1, 2, 3)\nc.r = 'x'",
+            "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
+        { "return select(2, pcall(LKPoint, 'a'))", argumentError("new", 2, "string", "number", "") },
+    };
+    for (const ScriptCase& c : cases) {
+        const std::string error = run(c.script);
+        EXPECT_EQ(c.expected, error.empty() ? eval(c.script) : error) << c;
     }
 }
 

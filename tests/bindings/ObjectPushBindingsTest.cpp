@@ -58,9 +58,9 @@ TEST_F(ObjectPushBindingsTest, NodeEventListenersTakeHandlerIds)
         { "first:addNodeEventListener(NODE_EVENT)",
             argumentError("addNodeEventListener", 3, "[no object]", "[not function]") },
         { "LKNode.addNodeEventListener(nil, NODE_EVENT, function() end)",
-            "invalid 'self' in function 'addScriptEventListener'" },
+            "t:1: invalid 'self' in function 'addScriptEventListener'" },
         { "LKNode.removeAllNodeEventListeners(nil)",
-            "invalid 'self' in function 'removeAllScriptEventListeners'" },
+            "t:1: invalid 'self' in function 'removeAllScriptEventListeners'" },
         { "first:removeNodeEventListener('x')",
             argumentError("removeNodeEventListener", 2, "string", "number") },
     };

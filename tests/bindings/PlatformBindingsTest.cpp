@@ -79,11 +79,11 @@ TEST_F(PlatformBindingsTest, WholeFileReadsKeepEveryByte)
             argumentError("getFileData", 2, "[no object]", "string") },
         { "LKFileUtils:sharedFileUtils():getFileData('a', 'b')",
             argumentError("getFileData", 3, "string", "[no object]") },
-        { "LKFileUtils.getFileData(nil, 'a')", "invalid 'self' in function 'getFileData'" },
+        { "LKFileUtils.getFileData(nil, 'a')", "t:1: invalid 'self' in function 'getFileData'" },
         { "LKFileUtils:sharedFileUtils():getFileDataFromZip('a')",
             argumentError("getFileDataFromZip", 3, "[no object]", "string") },
         { "LKFileUtils.getFileDataFromZip(nil, 'a', 'b')",
-            "invalid 'self' in function 'getFileDataFromZip'" },
+            "t:1: invalid 'self' in function 'getFileDataFromZip'" },
     };
     for (const ScriptCase& c : errors) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -125,10 +125,17 @@ TEST_F(PlatformBindingsTest, UserSettings)
             "true" },
         { "return type(LKUserDefault:getXMLFilePath()), type(LKUserDefault:isXMLFileExist())",
             "string boolean" },
+        // A purge destroys the settings object: what scripts kept of it reads as gone, and the next
+        // one is a value of its own.
+        { "old = LKUserDefault:sharedUserDefault() old:setIntegerForKey('kept', 4) "
+          "LKUserDefault:purgeSharedUserDefault() local u = LKUserDefault:sharedUserDefault() "
+          "return lbind.isnull(old), u ~= old, u:getIntegerForKey('kept')",
+            "true true 4" },
     };
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
+    EXPECT_EQ("t:1: invalid 'self' in function 'getIntegerForKey'", run("old:getIntegerForKey('kept')"));
 }
 
 TEST_F(PlatformBindingsTest, NotificationsReachScriptObserversOnce)
@@ -204,7 +211,7 @@ TEST_F(PlatformBindingsTest, ServicesAndDispatchers)
     EXPECT_STREQ("head", LKLastMessageBox().title);
     EXPECT_EQ(argumentError("isIOS64bit", 2, "number", "[no object]"),
         run("LKApplication:sharedApplication():isIOS64bit(1)"));
-    EXPECT_EQ("invalid 'self' in function 'isIOS64bit'", run("LKApplication.isIOS64bit(nil)"));
+    EXPECT_EQ("t:1: invalid 'self' in function 'isIOS64bit'", run("LKApplication.isIOS64bit(nil)"));
     keypad->release();
 }
 

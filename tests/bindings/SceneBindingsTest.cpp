@@ -84,8 +84,8 @@ TEST_F(TextureBindingsTest, SynchronousLoadsLookupsAndParameters)
         { "lkTexParams().minFilter = 'x'",
             "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
         { "LKTextureCache:sharedTextureCache():addImage('red.png'):setTexParameters(nil)",
-            "invalid 'params' in function 'setTexParameters'" },
-        { "LKTextureCache.addImage(nil, 'red.png')", "invalid 'self' in function 'addImage'" },
+            "t:1: invalid 'params' in function 'setTexParameters'" },
+        { "LKTextureCache.addImage(nil, 'red.png')", "t:1: invalid 'self' in function 'addImage'" },
     };
     for (const ScriptCase& c : errors) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -233,13 +233,16 @@ TEST_F(SpriteBindingsTest, SpritesFramesAndBatchesDraw)
     for (const ScriptCase& c : cases) {
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
+    // A sprite that only the frame's pool held, gone at the end of the frame.
+    ASSERT_EQ("", run("dead = LKSprite:create()"));
+    drainPool();
     const ScriptCase errors[] = {
         { "LKSprite:create('red.png', 5)", argumentError("create", 3, "number", "LKRect") },
         { "LKSprite.create('red.png')", argumentError("create", 1, "string", "LKSprite") },
         { "LKAtlasNode:create('red.png', 2, 2, 4):setColor(LKNode:create():getColor())",
             argumentError("setColor", 2, "const lkColor3B", "lkColor3B") },
-        { "local s = LKSprite:create() s:retain() s:release() s:release() s:getDisplayFrame()",
-            "invalid 'self' in function 'displayFrame'" },
+        { "dead:getDisplayFrame()",
+            "t:1: invalid 'self' in function 'displayFrame'" },
         { "LKSprite:create():getDisplayFrame(1)",
             argumentError("getDisplayFrame", 2, "number", "[no object]") },
         { "LKSpriteFrame:create('red.png')", argumentError("create", 3, "[no object]", "LKRect") },
@@ -355,7 +358,7 @@ TEST_F(LayerBindingsTest, ColourAndGradientLayersDraw)
             argumentError("setColor", 2, "const lkColor3B", "lkColor3B") },
         { "LKLayerColor:create():setColor(nil)", argumentError("setColor", 2, "nil", "value") },
         { "LKLayer.setAccelerometerInterval(nil, 1)",
-            "invalid 'self' in function 'setAccelerometerInterval'" },
+            "t:1: invalid 'self' in function 'setAccelerometerInterval'" },
     };
     for (const ScriptCase& c : errors) {
         EXPECT_EQ(c.expected, run(c.script)) << c;
@@ -447,7 +450,7 @@ TEST_F(DirectorBindingsTest, GettersSettersAndRunState)
         EXPECT_EQ(c.expected, eval(c.script)) << c;
     }
     const ScriptCase errors[] = {
-        { "LKDirector.endToLua(nil)", "invalid 'self' in function 'end'" },
+        { "LKDirector.endToLua(nil)", "t:1: invalid 'self' in function 'end'" },
         { "LKDirector.endToLua(LKScene:create())", argumentError("endToLua", 1, "LKScene", "LKDirector") },
         { "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(nil, 1, false)",
             argumentError("scheduleScriptFunc", 2, "nil", "value") },

@@ -63,7 +63,7 @@ TEST_F(ValueBindingsTest, ArgumentAndAssignmentErrorsHaveTheExactTexts)
             "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
         { "local d = lkFontDefinition() d.m_fontFillColor = nil",
             "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },
-        { "LKObject.retain(nil)", "invalid 'self' in function 'retain'" },
+        { "LKObject.retain(nil)", "t:1: invalid 'self' in function 'retain'" },
         { "LKObject.release(5)", argumentError("release", 1, "number", "LKObject") },
     };
     for (const ScriptCase& c : cases) {
@@ -108,7 +108,7 @@ TEST_F(ValueBindingsTest, RootObjectReferenceCounting)
         { "local a = LKArray:create() a:retain() local n = a:retainCount() a:release() return n, "
           "a:isSingleReference()",
             "2 true" },
-        { "local a = LKArray:create() return a:autorelease() == a", "true" },
+        { "local a = LKArray:create() a:retain() return a:autorelease() == a", "true" },
         { "local a = LKArray:create() a:addObject(LKInteger:create(3)) local b = a:copy() "
           "local n, c = b:retainCount(), b:count() b:release() return n, c",
             "1 1" },
@@ -123,25 +123,49 @@ TEST_F(ValueBindingsTest, RootObjectReferenceCounting)
 TEST_F(ValueBindingsTest, DestroyedObjectsRaiseTheNullSelfError)
 {
     const ScriptCase cases[] = {
-        { "local o = LKInteger:new(1) o:release() o:retain()", "invalid 'self' in function 'retain'" },
-        { "local o = LKImage:new() o:delete() o:getWidth()", "invalid 'self' in function 'getWidth'" },
-        { "local o = LKImage:new() o:delete() o:delete()", "invalid 'self' in function 'delete'" },
-        { "local o = LKString:create('x') local a = LKArray:create() a:addObject(o) o:release() "
-          "return o:getCString(), lbind.isnull(o)",
-            "" },
+        { "local o = LKInteger:new(1) o:release() o:retain()", "t:1: invalid 'self' in function 'retain'" },
+        { "local o = LKImage:new() o:delete() o:getWidth()", "t:1: invalid 'self' in function 'getWidth'" },
+        { "local o = LKImage:new() o:delete() o:delete()", "t:1: invalid 'self' in function 'delete'" },
         { "local c = lkColor3B:new() c:delete() return c.r", "invalid 'self' in accessing variable 'r'" },
     };
     for (const ScriptCase& c : cases) {
-        std::string error = run(c.script);
-        if (c.expected.empty()) {
-            EXPECT_EQ("", error) << c;
-            ASSERT_EQ(2u, results.size());
-            EXPECT_EQ("x", results[0]);
-            EXPECT_EQ("false", results[1]);
-        } else {
-            EXPECT_EQ(c.expected, error) << c;
-        }
+        EXPECT_EQ(c.expected, run(c.script)) << c;
     }
+}
+
+// A script gives back only the references it holds (new, retain and copies): a release beyond
+// them would free what the engine still holds, or free it twice.
+TEST_F(ValueBindingsTest, ScriptsReleaseOnlyWhatTheyHold)
+{
+    const std::string notHeld = "t:1: object not retained by the script in function 'release'";
+    const ScriptCase cases[] = {
+        { "local o = LKString:create('x') local a = LKArray:create() a:addObject(o) o:release()", notHeld },
+        { "local n = LKNode:create() n:retain() n:release() n:release()", notHeld },
+        { "local n = LKInteger:new(1) n:release() n:release()", "t:1: invalid 'self' in function 'release'" },
+        { "LKArray:create():autorelease()",
+            "t:1: object not retained by the script in function 'autorelease'" },
+        { "local i = LKInteger:new(1) i:autorelease() i:release()", notHeld },
+        { "local n = LKNode:create() n:getCamera():delete()", "t:1: object still held in function 'delete'" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, run(c.script)) << c;
+    }
+    const ScriptCase kept[] = {
+        { "local n = LKInteger:new(1) n:retain() n:release() n:release() return lbind.isnull(n)", "true" },
+        { "local c = LKMoveBy:create(1, lkp(1, 1)):copy() c:release() return lbind.isnull(c)", "true" },
+        { "local n = LKNode:create() n:retain() n:retain() n:release() n:release() return n:retainCount()",
+            "1" },
+    };
+    for (const ScriptCase& c : kept) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+
+    // What the refused release leaves: the child lives on in its parent after the frame.
+    ASSERT_EQ("", run("parent = LKNode:create() parent:retain() child = LKNode:create() parent:addChild(child) "
+                      "pcall(child.release, child)"));
+    drainPool();
+    EXPECT_EQ("true 1 false", eval("return child:getParent() == parent, child:retainCount(), lbind.isnull(child)"));
+    EXPECT_EQ("", run("parent:release() parent, child = nil, nil"));
 }
 
 TEST_F(ValueBindingsTest, CollectedValuesAreFreedOnceAndDeletedOnesNotAgain)
@@ -153,6 +177,78 @@ TEST_F(ValueBindingsTest, CollectedValuesAreFreedOnceAndDeletedOnesNotAgain)
     EXPECT_EQ("5",
         eval("local a = lkColor3B:new() a.r = 5 a:delete() local b = lkColor3B:new() b.r = 5 "
              "local r = b.r b:delete() return r"));
+}
+
+// Copies live inside their userdata and belong to Lua alone: nothing in the runtime's tables of
+// addresses or of collected objects.
+TEST_F(ValueBindingsTest, CopiesLiveInsideTheirUserdata)
+{
+    const char* countEntries = "local n = 0 for _ in pairs(debug.getregistry()[...]) do n = n + 1 end return n";
+    auto entries = [&](const char* table) {
+        luaL_loadstring(L, countEntries);
+        lua_pushstring(L, table);
+        lua_call(L, 1, 1);
+        const int n = static_cast<int>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        return n;
+    };
+    ASSERT_EQ("", run("keep = {}"));
+    const int gcBefore = entries("lbind_gc");
+    const int uboxBefore = entries("lbind_ubox");
+    ASSERT_EQ("", run("for i = 1, 50 do keep[i] = lkpAdd(lkp(i, 1), LKPointMake(1, i)) end "
+                      "keep[51], keep[52] = lkColor3B(), LKRect:new(1, 2, 3, 4)"));
+    EXPECT_EQ(gcBefore, entries("lbind_gc"));
+    EXPECT_EQ(uboxBefore, entries("lbind_ubox"));
+
+    const ScriptCase cases[] = {
+        { "return keep[3].x, keep[3].y, lbind.type(keep[3]), lbind.type(keep[52])", "4 4 LKPoint LKRect" },
+        { "return keep[3]:equals(LKPointMake(4, 4)), keep[3]:equals(LKPointMake(4, 5)), keep[3] == keep[3]",
+            "true false true" },
+        // Lua owns them already: nothing to take over or give back.
+        { "return lbind.takeownership(lkp(1, 2)), lbind.releaseownership(lkp(1, 2))", "false false" },
+        { "local c = lkColor3B:new() c.r = 7 local r = c.r c:delete() return r, lbind.isnull(c)", "7 true" },
+        { "keep = nil collectgarbage() collectgarbage() return 1", "1" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
+// A field of a bound type, or a reference into an object, is a view: it keeps its owner alive, or
+// reads as gone once the owner is; it never reads freed memory (the address sanitizer watches).
+TEST_F(ValueBindingsTest, ViewsKeepTheirOwnerOrReadAsGone)
+{
+    const ScriptCase cases[] = {
+        { "local o = LKRectMake(1, 2, 3, 4).origin collectgarbage() collectgarbage() return o.x, o.y", "1 2" },
+        { "local r = LKRectMake(1, 2, 3, 4) local s = r.size s.width = 9 return r.size.width, lbind.type(s)",
+            "9 LKSize" },
+        { "local x = lkBezierConfig() x.endPosition = lkp(5, 6) local e = x.endPosition x = nil "
+          "collectgarbage() collectgarbage() return e.x, e.y",
+            "5 6" },
+        { "local d = lkFontDefinition() d.m_fontFillColor = lkc3(1, 2, 3) local c = d.m_fontFillColor d = nil "
+          "collectgarbage() collectgarbage() return c.r, c.g, c.b",
+            "1 2 3" },
+        { "local p = lbind.cast(lkp(3, 4), 'LKPoint') collectgarbage() collectgarbage() return p.x", "3" },
+        { "local x = lkBezierConfig:new() local e = x.endPosition x:delete() "
+          "return select(2, pcall(function() return e.x end))",
+            "invalid 'self' in accessing variable 'x'" },
+        { "local d = lkFontDefinition() return select(2, pcall(d.m_fontFillColor.delete, d.m_fontFillColor))",
+            "object still held in function 'delete'" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+
+    // A node's colour outlives neither the node nor the frame that freed it.
+    ASSERT_EQ("", run("local n = LKNode:create() n:setColor(lkc3(1, 2, 3)) colour = n:getColor() "
+                      "first = colour.r"));
+    EXPECT_EQ("1 const lkColor3B", eval("return first, lbind.type(colour)"));
+    drainPool();
+    EXPECT_EQ("", run("collectgarbage() collectgarbage()"));
+    EXPECT_EQ("invalid 'self' in accessing variable 'r'", run("return colour.r"));
+    EXPECT_EQ(argumentError("setColor", 2, "const lkColor3B", "const lkColor3B"),
+        run("LKNode:create():setColor(colour)"));
+    EXPECT_EQ("true", eval("return lbind.isnull(colour)"));
 }
 
 } // namespace

@@ -248,7 +248,7 @@ TEST_F(HandlerIdTest, DestroyedObjectStaysInLuaHoldingNull)
     EXPECT_EQ(stack->executeString("n:getValue()"), 0);
     std::vector<std::string> errors = tracebacks();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "invalid 'self' in function 'getValue'");
+    EXPECT_EQ(errors[0], "[string \"\"]:1: invalid 'self' in function 'getValue'");
 
     for (const char* table : { "lbindfix_refid_ptr_mapping", "lbindfix_refid_type_mapping" }) {
         lua_getfield(L, LUA_REGISTRYINDEX, table);

@@ -244,15 +244,21 @@ TEST_F(LbindTest, FailingSnippetsGiveExactErrors)
     };
     const Case cases[] = {
         { "Node.new():addChild(5)",
+            "[string \"Node.new():addChild(5)\"]:1: "
             "error in function 'addChild'.\n     argument #2 is 'number'; 'Node' expected.\n" },
         { "Node.new():addChild({})",
+            "[string \"Node.new():addChild({})\"]:1: "
             "error in function 'addChild'.\n     argument #2 is 'table'; 'Node' expected.\n" },
         { "Node.new():addChild(Node.new(), 3)",
+            "[string \"Node.new():addChild(Node.new(), 3)\"]:1: "
             "error in function 'addChild'.\n     argument #3 is 'number'; '[no object]' expected.\n" },
         { "Node.addChild('x', Node.new())",
+            "[string \"Node.addChild('x', Node.new())\"]:1: "
             "error in function 'addChild'.\n     argument #1 is 'string'; 'Node' expected.\n" },
-        { "Node.addChild(nil, Node.new())", "invalid 'self' in function 'addChild'" },
+        { "Node.addChild(nil, Node.new())", "[string \"Node.addChild(nil, Node.new())\"]:1: "
+            "invalid 'self' in function 'addChild'" },
         { "local n = Node.new(); destroy(n); n:addChild(Node.new())",
+            "[string \"local n = Node.new(); destroy(n); n:addChil...\"]:1: "
             "invalid 'self' in function 'addChild'" },
         { "lbind.setpeer(1, {})", "Invalid argument #1 to setpeer: userdata expected." },
         { "lbind.getcfunction(Node, 1)", "Invalid argument #2 to getcfunction: string expected." },

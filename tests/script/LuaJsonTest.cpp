@@ -113,6 +113,25 @@ TEST_F(LuaJsonTest, EncodeFailuresGiveNilAndMessage)
     });
 }
 
+// Integer keys beyond the int range follow the sparse rules; only where those let a table through
+// as an array would it hold billions of holes, and there it is written as an object.
+TEST_F(LuaJsonTest, EncodeLargeIntegerKeys)
+{
+    expectCases({
+        { "select(2, json.encode({[2^31] = 1}))", "Cannot serialise table: excessively sparse array" },
+        { "select(2, json.encode({1, 2, [3e9] = 3}))", "Cannot serialise table: excessively sparse array" },
+        { "select(2, json.encode({[2^53] = 1}))", "Cannot serialise table: excessively sparse array" },
+        { "(function() local j = json.new() j.encode_sparse_array(true) return j.encode({[2^31] = 1}) end)()",
+            "{\"2147483648\":1}" },
+        { "(function() local j = json.new() j.encode_sparse_array(false, 0) return j.encode({[2^31] = 1}) "
+          "end)()",
+            "{\"2147483648\":1}" },
+        { "(function() local j = json.new() j.encode_sparse_array(false, 2147483647, 0) "
+          "return j.encode({[1] = 1, [3e9] = 2}):sub(1, 1) end)()",
+            "{" },
+    });
+}
+
 TEST_F(LuaJsonTest, EncodeNestingLimit)
 {
     expectCases({

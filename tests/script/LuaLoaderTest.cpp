@@ -6,8 +6,10 @@
 #include "TemporaryFolder.h"
 #include "base/LKFileUtils.h"
 #include "base/xxtea.h"
+#include "platform/LKFileUtilsLinux.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using namespace lark;
@@ -18,14 +20,9 @@ namespace {
 const char kKey[] = "hoxlirent";
 const char kSign[] = "XT";
 
-// The sign followed by the cipher text of the plain bytes.
 std::string encipher(const std::string& plain, const char* key = kKey)
 {
-    xxtea_long length = 0;
-    std::unique_ptr<unsigned char[]> cipher(xxtea_encrypt(
-        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<xxtea_long>(plain.size()),
-        reinterpret_cast<const unsigned char*>(key), static_cast<xxtea_long>(std::strlen(key)), &length));
-    return std::string(kSign) + std::string(reinterpret_cast<const char*>(cipher.get()), length);
+    return encipherWithSign(plain, key, kSign);
 }
 
 class LoaderTest : public LuaStackTest {
@@ -173,6 +170,54 @@ TEST_F(LoaderTest, DebugFlagLoadsTheNameLiterally)
     EXPECT_EQ(run("assert(package.loaders[2]('" + folder / "none.lua" + "') == nil)"), "");
 }
 
+// Runs in another folder for its scope, with the bundle elsewhere.
+class CurrentFolder {
+public:
+    CurrentFolder(const std::string& folder, const std::string& bundle)
+        : m_saved(std::filesystem::current_path())
+    {
+        LKFileUtilsLinux::setBundlePath(bundle);
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder()
+    {
+        std::filesystem::current_path(m_saved);
+        LKFileUtilsLinux::setBundlePath(m_saved.string());
+    }
+
+private:
+    std::filesystem::path m_saved;
+};
+
+// Scripts, archives and native modules planted in the current folder are never loaded: only the
+// search paths count.
+TEST_F(LoaderTest, NothingLoadsFromTheCurrentFolder)
+{
+    TemporaryFolder elsewhere;
+    elsewhere.write("planted.lua", "return 'planted'");
+    elsewhere.write("seven.lua", "return 7");
+    elsewhere.write("logo_starter/appstart.lua", "return 'planted'");
+    elsewhere.write("planted.zip", buildZip({ { "from.zip", "return 'planted'" } }));
+    elsewhere.write("planted_c.so", "no library");
+    elsewhere.write("logo_starter.so", "no library");
+    folder.write("res/bundled.lua", "return 'bundled'");
+    CurrentFolder inside(elsewhere.path(), folder / "res");
+
+    EXPECT_EQ(run("assert(require('bundled') == 'bundled')"), "");
+    for (const char* module : { "planted", "logo_starter.appstart", "planted_c" }) {
+        std::string error = run(std::string("require('") + module + "')");
+        EXPECT_NE(error.find(std::string("module '") + module + "' not found"), std::string::npos) << error;
+        EXPECT_EQ(error.find("./"), std::string::npos) << error;
+        EXPECT_EQ(error.find(".so"), std::string::npos) << error;
+    }
+    EXPECT_EQ(stack->loadChunksFromZIP("planted.zip"), 0);
+    EXPECT_EQ(run("assert(package.preload['from.zip'] == nil)"), "");
+    EXPECT_EQ(stack->executeScriptFile("seven.lua"), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    // Absolute names are the caller's own choice.
+    EXPECT_EQ(stack->executeScriptFile((elsewhere / "seven.lua").c_str()), 7);
+}
+
 class ArchiveTest : public LoaderTest {
 protected:
     std::string archive(const std::vector<ZipEntrySpec>& entries) { return buildZip(entries); }
@@ -196,12 +241,35 @@ TEST_F(ArchiveTest, EntriesGoToPreloadAndBadOnesAreLeftOut)
         EXPECT_EQ(run(code), "") << code;
 }
 
-TEST_F(ArchiveTest, RepeatedNamesEndTheWalk)
+// A later entry of a name replaces an earlier one, unless it fails to load.
+TEST_F(ArchiveTest, LaterEntriesOfARepeatedNameReplaceEarlierOnes)
 {
     folder.write("res/twice.zip",
-        archive({ { "dup", "return 'a'" }, { "dup", "return 'b'" }, { "z", "return 'z'" } }));
+        archive({ { "dup", "return 'a'" }, { "dup", "return 'b'" }, { "z", "return 'z'" },
+            { "kept", "return 1" }, { "kept", "return (" }, { "dup", "return 'c'" } }));
     EXPECT_EQ(stack->loadChunksFromZIP("twice.zip"), 1);
-    EXPECT_EQ(run("assert(type(package.preload.dup) == 'function' and require('z') == 'z')"), "");
+    EXPECT_EQ(run("assert(require('dup') == 'c' and require('z') == 'z' and require('kept') == 1)"), "");
+}
+
+// Entries left out are named in the log with the reason, Lua's message giving chunk and line.
+TEST_F(ArchiveTest, EntriesLeftOutAreLogged)
+{
+    ZipEntrySpec broken { "m.broken", "return 'broken'" };
+    broken.declaredCrc = 1;
+    folder.write("res/chunks.zip",
+        archive(
+            { { "m.one", "return 1" }, { "m.syntax", "local x = 1\nreturn (" }, { "m.empty", "" }, broken }));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(stack->loadChunksFromZIP("chunks.zip"), 1);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        log.find("Lark: cannot load 'm.syntax' from the archive 'chunks.zip': [string \"m.syntax\"]:2:"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Lark: cannot read 'm.broken' from the archive 'chunks.zip'"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("m.one"), std::string::npos) << log;
+    EXPECT_EQ(log.find("m.empty"), std::string::npos) << log;
 }
 
 TEST_F(ArchiveTest, LuaFunctionResults)

@@ -2,6 +2,7 @@
 // A real Lua stack with a small test binding unit (TestNode, and TestSprite deriving from it),
 // installed behind a script engine that forwards dying objects to it, as the host does.
 
+#include "LuaTestHelpers.h"
 #include "RecordingScriptEngine.h"
 #include "base/LKAutoreleasePool.h"
 #include "base/LKObject.h"
@@ -140,17 +141,7 @@ protected:
     }
 
     // Runs a chunk in protected mode; "" on success, else the error text. Leaves the stack as found.
-    std::string run(const std::string& code)
-    {
-        int top = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
-            lua_pop(L, 1);
-        }
-        EXPECT_EQ(lua_gettop(L), top) << code;
-        return result;
-    }
+    std::string run(const std::string& code) { return runChunk(L, code); }
 
     // Makes the scripts' message handler collect every error it receives in the global `errors`.
     void recordTracebacks()

@@ -1,5 +1,6 @@
 // The Lua stack against its real state: print, protected calls, pushes, key and sign.
 
+#include "CappedLuaAllocator.h"
 #include "LuaStackFixture.h"
 #include "TemporaryFolder.h"
 #include "TemporarySettings.h"
@@ -74,6 +75,13 @@ int assertNow(lua_State* L)
     return 1;
 }
 
+// What the host's signal handler does, called from inside running Lua code.
+int interruptNow(lua_State*)
+{
+    LKLuaStack::interruptAll();
+    return 0;
+}
+
 class StackTest : public LuaStackTest {
 protected:
     int refGlobal(const char* name)
@@ -92,7 +100,8 @@ TEST_F(StackTest, OpensLibrariesHostGlobalsAndLoaders)
         "assert(type(lbind) == 'table' and type(lbind.resetcfunction) == 'function')",
         "assert(type(LKLuaLoadChunksFromZIP) == 'function')",
         "assert(debug.getinfo(print).what == 'C')",
-        "assert(#package.loaders == 5)",
+        // Lua's own file searcher is gone: it would read package.path from the current folder.
+        "assert(#package.loaders == 4 and package.path == './?.lua' and package.cpath == '')",
     };
     for (const char* code : checks)
         EXPECT_EQ(run(code), "") << code;
@@ -524,6 +533,80 @@ TEST_F(StackTest, DebuggerNeedsItsSettings)
             EXPECT_EQ(run("assert(debuggerArgs == nil and DEBUG_DISABLE_LARK_LUA_LOADER == nil)"), "");
         }
     }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A debugger asked for without a key says why it did not start, in one log line of one prefix.
+TEST_F(StackTest, DebuggerWithoutAKeyLogsWhy)
+{
+    TemporarySettings settings;
+    settings.settings()->setBoolForKey("LarkDebuggerEnabled", true);
+    settings.settings()->setStringForKey("LarkDebuggerKey", "");
+    std::vector<std::string> lines
+        = capturedLines([&] { stack->connectDebugger(1, nullptr, 0, nullptr, nullptr); });
+    EXPECT_EQ(lines,
+        std::vector<std::string> { "Lark: debugger not started, no key in the setting LarkDebuggerKey" });
+}
+
+// An interrupt ends busy Lua code, which cannot catch it for good; until cleared, every call into
+// Lua fails at once, and so does a state made meanwhile.
+TEST_F(StackTest, InterruptStopsRunningLuaCode)
+{
+    lua_register(L, "interrupt", interruptNow);
+    const char* busy[] = {
+        "local n = 0 while true do n = n + 1 if n == 1000 then interrupt() end end",
+        "interrupt() while true do end",
+        // Caught once, it comes back with the next instruction.
+        "pcall(function() interrupt() while true do end end) while true do end",
+        "while true do pcall(function() interrupt() end) end",
+        "local t = {} while true do t[#t + 1] = ('x'):rep(10) if #t == 100 then interrupt() end end",
+    };
+    for (const char* code : busy) {
+        std::string error = run(code);
+        EXPECT_NE(error.find("interrupted"), std::string::npos) << code << "\n" << error;
+        EXPECT_TRUE(LKLuaStack::isInterrupted());
+        // The next call fails too: the run is over.
+        EXPECT_EQ(stack->executeString("return 5"), 0);
+        LKLuaStack::clearInterrupt();
+        EXPECT_FALSE(LKLuaStack::isInterrupted());
+        EXPECT_EQ(stack->executeString("return 5"), 5) << code;
+    }
+
+    LKLuaStack::interruptAll();
+    LKLuaStack* later = LKLuaStack::create();
+    ASSERT_NE(later, nullptr);
+    later->retain();
+    EXPECT_EQ(later->executeString("return 6"), 0);
+    LKLuaStack::clearInterrupt();
+    EXPECT_EQ(later->executeString("return 6"), 6);
+    later->release();
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The last failed call's error stays readable: what the scripts' handler made of it, or Lua's own
+// message where no handler runs.
+TEST_F(StackTest, LastCallErrorKeepsWhatTheCallFailedWith)
+{
+    EXPECT_EQ(stack->executeString("error('boom', 0)"), 0);
+    EXPECT_EQ(stack->lastCallError(), "boom");
+    EXPECT_EQ(stack->executeString("return 2"), 2);
+    EXPECT_EQ(stack->lastCallError(), "");
+    EXPECT_EQ(stack->executeString("error({})"), 0);
+    EXPECT_EQ(stack->lastCallError(), "(error object is a table value)");
+
+    ASSERT_EQ(run("function __G__TRACKBACK__(m) return 'handled: ' .. m end"), "");
+    EXPECT_EQ(stack->executeString("error('boom', 0)"), 0);
+    EXPECT_EQ(stack->lastCallError(), "handled: boom");
+    ASSERT_EQ(run("function __G__TRACKBACK__(m) end"), "");
+    EXPECT_EQ(stack->executeString("error('boom', 0)"), 0);
+    EXPECT_EQ(stack->lastCallError(), "(error object is a nil value)");
+
+    // A memory error reaches no handler.
+    lark::testing::CappedLuaAllocator cap;
+    cap.install(L, 1 << 20);
+    EXPECT_EQ(stack->executeString("local s = ('x'):rep(2 ^ 21) return 1"), 0);
+    cap.remove();
+    EXPECT_EQ(stack->lastCallError(), "not enough memory");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

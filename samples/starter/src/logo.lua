@@ -13,6 +13,7 @@ local function secondScene()
     badge:setScale(0.5)
     badge:runAction(LKRotateBy:create(2, 360))
     scene:addChild(badge)
+    require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")

@@ -22,4 +22,7 @@ struct Probe {
     static int twice(int value) { return 2 * value; }
 };
 
+struct ProbeTag {
+};
+
 } // namespace lark::testing

@@ -1,0 +1,1 @@
+-- Lua run when a client module opens: nothing yet.

@@ -1,0 +1,1 @@
+-- The resource reader unit runs no Lua code of its own when it opens.

@@ -1,0 +1,624 @@
+#include "client/SocketClient.h"
+
+#include "base/LKArray.h"
+#include "client/SerBuffer.h"
+#include "client/SocketFrameReader.h"
+#include "client/SocketRequest.h"
+#include "client/SocketResponse.h"
+#include "platform/LKCommon.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScheduler.h"
+#include "script/LKLuaEngine.h"
+#include "script/LKLuaStack.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <mutex>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <new>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace lark {
+
+namespace {
+
+// A counting semaphore of this process only: a named one would be shared with every process of
+// the user and outlive a crash.
+class Semaphore {
+public:
+    void post()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            ++m_count;
+        }
+        m_ready.notify_one();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_ready.wait(hold, [this] { return m_count > 0; });
+        --m_count;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    unsigned long m_count = 0;
+};
+
+// What outlives every client: the server address and the settings. Never destroyed, so that a
+// thread still ending at process exit finds them.
+struct ProcessState {
+    std::mutex lock;
+    std::string address;
+    int port = 0;
+    float addressWait = 1.0f;
+    float connectPause = 1.0f;
+    std::string macInterface;
+};
+
+ProcessState& processState()
+{
+    static ProcessState* state = new ProcessState();
+    return *state;
+}
+
+// Main thread only.
+SocketClient* s_instance = nullptr;
+int s_dispatchHandler = 0;
+int s_statusHandler = 0;
+
+void releaseHandler(int& slot, int replacement)
+{
+    if (slot != 0 && slot != replacement)
+        LKLuaEngine::defaultEngine()->removeScriptHandler(slot);
+    slot = replacement;
+}
+
+} // namespace
+
+// One send thread and the receive thread it starts: the socket and the send thread's wake-ups.
+struct SocketLink {
+    Semaphore wake;
+    std::mutex socketLock;
+    int socket = -1;
+
+    ~SocketLink() { closeSocket(); }
+
+    void setSocket(int fd)
+    {
+        std::lock_guard<std::mutex> hold(socketLock);
+        socket = fd;
+    }
+
+    // Wakes both threads out of their socket calls; the descriptor stays until closeSocket, so no
+    // other thread can meet a number reused by another file.
+    void shutdownSocket()
+    {
+        std::lock_guard<std::mutex> hold(socketLock);
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+
+    void closeSocket()
+    {
+        std::lock_guard<std::mutex> hold(socketLock);
+        if (socket >= 0)
+            ::close(socket);
+        socket = -1;
+    }
+};
+
+// The state a client shares with its threads, which hold it as long as they run, so a client can
+// go while a thread is still blocked in a lookup or a connect.
+struct SocketShared {
+    std::mutex requestLock;
+    std::deque<std::vector<char>> requests;
+    std::shared_ptr<SocketLink> link; // set while a send thread lives
+
+    std::mutex sendLock; // held while one request is written
+
+    std::mutex responseLock;
+    std::condition_variable responseReady;
+    std::deque<SocketResponse*> responses;
+    bool endNotice = false;
+
+    std::atomic<bool> isConnect { false };
+    std::atomic<bool> needQuit { false };
+
+    std::mutex pauseLock;
+    std::condition_variable pauseWake;
+
+    ~SocketShared() { dropResponses(); }
+
+    // False when the client is being destroyed.
+    bool pause(float seconds)
+    {
+        std::unique_lock<std::mutex> hold(pauseLock);
+        pauseWake.wait_for(hold, std::chrono::duration<float>(seconds), [this] { return needQuit.load(); });
+        return !needQuit;
+    }
+
+    void wakePauses()
+    {
+        std::lock_guard<std::mutex> hold(pauseLock);
+        pauseWake.notify_all();
+    }
+
+    void dropResponses()
+    {
+        std::deque<SocketResponse*> dropped;
+        {
+            std::lock_guard<std::mutex> hold(responseLock);
+            dropped.swap(responses);
+        }
+        // Queued responses never reached Lua, so releasing them here touches no script state.
+        for (SocketResponse* response : dropped)
+            response->release();
+    }
+};
+
+namespace {
+
+bool resolve(const std::string& host, int port, sockaddr_in& address)
+{
+    if (port < 1 || port > 65535)
+        return false;
+    std::memset(&address, 0, sizeof(address));
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found && found->ai_addrlen >= sizeof(address)) {
+        std::memcpy(&address, found->ai_addr, sizeof(address));
+    } else if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        if (found)
+            freeaddrinfo(found);
+        return false;
+    }
+    if (found)
+        freeaddrinfo(found);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return true;
+}
+
+bool sendAll(int fd, const std::vector<char>& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        // MSG_NOSIGNAL: a closed peer gives an error here instead of ending the process.
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void runReceiver(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLink> link, int fd)
+{
+    SocketFrameReader reader;
+    while (shared->isConnect && !shared->needQuit) {
+        ssize_t n = ::recv(fd, reader.space(), reader.wanted(), 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue; // the receive time-out: look at the flags again
+        if (n <= 0)
+            break;
+        SocketFrameReader::Step step = reader.took(static_cast<size_t>(n));
+        if (step == SocketFrameReader::kBadLength)
+            break; // a length below 2 leaves no way to find the next frame
+        if (step != SocketFrameReader::kFrame)
+            continue;
+        const std::vector<char>& payload = reader.payload();
+        LKLog("proto %d", SocketFrameReader::protocolId(payload));
+        auto* response = new SocketResponse();
+        response->setResponseData(payload.data(), static_cast<unsigned int>(payload.size()));
+        {
+            std::lock_guard<std::mutex> hold(shared->responseLock);
+            shared->responses.push_back(response);
+        }
+        shared->responseReady.notify_all();
+    }
+    shared->isConnect = false;
+    link->shutdownSocket();
+    link->wake.post();
+}
+
+void runSender(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLink> link, float addressWait,
+    float connectPause)
+{
+    std::string host;
+    int port = 0;
+    bool connected = false;
+    std::thread receiver;
+    for (;;) {
+        if (shared->needQuit)
+            break;
+        {
+            ProcessState& process = processState();
+            std::lock_guard<std::mutex> hold(process.lock);
+            host = process.address;
+            port = process.port;
+        }
+        if (!host.empty() || !shared->pause(addressWait))
+            break;
+    }
+
+    sockaddr_in address;
+    if (!shared->needQuit && resolve(host, port, address) && !shared->needQuit) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            link->setSocket(fd);
+            timeval timeout { 1, 0 };
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+                && !shared->needQuit;
+            if (connected) {
+                shared->isConnect = true;
+                try {
+                    receiver = std::thread(runReceiver, shared, link, fd);
+                } catch (const std::system_error&) {
+                    shared->isConnect = false;
+                }
+                shared->pause(connectPause);
+                while (shared->isConnect && !shared->needQuit) {
+                    link->wake.wait();
+                    if (!shared->isConnect || shared->needQuit)
+                        break;
+                    std::vector<char> bytes;
+                    {
+                        std::lock_guard<std::mutex> hold(shared->requestLock);
+                        if (shared->requests.empty())
+                            continue;
+                        bytes.swap(shared->requests.front());
+                        shared->requests.pop_front();
+                    }
+                    std::lock_guard<std::mutex> hold(shared->sendLock);
+                    if (!sendAll(fd, bytes)) {
+                        // The rest of the frame is lost and the stream is out of step: end it.
+                        shared->isConnect = false;
+                        break;
+                    }
+                }
+                shared->isConnect = false;
+                link->shutdownSocket();
+                if (receiver.joinable())
+                    receiver.join();
+            }
+        }
+    }
+
+    link->closeSocket();
+    shared->dropResponses();
+    {
+        std::lock_guard<std::mutex> hold(shared->requestLock);
+        shared->requests.clear();
+        if (shared->link == link)
+            shared->link.reset();
+    }
+    if (!shared->needQuit) {
+        {
+            std::lock_guard<std::mutex> hold(shared->responseLock);
+            shared->endNotice = true;
+        }
+        shared->responseReady.notify_all();
+    }
+}
+
+// Starts a send thread unless one lives; the request lock is held.
+bool startSender(const std::shared_ptr<SocketShared>& shared)
+{
+    if (shared->link)
+        return true;
+    auto link = std::make_shared<SocketLink>();
+    float addressWait, connectPause;
+    {
+        ProcessState& process = processState();
+        std::lock_guard<std::mutex> settings(process.lock);
+        addressWait = process.addressWait;
+        connectPause = process.connectPause;
+    }
+    try {
+        std::thread(runSender, shared, link, addressWait, connectPause).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    shared->link = link;
+    return true;
+}
+
+} // namespace
+
+SocketClient::SocketClient()
+    : m_autoConnect(0)
+    , m_responseObjects(new LKArray())
+    , m_scheduler(nullptr)
+    , m_shared(std::make_shared<SocketShared>())
+{
+    m_responseObjects->initWithCapacity(1);
+}
+
+SocketClient::~SocketClient()
+{
+    m_responseObjects->release();
+    if (m_scheduler)
+        m_scheduler->release();
+}
+
+SocketClient* SocketClient::getInstance()
+{
+    if (!s_instance) {
+        s_instance = new SocketClient();
+        s_instance->m_scheduler = LKDirector::sharedDirector()->getScheduler();
+        if (s_instance->m_scheduler) {
+            s_instance->m_scheduler->retain();
+            s_instance->m_scheduler->scheduleSelector(
+                schedule_selector(SocketClient::dispatchResponseCallbacks), s_instance, 0, false);
+        }
+    }
+    return s_instance;
+}
+
+void SocketClient::destroyInstance()
+{
+    if (!s_instance)
+        return;
+    SocketClient* client = s_instance;
+    s_instance = nullptr;
+    SocketShared& shared = *client->m_shared;
+    shared.needQuit = true;
+    shared.isConnect = false;
+    std::shared_ptr<SocketLink> link;
+    {
+        std::lock_guard<std::mutex> hold(shared.requestLock);
+        link = shared.link;
+        shared.requests.clear();
+    }
+    if (link) {
+        link->shutdownSocket();
+        link->wake.post();
+    }
+    shared.wakePauses();
+    shared.dropResponses();
+    {
+        std::lock_guard<std::mutex> hold(shared.responseLock);
+        shared.endNotice = false;
+    }
+    if (client->m_scheduler)
+        client->m_scheduler->unscheduleSelector(schedule_selector(SocketClient::dispatchResponseCallbacks), client);
+    client->release();
+}
+
+bool SocketClient::isAlive()
+{
+    return s_instance != nullptr;
+}
+
+void SocketClient::setServerIP(const char* address)
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    process.address = address ? address : "";
+}
+
+std::string SocketClient::getServerIP()
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    return process.address;
+}
+
+void SocketClient::setServerPort(int port)
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    process.port = port;
+}
+
+int SocketClient::getServerPort()
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    return process.port;
+}
+
+void SocketClient::registerMessageDispatch(int handler)
+{
+    releaseHandler(s_dispatchHandler, handler);
+}
+
+void SocketClient::registerHeartBitConnect(int handler)
+{
+    releaseHandler(s_statusHandler, handler);
+}
+
+int SocketClient::lazyInitThreadSemphore()
+{
+    std::lock_guard<std::mutex> hold(m_shared->requestLock);
+    return startSender(m_shared) ? 1 : 0;
+}
+
+void SocketClient::Send(SocketRequest* request)
+{
+    std::vector<char> bytes;
+    if (request) {
+        const SerBuffer* buffer = request->getRequestData();
+        if (buffer->GetLength() > SerBuffer::kMaxBlock) {
+            LKLog("SocketClient: a request of %u bytes is not sent; a frame holds at most %u bytes",
+                buffer->GetLength(), SerBuffer::kMaxBlock);
+            return;
+        }
+        // A copy: the script may go on writing into the buffer while the send thread works.
+        if (buffer->GetLength() > 0)
+            bytes.assign(buffer->GetData(), buffer->GetData() + buffer->GetLength());
+    }
+    // Starting and queueing under one lock: a send thread that ends meanwhile cannot strand the request.
+    std::lock_guard<std::mutex> hold(m_shared->requestLock);
+    if (!startSender(m_shared) || !request)
+        return;
+    m_shared->requests.push_back(std::move(bytes));
+    m_shared->link->wake.post();
+}
+
+bool SocketClient::getConnect()
+{
+    return m_shared->isConnect;
+}
+
+void SocketClient::setConnect(bool connect)
+{
+    SocketShared& shared = *m_shared;
+    shared.isConnect = connect;
+    if (connect)
+        return;
+    std::shared_ptr<SocketLink> link;
+    {
+        std::lock_guard<std::mutex> hold(shared.requestLock);
+        link = shared.link;
+    }
+    if (link) {
+        link->shutdownSocket();
+        link->wake.post();
+    }
+}
+
+void SocketClient::clearResponseObjects()
+{
+    m_responseObjects->removeAllObjects();
+}
+
+void SocketClient::dispatchResponseCallbacks(float)
+{
+    std::shared_ptr<SocketShared> shared = m_shared;
+    SocketResponse* response = nullptr;
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> hold(shared->responseLock);
+        if (!shared->responses.empty()) {
+            response = shared->responses.front();
+            shared->responses.pop_front();
+        } else if (shared->endNotice) {
+            shared->endNotice = false;
+            ended = true;
+        }
+    }
+    if (!response && !ended)
+        return;
+    const int handler = response ? s_dispatchHandler : s_statusHandler;
+    if (handler != 0) {
+        // The handler may destroy the client; it stays until this call ends.
+        retain();
+        LKLuaStack* stack = LKLuaEngine::defaultEngine()->getLuaStack();
+        lua_State* L = stack->getLuaState();
+        const int top = lua_gettop(L);
+        if (response)
+            stack->pushLKObject(response->getResponseData(), "SerBuffer");
+        else
+            stack->pushBoolean(false);
+        stack->executeFunctionByHandler(handler, 1);
+        lua_settop(L, top);
+        release();
+    }
+    if (response)
+        response->release();
+}
+
+bool SocketClient::waitForDelivery(int timeoutMilliseconds, size_t count)
+{
+    SocketShared& shared = *m_shared;
+    std::unique_lock<std::mutex> hold(shared.responseLock);
+    return shared.responseReady.wait_for(hold, std::chrono::milliseconds(timeoutMilliseconds),
+        [&shared, count] { return shared.responses.size() >= count || shared.endNotice; });
+}
+
+void SocketClient::setAddressWait(float seconds)
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    process.addressWait = seconds;
+}
+
+void SocketClient::setConnectPause(float seconds)
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    process.connectPause = seconds;
+}
+
+void SocketClient::setMacInterface(const std::string& name)
+{
+    ProcessState& process = processState();
+    std::lock_guard<std::mutex> hold(process.lock);
+    process.macInterface = name;
+}
+
+char* SocketClient::getMacAddress()
+{
+    std::string wanted;
+    {
+        ProcessState& process = processState();
+        std::lock_guard<std::mutex> hold(process.lock);
+        wanted = process.macInterface;
+    }
+    // The texts are the device's own; "/n" is two characters, not a line break.
+    if (!wanted.empty() && if_nametoindex(wanted.c_str()) == 0) {
+        std::fputs("Error: if_nametoindex error/n", stdout);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        std::fputs("Error: sysctl, take 1/n", stdout);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    unsigned char mac[6];
+    bool found = false;
+    for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || !entry->ifa_name)
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_halen != sizeof(mac))
+            continue;
+        if (wanted.empty() ? (entry->ifa_flags & IFF_LOOPBACK) != 0 : wanted != entry->ifa_name)
+            continue;
+        std::memcpy(mac, link->sll_addr, sizeof(mac));
+        found = true;
+    }
+    freeifaddrs(list);
+    if (!found) {
+        std::fputs("Error: if_nametoindex error/n", stdout);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    char* text = new (std::nothrow) char[32];
+    if (!text) {
+        std::fputs("Could not allocate memory. error!/n", stdout);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    std::snprintf(text, 32, "%02x%02x%02x%02x%02x%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+} // namespace lark

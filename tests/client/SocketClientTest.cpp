@@ -1,0 +1,351 @@
+// The game-server client against a peer on 127.0.0.1: bytes on the wire, frames handed to the Lua
+// handlers one per frame, connection ends, and the client going while its threads are busy.
+
+#include "../bindings/LuaBindingFixture.h"
+#include "LoopbackPeer.h"
+
+#include "client/ClientLuaModules.h"
+#include "client/SerBuffer.h"
+#include "client/SocketClient.h"
+#include "client/SocketRequest.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lark;
+using lark::testing::LoopbackPeer;
+
+namespace {
+
+const int kWait = 10000; // milliseconds; only a broken client waits this long
+
+std::string frame(const std::string& payload)
+{
+    const size_t total = payload.size() + 2;
+    return std::string { static_cast<char>(total >> 8), static_cast<char>(total & 0xFF) } + payload;
+}
+
+class SocketClientTest : public lark::testing::LuaBindingTest {
+protected:
+    void SetUp() override
+    {
+        lark::testing::LuaBindingTest::SetUp();
+        luaopen_velatro_lib(L);
+        lua_settop(L, 0);
+        SocketClient::setAddressWait(0.001f);
+        SocketClient::setConnectPause(0);
+        // Every frame and status report lands in the Lua table seen, a frame as its bytes in hex.
+        ASSERT_EQ(run("seen = {}\n"
+                      "local client = SocketClient:getInstance()\n"
+                      "client:registerMessageDispatch(function(buffer)\n"
+                      "  local hex = ''\n"
+                      "  while true do\n"
+                      "    local value, ok = buffer:ReadUINT8()\n"
+                      "    if not ok then break end\n"
+                      "    hex = hex .. string.format('%02X', value)\n"
+                      "  end\n"
+                      "  seen[#seen + 1] = hex\n"
+                      "end)\n"
+                      "client:registerHeartBitConnect(function(ok) seen[#seen + 1] = 'status ' .. tostring(ok) end)"),
+            "");
+        client = SocketClient::getInstance();
+    }
+
+    void TearDown() override
+    {
+        // The address, the port and the handler ids outlive a client: none of them leaks into the next test.
+        client = SocketClient::getInstance();
+        client->setServerIP("");
+        client->setServerPort(0);
+        client->registerMessageDispatch(0);
+        client->registerHeartBitConnect(0);
+        SocketClient::destroyInstance();
+        SocketClient::setAddressWait(1);
+        SocketClient::setConnectPause(1);
+        lark::testing::LuaBindingTest::TearDown();
+    }
+
+    void connectTo(const LoopbackPeer& peer)
+    {
+        client->setServerIP("127.0.0.1");
+        client->setServerPort(peer.port());
+    }
+
+    void send(const std::vector<unsigned char>& bytes)
+    {
+        SocketRequest* request = SocketRequest::create();
+        for (unsigned char b : bytes)
+            request->getRequestData()->WriteUINT8(b);
+        client->Send(request);
+        request->release();
+    }
+
+    // One frame of the main thread, once count deliveries wait.
+    void frameAfter(size_t count = 1)
+    {
+        EXPECT_TRUE(client->waitForDelivery(kWait, count));
+        client->dispatchResponseCallbacks(0);
+    }
+
+    std::string seen() { return eval("return table.concat(seen, ',')"); }
+
+    SocketClient* client = nullptr;
+};
+
+TEST_F(SocketClientTest, RequestsGoOutAsTheyStandAndFramesComeBackOnePerFrame)
+{
+    LoopbackPeer peer;
+    connectTo(peer);
+    SocketRequest* request = SocketRequest::create();
+    request->setTag(77);
+    for (unsigned char b : { 0x00, 0x05, 0x01, 0x02, 0x03 })
+        request->getRequestData()->WriteUINT8(b);
+    client->Send(request);
+    // The queue holds its own copy: what the script writes afterwards is not sent.
+    request->getRequestData()->WriteUINT8(0xEE);
+    request->release();
+    ASSERT_TRUE(peer.waitForBytes(5));
+    EXPECT_EQ(peer.received(), std::vector<unsigned char>({ 0x00, 0x05, 0x01, 0x02, 0x03 }));
+    EXPECT_TRUE(client->getConnect());
+
+    ::testing::internal::CaptureStdout();
+    peer.send(frame("\x01\x03\xE9\xAA\xBB"));
+    frameAfter();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("proto 1001"), std::string::npos) << log;
+    EXPECT_EQ(seen(), "00050103E9AABB");
+
+    // Three frames together reach the handler in three frames, in order; an empty payload too.
+    peer.send(frame("\x0A") + frame("") + frame("\x0B\x0C"));
+    frameAfter(3);
+    EXPECT_EQ(seen(), "00050103E9AABB,00010A");
+    client->dispatchResponseCallbacks(0);
+    client->dispatchResponseCallbacks(0);
+    client->dispatchResponseCallbacks(0);
+    EXPECT_EQ(seen(), "00050103E9AABB,00010A,0000,00020B0C");
+
+    // A frame longer than a read piece arrives whole, once.
+    std::string payload(3000, '\x5A');
+    peer.send(frame(payload));
+    frameAfter();
+    EXPECT_EQ(eval("return #seen[5]"), std::to_string((2 + 3000) * 2));
+    client->dispatchResponseCallbacks(0);
+    EXPECT_EQ(eval("return #seen"), "5");
+}
+
+TEST_F(SocketClientTest, TheSchedulerDeliversWhileTheClientIsScheduled)
+{
+    LoopbackPeer peer;
+    connectTo(peer);
+    client->Send(nullptr);
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(frame("\x07"));
+    ASSERT_TRUE(client->waitForDelivery(kWait));
+    LKScheduler* scheduler = LKDirector::sharedDirector()->getScheduler();
+    EXPECT_GT(client->retainCount(), 1u) << "the scheduler holds the client";
+    scheduler->update(1.0f / 60); // a new timer starts counting
+    scheduler->update(1.0f / 60);
+    EXPECT_EQ(seen(), "000107");
+
+    // A handler may destroy the client while the scheduler runs its delivery.
+    ASSERT_EQ(run("SocketClient:getInstance():registerMessageDispatch(function() SocketClient:destroyInstance() "
+                  "seen[#seen + 1] = 'gone' end)"),
+        "");
+    peer.send(frame("\x08"));
+    ASSERT_TRUE(client->waitForDelivery(kWait));
+    scheduler->update(1.0f / 60);
+    EXPECT_FALSE(SocketClient::isAlive());
+    EXPECT_EQ(seen(), "000107,gone");
+    scheduler->update(1.0f / 60);
+}
+
+TEST_F(SocketClientTest, SendBeforeAnAddressWaitsForIt)
+{
+    LoopbackPeer peer;
+    send({ 0x00, 0x03, 0x01 });
+    send({ 0x00, 0x03, 0x02 });
+    EXPECT_FALSE(client->getConnect());
+    connectTo(peer);
+    ASSERT_TRUE(peer.waitForBytes(6));
+    EXPECT_EQ(peer.received(), std::vector<unsigned char>({ 0x00, 0x03, 0x01, 0x00, 0x03, 0x02 }));
+}
+
+TEST_F(SocketClientTest, ConnectionEndsReachTheStatusHandlerOnce)
+{
+    // Refused: reported once, in a later frame; the next Send tries again.
+    int closedPort;
+    {
+        LoopbackPeer gone;
+        closedPort = gone.port();
+    }
+    client->setServerIP("127.0.0.1");
+    client->setServerPort(closedPort);
+    send({ 0x00, 0x02 });
+    frameAfter();
+    EXPECT_EQ(seen(), "status false");
+    client->dispatchResponseCallbacks(0);
+    EXPECT_EQ(seen(), "status false");
+    send({ 0x00, 0x02 });
+    frameAfter();
+    EXPECT_EQ(seen(), "status false,status false");
+
+    const struct {
+        const char* name;
+        std::string serverBytes; // sent before the end
+        bool serverCloses;
+    } cases[] = {
+        { "the server closes", "", true },
+        { "the server closes within a payload", std::string("\x00\x09\x01\x02", 4), true },
+        { "a length field below 2", std::string("\x00\x01", 2), false },
+    };
+    for (const auto& c : cases) {
+        run("seen = {}");
+        LoopbackPeer peer;
+        connectTo(peer);
+        client->Send(nullptr);
+        ASSERT_TRUE(peer.waitForConnections(1)) << c.name;
+        peer.send(c.serverBytes);
+        if (c.serverCloses)
+            peer.closeConnection();
+        frameAfter();
+        EXPECT_EQ(seen(), "status false") << c.name;
+        EXPECT_FALSE(client->getConnect()) << c.name;
+        EXPECT_TRUE(peer.waitForClientClose()) << c.name;
+        client->dispatchResponseCallbacks(0);
+        EXPECT_EQ(seen(), "status false") << c.name;
+    }
+}
+
+TEST_F(SocketClientTest, SetConnectFalseEndsTheConnectionAndTheNextSendReconnects)
+{
+    LoopbackPeer peer;
+    connectTo(peer);
+    send({ 0x00, 0x03, 0x01 });
+    ASSERT_TRUE(peer.waitForBytes(3));
+    client->setConnect(false);
+    EXPECT_TRUE(peer.waitForClientClose());
+    frameAfter();
+    EXPECT_EQ(seen(), "status false");
+
+    send({ 0x00, 0x03, 0x02 });
+    ASSERT_TRUE(peer.waitForConnections(2));
+    ASSERT_TRUE(peer.waitForBytes(3));
+    EXPECT_EQ(peer.received(), std::vector<unsigned char>({ 0x00, 0x03, 0x02 }));
+}
+
+TEST_F(SocketClientTest, DestroyInstanceStopsEverythingAndKeepsTheSettings)
+{
+    LoopbackPeer peer;
+    connectTo(peer);
+    send({ 0x00, 0x02 });
+    ASSERT_TRUE(peer.waitForBytes(2));
+    peer.send(frame("\x01"));
+    ASSERT_TRUE(client->waitForDelivery(kWait));
+    SocketClient::destroyInstance();
+    EXPECT_FALSE(SocketClient::isAlive());
+    EXPECT_TRUE(peer.waitForClientClose());
+
+    // A fresh client keeps the handlers, the address and the port, and reports nothing of the old one.
+    client = SocketClient::getInstance();
+    EXPECT_EQ(client->getServerIP(), "127.0.0.1");
+    EXPECT_EQ(client->getServerPort(), peer.port());
+    client->dispatchResponseCallbacks(0);
+    EXPECT_EQ(seen(), "");
+    send({ 0x00, 0x03, 0x09 });
+    ASSERT_TRUE(peer.waitForConnections(2));
+    ASSERT_TRUE(peer.waitForBytes(3));
+    peer.send(frame("\x02"));
+    frameAfter();
+    EXPECT_EQ(seen(), "000102");
+}
+
+TEST_F(SocketClientTest, DestroyInstanceWhileThreadsWait)
+{
+    // A send thread waiting for an address.
+    send({ 0x00, 0x02 });
+    SocketClient::destroyInstance();
+    EXPECT_FALSE(SocketClient::isAlive());
+
+    // A receive thread blocked on a silent server, and a handler that destroys the client itself.
+    LoopbackPeer peer;
+    client = SocketClient::getInstance();
+    connectTo(peer);
+    ASSERT_EQ(run("SocketClient:getInstance():registerMessageDispatch(function() SocketClient:destroyInstance() "
+                  "seen[#seen + 1] = 'gone' end)"),
+        "");
+    client->Send(nullptr);
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(frame("\x01") + frame("\x02"));
+    ASSERT_TRUE(client->waitForDelivery(kWait, 2));
+    client->dispatchResponseCallbacks(0);
+    EXPECT_FALSE(SocketClient::isAlive());
+    EXPECT_EQ(seen(), "gone");
+    EXPECT_TRUE(peer.waitForClientClose());
+}
+
+TEST_F(SocketClientTest, OversizedRequestsAreRefused)
+{
+    LoopbackPeer peer;
+    connectTo(peer);
+    SocketRequest* request = SocketRequest::create();
+    std::string big(70000, 'x');
+    for (int i = 0; i < 2; ++i)
+        request->getRequestData()->Write(big.data(), 35000);
+    ::testing::internal::CaptureStdout();
+    client->Send(request);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    request->release();
+    EXPECT_NE(log.find("70004 bytes is not sent"), std::string::npos) << log;
+    send({ 0x00, 0x03, 0x05 });
+    ASSERT_TRUE(peer.waitForBytes(3));
+    EXPECT_EQ(peer.received(), std::vector<unsigned char>({ 0x00, 0x03, 0x05 }));
+}
+
+TEST_F(SocketClientTest, HandlersAndPlainSettings)
+{
+    // A replaced handler id is released.
+    ASSERT_EQ(run("first = function() end\n"
+                  "SocketClient:getInstance():registerHeartBitConnect(first)\n"
+                  "SocketClient:getInstance():registerHeartBitConnect(function() end)"),
+        "");
+    EXPECT_EQ(eval("local n = 0 for _, f in pairs(debug.getregistry().lbindfix_refid_function_mapping) do "
+                   "if f == first then n = n + 1 end end return n"),
+        "0");
+
+    client->canAutoConnect(5);
+    EXPECT_EQ(client->getCanAutoConnect(), 5);
+    client->setAutoConnection(true);
+    EXPECT_FALSE(client->getAutoConnection());
+    client->setServerIP(nullptr);
+    EXPECT_EQ(client->getServerIP(), "");
+    client->clearResponseObjects();
+    EXPECT_EQ(client->lazyInitThreadSemphore(), 1);
+}
+
+TEST(SocketClientMacTest, LinkLevelAddressOfANamedInterface)
+{
+    SocketClient::setMacInterface("nosuch0");
+    ::testing::internal::CaptureStdout();
+    char* missing = SocketClient::getMacAddress();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: if_nametoindex error/n");
+    EXPECT_EQ(missing, nullptr);
+
+    SocketClient::setMacInterface("lo");
+    std::unique_ptr<char[]> loopback(SocketClient::getMacAddress());
+    ASSERT_NE(loopback, nullptr);
+    EXPECT_STREQ(loopback.get(), "000000000000");
+    SocketClient::setMacInterface("");
+    std::unique_ptr<char[]> first(SocketClient::getMacAddress());
+    if (first) {
+        EXPECT_EQ(std::string(first.get()).find_first_not_of("0123456789abcdef"), std::string::npos);
+        EXPECT_EQ(std::strlen(first.get()), 12u);
+    }
+}
+
+} // namespace
