@@ -6,6 +6,15 @@ function(lark_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Compiles a target's sources in batches, each batch one translation unit, when LARK_UNITY_BUILD is on.
+# A source that cannot share a unit (it defines what another's headers define otherwise) sets
+# SKIP_UNITY_BUILD_INCLUSION.
+function(lark_batch_sources target)
+  if(LARK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LARK_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # Adds a GoogleTest program made of every .cpp in a folder of tests/.
 function(lark_add_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -16,6 +25,10 @@ function(lark_add_test_folder folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE lark lark_testsupport GTest::gtest_main GTest::gmock)
   lark_set_warnings(${target})
+  lark_batch_sources(${target})
+  if(LARK_TEST_PCH)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
 endfunction()
