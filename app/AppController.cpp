@@ -13,6 +13,7 @@
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
+#include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKPNGWriter.h"
 #include "platform/LKRunLoop.h"
 #include "render/lkGLExtensions.h"
@@ -148,6 +149,8 @@ int AppController::run()
     m_activationReport->sendOnce(m_options.activationHost, m_options.advertisingId);
 
     LKRunLoop::mainRunLoop()->run();
+    // The window closed or the run was ended: the application is about to terminate.
+    LKNativeNotificationCenter::defaultCenter()->postNotification(kLKApplicationWillTerminateNotification);
 
     bool saved = m_options.screenshot.empty() || saveScreenshot();
     if (application)

@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "audio/LSAudioSession.h"
+#include "audio/SimpleAudioEngine.h"
 #include "base/LKFileUtils.h"
 #include "base/LKNotificationCenter.h"
 #include "base/LKXXTEAState.h"
@@ -51,7 +53,11 @@ int recordStartError(lua_State* L)
 
 } // namespace
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    LarkSound::SimpleAudioEngine::sharedEngine();
+    LarkSound::SimpleAudioEngine::end();
+}
 
 void AppDelegate::setScriptKeyAndSign(const std::string& key, const std::string& sign)
 {
@@ -181,14 +187,22 @@ void AppDelegate::applicationDidEnterBackground()
     LKDirector* director = LKDirector::sharedDirector();
     director->stopAnimation();
     director->pause();
+    LarkSound::SimpleAudioEngine* sound = LarkSound::SimpleAudioEngine::sharedEngine();
+    sound->pauseBackgroundMusic();
+    sound->pauseAllEffects();
     LKNotificationCenter::sharedNotificationCenter()->postNotification("APP_ENTER_BACKGROUND_EVENT");
 }
 
 void AppDelegate::applicationWillEnterForeground()
 {
+    // Whether the session comes back or not, the game goes on.
+    LSAudioSession::sharedInstance()->setActive(true);
     LKDirector* director = LKDirector::sharedDirector();
     director->startAnimation();
     director->resume();
+    LarkSound::SimpleAudioEngine* sound = LarkSound::SimpleAudioEngine::sharedEngine();
+    sound->resumeBackgroundMusic();
+    sound->resumeAllEffects();
     LKNotificationCenter::sharedNotificationCenter()->postNotification("APP_ENTER_FOREGROUND_EVENT");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's engine application: it brings the game up once the surface view exists and turns
-// the trips to the background and back into director and notification-centre events.
+// the trips to the background and back into director, sound and notification-centre events.
 
 #include "platform/LKApplication.h"
 
@@ -9,6 +9,7 @@
 class AppDelegate : public lark::LKApplication {
 public:
     AppDelegate() = default;
+    // Shuts the sound down.
     ~AppDelegate() override;
 
     // Gives the director the GL view, the 2D projection and a frame every 1/60 s, installs the
@@ -16,9 +17,11 @@ public:
     // runs the start chunk. No scene of the host's own runs: until the scripts start one, frames
     // are cleared and nothing more. Always true: a failed start is logged and kept in startFailure().
     bool applicationDidFinishLaunching() override;
-    // Stops drawing, pauses the director and posts "APP_ENTER_BACKGROUND_EVENT".
+    // Stops drawing, pauses the director, the music and the effects, and posts
+    // "APP_ENTER_BACKGROUND_EVENT".
     void applicationDidEnterBackground() override;
-    // Draws again, resumes the director and posts "APP_ENTER_FOREGROUND_EVENT".
+    // Activates the audio session, draws again, resumes the director, the music and the effects, and
+    // posts "APP_ENTER_FOREGROUND_EVENT".
     void applicationWillEnterForeground() override;
 
     // Downloaded updates first, then the bundle's folders, then the search paths there were: each

@@ -23,6 +23,23 @@ template <typename F> double measure(F&& body)
     return secondsSince(start);
 }
 
+// Seconds of CPU that this thread has used: on a busy machine, steadier than the wall clock.
+inline double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Seconds of the calling thread's CPU time one run of the body takes: unlike the wall clock, not
+// lengthened by other processes on a busy machine.
+template <typename F> double measureThreadCpu(F&& body)
+{
+    const double start = threadSeconds();
+    body();
+    return threadSeconds() - start;
+}
+
 // The fastest of a few runs, in seconds.
 template <typename F> double best(int runs, F&& body)
 {
@@ -33,14 +50,6 @@ template <typename F> double best(int runs, F&& body)
             fastest = elapsed;
     }
     return fastest;
-}
-
-// Seconds of CPU that this thread has used: on a busy machine, steadier than the wall clock.
-inline double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The median of a few runs, in seconds of this thread's CPU: steadier than the fastest when

@@ -1,8 +1,11 @@
 // Prints, for N moving, rotating 64 x 64 sprites of one texture drawn headless at 960 x 640 with a
-// fixed frame time, the mean frame time, and the CPU time per sprite per frame spent in update,
-// transform and building the vertex data, with the GPU work kept out (a 1 x 1 viewport and
-// glFinish before and after). Sprites go under batch nodes of at most 10,000 sprites each, or
-// straight into the scene.
+// fixed frame time, the mean frame time, and the main thread's CPU time per sprite per frame spent
+// in update, transform and building the vertex data ("cpu"), then in sending what was built
+// ("send": the batch nodes' atlas draws, or the gathered quads' draw calls), with the fill kept out
+// (a 1 x 1 viewport and glFinish before and after). Mesa's llvmpipe runs the vertex stage on the
+// CPU inside those draw calls, so "send" holds work that a GPU does. Sprites go under batch nodes of
+// at most 10,000 sprites each, or straight into the scene, with the renderer gathering their quads
+// into shared draw calls or drawing each on its own (its draw calls then count under "cpu").
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
@@ -10,6 +13,7 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -22,7 +26,8 @@ using namespace bench;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-constexpr int kFrames = 300;
+// Frames per measurement; the first argument may give another count.
+int s_frames = 300;
 constexpr unsigned int kPerBatch = 10000;
 
 struct Moving {
@@ -45,8 +50,25 @@ void step(std::vector<Moving>& sprites)
     }
 }
 
-void run(LKDirector* director, LKTexture2D* texture, unsigned int count, bool batched)
+enum class Mode { BatchNode, Gathered, OneByOne };
+
+const char* name(Mode mode)
 {
+    switch (mode) {
+    case Mode::BatchNode:
+        return "batch node";
+    case Mode::Gathered:
+        return "scene, gathered";
+    case Mode::OneByOne:
+        return "scene, one by one";
+    }
+    return "";
+}
+
+void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mode)
+{
+    const bool batched = mode == Mode::BatchNode;
+    lkGLSetQuadGathering(mode != Mode::OneByOne);
     LKPoolManager::sharedPoolManager()->push();
     LKScene* scene = LKScene::create();
     std::vector<LKSpriteBatchNode*> batches;
@@ -78,20 +100,22 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, bool ba
     // Whole frames, GPU included.
     glFinish();
     double frameSeconds = measure([&] {
-        for (int f = 0; f < kFrames; ++f) {
+        for (int f = 0; f < s_frames; ++f) {
             step(sprites);
             director->drawScene();
         }
         glFinish();
     });
 
-    // CPU work only: update plus what the frame does for each sprite before the GPU draws.
+    // CPU work only: update plus what the frame does for each sprite before the GPU draws. Thread
+    // time, so that other processes on the machine do not count.
     glViewport(0, 0, 1, 1);
     glFinish();
     double cpuSeconds = 0;
-    for (int f = 0; f < kFrames; ++f) {
+    double sendSeconds = 0;
+    for (int f = 0; f < s_frames; ++f) {
         glFinish();
-        cpuSeconds += measure([&] {
+        cpuSeconds += measureThreadCpu([&] {
             step(sprites);
             if (batched) {
                 for (LKSpriteBatchNode* batch : batches) {
@@ -104,20 +128,29 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, bool ba
                 scene->visit();
             }
         });
+        sendSeconds += measureThreadCpu([&] {
+            if (batched) {
+                // The quads are up to date: each child's transform finds nothing dirty.
+                for (LKSpriteBatchNode* batch : batches)
+                    batch->draw();
+            }
+            lkGLFlushQuads();
+        });
     }
     glFinish();
     glViewport(0, 0, kWidth, kHeight);
 
-    printf("%-11s %6u sprites   frame %8.2f ms   cpu %7.1f ns/sprite/frame\n",
-        batched ? "batched" : "individual", count, frameSeconds * 1e3 / kFrames,
-        cpuSeconds * 1e9 / kFrames / count);
+    printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f   send %7.1f ns/sprite/frame\n", name(mode), count,
+        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count, sendSeconds * 1e9 / s_frames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        s_frames = std::atoi(argv[1]);
     // Each line as soon as it is measured: the large runs take a while.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     HeadlessDirector headless(kWidth, kHeight);
@@ -130,10 +163,11 @@ int main()
     texture->initWithData(
         pixels.data(), pixels.size(), kLKTexture2DPixelFormat_RGBA8888, 64, 64, LKSize(64, 64));
 
-    for (bool batched : { true, false }) {
+    for (Mode mode : { Mode::BatchNode, Mode::Gathered, Mode::OneByOne }) {
         for (unsigned int count : { 1000u, 5000u, 20000u })
-            run(director, texture, count, batched);
+            run(director, texture, count, mode);
     }
+    lkGLSetQuadGathering(true);
     texture->release();
     return 0;
 }

@@ -15,6 +15,7 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/layer.lbind
     ${lark_bind_dir}/core/transitions.lbind
     ${lark_bind_dir}/core/director.lbind
+    ${lark_bind_dir}/core/audio.lbind
     ${lark_bind_dir}/core/actions.lbind
     ${lark_bind_dir}/core/grid_actions.lbind
     ${lark_bind_dir}/core/labels.lbind

@@ -26,9 +26,9 @@ function(lark_add_test_folder folder)
   target_link_libraries(${target} PRIVATE lark lark_testsupport GTest::gtest_main GTest::gmock)
   lark_set_warnings(${target})
   lark_batch_sources(${target})
-  if(LARK_TEST_PCH)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
+  # GoogleTest's headers come first in a batch, before any test's `using namespace lark` makes its
+  # `testing` ambiguous there.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <gmock/gmock.h>")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
 endfunction()

@@ -4,6 +4,7 @@
 #include "platform/LKGLError.h"
 #include "platform/LKSystemLog.h"
 #include "platform/LKTouchSink.h"
+#include "render/lkGLStateCache.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -196,6 +197,8 @@ bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& hei
         width = height = 0;
         return false;
     }
+    // Quads still gathered belong in the picture.
+    lkGLFlushQuads();
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_renderer->defaultFrameBuffer());

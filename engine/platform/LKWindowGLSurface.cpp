@@ -1,6 +1,7 @@
 #include "platform/LKWindowGLSurface.h"
 
 #include "platform/LKApplication.h"
+#include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKSystemLog.h"
 
 #include <GLFW/glfw3.h>
@@ -258,10 +259,15 @@ void LKWindowGLSurface::setIconified(bool iconified)
     LKApplication* application = LKApplication::sharedApplication();
     if (!application)
         return;
-    if (iconified)
+    // As the system tells the rest of the application around the delegate's calls.
+    LKNativeNotificationCenter* center = LKNativeNotificationCenter::defaultCenter();
+    if (iconified) {
+        center->postNotification(kLKApplicationWillResignActiveNotification);
         application->applicationDidEnterBackground();
-    else
+    } else {
         application->applicationWillEnterForeground();
+        center->postNotification(kLKApplicationDidBecomeActiveNotification);
+    }
 }
 
 void LKWindowGLSurface::windowIconified(GLFWwindow* window, int iconified)

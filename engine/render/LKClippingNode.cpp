@@ -5,6 +5,7 @@
 #include "render/LKDrawingPrimitives.h"
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
@@ -175,6 +176,8 @@ void LKClippingNode::visit()
     const GLuint layerMask = 1u << s_currentLayer;
     const GLuint maskUpToHere = layerMask | (layerMask - 1);
 
+    // What was drawn before is drawn without this node's stencil steps.
+    lkGLFlushQuads();
     StencilState saved;
     saved.save();
 
@@ -210,6 +213,7 @@ void LKClippingNode::visit()
     m_pStencil->visit();
     mxGLPopMatrix();
 
+    lkGLFlushQuads();
     glDepthMask(depthWriteMask);
 
     // The content shows where this layer's bit and every outer layer's bit are set.
@@ -217,6 +221,7 @@ void LKClippingNode::visit()
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     LKNode::visit();
 
+    lkGLFlushQuads();
     saved.restore();
     --s_currentLayer;
 }

@@ -1,6 +1,7 @@
 #include "render/LKClippingRegionNode.h"
 
 #include "platform/LKEGLView.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
@@ -36,6 +37,7 @@ void LKClippingRegionNode::setClippingRegion(const LKRect& clippingRegion)
 void LKClippingRegionNode::visit()
 {
     if (m_clippingEnabled) {
+        lkGLFlushQuads();
         glEnable(GL_SCISSOR_TEST);
 
         float scaleX = getScaleX();
@@ -53,8 +55,10 @@ void LKClippingRegionNode::visit()
 
     LKNode::visit();
 
-    if (m_clippingEnabled)
+    if (m_clippingEnabled) {
+        lkGLFlushQuads();
         glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 } // namespace lark

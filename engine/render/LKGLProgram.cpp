@@ -87,6 +87,7 @@ LKGLProgram::LKGLProgram()
     , m_uFragShader(0)
     , m_pHashForUniforms(nullptr)
     , m_bUsesTime(false)
+    , m_bGathersQuads(false)
 {
     for (GLint& location : m_uUniforms)
         location = -1;
@@ -94,6 +95,8 @@ LKGLProgram::LKGLProgram()
 
 LKGLProgram::~LKGLProgram()
 {
+    // Quads gathered with this program go before it does.
+    lkGLFlushQuads();
     // Shaders are still held only when init or link did not finish.
     if (m_uVertShader)
         glDeleteShader(m_uVertShader);
@@ -260,6 +263,8 @@ bool LKGLProgram::updateUniformLocation(GLint location, const void* data, size_t
             entry->bytes = bytes;
         }
         std::memcpy(entry->value, data, bytes);
+        // Quads gathered so far are drawn with the values sent before this one.
+        lkGLFlushQuads();
         return true;
     }
 
@@ -273,6 +278,7 @@ bool LKGLProgram::updateUniformLocation(GLint location, const void* data, size_t
     entry->value = value;
     std::memcpy(value, data, bytes);
     HASH_ADD_INT(m_pHashForUniforms, location, entry);
+    lkGLFlushQuads();
     return true;
 }
 
@@ -324,9 +330,14 @@ void LKGLProgram::setUniformsForBuiltins()
 {
     mxMat4 projection;
     mxMat4 modelView;
-    mxMat4 modelViewProjection;
     mxGLGetMatrix(GL_PROJECTION, &projection);
     mxGLGetMatrix(GL_MODELVIEW, &modelView);
+    setUniformsForBuiltins(projection, modelView);
+}
+
+void LKGLProgram::setUniformsForBuiltins(const mxMat4& projection, const mxMat4& modelView)
+{
+    mxMat4 modelViewProjection;
     mxMat4Multiply(&modelViewProjection, &projection, &modelView);
 
     setUniformLocationWithMatrix4fv(m_uUniforms[kLKUniformPMatrix], projection.mat, 1);

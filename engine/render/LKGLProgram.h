@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+struct mxMat4;
+
 namespace lark {
 
 // Keys of the built-in programs in the shader cache.
@@ -89,6 +91,14 @@ public:
     // Sends the projection, model-view and their product from the matrix stacks, then the time and
     // random uniforms the program uses.
     void setUniformsForBuiltins();
+    // The same with the given matrices.
+    void setUniformsForBuiltins(const mxMat4& projection, const mxMat4& modelView);
+
+    // Whether the state cache may gather this program's quads: true only for a program whose vertices
+    // depend on the model-view through "LK_MVPMatrix" x position alone (set by the shader cache for
+    // the built-in programs of that kind).
+    bool gathersQuads() const { return m_bGathersQuads; }
+    void setGathersQuads(bool gathers) { m_bGathersQuads = gathers; }
 
     GLuint getProgram() const { return m_uProgram; }
     // -1 where the program lacks the uniform.
@@ -106,6 +116,7 @@ protected:
     GLint m_uUniforms[kLKUniform_MAX];
     lkUniformValueEntry* m_pHashForUniforms;
     bool m_bUsesTime;
+    bool m_bGathersQuads;
 };
 
 } // namespace lark

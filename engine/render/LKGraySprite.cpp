@@ -4,10 +4,6 @@
 #include "render/LKShaderCache.h"
 #include "render/LKSpriteFrameCache.h"
 #include "render/LKTexture2D.h"
-#include "render/lkGLStateCache.h"
-#include "scene/LKDirector.h"
-
-#include <cstddef>
 
 namespace lark {
 
@@ -69,26 +65,8 @@ bool LKGraySprite::initWithTexture(LKTexture2D* texture, const LKRect& rect, boo
 
 void LKGraySprite::draw()
 {
-    if (!m_pShaderProgram || !m_pobTexture)
-        return;
-    lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);
-    lkGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
-    lkGLBindTexture2D(m_pobTexture->getName());
-
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
-    lkGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(
-        kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(
-        kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(lkV3F_C4B_T2F, colors));
-    glVertexAttribPointer(
-        kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, texCoords));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    ++g_uNumberOfDraws;
+    // The grey program takes the sprite's quad as it is.
+    LKSprite::draw();
 }
 
 } // namespace lark

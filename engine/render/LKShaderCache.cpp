@@ -98,6 +98,9 @@ void LKShaderCache::loadDefaultShaders()
             program->addAttribute(builtin.texCoordName, kLKVertexAttrib_TexCoords);
         built = program->link() && built;
         program->updateUniforms();
+        // This vertex source moves positions by "LK_MVPMatrix" alone, so quads drawn with it may be
+        // moved into eye space beforehand and drawn together.
+        program->setGathersQuads(builtin.vertex == lkPositionTextureColor_vert);
         // Kept even when broken, so that drawing with it does nothing rather than finding no program.
         if (!built)
             LKLog("LKShaderCache: the program \"%s\" cannot be built", builtin.key);

@@ -15,7 +15,6 @@
 #include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 
-#include <cstddef>
 #include <cstring>
 
 namespace lark {
@@ -668,25 +667,7 @@ void LKSprite::draw()
 {
     if (!m_pShaderProgram || !m_pobTexture)
         return;
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
-
-    lkGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
-    lkGLBindTexture2D(m_pobTexture->getName());
-    lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);
-
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
-    lkGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(
-        kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(
-        kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, texCoords));
-    glVertexAttribPointer(
-        kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(lkV3F_C4B_T2F, colors));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    ++g_uNumberOfDraws;
+    lkGLDrawQuad(m_pShaderProgram, m_sBlendFunc.src, m_sBlendFunc.dst, m_pobTexture->getName(), m_sQuad);
 }
 
 // Colour

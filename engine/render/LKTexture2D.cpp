@@ -292,6 +292,7 @@ void LKTexture2D::drawQuad(const float* vertices)
 {
     const float coordinates[] = { 0.0f, m_fMaxT, m_fMaxS, m_fMaxT, 0.0f, 0.0f, m_fMaxS, 0.0f };
 
+    lkGLFlushQuads();
     lkGLEnableVertexAttribs(kLKVertexAttribFlag_Position | kLKVertexAttribFlag_TexCoords);
     if (m_pShaderProgram) {
         m_pShaderProgram->use();
@@ -301,12 +302,15 @@ void LKTexture2D::drawQuad(const float* vertices)
     glVertexAttribPointer(kLKVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++g_uNumberOfDraws;
 }
 
 void LKTexture2D::setTexParameters(lkTexParams* texParams)
 {
     if (!texParams)
         return;
+    // Gathered quads on this texture were drawn with the parameters it has now.
+    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams->minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams->magFilter));
@@ -316,6 +320,7 @@ void LKTexture2D::setTexParameters(lkTexParams* texParams)
 
 void LKTexture2D::setAliasTexParameters()
 {
+    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glTexParameteri(
         GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
@@ -324,6 +329,7 @@ void LKTexture2D::setAliasTexParameters()
 
 void LKTexture2D::setAntiAliasTexParameters()
 {
+    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glTexParameteri(
         GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
@@ -332,6 +338,7 @@ void LKTexture2D::setAntiAliasTexParameters()
 
 void LKTexture2D::generateMipmap()
 {
+    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glGenerateMipmap(GL_TEXTURE_2D);
     m_bHasMipmaps = true;

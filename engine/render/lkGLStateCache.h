@@ -2,12 +2,20 @@
 // The GL state cache: remembers the current program, blend factors, 2D texture per unit, vertex
 // array object and enabled vertex attribute arrays, and reaches GL only when a value changes. It is
 // valid only while every change of that state goes through these functions. Main thread only.
+//
+// It also gathers textured quads (lkGLDrawQuad): consecutive quads with the same program, texture
+// and blend function go to GL in one draw call. Every function here sends the gathered quads before
+// it changes anything; code that touches GL in any other way (a draw call, uniforms, framebuffers,
+// viewport, scissor, stencil, depth, clears, texture parameters, reading pixels) calls
+// lkGLFlushQuads first.
 
 #include "base/LKTypes.h"
 
 #include <GLES2/gl2.h>
 
 namespace lark {
+
+class LKGLProgram;
 
 // Fixed vertex attribute locations.
 enum {
@@ -56,6 +64,23 @@ void lkGLEnableVertexAttribs(unsigned int flags);
 // Kept for callers; neither has an effect.
 void lkGLEnable(lkGLServerState flags);
 void lkSetProjectionMatrixDirty();
+
+// Draws a quad (vertices top-left, bottom-left, top-right, bottom-right) in the current model-view
+// space. With gathering on, a program whose vertices depend on the model-view only through
+// "LK_MVPMatrix" (LKGLProgram::gathersQuads) and an affine model-view, the quad is moved into eye
+// space and kept until the next flush; otherwise it is drawn at once.
+void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
+    const lkV3F_C4B_T2F_Quad& quad);
+// Sends the gathered quads in one draw call (g_uNumberOfDraws counts it). Cheap when none wait.
+void lkGLFlushQuads();
+// On by default; turning it off sends what is gathered.
+void lkGLSetQuadGathering(bool enabled);
+bool lkGLIsQuadGathering();
+// Quads waiting for the next flush.
+unsigned int lkGLPendingQuads();
+// Tests only: a vertex buffer that would hold more quads fails to grow as GL out of memory does.
+// 0 lifts the limit.
+void lkGLSetQuadBufferLimitForTesting(unsigned int quads);
 
 // GL calls the cache has issued since start-up, by kind; tests read them.
 struct lkGLStateCacheCalls {

@@ -281,6 +281,8 @@ void LKDirector::setDefaultValues()
 
     LKTexture2D::PVRImagesHavePremultipliedAlpha(
         configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
+
+    lkGLSetQuadGathering(configuration->getBool("lark.gl.gather_quads", true));
 }
 
 void LKDirector::setOpenGLView(LKEGLView* openGLView)
@@ -447,6 +449,8 @@ void LKDirector::drawScene()
     if (!m_bPaused && m_pScheduler)
         m_pScheduler->update(m_fDeltaTime);
 
+    // Quads drawn since the last frame belong before the clear, not over the new frame.
+    lkGLFlushQuads();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (m_pNextScene)
@@ -458,12 +462,15 @@ void LKDirector::drawScene()
         m_pRunningScene->visit();
     if (m_pNotificationNode)
         m_pNotificationNode->visit();
+    // The statistics count the scene's draw calls, and the picture is whole before it is shown.
+    lkGLFlushQuads();
     if (m_bDisplayStats)
         showStats();
     mxGLPopMatrix();
 
     ++m_uTotalFrames;
 
+    lkGLFlushQuads();
     if (m_pobOpenGLView)
         m_pobOpenGLView->swapBuffers();
 
@@ -620,6 +627,8 @@ void LKDirector::setContentScaleFactor(float scaleFactor)
 
 void LKDirector::setProjection(lkDirectorProjection projection)
 {
+    // Gathered quads were moved for the projection they were drawn under.
+    lkGLFlushQuads();
     setViewport();
 
     const float width = m_obWinSizeInPoints.width;
@@ -690,6 +699,7 @@ void LKDirector::setAlphaBlending(bool on)
 
 void LKDirector::setDepthTest(bool on)
 {
+    lkGLFlushQuads();
     if (on) {
         glClearDepthf(1.0f);
         glEnable(GL_DEPTH_TEST);

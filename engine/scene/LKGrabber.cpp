@@ -1,6 +1,7 @@
 #include "scene/LKGrabber.h"
 
 #include "render/LKTexture2D.h"
+#include "render/lkGLStateCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -39,6 +40,7 @@ bool LKGrabber::grab(LKTexture2D* texture)
 
 void LKGrabber::beforeRender(LKTexture2D*)
 {
+    lkGLFlushQuads();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_oldClearColor);
@@ -48,6 +50,7 @@ void LKGrabber::beforeRender(LKTexture2D*)
 
 void LKGrabber::afterRender(LKTexture2D*)
 {
+    lkGLFlushQuads();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_oldFBO));
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

@@ -255,6 +255,7 @@ void LKLayerColor::draw()
     LKGLProgram* program = getShaderProgram();
     if (!program)
         return;
+    lkGLFlushQuads();
     lkGLEnable(getGLServerState());
     program->use();
     program->setUniformsForBuiltins();

@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "HostOptions.h"
 
+#include "AudioFixtures.h"
 #include "CappedLuaAllocator.h"
 #include "GLTestSetup.h"
 #include "RecordingScriptEngine.h"
@@ -345,6 +346,34 @@ TEST_F(AppLifecycleTest, ResignThenBackgroundPausesOnceAndStillNotifies)
     director->resume();
     EXPECT_FALSE(director->isPaused());
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+}
+
+TEST_F(AppLifecycleTest, TheTripsPauseAndResumeTheMusicAndTheEffects)
+{
+    lark::testing::LoopbackAudio audio;
+    TemporaryFolder folder;
+    const std::string music = folder / "music.wav";
+    const std::string effect = folder / "effect.wav";
+    ASSERT_TRUE(lark::testing::writeConstant(music, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 3000, 16384));
+    ASSERT_TRUE(lark::testing::writeConstant(effect, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 3000, 8192));
+    LarkSound::SimpleAudioEngine* sound = LarkSound::SimpleAudioEngine::sharedEngine();
+    sound->playBackgroundMusic(music.c_str(), true);
+    const unsigned int source = sound->playEffect(effect.c_str(), true);
+    ASSERT_EQ(AL_PLAYING, lark::testing::sourceState(source));
+
+    // A refused activation changes nothing on the way back.
+    for (int refusals : { 0, 1 }) {
+        LSAudioSession::sharedInstance()->setActive(false);
+        LSAudioSession::sharedInstance()->refuseActivations(refusals);
+        application.applicationDidEnterBackground();
+        EXPECT_FALSE(sound->isBackgroundMusicPlaying());
+        EXPECT_EQ(AL_PAUSED, lark::testing::sourceState(source));
+        application.applicationWillEnterForeground();
+        EXPECT_EQ(refusals == 0, LSAudioSession::sharedInstance()->isActive());
+        EXPECT_TRUE(sound->isBackgroundMusicPlaying());
+        EXPECT_EQ(AL_PLAYING, lark::testing::sourceState(source));
+    }
+    LarkSound::SimpleAudioEngine::end();
 }
 
 } // namespace

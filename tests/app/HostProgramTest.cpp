@@ -457,8 +457,8 @@ TEST_F(HostProgramTest, StartsWithoutTheLibrariesItOpensOnFirstUse)
         EXPECT_EQ(run.out.find(library), std::string::npos) << library << "\n" << run.out;
 }
 
-// The starter sample: its enciphered archive from the build starts the game: the logo scene, and
-// after a tap the second scene.
+// The starter sample: its enciphered archive from the build starts the game: the logo scene with its
+// music, and after a tap (with its sound) the second scene.
 TEST_F(HostProgramTest, StarterSampleRunsHeadless)
 {
     struct Probe {
@@ -472,12 +472,12 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         std::vector<const char*> logLines;
         std::vector<Probe> probes;
     } cases[] = {
-        { "logo", "", "12", { "starter: start-up", "starter: logo scene" },
+        { "logo", "", "12", { "starter: start-up", "starter: logo scene", "starter: music playing" },
             { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
         // The fade to the second scene lasts 0.2 s.
         { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
-            { "starter: logo scene", "starter: touch began at 100, 280", "starter: touch ended at 110, 269",
-                "starter: second scene" },
+            { "starter: logo scene", "starter: touch began at 100, 280", "starter: tap sound",
+                "starter: touch ended at 110, 269", "starter: second scene" },
             { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 } } },
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },

@@ -1,4 +1,5 @@
 #include "platform/LKApplication.h"
+#include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKWindowGLSurface.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,15 @@ public:
 };
 
 // The window is never opened: the minimise and restore events are fed in as GLFW would report them.
+// The application's notifications come around the delegate's calls, as the system posts them.
 TEST(WindowGLSurfaceTest, MinimisingSendsTheApplicationToTheBackgroundOncePerChange)
 {
     RecordingApplication application;
+    LKNativeNotificationCenter* center = LKNativeNotificationCenter::defaultCenter();
+    center->addObserver(kLKApplicationWillResignActiveNotification, &application,
+        [&](const LKNativeNotification&) { application.calls.push_back("resign"); });
+    center->addObserver(kLKApplicationDidBecomeActiveNotification, &application,
+        [&](const LKNativeNotification&) { application.calls.push_back("active"); });
     LKWindowGLSurface surface(8, 8, "test");
     EXPECT_FALSE(surface.isIconified());
 
@@ -30,17 +37,18 @@ TEST(WindowGLSurfaceTest, MinimisingSendsTheApplicationToTheBackgroundOncePerCha
         std::vector<std::string> calls;
     } steps[] = {
         { false, {} },
-        { true, { "background" } },
-        { true, { "background" } },
-        { false, { "background", "foreground" } },
-        { false, { "background", "foreground" } },
-        { true, { "background", "foreground", "background" } },
+        { true, { "resign", "background" } },
+        { true, { "resign", "background" } },
+        { false, { "resign", "background", "foreground", "active" } },
+        { false, { "resign", "background", "foreground", "active" } },
+        { true, { "resign", "background", "foreground", "active", "resign", "background" } },
     };
     for (const auto& step : steps) {
         surface.setIconified(step.iconified);
         EXPECT_EQ(surface.isIconified(), step.iconified);
         EXPECT_EQ(application.calls, step.calls);
     }
+    center->removeObservers(&application);
 }
 
 TEST(WindowGLSurfaceTest, MinimisingWithoutAnApplicationOnlyKeepsTheState)

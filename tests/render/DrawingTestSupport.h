@@ -4,10 +4,13 @@
 
 #include "SceneRenderer.h"
 
+#include "platform/LKES2Renderer.h"
 #include "render/LKDrawingPrimitives.h"
 #include "scene/LKNode.h"
 #include "scene/LKScene.h"
 
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <functional>
 #include <utility>
 
@@ -54,6 +57,27 @@ protected:
     Framebuffer renderDrawing(std::function<void()> onDraw)
     {
         return render(sceneWith(CallbackNode::create(std::move(onDraw))));
+    }
+
+    // The shared view is made without one; a packed depth and stencil buffer is added once, before
+    // the first clipping node reads the stencil bits.
+    static void giveTheViewAStencil()
+    {
+        static GLuint buffer = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, surfaceView()->renderer()->defaultFrameBuffer());
+        if (!buffer) {
+            glGenRenderbuffers(1, &buffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
+            ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+            glClearStencil(0);
+            glClear(GL_STENCIL_BUFFER_BIT);
+        }
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        ASSERT_EQ(bits, 8);
     }
 
     // Whether anything was drawn at the pixel: the director clears to opaque black.

@@ -433,7 +433,10 @@ TEST_F(Texture2DTest, DrawAtPointPlacesTheTopImageRowAtTheTop)
     texture->setAliasTexParameters();
     image->release();
 
+    const unsigned int draws = g_uNumberOfDraws;
     texture->drawAtPoint(LKPoint(4, 4));
+    // Counted as every draw call is, for the director's statistics.
+    EXPECT_EQ(g_uNumberOfDraws - draws, 1u);
 
     EXPECT_TRUE(pixelNear(pixelAt(4, 5), Pixel { { 255, 0, 0, 255 } }, 0));
     EXPECT_TRUE(pixelNear(pixelAt(5, 5), Pixel { { 0, 255, 0, 255 } }, 0));

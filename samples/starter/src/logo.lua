@@ -2,6 +2,7 @@
 -- bar and a menu; "Play" or a tap fades over to the second scene.
 
 local logo = {}
+local sound = require("logo_starter.sound")
 
 local function secondScene()
     local director = LKDirector:sharedDirector()
@@ -67,6 +68,7 @@ function logo.show()
     backdrop:setTouchEnabled(true)
     backdrop:addNodeEventListener(NODE_TOUCH_EVENT, function(event)
         print(string.format("starter: touch %s at %d, %d", event.name, event.x, event.y))
+        if event.name == "began" then sound.tap() end
         if event.name == "ended" then
             leave()
         end
@@ -75,6 +77,7 @@ function logo.show()
 
     director:runWithScene(scene)
     print("starter: logo scene")
+    sound.startMusic()
 end
 
 return logo
