@@ -5,9 +5,11 @@
 #include "DeviceToken.h"
 #include "TouchScript.h"
 
+#include "base/LKZipFile.h"
 #include "platform/EAGLView.h"
 #include "platform/LKApplication.h"
 #include "platform/LKClock.h"
+#include "platform/LKDevice.h"
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
@@ -88,6 +90,11 @@ int AppController::run()
     LKFileUtilsLinux::setBundlePath(m_options.bundle);
     if (!m_options.documents.empty())
         LKFileUtilsLinux::setDocumentsPath(m_options.documents);
+    // The device the game is told about, and how far archives may inflate.
+    LKDevice::setScreenMetrics(
+        2.0f, m_options.tablet ? kLKUserInterfaceIdiomPad : kLKUserInterfaceIdiomPhone);
+    LKDevice::setDPI(m_options.dpi);
+    LKZipFile::setMaxInflatedLength(m_options.archiveLimit);
 
     if (!m_options.touchScript.empty()) {
         m_touchScript = std::make_unique<TouchScript>();

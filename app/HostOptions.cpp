@@ -14,6 +14,9 @@ namespace {
 constexpr long kLargestSide = 16384;
 // A launch image stays up for seconds, not hours.
 constexpr double kLongestWait = 60.0;
+constexpr uint64_t kLargestDPI = 10000;
+// In MiB; an archive's entries are capped at 256 MiB each.
+constexpr uint64_t kLargestArchiveLimit = 4095;
 // A frame step of an hour at most: the engine's microsecond clock must hold a long run's time.
 constexpr double kLongestStep = 3600.0;
 
@@ -96,6 +99,11 @@ bool parseSide(const std::string& text, int& side)
     return true;
 }
 
+bool parseInRange(const std::string& text, uint64_t largest, uint64_t& value)
+{
+    return parseWholeNumber(text, value) && value >= 1 && value <= largest;
+}
+
 bool parseSize(const std::string& text, int& width, int& height)
 {
     size_t cross = text.find_first_of("xX");
@@ -141,7 +149,7 @@ ParseResult parseHostOptions(int argc, const char* const argv[], const std::stri
 
         static const char* const valued[] = { "--bundle", "--documents", "--frames", "--fixed-dt", "--size",
             "--screenshot", "--touch-script", "--launch-wait", "--script-key", "--script-sign",
-            "--activation-host", "--advertising-id" };
+            "--activation-host", "--advertising-id", "--device", "--dpi", "--archive-limit" };
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -191,6 +199,28 @@ ParseResult parseHostOptions(int argc, const char* const argv[], const std::stri
                 return ParseResult::kBadArguments;
             }
             options.advertisingId = value;
+        } else if (name == "--device") {
+            if (value != "phone" && value != "tablet") {
+                error = "--device needs phone or tablet, not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+            options.tablet = value == "tablet";
+        } else if (name == "--dpi") {
+            uint64_t dpi = 0;
+            if (!parseInRange(value, kLargestDPI, dpi)) {
+                error = "--dpi needs a whole number from 1 to " + std::to_string(kLargestDPI) + ", not '"
+                    + value + "'";
+                return ParseResult::kBadArguments;
+            }
+            options.dpi = static_cast<int>(dpi);
+        } else if (name == "--archive-limit") {
+            uint64_t mebibytes = 0;
+            if (!parseInRange(value, kLargestArchiveLimit, mebibytes)) {
+                error = "--archive-limit needs a whole number of MiB from 1 to "
+                    + std::to_string(kLargestArchiveLimit) + ", not '" + value + "'";
+                return ParseResult::kBadArguments;
+            }
+            options.archiveLimit = static_cast<unsigned long>(mebibytes) * 1024 * 1024;
         } else if (value.empty()) {
             error = "option '" + name + "' needs a value";
             return ParseResult::kBadArguments;
@@ -232,6 +262,10 @@ const char* hostUsage()
            "  --activation-host HOST\n"
            "                        report the first launch to HOST (default: no report)\n"
            "  --advertising-id UUID the advertising identifier of the report (default: tracking off)\n"
+           "  --device phone|tablet the kind of device the game is told it runs on (default: phone)\n"
+           "  --dpi N               the screen's dots per inch (default: 326 for a phone, 264 for a\n"
+           "                        tablet)\n"
+           "  --archive-limit MIB   the most one zip archive may inflate to in all (default: 256)\n"
            "  --help                show this help and quit\n"
            "\n"
            "Exit status: 0 on a clean run, 1 when the bundle, the surface, the touch script or the\n"

@@ -34,6 +34,12 @@ struct HostOptions {
     std::string activationHost;
     // The advertising identifier as a UUID; empty when advertising tracking is off.
     std::string advertisingId;
+    // The device reported to the game: a tablet (target platform 5) or a phone (4), and its dots per
+    // inch, 0 for the device's own (326 for a phone, 264 for a tablet).
+    bool tablet = false;
+    int dpi = 0;
+    // The most bytes the entries of one zip archive may inflate to in all.
+    unsigned long archiveLimit = 256ul * 1024 * 1024;
 };
 
 enum class ParseResult {

@@ -36,11 +36,16 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 
-int64_t monotonicNanoseconds()
+int64_t nanosecondsOf(clockid_t clock)
 {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t monotonicNanoseconds()
+{
+    return nanosecondsOf(CLOCK_MONOTONIC);
 }
 
 // The host's application, which also notes when its first frame was shown.
@@ -55,17 +60,25 @@ public:
                 // The frame is shown once the driver has drawn it.
                 glFinish();
                 s_firstFrameShown = monotonicNanoseconds();
+                // The main thread's processor time since the program began, the dynamic loader's
+                // work included: a figure that a busy machine disturbs less than the clock time.
+                s_mainThreadTime = nanosecondsOf(CLOCK_THREAD_CPUTIME_ID);
             }
         });
         return launched;
     }
 
     static int64_t s_firstFrameShown;
+    static int64_t s_mainThreadTime;
 };
 
 int64_t TimedAppDelegate::s_firstFrameShown = 0;
+int64_t TimedAppDelegate::s_mainThreadTime = 0;
 
-// Child mode: the host brought up as lark brings itself up, printing when the first frame was shown.
+// The child reports on this descriptor: its standard output carries the engine's log.
+constexpr int kReportFd = 3;
+
+// Child mode: the host brought up as lark brings itself up, reporting when the first frame was shown.
 int runFirstFrame()
 {
     TimedAppDelegate application;
@@ -82,12 +95,14 @@ int runFirstFrame()
         host::AppController controller(options);
         status = controller.run();
     }
-    printf("%lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown));
+    dprintf(kReportFd, "%lld %lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown),
+        static_cast<long long>(TimedAppDelegate::s_mainThreadTime));
     return status;
 }
 
-// Starts a program with its output going to the pipe (or nowhere); returns the child or -1.
-pid_t spawn(const std::vector<std::string>& command, int outputFd)
+// Starts a program with its output going nowhere and, when given, the pipe as its report
+// descriptor; returns the child or -1.
+pid_t spawn(const std::vector<std::string>& command, int reportFd)
 {
     std::vector<char*> argv;
     for (const auto& word : command)
@@ -95,10 +110,9 @@ pid_t spawn(const std::vector<std::string>& command, int outputFd)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (reportFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
@@ -113,12 +127,19 @@ bool waitFor(pid_t child)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Milliseconds from before the spawn of this program in child mode to its first shown frame.
-double measureStartToFirstFrame(const std::string& self)
+struct FirstFrame {
+    // From before the spawn of this program in child mode to its first shown frame.
+    double milliseconds = -1.0;
+    // The child's main thread on the processor until then.
+    double mainThreadMilliseconds = -1.0;
+};
+
+FirstFrame measureStartToFirstFrame(const std::string& self)
 {
+    FirstFrame result;
     int fds[2];
-    if (pipe(fds) != 0)
-        return -1.0;
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
     int64_t start = monotonicNanoseconds();
     pid_t child = spawn({ self, "--first-frame" }, fds[1]);
     close(fds[1]);
@@ -128,10 +149,13 @@ double measureStartToFirstFrame(const std::string& self)
     while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
         output.append(buffer, static_cast<size_t>(got));
     close(fds[0]);
-    if (!waitFor(child))
-        return -1.0;
-    long long shown = std::atoll(output.c_str());
-    return shown > 0 ? static_cast<double>(shown - start) / 1e6 : -1.0;
+    long long shown = 0;
+    long long mainThread = 0;
+    if (!waitFor(child) || std::sscanf(output.c_str(), "%lld %lld", &shown, &mainThread) != 2 || shown <= 0)
+        return result;
+    result.milliseconds = static_cast<double>(shown - start) / 1e6;
+    result.mainThreadMilliseconds = static_cast<double>(mainThread) / 1e6;
+    return result;
 }
 
 // Milliseconds from the spawn of lark to its exit after one frame, start-up and tear-down together.
@@ -225,14 +249,18 @@ int main(int argc, char* argv[])
     if (length > 0)
         self.assign(path, static_cast<size_t>(length));
 
-    const int runs = 15;
+    const int runs = 10;
     std::vector<double> firstFrame;
+    std::vector<double> mainThread;
     std::vector<double> hostRun;
     for (int i = 0; i < runs; ++i) {
-        firstFrame.push_back(measureStartToFirstFrame(self));
+        FirstFrame measured = measureStartToFirstFrame(self);
+        firstFrame.push_back(measured.milliseconds);
+        mainThread.push_back(measured.mainThreadMilliseconds);
         hostRun.push_back(measureHostRun());
     }
     reportSpread("process start to first presented frame (goal 150)", firstFrame);
+    reportSpread("  of it the main thread's processor time", mainThread);
     reportSpread("lark, one frame, spawn to exit", hostRun);
     return 0;
 }

@@ -1,6 +1,18 @@
+# Programs record only the shared libraries they call into.
+add_link_options(LINKER:--as-needed)
+
 # Shared settings for every target of the project.
 function(lark_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Compiles a target's sources in batches, each batch one translation unit, when LARK_UNITY_BUILD is on.
+# A source that cannot share a unit (it defines what another's headers define otherwise) sets
+# SKIP_UNITY_BUILD_INCLUSION.
+function(lark_batch_sources target)
+  if(LARK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LARK_UNITY_BATCH_SIZE})
+  endif()
 endfunction()
 
 # Adds a GoogleTest program made of every .cpp in a folder of tests/.
@@ -13,6 +25,25 @@ function(lark_add_test_folder folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE lark lark_testsupport GTest::gtest_main GTest::gmock)
   lark_set_warnings(${target})
+  lark_batch_sources(${target})
+  # GoogleTest's headers come first in a batch, before any test's `using namespace lark` makes its
+  # `testing` ambiguous there.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <gmock/gmock.h>")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+endfunction()
+
+# Sets out to the soname of the shared library that the pkg-config module found under prefix links
+# (e.g. "libcurl.so.4"), for opening that library on first use instead of at start-up.
+function(lark_soname_of prefix out)
+  foreach(library ${${prefix}_LINK_LIBRARIES})
+    if(library MATCHES "\\.so")
+      execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump ERROR_QUIET)
+      if(dump MATCHES "SONAME +([^ \n]+)")
+        set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no shared library with a soname among '${${prefix}_LINK_LIBRARIES}'")
 endfunction()

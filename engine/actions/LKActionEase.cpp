@@ -70,13 +70,21 @@ bool LKActionEase::initWithAction(LKActionInterval* action)
 
 LKObject* LKActionEase::copyWithZone(LKZone* zone)
 {
-    return copyActionWithZone<LKActionEase, LKActionInterval>(this, zone, [this](LKActionEase* copy) {
+    auto copyInner = [this](LKActionEase* copy) {
         if (!m_pInner)
             return;
         auto* inner = static_cast<LKActionInterval*>(m_pInner->copy());
         copy->initWithAction(inner);
         inner->release();
-    });
+    };
+    // A subclass's copy is a fresh ease around a copy of the inner action: it keeps no tag. Only a
+    // plain ease runs the interval copy, which carries the tag over.
+    if (zone && zone->m_pCopyObject) {
+        auto* copy = static_cast<LKActionEase*>(zone->m_pCopyObject);
+        copyInner(copy);
+        return copy;
+    }
+    return copyActionWithZone<LKActionEase, LKActionInterval>(this, zone, copyInner);
 }
 
 void LKActionEase::update(float time)

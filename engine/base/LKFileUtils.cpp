@@ -2,10 +2,10 @@
 
 #include "base/LKDictionary.h"
 #include "base/LKString.h"
+#include "base/RegularFile.h"
 #include "base/ZipEntry.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <typeinfo>
@@ -17,12 +17,6 @@ namespace lark {
 namespace {
 
 bool s_popupNotify = true;
-
-bool isRegularFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
 
 } // namespace
 
@@ -67,16 +61,10 @@ unsigned char* LKFileUtils::getFileData(const char* fileName, const char* mode, 
         return nullptr;
 
     const std::string fullPath = fullPathForFilename(fileName);
-    // Not fopen: it opens directories and blocks on FIFOs; only regular files are worth reading.
-    const int fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    size_t length = 0;
+    const int fd = openRegularFile(fullPath.c_str(), &length);
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        close(fd);
-        return nullptr;
-    }
-    const size_t length = static_cast<size_t>(info.st_size);
     unsigned char* buffer = new (std::nothrow) unsigned char[length];
     if (!buffer) {
         close(fd);
@@ -102,7 +90,8 @@ unsigned char* LKFileUtils::getFileDataFromZip(
 {
     if (size)
         *size = 0;
-    if (!zipFilePath || !fileName || !*zipFilePath || !isRegularFile(zipFilePath))
+    struct stat info;
+    if (!zipFilePath || !fileName || !*zipFilePath || stat(zipFilePath, &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
 
     unzFile zip = unzOpen(zipFilePath);
@@ -110,7 +99,7 @@ unsigned char* LKFileUtils::getFileDataFromZip(
         return nullptr;
     unsigned char* buffer = nullptr;
     if (unzLocateFile(zip, fileName, 1) == UNZ_OK)
-        buffer = readCurrentZipEntry(zip, size);
+        buffer = readCurrentZipEntry(zip, static_cast<unsigned long>(info.st_size), size);
     unzClose(zip);
     return buffer;
 }

@@ -2,7 +2,10 @@
 
 #include "base/TypeInfo.h"
 #include "base/ZipEntry.h"
+#include "base/ZipUtils.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +117,8 @@ int ZCALLBACK ferror_mem_func(voidpf, voidpf)
     return 0;
 }
 
+std::atomic<unsigned long> s_maxInflatedLength { ZipUtils::kMaxUncompressedLength };
+
 } // namespace
 
 void fill_memory_filefunc64_32(zlib_filefunc64_32_def* fileFunctions)
@@ -156,6 +161,8 @@ void* unzOpenBuffer(const void* buffer, unsigned long size)
 
 LKZipFile::LKZipFile()
     : m_zipFile(nullptr)
+    , m_size(0)
+    , m_inflatedLength(0)
 {
 }
 
@@ -181,7 +188,80 @@ LKZipFile* LKZipFile::createWithBuffer(const void* buffer, unsigned long size)
 bool LKZipFile::initWithBuffer(const void* buffer, unsigned long size)
 {
     m_zipFile = unzOpenBuffer(buffer, size);
-    return m_zipFile != nullptr;
+    if (!m_zipFile)
+        return false;
+    m_size = size;
+    findOverlappingEntries();
+    return true;
+}
+
+void LKZipFile::findOverlappingEntries()
+{
+    // Many directory entries over the same compressed bytes would inflate them again and again.
+    struct Span {
+        unsigned long begin;
+        unsigned long end;
+        unsigned long entry;
+    };
+    std::vector<Span> spans;
+    for (int found = unzGoToFirstFile(m_zipFile); found == UNZ_OK; found = unzGoToNextFile(m_zipFile)) {
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(m_zipFile, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+            || unzOpenCurrentFile(m_zipFile) != UNZ_OK)
+            continue;
+        const unsigned long begin = static_cast<unsigned long>(unzGetCurrentFileZStreamPos64(m_zipFile));
+        unzCloseCurrentFile(m_zipFile);
+        const unsigned long end
+            = info.compressed_size > m_size - std::min(begin, m_size) ? m_size : begin + info.compressed_size;
+        if (end > begin)
+            spans.push_back({ begin, end, unzGetOffset(m_zipFile) });
+    }
+    unzGoToFirstFile(m_zipFile);
+
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    // A span that starts before the furthest end so far overlaps the span that reaches it.
+    const Span* furthest = nullptr;
+    for (const Span& span : spans) {
+        if (furthest && span.begin < furthest->end) {
+            m_overlapping.push_back(span.entry);
+            m_overlapping.push_back(furthest->entry);
+        }
+        if (!furthest || span.end > furthest->end)
+            furthest = &span;
+    }
+    std::sort(m_overlapping.begin(), m_overlapping.end());
+    m_overlapping.erase(std::unique(m_overlapping.begin(), m_overlapping.end()), m_overlapping.end());
+}
+
+unsigned char* LKZipFile::readCurrentEntry(unsigned long* size)
+{
+    if (size)
+        *size = 0;
+    if (std::binary_search(m_overlapping.begin(), m_overlapping.end(), unzGetOffset(m_zipFile)))
+        return nullptr;
+    unz_file_info info;
+    if (unzGetCurrentFileInfo(m_zipFile, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return nullptr;
+    const unsigned long limit = getMaxInflatedLength();
+    if (m_inflatedLength > limit || info.uncompressed_size > limit - m_inflatedLength)
+        return nullptr;
+    unsigned long length = 0;
+    unsigned char* data = readCurrentZipEntry(m_zipFile, m_size, &length);
+    if (data)
+        m_inflatedLength += length;
+    if (size)
+        *size = length;
+    return data;
+}
+
+void LKZipFile::setMaxInflatedLength(unsigned long length)
+{
+    s_maxInflatedLength = length;
+}
+
+unsigned long LKZipFile::getMaxInflatedLength()
+{
+    return s_maxInflatedLength;
 }
 
 unsigned int LKZipFile::getClassTypeInfo()
@@ -214,12 +294,16 @@ unsigned char* LKZipFile::getFileData(const std::string& fileName, unsigned long
         *size = 0;
     if (!m_zipFile || fileName.empty() || unzLocateFile(m_zipFile, fileName.c_str(), 1) != UNZ_OK)
         return nullptr;
-    return readCurrentZipEntry(m_zipFile, size);
+    return readCurrentEntry(size);
 }
 
 unsigned char* LKZipFile::getCurrentFileData(unsigned long* size)
 {
-    return readCurrentZipEntry(m_zipFile, size);
+    if (size)
+        *size = 0;
+    if (!m_zipFile)
+        return nullptr;
+    return readCurrentEntry(size);
 }
 
 int LKZipFile::getCurrentFileInfo(std::string* fileName, unz_file_info* info)

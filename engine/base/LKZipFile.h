@@ -5,6 +5,7 @@
 #include "base/LKObject.h"
 
 #include <string>
+#include <vector>
 
 struct unz_file_info_s;
 struct zlib_filefunc64_32_def_s;
@@ -26,7 +27,8 @@ public:
     std::string getNextFilename();
 
     // The entry of that exact name (which becomes the current one) in a new buffer (release with
-    // delete[]) and its size; null and 0 when it cannot be read.
+    // delete[]) and its size; null and 0 when it cannot be read. Entries whose data overlap another
+    // entry's are never read, nor any entry once the archive has given getMaxInflatedLength() bytes.
     unsigned char* getFileData(const std::string& fileName, unsigned long* size);
     // The same for the current entry, so a walk reads every entry, repeated names included.
     unsigned char* getCurrentFileData(unsigned long* size);
@@ -34,11 +36,23 @@ public:
     // minizip's result code; the name is empty on failure. Either output may be null.
     int getCurrentFileInfo(std::string* fileName, unz_file_info_s* info);
 
+    // The most bytes that the entries of one archive give in all (256 MiB unless set); a setting
+    // of the whole process, read when an entry is read.
+    static void setMaxInflatedLength(unsigned long length);
+    static unsigned long getMaxInflatedLength();
+
 private:
     LKZipFile();
     bool initWithBuffer(const void* buffer, unsigned long size);
+    // Notes the entries whose compressed data share bytes with another entry's.
+    void findOverlappingEntries();
+    unsigned char* readCurrentEntry(unsigned long* size);
 
     void* m_zipFile;
+    unsigned long m_size;
+    unsigned long m_inflatedLength;
+    // Central-directory positions of the overlapping entries, sorted.
+    std::vector<unsigned long> m_overlapping;
 };
 
 // A minizip archive handle (unzFile) over a memory buffer, or null.

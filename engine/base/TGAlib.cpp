@@ -42,6 +42,18 @@ bool hasUsableSize(const sImageTGA* info)
     return static_cast<unsigned long>(info->width) * static_cast<unsigned long>(info->height) <= kMaxPixels;
 }
 
+// Whether the bytes after the header can fill the image: uncompressed pixels must all be there; a
+// run-length packet of a count byte and one pixel gives at most 128 pixels.
+bool dataCanFill(const sImageTGA* info, unsigned long bufSize)
+{
+    const unsigned long data = bufSize - kHeaderSize;
+    const unsigned long pixels
+        = static_cast<unsigned long>(info->width) * static_cast<unsigned long>(info->height);
+    if (info->type != 10)
+        return data >= pixels * bytesPerPixel(info);
+    return pixels <= data / (1 + bytesPerPixel(info)) * 128;
+}
+
 } // namespace
 
 bool tgaLoadHeader(const unsigned char* buffer, unsigned long bufSize, sImageTGA* info)
@@ -152,6 +164,9 @@ sImageTGA* tgaLoad(const char* fileName)
         info->status = TGA_UNSUPPORTED_TYPE;
     } else if (!hasUsableSize(info)) {
         info->status = TGA_BAD_HEADER;
+    } else if (!dataCanFill(info, size)) {
+        // Checked before allocating: a small file must not cost an image-sized buffer.
+        info->status = TGA_SHORT_DATA;
     } else if (!(info->imageData = static_cast<unsigned char*>(std::calloc(imageBytes(info), 1)))) {
         info->status = TGA_BAD_HEADER;
     } else {

@@ -6,7 +6,8 @@ namespace lark {
 // Values of sImageTGA::status.
 enum {
     TGA_OK = 0,
-    TGA_SHORT_DATA = 2, // the file holds fewer pixel bytes than its header promises
+    TGA_SHORT_DATA = 2, // the file holds fewer pixel bytes than its header promises, or run-length
+                        // data too short to fill the image even at 128 pixels a packet
     TGA_COLOR_MAPPED = 3, // type 1, not supported
     TGA_BAD_HEADER = 4, // short header, unusable size or depth, out of memory, or the row flip failed
     TGA_UNSUPPORTED_TYPE = 5,

@@ -7,7 +7,7 @@
 
 namespace lark {
 
-unsigned char* readCurrentZipEntry(void* zipFile, unsigned long* size)
+unsigned char* readCurrentZipEntry(void* zipFile, unsigned long archiveLength, unsigned long* size)
 {
     if (size)
         *size = 0;
@@ -17,8 +17,13 @@ unsigned char* readCurrentZipEntry(void* zipFile, unsigned long* size)
     unz_file_info info;
     if (unzGetCurrentFileInfo(zipFile, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return nullptr;
-    // The recorded size is the archive's claim; cap it before allocating.
-    if (info.uncompressed_size > ZipUtils::kMaxUncompressedLength)
+    // The recorded sizes are the archive's claims: checked against the cap and the bytes there are
+    // before anything is allocated.
+    if (info.uncompressed_size > ZipUtils::kMaxUncompressedLength || info.compressed_size > archiveLength)
+        return nullptr;
+    const bool stored = info.compression_method == 0;
+    if (stored ? info.uncompressed_size != info.compressed_size
+               : info.uncompressed_size > ZipUtils::inflatedLengthBound(info.compressed_size))
         return nullptr;
     if (unzOpenCurrentFile(zipFile) != UNZ_OK)
         return nullptr;

@@ -11,4 +11,8 @@ namespace lark {
 // False (and the path untouched) when any step fails.
 bool writeFileAtomically(const std::string& path, const char* bytes, size_t size);
 
+// Removes the temporaries that writes of the path by processes now gone left behind when killed
+// midway. This process's own count as gone: call it only while none of its writes of the path runs.
+void removeStaleTemporaries(const std::string& path);
+
 } // namespace lark

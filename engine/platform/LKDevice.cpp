@@ -6,6 +6,7 @@ namespace {
 
 // Main thread only, like the other device queries.
 int s_dpi = -1;
+int s_configuredDPI = 0;
 float s_screenScale = 2.0f;
 int s_idiom = kLKUserInterfaceIdiomPhone;
 
@@ -13,6 +14,8 @@ int s_idiom = kLKUserInterfaceIdiomPhone;
 
 int LKDevice::getDPI()
 {
+    if (s_configuredDPI > 0)
+        return s_configuredDPI;
     if (s_dpi >= 0)
         return s_dpi;
     float scale = s_screenScale > 0.0f ? s_screenScale : 1.0f;
@@ -27,10 +30,17 @@ int LKDevice::getDPI()
     return s_dpi;
 }
 
+void LKDevice::setDPI(int dpi)
+{
+    s_configuredDPI = dpi > 0 ? dpi : 0;
+}
+
 void LKDevice::setScreenMetrics(float scale, int idiom)
 {
     s_screenScale = scale;
     s_idiom = idiom;
+    // Here the metrics come from configuration and may change after a first query.
+    s_dpi = -1;
 }
 
 int LKDevice::getUserInterfaceIdiom()

@@ -11,8 +11,11 @@ enum {
 
 class LKDevice {
 public:
-    // Dots per inch of the main screen; computed on first use and kept.
+    // Dots per inch of the main screen: the DPI set, or else computed from the screen metrics on
+    // first use and kept until they change.
     static int getDPI();
+    // A DPI to report as it is, from the host's configuration; 0 or less computes it again.
+    static void setDPI(int dpi);
 
     // What the screen and the device report, in place of the platform's queries (a phone with a
     // scale-2 screen until set). A scale of 0 or less means the screen does not answer; an idiom

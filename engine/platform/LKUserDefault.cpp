@@ -1,6 +1,7 @@
 #include "platform/LKUserDefault.h"
 
 #include "base/LKFileUtils.h"
+#include "base/RegularFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/LKCommon.h"
 #include "platform/PlistValue.h"
@@ -14,7 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lark {
 
@@ -159,6 +160,10 @@ LKUserDefault::LKUserDefault()
     : m_pStore(new Store())
 {
     m_pStore->path = LKFileUtils::sharedFileUtils()->getWritablePath() + kSettingsFileName;
+    // A write killed midway leaves its temporary file behind; nothing else would ever remove it.
+    removeStaleTemporaries(m_pStore->path);
+    if (!m_sFilePath.empty())
+        removeStaleTemporaries(m_sFilePath);
     unsigned long size = 0;
     unsigned char* data = LKFileUtils::sharedFileUtils()->getFileData(m_pStore->path.c_str(), "rb", &size);
     if (!data)
@@ -211,14 +216,11 @@ bool LKUserDefault::isXMLFileExist()
 {
     if (m_sFilePath.empty())
         return false;
-    FILE* file = fopen(m_sFilePath.c_str(), "r");
-    if (!file)
+    const int fd = openRegularFile(m_sFilePath.c_str());
+    if (fd < 0)
         return false;
-    // fopen also opens folders here; only a file can be the legacy file.
-    struct stat info;
-    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-    fclose(file);
-    return regular;
+    close(fd);
+    return true;
 }
 
 template <typename Convert> void LKUserDefault::migrateLegacyValue(const char* pKey, Convert convert)

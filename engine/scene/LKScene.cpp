@@ -36,6 +36,18 @@ void collectPath(LKNode* node, LKNode* scene, ObjectSnapshot& path)
         path.add(n);
 }
 
+// Scenes being visited right now; main thread only.
+int s_sceneVisitDepth = 0;
+
+class SceneVisitScope {
+public:
+    SceneVisitScope() { ++s_sceneVisitDepth; }
+    ~SceneVisitScope() { --s_sceneVisitDepth; }
+
+    SceneVisitScope(const SceneVisitScope&) = delete;
+    SceneVisitScope& operator=(const SceneVisitScope&) = delete;
+};
+
 } // namespace
 
 LKScene::LKScene()
@@ -71,7 +83,11 @@ bool LKScene::init()
 
 void LKScene::visit()
 {
-    g_drawOrder = 0;
+    // One numbering per frame: a scene drawn inside another's visit (a transition's scenes, a
+    // render texture's snapshot) carries on with the outer count, so touch order stays drawing order.
+    if (s_sceneVisitDepth == 0)
+        g_drawOrder = 0;
+    SceneVisitScope scope;
     LKNode::visit();
 }
 

@@ -21,7 +21,8 @@ public:
     bool init() override;
 
     LKScene* getScene() override { return this; }
-    // Numbers the tree in drawing order from the scene on, then draws it.
+    // Numbers the tree in drawing order from the scene on (carrying on when drawn inside another
+    // scene's visit), then draws it.
     void visit() override;
     // Leaves the touch dispatcher and forgets every touchable node and target.
     void cleanup() override;

@@ -35,6 +35,9 @@ TEST(HostOptionsTest, DefaultsWithoutArguments)
     EXPECT_EQ(options.scriptSign, LARK_TEST_SCRIPT_SIGN);
     EXPECT_EQ(options.activationHost, "");
     EXPECT_EQ(options.advertisingId, "");
+    EXPECT_FALSE(options.tablet);
+    EXPECT_EQ(options.dpi, 0);
+    EXPECT_EQ(options.archiveLimit, 256ul << 20);
 }
 
 // One build setting gives the key and sign: the engine's default is the host's, and a build
@@ -56,11 +59,13 @@ TEST(HostOptionsTest, EveryOptionInBothForms)
         { "--bundle", "game", "--documents", "/tmp/docs", "--headless", "--frames", "12", "--fixed-dt", "0.5",
             "--size", "320x240", "--screenshot", "shot.png", "--touch-script", "touches.txt", "--launch-wait",
             "0", "--script-key", "k", "--script-sign", "S", "--activation-host", "active.example.org",
-            "--advertising-id", "01234567-89ab-CDEF-0123-456789ABCDEF" },
+            "--advertising-id", "01234567-89ab-CDEF-0123-456789ABCDEF", "--device", "tablet", "--dpi", "96",
+            "--archive-limit", "12" },
         { "--bundle=game", "--documents=/tmp/docs", "--headless", "--frames=12", "--fixed-dt=0.5",
             "--size=320X240", "--screenshot=shot.png", "--touch-script=touches.txt", "--launch-wait=0",
             "--script-key=k", "--script-sign=S", "--activation-host=active.example.org",
-            "--advertising-id=01234567-89ab-CDEF-0123-456789ABCDEF" },
+            "--advertising-id=01234567-89ab-CDEF-0123-456789ABCDEF", "--device=tablet", "--dpi=96",
+            "--archive-limit=12" },
     };
     for (const auto& form : forms) {
         HostOptions options;
@@ -80,6 +85,9 @@ TEST(HostOptionsTest, EveryOptionInBothForms)
         EXPECT_EQ(options.scriptSign, "S");
         EXPECT_EQ(options.activationHost, "active.example.org");
         EXPECT_EQ(options.advertisingId, "01234567-89ab-CDEF-0123-456789ABCDEF");
+        EXPECT_TRUE(options.tablet);
+        EXPECT_EQ(options.dpi, 96);
+        EXPECT_EQ(options.archiveLimit, 12ul << 20);
     }
 }
 
@@ -167,6 +175,16 @@ TEST(HostOptionsTest, BadArgumentsSayWhatIsWrong)
         { { "--advertising-id", "0123456G-89AB-CDEF-0123-456789ABCDEF" },
             "--advertising-id needs a UUID such as 01234567-89AB-CDEF-0123-456789ABCDEF, not "
             "'0123456G-89AB-CDEF-0123-456789ABCDEF'" },
+        { { "--device", "watch" }, "--device needs phone or tablet, not 'watch'" },
+        { { "--device", "Tablet" }, "--device needs phone or tablet, not 'Tablet'" },
+        { { "--dpi", "0" }, "--dpi needs a whole number from 1 to 10000, not '0'" },
+        { { "--dpi", "96.5" }, "--dpi needs a whole number from 1 to 10000, not '96.5'" },
+        { { "--dpi", "10001" }, "--dpi needs a whole number from 1 to 10000, not '10001'" },
+        { { "--archive-limit", "0" }, "--archive-limit needs a whole number of MiB from 1 to 4095, not '0'" },
+        { { "--archive-limit", "4096" },
+            "--archive-limit needs a whole number of MiB from 1 to 4095, not '4096'" },
+        { { "--archive-limit", "1M" },
+            "--archive-limit needs a whole number of MiB from 1 to 4095, not '1M'" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -180,10 +198,10 @@ TEST(HostOptionsTest, BadArgumentsSayWhatIsWrong)
 TEST(HostOptionsTest, UsageNamesEveryOption)
 {
     std::string usage = hostUsage();
-    for (const char* option :
-        { "--bundle DIR", "--documents DIR", "--headless", "--frames N", "--fixed-dt SECONDS", "--size WxH",
-            "--screenshot PATH", "--touch-script FILE", "--launch-wait SECONDS", "--script-key KEY",
-            "--script-sign SIGN", "--activation-host HOST", "--advertising-id UUID", "--help" })
+    for (const char* option : { "--bundle DIR", "--documents DIR", "--headless", "--frames N",
+             "--fixed-dt SECONDS", "--size WxH", "--screenshot PATH", "--touch-script FILE",
+             "--launch-wait SECONDS", "--script-key KEY", "--script-sign SIGN", "--activation-host HOST",
+             "--advertising-id UUID", "--device phone|tablet", "--dpi N", "--archive-limit MIB", "--help" })
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

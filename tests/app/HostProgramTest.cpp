@@ -410,6 +410,54 @@ TEST_F(HostProgramTest, ModulesComeOnlyFromTheBundle)
     }
 }
 
+TEST_F(HostProgramTest, DeviceAndArchiveLimitFromTheCommandLine)
+{
+    TemporaryFolder folder;
+    using lark::testing::makeStartBundle;
+    const std::string report = "print(string.format('device %d dpi %d', "
+                               "LKApplication:sharedApplication():getTargetPlatform(), LKDevice:getDPI()))";
+    const std::string bundle = makeStartBundle(folder, "a", { { "logo_starter.appstart", report } });
+    const struct {
+        std::vector<std::string> arguments;
+        const char* log;
+    } cases[] = {
+        { {}, "device 4 dpi 326" },
+        { { "--device", "tablet" }, "device 5 dpi 264" },
+        { { "--device=phone", "--dpi=96" }, "device 4 dpi 96" },
+        { { "--device", "tablet", "--dpi", "132" }, "device 5 dpi 132" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        std::vector<std::string> arguments
+            = { "--headless", "--frames", "1", "--size", "8x8", "--bundle", bundle };
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProgramRun run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+    }
+
+    // A start module larger than the archive may give is not loaded.
+    const std::string large = makeStartBundle(
+        folder, "b", { { "logo_starter.appstart", "print('large')\n--" + std::string(2 << 20, 'x') } });
+    ProgramRun run = runProgram({ "--headless", "--frames", "1", "--size", "8x8", "--bundle", large });
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    run = runProgram(
+        { "--headless", "--frames", "1", "--size", "8x8", "--bundle", large, "--archive-limit", "1" });
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("large"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, StartsWithoutTheLibrariesItOpensOnFirstUse)
+{
+    // The dynamic loader lists what it would load for the program, and stops.
+    ProgramRun run = runProgram({ "--help" }, { { "LD_TRACE_LOADED_OBJECTS", "1" } });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("liblua5.1-c++.so"), std::string::npos) << run.out;
+    for (const char* library :
+        { "libtiff", "libjpeg", "libwebp", "libsqlite3", "libglfw", "libX11" })
+        EXPECT_EQ(run.out.find(library), std::string::npos) << library << "\n" << run.out;
+}
+
 // The starter sample: its enciphered archive from the build starts the game: the logo scene with its
 // music, and after a tap (with its sound) the second scene.
 TEST_F(HostProgramTest, StarterSampleRunsHeadless)

@@ -1,3 +1,4 @@
+#include "PeakMemory.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
 
@@ -114,6 +115,13 @@ TEST_F(TGAlibTest, RunLengthPacketsRepeatOrCarryPixels)
     EXPECT_THAT(pixels(info), ElementsAreArray({ 30, 20, 10, 30, 20, 10, 30, 20, 10, 3, 2, 1, 6, 5, 4 }));
     tgaDestroy(info);
 
+    // One packet of a count byte and a pixel fills at most 128 pixels.
+    info = load(tga(10, 128, 1, 8, false, { 0xFF, 1 }));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->status, TGA_OK);
+    EXPECT_THAT(pixels(info), ElementsAreArray(std::vector<unsigned char>(128, 1)));
+    tgaDestroy(info);
+
     // Packets may cross rows; the flip applies afterwards.
     info = load(tga(10, 2, 2, 8, true, { 0x83, 9 }));
     ASSERT_NE(info, nullptr);
@@ -130,7 +138,6 @@ TEST_F(TGAlibTest, ShortRunLengthDataLeavesTheRestZeroed)
         std::vector<unsigned char> expected; // 4 x 1 grey
     };
     const Case cases[] = {
-        { "no packets", {}, { 0, 0, 0, 0 } },
         { "raw packet cut", { 0x03, 5, 6 }, { 5, 6, 0, 0 } },
         { "count byte without its pixel", { 0x80, 7, 0x81 }, { 7, 0, 0, 0 } },
         { "runs end early", { 0x81, 4 }, { 4, 4, 0, 0 } },
@@ -157,6 +164,9 @@ TEST_F(TGAlibTest, BadFilesGiveTheirStatus)
         { "uncompressed pixels cut", tga(2, 2, 2, 24, false, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }),
             TGA_SHORT_DATA },
         { "grey pixels missing", tga(3, 2, 2, 8, false, {}), TGA_SHORT_DATA },
+        // 129 pixels need more than one packet of two bytes.
+        { "run-length packets cannot fill", tga(10, 129, 1, 8, false, { 0xFF, 1 }), TGA_SHORT_DATA },
+        { "run-length without packets", tga(10, 4, 1, 8, false, {}), TGA_SHORT_DATA },
         { "colour mapped", tga(1, 1, 1, 8, false, { 0 }), TGA_COLOR_MAPPED },
         { "no image", tga(0, 1, 1, 8, false, { 0 }), TGA_UNSUPPORTED_TYPE },
         { "run-length colour mapped", tga(9, 1, 1, 8, false, { 0 }), TGA_UNSUPPORTED_TYPE },
@@ -176,6 +186,28 @@ TEST_F(TGAlibTest, BadFilesGiveTheirStatus)
         sImageTGA* info = load(c.bytes);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->status, c.status);
+        tgaDestroy(info);
+    }
+}
+
+TEST_F(TGAlibTest, SmallFilesThatClaimLargeImagesAllocateNothing)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "uncompressed", tga(2, 8000, 8000, 32, false, { 1, 2, 3, 4 }) },
+        { "run-length", tga(10, 8000, 8000, 32, false, { 0xFF, 1, 2, 3, 4 }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("large.tga", c.bytes);
+        const size_t grown = peakGrowthOf([&] { tgaDestroy(tgaLoad(path.c_str())); });
+        EXPECT_LT(grown, 32u << 20);
+        sImageTGA* info = load(c.bytes);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->status, TGA_SHORT_DATA);
+        EXPECT_EQ(info->imageData, nullptr);
         tgaDestroy(info);
     }
 }

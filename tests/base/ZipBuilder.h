@@ -13,6 +13,9 @@ struct ZipEntrySpec {
     // When set, written in place of the real values.
     int64_t declaredSize = -1;
     int64_t declaredCrc = -1;
+    // When set, the directory entry points at that earlier entry's data instead of data of its own
+    // (minizip wants the two names to be as long).
+    int dataOf = -1;
 };
 
 inline void putLE16(std::string& out, uint32_t v)
@@ -47,7 +50,11 @@ inline std::string buildZip(const std::vector<ZipEntrySpec>& entries)
 {
     std::string archive;
     std::string central;
-    for (const ZipEntrySpec& entry : entries) {
+    std::vector<uint32_t> offsets;
+    for (const ZipEntrySpec& given : entries) {
+        const bool shared = given.dataOf >= 0 && static_cast<size_t>(given.dataOf) < offsets.size();
+        ZipEntrySpec entry = shared ? entries[given.dataOf] : given;
+        entry.name = given.name;
         const uint32_t crc = entry.declaredCrc >= 0
             ? static_cast<uint32_t>(entry.declaredCrc)
             : static_cast<uint32_t>(crc32(
@@ -55,21 +62,24 @@ inline std::string buildZip(const std::vector<ZipEntrySpec>& entries)
         const std::string stored = entry.deflate ? rawDeflate(entry.data) : entry.data;
         const uint32_t size = entry.declaredSize >= 0 ? static_cast<uint32_t>(entry.declaredSize)
                                                       : static_cast<uint32_t>(entry.data.size());
-        const uint32_t offset = static_cast<uint32_t>(archive.size());
+        const uint32_t offset = shared ? offsets[given.dataOf] : static_cast<uint32_t>(archive.size());
+        offsets.push_back(offset);
         const uint32_t method = entry.deflate ? 8 : 0;
 
-        putLE32(archive, 0x04034b50);
-        putLE16(archive, 20);
-        putLE16(archive, 0);
-        putLE16(archive, method);
-        putLE32(archive, 0);
-        putLE32(archive, crc);
-        putLE32(archive, static_cast<uint32_t>(stored.size()));
-        putLE32(archive, size);
-        putLE16(archive, static_cast<uint32_t>(entry.name.size()));
-        putLE16(archive, 0);
-        archive += entry.name;
-        archive += stored;
+        if (!shared) {
+            putLE32(archive, 0x04034b50);
+            putLE16(archive, 20);
+            putLE16(archive, 0);
+            putLE16(archive, method);
+            putLE32(archive, 0);
+            putLE32(archive, crc);
+            putLE32(archive, static_cast<uint32_t>(stored.size()));
+            putLE32(archive, size);
+            putLE16(archive, static_cast<uint32_t>(entry.name.size()));
+            putLE16(archive, 0);
+            archive += entry.name;
+            archive += stored;
+        }
 
         putLE32(central, 0x02014b50);
         putLE16(central, 20);

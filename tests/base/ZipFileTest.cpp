@@ -1,3 +1,4 @@
+#include "PeakMemory.h"
 #include "ZipBuilder.h"
 #include "lark.h"
 
@@ -119,6 +120,86 @@ TEST_F(ZipFileTest, EntriesThatLieAreRefused)
         EXPECT_EQ(read(zip, "e"), "<null>") << c.what;
         EXPECT_EQ(read(zip, "ok"), "fine") << c.what;
     }
+}
+
+TEST_F(ZipFileTest, SizesAreCheckedBeforeAllocating)
+{
+    const std::string small = "tiny";
+    const struct {
+        const char* what;
+        ZipEntrySpec entry;
+    } cases[] = {
+        { "deflated, claims more than its bytes can give", { "e", small, true, 200L * 1024 * 1024, -1 } },
+        { "stored, claims more than it holds", { "e", small, false, 200L * 1024 * 1024, -1 } },
+        { "stored, claims less than it holds", { "e", small, false, 3, -1 } },
+    };
+    for (const auto& c : cases) {
+        const std::string archive = buildZip({ c.entry, { "ok", "fine" } });
+        const size_t grown = peakGrowthOf([&] {
+            LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+            unsigned long size = 0;
+            delete[](zip ? zip->getFileData("e", &size) : nullptr);
+        });
+        EXPECT_LT(grown, 32u << 20) << c.what;
+        LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+        ASSERT_NE(zip, nullptr) << c.what;
+        EXPECT_EQ(read(zip, "e"), "<null>") << c.what;
+        EXPECT_EQ(read(zip, "ok"), "fine") << c.what;
+    }
+}
+
+TEST_F(ZipFileTest, EntriesSharingTheirDataAreRefused)
+{
+    // Directory entries b and c point at a's compressed bytes; d has its own.
+    ZipEntrySpec shared { "b", "", false };
+    shared.dataOf = 0;
+    ZipEntrySpec again = shared;
+    again.name = "c";
+    const std::string archive = buildZip(
+        { { "a", std::string(3000, 'a'), true }, shared, { "d", std::string(3000, 'd'), true }, again });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    std::vector<std::string> names;
+    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string> { "a", "b", "d", "c" }));
+    EXPECT_EQ(read(zip, "a"), "<null>");
+    EXPECT_EQ(read(zip, "b"), "<null>");
+    EXPECT_EQ(read(zip, "c"), "<null>");
+    EXPECT_EQ(read(zip, "d"), std::string(3000, 'd'));
+
+    // Empty entries hold no bytes, so nothing of theirs can overlap.
+    const std::string empties = buildZip({ { "x", "" }, { "y", "" }, { "z", "zz" } });
+    zip = LKZipFile::createWithBuffer(empties.data(), empties.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(read(zip, "x"), "");
+    EXPECT_EQ(read(zip, "y"), "");
+    EXPECT_EQ(read(zip, "z"), "zz");
+}
+
+TEST_F(ZipFileTest, OneArchiveGivesNoMoreThanTheSetTotal)
+{
+    EXPECT_EQ(LKZipFile::getMaxInflatedLength(), 256ul * 1024 * 1024);
+    struct Restore {
+        ~Restore() { LKZipFile::setMaxInflatedLength(256ul * 1024 * 1024); }
+    } restore;
+    LKZipFile::setMaxInflatedLength(7000);
+    const std::string archive
+        = buildZip({ { "a", std::string(3000, 'a'), true }, { "b", std::string(3000, 'b'), true },
+            { "c", std::string(2000, 'c') }, { "d", std::string(999, 'd') } });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(read(zip, "a"), std::string(3000, 'a'));
+    EXPECT_EQ(read(zip, "b"), std::string(3000, 'b'));
+    // 1000 bytes are left: reading an entry again counts again.
+    EXPECT_EQ(read(zip, "c"), "<null>");
+    EXPECT_EQ(read(zip, "a"), "<null>");
+    EXPECT_EQ(read(zip, "d"), std::string(999, 'd'));
+
+    // Each archive has a total of its own.
+    LKZipFile* other = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(read(other, "c"), std::string(2000, 'c'));
 }
 
 TEST_F(ZipFileTest, DamagedEntryDataIsRefused)

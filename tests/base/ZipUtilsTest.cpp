@@ -1,3 +1,4 @@
+#include "PeakMemory.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
 
@@ -121,6 +122,40 @@ TEST(InflateMemoryTest, ALimitKeepsOnlyTheFirstBytes)
     EXPECT_EQ(ZipUtils::lkInflateMemoryWithLimit(bytesOf("garbage"), 7, &out, &length, 16, 100), Z_DATA_ERROR);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(length, 0u);
+}
+
+// Far below what the lying inputs below claim.
+constexpr size_t kSmallGrowth = 32u << 20;
+
+TEST(InflateMemoryTest, AllocatesNoMoreThanTheInputCanFill)
+{
+    const std::string plain = sampleBytes(1000);
+    const std::string packed = deflateBytes(plain);
+    // A hint of 1 GiB for a stream of a few hundred bytes.
+    const size_t grown = peakGrowthOf([&] {
+        unsigned char* out = nullptr;
+        unsigned int length = 0;
+        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30);
+        delete[] out;
+    });
+    EXPECT_LT(grown, kSmallGrowth);
+
+    unsigned char* out = nullptr;
+    unsigned int length = 0;
+    ASSERT_EQ(
+        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30), Z_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain);
+    delete[] out;
+}
+
+TEST(InflateMemoryTest, BoundOfWhatDeflateDataCanGive)
+{
+    // 1032 inflated bytes for each compressed one is deflate's best; a real stream stays below it.
+    const std::string zeros(1 << 20, '\0');
+    const std::string packed = deflateBytes(zeros);
+    EXPECT_GE(ZipUtils::inflatedLengthBound(packed.size()), zeros.size());
+    EXPECT_EQ(ZipUtils::inflatedLengthBound(0), 64u);
+    EXPECT_EQ(ZipUtils::inflatedLengthBound(SIZE_MAX / 2), SIZE_MAX);
 }
 
 TEST(InflateMemoryTest, EmptyStreamGivesLengthZero)
@@ -285,6 +320,10 @@ TEST_F(FileInflateTest, LKZLengthMustMatchTheStream)
         { "declares more than the stream holds", lkzFile("LKZ!", 0, 0, 5001, packed) },
         { "declares less than the stream holds", lkzFile("LKZ!", 0, 0, 4999, packed) },
         { "declares more than the cap", lkzFile("LKZ!", 0, 0, 0xFFFFFFFFul, packed) },
+        // More than 1032 times the stream: refused before allocating.
+        { "declares far more than the stream can give", lkzFile("LKZ!", 0, 0, 200ul << 20, packed) },
+        // Within deflate's reach, but the stream ends long before.
+        { "declares more than the stream gives", lkzFile("LKZ!", 0, 0, packed.size() * 1000, packed) },
         { "gzip payload", lkzFile("LKZ!", 0, 0, 5000, deflateBytes(plain, 31)) },
         { "truncated payload", lkzFile("LKZ!", 0, 0, 5000, packed.substr(0, packed.size() - 10)) },
         { "corrupt payload", lkzFile("LKZ!", 0, 0, 5000, "xx" + packed.substr(2)) },
@@ -292,9 +331,23 @@ TEST_F(FileInflateTest, LKZLengthMustMatchTheStream)
         { "shorter than a header", std::string("LKZ!\0\0\0\0\0\0\0\0\0\0\0", 15) },
         { "empty", "" },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(inflateLKZ(c.file), "<-1>") << c.what;
+        // A lying header costs no buffer of the size it claims.
+        const std::string path = folder.write("lying.lkz", c.file);
+        const size_t grown = peakGrowthOf([&] {
+            unsigned char* out = nullptr;
+            ZipUtils::lkInflateLKZFile(path.c_str(), &out);
+            delete[] out;
+        });
+        EXPECT_LT(grown, kSmallGrowth) << c.what;
+    }
     EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, 0, deflateBytes(""))), "");
+
+    // A stream longer than the first buffer grows up to the declared length exactly.
+    const std::string large = sampleBytes(3 << 20);
+    EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, large.size(), deflateBytes(large))), large);
+    EXPECT_EQ(inflateLKZ(lkzFile("LKZ!", 0, 0, large.size() - 1, deflateBytes(large))), "<-1>");
 }
 
 TEST_F(FileInflateTest, LKZFilesMayBeEnciphered)

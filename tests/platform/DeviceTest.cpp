@@ -11,6 +11,7 @@ protected:
     void TearDown() override
     {
         LKDevice::setScreenMetrics(2.0f, kLKUserInterfaceIdiomPhone);
+        LKDevice::setDPI(0);
         LKDevice::resetDPI();
     }
 };
@@ -44,12 +45,23 @@ TEST_F(DeviceTest, DPIFromScaleAndIdiom)
     }
 }
 
-TEST_F(DeviceTest, DPIIsComputedOnce)
+TEST_F(DeviceTest, DPIFollowsMetricsSetAfterTheFirstQuery)
 {
     LKDevice::setScreenMetrics(2.0f, kLKUserInterfaceIdiomPad);
-    LKDevice::resetDPI();
+    EXPECT_EQ(LKDevice::getDPI(), 264);
     EXPECT_EQ(LKDevice::getDPI(), 264);
     LKDevice::setScreenMetrics(1.0f, kLKUserInterfaceIdiomPhone);
+    EXPECT_EQ(LKDevice::getDPI(), 163);
+}
+
+TEST_F(DeviceTest, ASetDPIWinsUntilCleared)
+{
+    EXPECT_EQ(LKDevice::getDPI(), 326);
+    LKDevice::setDPI(96);
+    EXPECT_EQ(LKDevice::getDPI(), 96);
+    LKDevice::setScreenMetrics(2.0f, kLKUserInterfaceIdiomPad);
+    EXPECT_EQ(LKDevice::getDPI(), 96);
+    LKDevice::setDPI(-5);
     EXPECT_EQ(LKDevice::getDPI(), 264);
 }
 

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lark;
 namespace fs = std::filesystem;
@@ -303,6 +306,73 @@ TEST_F(UserDefaultTest, EmptyLegacyRootDeletesTheFileAtTheFirstLookup)
     EXPECT_EQ("d", settings->getStringForKey("any", "d"));
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_FALSE(fs::exists(legacyFile()));
+}
+
+TEST_F(UserDefaultTest, OnlyARegularFileCountsAsTheLegacyFile)
+{
+    LKUserDefault::initXMLFilePath();
+    EXPECT_FALSE(LKUserDefault::isXMLFileExist());
+    // Nobody writes into this FIFO: opening it as a file would wait for ever.
+    ASSERT_EQ(mkfifo(legacyFile().c_str(), 0600), 0);
+    EXPECT_FALSE(LKUserDefault::isXMLFileExist());
+    LKUserDefault* settings = LKUserDefault::sharedUserDefault();
+    EXPECT_EQ(7, settings->getIntegerForKey("level", 7));
+    fs::remove(legacyFile());
+
+    fs::create_directories(legacyFile());
+    EXPECT_FALSE(LKUserDefault::isXMLFileExist());
+    fs::remove(legacyFile());
+
+    writeLegacy("<root/>");
+    EXPECT_TRUE(LKUserDefault::isXMLFileExist());
+}
+
+// The id of a process that has ended and been reaped.
+pid_t endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(UserDefaultTest, OpeningRemovesTemporariesOfWritesKilledMidway)
+{
+    const std::string settings = settingsFile().string();
+    const std::string legacy = legacyFile().string();
+    const std::string ended = std::to_string(endedProcess());
+    const std::string self = std::to_string(getpid());
+    const std::string running = std::to_string(getppid());
+    const struct {
+        std::string path;
+        bool removed;
+    } cases[] = {
+        { settings + ".tmp." + ended + ".0", true },
+        { settings + ".tmp." + ended + ".4294967295", true },
+        // An earlier run that had this process's id.
+        { settings + ".tmp." + self + ".3", true },
+        { legacy + ".tmp." + ended + ".1", true },
+        // Another instance may be writing right now.
+        { settings + ".tmp." + running + ".0", false },
+        // Not the temporaries of a write.
+        { settings + ".tmp.x.0", false },
+        { settings + ".tmp." + ended, false },
+        { settings + ".tmp." + ended + ".", false },
+        { settings + ".tmp.0.0", false },
+        { settings + ".tmp.99999999999999999999.0", false },
+        { settings + ".bak", false },
+        { (folders().documents / ("other.plist.tmp." + ended + ".0")).string(), false },
+    };
+    for (const auto& c : cases)
+        std::ofstream(c.path) << "partial";
+    std::ofstream(settingsFile()) << "<plist><dict><key>kept</key><integer>5</integer></dict></plist>";
+
+    LKUserDefault* opened = LKUserDefault::sharedUserDefault();
+    for (const auto& c : cases)
+        EXPECT_EQ(!fs::exists(c.path), c.removed) << c.path;
+    EXPECT_EQ(5, opened->getIntegerForKey("kept"));
 }
 
 } // namespace

@@ -237,6 +237,49 @@ TEST_F(SceneTouchTest, OverlappingSiblingsTopmostFirstAndSwallowing)
     EXPECT_TRUE(take().empty());
 }
 
+// Draws another scene in the middle of the frame, as a render texture taking a snapshot does.
+class SceneDrawingNode : public LKNode {
+public:
+    explicit SceneDrawingNode(LKScene* inner)
+        : m_inner(inner)
+    {
+        m_inner->retain();
+    }
+    ~SceneDrawingNode() override { m_inner->release(); }
+    void draw() override { m_inner->visit(); }
+
+private:
+    LKScene* m_inner;
+};
+
+TEST_F(SceneTouchTest, ASceneDrawnMidFrameKeepsTheFramesDrawingOrder)
+{
+    for (int i = 0; i < 4; ++i)
+        scene->addChild(LKNode::create(), -2);
+    LKNode* lower = add("lower", scene, 0, 0, 50, 50, -1);
+    LKScene* inner = LKScene::create();
+    inner->addChild(LKNode::create());
+    auto* snapshot = new SceneDrawingNode(inner);
+    scene->addChild(snapshot, 0);
+    snapshot->release();
+    LKNode* upper = add("upper", scene, 20, 20, 50, 50, 1);
+    scene->visit();
+
+    EXPECT_EQ(scene->getDrawOrder(), 1);
+    EXPECT_LT(lower->getDrawOrder(), snapshot->getDrawOrder());
+    EXPECT_LT(snapshot->getDrawOrder(), inner->getDrawOrder());
+    EXPECT_LT(inner->getDrawOrder(), upper->getDrawOrder());
+
+    // The node drawn last is still the topmost one for touches.
+    LKTouch* touch = finger(0, 30, 30);
+    scene->lkTouchesBegan(setOf({ touch }), event);
+    EXPECT_EQ(take(), (Log { "upper 0 0 0", "upper 0 1 0" }));
+
+    // A scene visited on its own numbers from 1 again.
+    inner->visit();
+    EXPECT_EQ(inner->getDrawOrder(), 1);
+}
+
 TEST_F(SceneTouchTest, CapturePhaseRunsFromTheOutermostAncestorDown)
 {
     LKNode* outer = add("outer", scene, 0, 0, 80, 80);
