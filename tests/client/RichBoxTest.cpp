@@ -1,4 +1,5 @@
 #include "SceneRenderer.h"
+#include "../render/SpriteTestSupport.h"
 
 #include "base/LKArray.h"
 #include "base/LKAutoreleasePool.h"
@@ -6,6 +7,7 @@
 #include "client/RichBox.h"
 #include "controls/LKScrollView.h"
 #include "nodes/LKLabelTTF.h"
+#include "render/LKSprite.h"
 #include "scene/LKDirector.h"
 #include "scene/LKLayer.h"
 #include "scene/LKScene.h"
@@ -361,6 +363,28 @@ TEST_F(RichBoxTest, DrawingIsClippedToALockedBox)
     EXPECT_FALSE(isRed(frame.at(40, 40))) << "outside the view";
     EXPECT_FALSE(isRed(frame.at(8, 8))) << "outside the box";
     EXPECT_LT(frame.at(20, 60).g, 50) << "the view's clip still holds after the box";
+}
+
+// Sprite quads are gathered and sent later: the box's clip must cover those drawn inside it, and
+// only those.
+TEST_F(RichBoxTest, GatheredSpritesKeepToTheBoxClip)
+{
+    LKTexture2D* texture = lark::testing::TestTexture::solid(4, 4, 255, 0, 0, 255);
+    LKScene* scene = LKScene::create();
+    LKSprite* before = LKSprite::createWithTexture(texture);
+    before->setScale(2);
+    before->setPosition(LKPoint(4, 60));
+    scene->addChild(before);
+    RichBox* b = box("$LockWidth$=32^$LockHeight$=32^$Text$=a");
+    b->setPosition(LKPoint(16, 16));
+    LKSprite* inside = LKSprite::createWithTexture(texture);
+    inside->setScale(50);
+    b->addChild(inside, -1);
+    scene->addChild(b);
+    Framebuffer frame = render(scene);
+    EXPECT_TRUE(isRed(frame.at(4, 60))) << "drawn before the box, outside its clip";
+    EXPECT_TRUE(isRed(frame.at(20, 20)));
+    EXPECT_FALSE(isRed(frame.at(56, 56))) << "inside the box, beyond its rectangle";
 }
 
 } // namespace
