@@ -400,7 +400,7 @@ class Writer:
     def check(self, a, index):
         opt = "1" if a.default is not None else "0"
         if a.kind == "number":
-            return "lbind_isnumber(L, %d, %s, &err)" % (index, opt)
+            return "bg::isnumber(L, %d, %s, &err, &num%d)" % (index, opt, index)
         if a.kind == "bool":
             return "lbind_isboolean(L, %d, %s, &err)" % (index, opt)
         if a.kind in ("cstr", "string"):
@@ -420,9 +420,11 @@ class Writer:
 
     def convert(self, a, index):
         d = a.default
+        if a.kind == "number" and d is None:
+            return "%s %s = bg::tonum<%s>(num%d);" % (a.ctype, a.name, a.ctype, index)
         if a.kind == "number":
-            init = "static_cast<%s>(%s)" % (a.ctype, d) if d is not None else "static_cast<%s>(0)" % a.ctype
-            return "%s %s = bg::num<%s>(L, %d, %s);" % (a.ctype, a.name, a.ctype, index, init)
+            return "%s %s = bg::optnum<%s>(L, %d, num%d, static_cast<%s>(%s));" % (
+                a.ctype, a.name, a.ctype, index, index, a.ctype, d)
         if a.kind == "bool":
             return "bool %s = lbind_toboolean(L, %d, %s) != 0;" % (a.name, index, d if d is not None else "0")
         if a.kind == "cstr":
@@ -484,19 +486,37 @@ class Writer:
             return "%s%s%02d" % (self.prefix, f.lua, n)
         return "%s%s_%s%02d" % (self.prefix, f.cls, f.lua, n)
 
-    def write_call(self, out, f, n, prev, local=False):
-        """A method, class function, global function or constructor overload."""
+    @staticmethod
+    def self_check_of(f):
+        """The self check of a method overload (overloads with the same one share it), else None."""
+        return getattr(f, "constself", False) if f is not None and f.kind == "method" else None
+
+    def write_call(self, out, f, n, prev, local=False, prev_f=None):
+        """A method, class function, global function or constructor overload. A method's self is
+        checked once: the rest of its checks and its call are a second function, which falls back
+        to the previous overload's second function when that one checks self the same way."""
         name = self.wrapper_name(f, n) + ("_local" if local else "")
-        first = 1
-        checks = []
-        addresses = []
         if f.kind == "method":
             const = getattr(f, "constself", False)
-            checks.append('bg::isusertype(L, %s, 1, %d, "%s", 0, &err, &arg1)' % (
-                self.cache, self.mod.slot(f.cls, const), ("const " if const else "") + f.cls))
-            addresses.append(1)
-            first = 2
-        elif f.kind in ("static", "new"):
+            self_check = 'bg::isusertype(L, %s, 1, %d, "%s", 0, &err, &arg1)' % (
+                self.cache, self.mod.slot(f.cls, const), ("const " if const else "") + f.cls)
+            failed = ("return %s(L);" % prev) if prev else (
+                "return lbind_error(L, \"#ferror in function '%s'.\", &err);" % f.lua)
+            out.append("static int %s_self(lua_State* L, void* arg1);\n" % name)
+            out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;\n    void* arg1 = nullptr;\n"
+                       "    if (%s) {\n        return %s_self(L, arg1);\n    }\n    %s\n}\n"
+                       % (name, self_check, name, failed))
+            shared = prev and self.self_check_of(prev_f) == const
+            self.write_checked(out, f, n, "%s_self" % prev if shared else prev, name + "_self", 2, ["arg1"])
+            return name
+        return self.write_checked(out, f, n, prev, name, 1, [], local)
+
+    def write_checked(self, out, f, n, prev, name, first, given, local=False):
+        """The checks from index first on, the call and the fallback; given: the addresses that
+        the wrapper receives already checked."""
+        checks = []
+        addresses = []
+        if f.kind in ("static", "new"):
             checks.append('bg::isusertable(L, %s, 1, %d, "%s", &err)' % (self.cache, self.mod.slot(f.cls, False), f.cls))
             first = 2
         for i, a in enumerate(f.args):
@@ -504,9 +524,13 @@ class Writer:
             if self.by_address(a):
                 addresses.append(first + i)
         checks.append("lbind_isnoobj(L, %d, &err)" % (first + len(f.args)))
-        out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
+        params = "".join(", void* %s" % g for g in given)
+        out.append("static int %s(lua_State* L%s)\n{\n    lbind_Error err;" % (name, params))
         for index in addresses:
             out.append("    void* arg%d = nullptr;" % index)
+        for i, a in enumerate(f.args):
+            if a.kind == "number":
+                out.append("    lua_Number num%d = 0;" % (first + i))
         out.append("    if (%s) {" % "\n        && ".join(checks))
         body = []
         if f.kind == "method":
@@ -561,7 +585,9 @@ class Writer:
         for l in "\n".join(body).split("\n"):
             out.append("        " + l)
         out.append("    }")
-        if prev:
+        if prev and prev.endswith("_self"):
+            out.append("    return %s(L%s);\n}\n" % (prev, "".join(", " + g for g in given)))
+        elif prev:
             out.append("    return %s(L);\n}\n" % (prev + ("_local" if local else "")))
         else:
             out.append("    return lbind_error(L, \"#ferror in function '%s'.\", &err);\n}\n" % f.lua)
@@ -667,6 +693,7 @@ class Writer:
                     self.prefix, name, "\n".join("    " + r for r in regs)))
                 continue
             counts = {}
+            last = {}  # the previous overload of each name
             names = []  # the Lua name of each registration in regs
             # An alias names the wrapper that ends up under its target's name: the last overload.
             totals = {}
@@ -698,7 +725,8 @@ class Writer:
                     n = counts.get(f.lua, 0)
                     counts[f.lua] = n + 1
                     prev = self.wrapper_name(f, n - 1) if n else None
-                    w = self.write_call(out, f, n, prev)
+                    w = self.write_call(out, f, n, prev, prev_f=last.get(f.lua))
+                    last[f.lua] = f
                     if f.kind == "new":
                         wl = self.write_call(out, f, n, prev, local=True)
                         regs.append('lbind_function(L, "new", %s);' % w)

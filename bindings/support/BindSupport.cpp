@@ -44,6 +44,10 @@ void cacheTypes(lua_State* L, TypeCache* cache, const char* const* names, int co
 
 void pushmetatable(lua_State* L, const TypeCache* cache, int slot)
 {
+    if (const int ref = lbind_TypeIds::of(L).metatableRef(cache->ids[slot])) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        return;
+    }
     pushCache(L, cache);
     lua_rawgeti(L, -1, slot);
     lua_remove(L, -2);
@@ -105,6 +109,18 @@ namespace {
 int boundArg(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err, void** address, bool value)
 {
+    // A block of the runtime knows its type: no metatable is fetched. The length is asked only
+    // of what lua_touserdata gives, so only of a full or light userdata (whose length is 0).
+    if (const void* block = lua_touserdata(L, index)) {
+        const auto* box = static_cast<const lbind_Box*>(block);
+        if (lua_objlen(L, index) >= sizeof(lbind_Box) && box->magic == lbind_kBoxMagic && box->type) {
+            if (!lbind_TypeIds::of(L).isa(box->type, cache->ids[slot])) {
+                return failWith(err, index, name);
+            }
+            *address = box->kind == lbind_kView ? lbind_useraddress(L, index) : box->address;
+            return *address || !value ? 1 : failWith(err, index, name);
+        }
+    }
     const int kind = lua_type(L, index);
     if (kind == LUA_TUSERDATA && lua_getmetatable(L, index)) {
         const void* metatable = lua_topointer(L, -1);
@@ -140,6 +156,17 @@ int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const cha
     lbind_Error* err, void** address)
 {
     return boundArg(L, cache, index, slot, name, allowAbsent, err, address, true);
+}
+
+int isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err, lua_Number* value)
+{
+    // Zero is the one result that needs a second look: a number, a string of one, or neither.
+    const lua_Number n = lua_tonumber(L, index);
+    if (n != 0 || lua_isnumber(L, index)) {
+        *value = n;
+        return 1;
+    }
+    return allowAbsent && lua_gettop(L) < index ? 1 : failWith(err, index, "number");
 }
 
 int isfunction(lua_State* L, int index, lbind_Error* err)
@@ -184,7 +211,7 @@ void holdBlock(lua_State* L, void* block, size_t count, void (*release)(void*))
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
+    lbind_setpeer(L, -2);
 }
 
 size_t blockLength(lua_State* L, int index)

@@ -47,6 +47,13 @@ int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const 
 int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err, void** address);
 
+// A number argument (lbind_isnumber), also giving its value: one read where a check and a
+// conversion would each make their own. An absent argument that is allowed leaves value alone.
+int isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err, lua_Number* value);
+
+// The number argument at index read by isnumber, or def when it is absent.
+template <class T> T optnum(lua_State* L, int index, lua_Number value, T def);
+
 // Pushes the metatable of the slot's type.
 void pushmetatable(lua_State* L, const TypeCache* cache, int slot);
 
@@ -146,6 +153,11 @@ template <class T> T tonum(lua_Number n)
 template <class T> T num(lua_State* L, int index, T def)
 {
     return lua_gettop(L) < index ? def : tonum<T>(lua_tonumber(L, index));
+}
+
+template <class T> T optnum(lua_State* L, int index, lua_Number value, T def)
+{
+    return lua_gettop(L) < index ? def : tonum<T>(value);
 }
 
 // A native string cannot be built from a null text.

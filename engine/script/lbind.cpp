@@ -92,7 +92,7 @@ bool isAbsent(lua_State* L, int index)
 }
 
 // Marks the blocks the runtime made, so that another library's userdata is never read as one.
-constexpr unsigned short kBoxMagic = 0x4C42;
+constexpr unsigned short kBoxMagic = lbind_kBoxMagic;
 
 lbind_Box* boxAt(lua_State* L, int index)
 {
@@ -121,10 +121,18 @@ void* addressOf(const lbind_Box* box)
 lbind_Box* newBox(lua_State* L, unsigned char kind, size_t extra)
 {
     auto* box = static_cast<lbind_Box*>(lua_newuserdata(L, sizeof(lbind_Box) + extra));
-    *box = lbind_Box { nullptr, 0, kBoxMagic, kind, 0, nullptr, nullptr };
+    *box = lbind_Box { nullptr, 0, kBoxMagic, kind, 0, nullptr, nullptr, 0 };
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
     return box;
+}
+
+// Gives the box on top the metatable at mt (absolute), and notes its type in the box.
+void setBoxMetatable(lua_State* L, lbind_Box* box, int mt)
+{
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, -2);
+    box->type = lbind_TypeIds::of(L).typeOf(lua_topointer(L, mt));
 }
 
 int fail(lbind_Error* err, int index, const char* type)
@@ -233,6 +241,49 @@ char s_cachedClassesSlot;
 
 int classIndex(lua_State* L);
 
+// Pushes the __index closure of the class metatable at mt, in either mode; false (nothing
+// pushed) when its __index is not the runtime's.
+bool pushIndexClosure(lua_State* L, int mt)
+{
+    lua_pushstring(L, "__index");
+    lua_rawget(L, mt);
+    if (lua_istable(L, -1) && lua_getmetatable(L, -1)) {
+        // Member-table mode: the closure is kept in the member table's own metatable.
+        lua_pushstring(L, "fn");
+        lua_rawget(L, -2);
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+    }
+    if (lua_tocfunction(L, -1) == classIndex) {
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// Puts the class metatable at mt back to its __index function with an empty cache: what it had
+// cached, or the members its table mode answered, may no longer be what the chain says.
+void resetClass(lua_State* L, int mt)
+{
+    if (!pushIndexClosure(L, mt)) {
+        return;
+    }
+    const int fn = lua_gettop(L);
+    lua_getupvalue(L, fn, 1);
+    lua_newtable(L);
+    if (lua_getmetatable(L, -2)) {
+        lua_setmetatable(L, -2);
+    }
+    lua_setupvalue(L, fn, 1);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setupvalue(L, fn, 3);
+    lua_pushstring(L, "__index");
+    lua_pushvalue(L, fn);
+    lua_rawset(L, mt);
+    lua_pop(L, 1);
+}
+
 void dropMemberCaches(lua_State* L)
 {
     lua_pushlightuserdata(L, &s_cachedClassesSlot);
@@ -250,13 +301,7 @@ void dropMemberCaches(lua_State* L)
     for (int i = 1; i <= count; ++i) {
         lua_rawgeti(L, list, i);
         if (lua_istable(L, -1)) {
-            lua_pushstring(L, "__index");
-            lua_rawget(L, -2);
-            if (lua_tocfunction(L, -1) == classIndex) {
-                lua_newtable(L);
-                lua_setupvalue(L, -2, 1);
-            }
-            lua_pop(L, 1);
+            resetClass(L, lua_gettop(L));
         }
         lua_pop(L, 1);
     }
@@ -312,6 +357,138 @@ bool pushCachedMember(lua_State* L, int mt)
     return true;
 }
 
+// Lists the class metatable at mt among those whose caches a change of any class drops.
+void listCachedClass(lua_State* L, int mt)
+{
+    pushKeyedTable(L, LUA_REGISTRYINDEX, &s_cachedClassesSlot, nullptr);
+    lua_pushvalue(L, mt);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+}
+
+// Registry: class metatables some of whose userdata have (or had) a peer table. Their lookups
+// must look in the peer first, which only the __index function does.
+char s_peeredSlot;
+
+// True when every lookup on a userdata of the class metatable at mt can be a plain table lookup:
+// none of its userdata has a peer, and nothing up its chain answers by the receiver (variables,
+// numeric indexing) or by a number key.
+bool tableLookupFits(lua_State* L, int mt)
+{
+    lua_pushlightuserdata(L, &s_peeredSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool fits = true;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, mt);
+        lua_rawget(L, -2);
+        fits = lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, mt);
+    for (int depth = 0; fits && lua_istable(L, -1); ++depth) {
+        const int t = lua_gettop(L);
+        for (const char* key : { ".get", ".geti" }) {
+            rawGetField(L, t, key);
+            fits = fits && lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pushnil(L);
+        while (fits && lua_next(L, t)) {
+            fits = lua_type(L, -2) != LUA_TNUMBER;
+            lua_pop(L, 1);
+        }
+        if (!fits) {
+            lua_pop(L, 1); // the key the walk stopped at
+        }
+        // A chain that ends in a metatable that is not ours answers in ways we cannot copy.
+        if (fits && !pushIndexClosure(L, t)) {
+            fits = false;
+        } else if (fits) {
+            lua_pop(L, 1);
+        }
+        if (!lua_getmetatable(L, t)) {
+            lua_pushnil(L);
+        }
+        lua_remove(L, t);
+        fits = fits && depth < 64;
+    }
+    lua_pop(L, 1);
+    return fits;
+}
+
+// The receiver at 1, a userdata without peer of this __index's own class, is looked up: the
+// first time, the class switches to member-table mode when it fits (its __index becomes the
+// cache table, whose misses the chain walk below fills), so later lookups make no native call.
+void promoteClass(lua_State* L, int mt)
+{
+    lua_pushvalue(L, lua_upvalueindex(3));
+    const bool judged = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (judged) {
+        return;
+    }
+    lua_pushboolean(L, 1);
+    lua_replace(L, lua_upvalueindex(3));
+    if (!tableLookupFits(L, mt)) {
+        return;
+    }
+    listCachedClass(L, mt);
+    lua_pushstring(L, "__index");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawset(L, mt);
+}
+
+// __index of a class's cache table in member-table mode (upvalue: the class metatable): finds the
+// key up the chain as indexUserdata does for raw members, and keeps string keys found.
+int memberMiss(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    while (lua_istable(L, -1)) {
+        const int mt = lua_gettop(L);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, mt);
+        if (!lua_isnil(L, -1)) {
+            if (lua_type(L, 2) == LUA_TSTRING) {
+                lua_pushvalue(L, 2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, 1);
+            }
+            return 1;
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        lua_remove(L, mt);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// The userdata at index has a peer now: its class looks in peers from here on.
+void markPeered(lua_State* L, int index)
+{
+    index = absIndex(L, index);
+    if (!lua_getmetatable(L, index)) {
+        return;
+    }
+    const int mt = lua_gettop(L);
+    pushKeyedTable(L, LUA_REGISTRYINDEX, &s_peeredSlot, nullptr);
+    lua_pushvalue(L, mt);
+    lua_rawget(L, -2);
+    const bool known = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!known) {
+        lua_pushvalue(L, mt);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        resetClass(L, mt);
+    }
+    lua_settop(L, mt - 1);
+}
+
 // Keeps the value on top as the member of the class metatable at mt for the key at 2.
 void cacheMember(lua_State* L, int mt)
 {
@@ -323,10 +500,7 @@ void cacheMember(lua_State* L, int mt)
         lua_pop(L, 2);
     } else {
         // The first entry: the cache is listed to be dropped.
-        pushKeyedTable(L, LUA_REGISTRYINDEX, &s_cachedClassesSlot, nullptr);
-        lua_pushvalue(L, mt);
-        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
-        lua_pop(L, 1);
+        listCachedClass(L, mt);
     }
     lua_pushvalue(L, 2);
     lua_pushvalue(L, -2);
@@ -338,7 +512,8 @@ int indexUserdata(lua_State* L)
 {
     // Every method call comes here: no value is popped that the return leaves behind anyway.
     lua_getfenv(L, 1);
-    if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1)) {
+    const bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1);
+    if (peer) {
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
         if (!lua_isnil(L, -1)) {
@@ -351,6 +526,9 @@ int indexUserdata(lua_State* L)
         return 1;
     }
     const int classMt = lua_gettop(L);
+    if (!peer && ownsCache(L, classMt)) {
+        promoteClass(L, classMt);
+    }
     lua_pushvalue(L, 2);
     lua_rawget(L, classMt);
     const bool found = !lua_isnil(L, -1);
@@ -403,7 +581,7 @@ int indexUserdata(lua_State* L)
                     lua_setmetatable(L, -2);
                     if (!hasPeer(L, 1)) {
                         lua_newtable(L);
-                        lua_setfenv(L, 1);
+                        lbind_setpeer(L, 1);
                     }
                     lua_getfenv(L, 1);
                     lua_pushvalue(L, 2);
@@ -532,7 +710,7 @@ int newindexUserdata(lua_State* L)
     lua_settop(L, 3);
     if (!hasPeer(L, 1)) {
         lua_newtable(L);
-        lua_setfenv(L, 1);
+        lbind_setpeer(L, 1);
     }
     lua_getfenv(L, 1);
     lua_insert(L, 2);
@@ -768,9 +946,22 @@ void setClassEvents(lua_State* L, int mt)
     mt = absIndex(L, mt);
     for (const luaL_Reg* e = events; e->name; ++e) {
         if (e->func == classIndex) {
-            lua_newtable(L); // the member cache
+            // The member cache, which stands as __index itself in member-table mode; its own
+            // metatable finds what it misses and keeps the function for going back.
+            lua_newtable(L);
+            lua_createtable(L, 0, 2);
             lua_pushvalue(L, mt);
-            lua_pushcclosure(L, classIndex, 2);
+            lua_pushcclosure(L, memberMiss, 1);
+            lua_setfield(L, -2, "__index");
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, mt);
+            lua_pushnil(L); // judged for member-table mode: not yet
+            lua_pushcclosure(L, classIndex, 3);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, "fn");
+            lua_insert(L, -3);
+            lua_setmetatable(L, -2);
+            lua_pop(L, 1);
         } else {
             lua_pushcfunction(L, e->func);
         }
@@ -790,7 +981,11 @@ bool newClassMetatable(lua_State* L, const char* name)
     lua_pushstring(L, name);
     lua_rawset(L, LUA_REGISTRYINDEX);
     setClassEvents(L, -1);
-    lbind_TypeIds::of(L).setMetatable(lua_topointer(L, -1), lbind_typeid(name));
+    lbind_TypeIds& types = lbind_TypeIds::of(L);
+    const int type = lbind_typeid(name);
+    types.setMetatable(lua_topointer(L, -1), type);
+    lua_pushvalue(L, -1);
+    types.setMetatableRef(type, luaL_ref(L, LUA_REGISTRYINDEX));
     return true;
 }
 
@@ -932,9 +1127,9 @@ int scriptSetPeer(lua_State* L)
         lua_settop(L, 2);
     } else {
         lua_settop(L, 1);
-        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_pushnil(L);
     }
-    lua_setfenv(L, 1);
+    lbind_setpeer(L, 1);
     return 0;
 }
 
@@ -1496,15 +1691,84 @@ void* lbind_newvalue(lua_State* L, const char* type, size_t size, void (*destroy
     return value;
 }
 
+namespace {
+
+// Pushes the metatable that values of the class metatable at mt (absolute) take when they need no
+// finaliser: the same type (id, name, chain, members and operators), without __gc, so that
+// collecting such a value runs no native call. Made once per type and state.
+void pushValueMetatable(lua_State* L, int mt)
+{
+    lbind_TypeIds& types = lbind_TypeIds::of(L);
+    const int type = types.typeOf(lua_topointer(L, mt));
+    if (!type) {
+        lua_pushvalue(L, mt);
+        return;
+    }
+    if (const int ref = types.valueMetatableRef(type)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        return;
+    }
+    lua_newtable(L);
+    const int vm = lua_gettop(L);
+    setClassEvents(L, vm); // its own member cache
+    // The other events are the class's own closures: Lua compares two values by __eq, __lt and
+    // __le only when both have the same one.
+    for (const char* event :
+        { "__newindex", "__add", "__sub", "__mul", "__div", "__lt", "__le", "__eq", "__call" }) {
+        lua_pushstring(L, event);
+        lua_pushstring(L, event);
+        lua_rawget(L, mt);
+        lua_rawset(L, vm);
+    }
+    lua_pushstring(L, "__gc");
+    lua_pushnil(L);
+    lua_rawset(L, vm);
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, vm);
+    // Named as the class, and deriving from what it derives from.
+    lua_pushvalue(L, vm);
+    lua_pushvalue(L, mt);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    pushFastTable(L, &s_superSlot, kSuper);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, mt);
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, mt);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_pushvalue(L, vm);
+        lua_insert(L, -2);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    types.setMetatable(lua_topointer(L, vm), type);
+    lua_pushvalue(L, vm);
+    types.setValueMetatableRef(type, luaL_ref(L, LUA_REGISTRYINDEX));
+}
+
+} // namespace
+
 void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(void*))
 {
     mtIndex = absIndex(L, mtIndex);
+    const bool plain = !destroy && lua_istable(L, mtIndex);
+    if (plain) {
+        pushValueMetatable(L, mtIndex);
+        mtIndex = lua_gettop(L);
+    }
     lbind_Box* box = newBox(L, lbind_kValue, size);
     box->address = box + 1;
     box->destroy = destroy;
     if (lua_istable(L, mtIndex)) {
-        lua_pushvalue(L, mtIndex);
-        lua_setmetatable(L, -2);
+        setBoxMetatable(L, box, mtIndex);
+    }
+    if (plain) {
+        lua_remove(L, mtIndex);
     }
     return box->address;
 }
@@ -1536,8 +1800,7 @@ void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex)
     lbind_Box* box = newBox(L, lbind_kView, 0);
     box->address = address;
     box->owner = owner;
-    lua_pushvalue(L, mtIndex);
-    lua_setmetatable(L, -2);
+    setBoxMetatable(L, box, mtIndex);
     if (!owner) {
         return;
     }
@@ -1546,6 +1809,20 @@ void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex)
     lua_pushvalue(L, ownerIndex);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+void lbind_setpeer(lua_State* L, int index)
+{
+    index = absIndex(L, index);
+    const bool table = lua_istable(L, -1);
+    if (!table) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+    }
+    lua_setfenv(L, index);
+    if (table) {
+        markPeered(L, index);
+    }
 }
 
 void lbind_clearbox(lua_State* L, int index)
@@ -1678,17 +1955,25 @@ void lbind_pushusertype(lua_State* L, void* address, const char* type)
             lua_pop(L, 1);
         }
         if (!keep) {
-            lua_pushvalue(L, mt);
-            lua_setmetatable(L, -2);
+            lbind_Box* box = boxAt(L, -1);
+            if (box) {
+                setBoxMetatable(L, box, mt);
+            } else {
+                lua_pushvalue(L, mt);
+                lua_setmetatable(L, -2);
+            }
+            if (hasPeer(L, lua_gettop(L))) {
+                markPeered(L, -1);
+            }
         }
     } else {
         lua_pop(L, 1);
-        newBox(L, lbind_kHandle, 0)->address = address;
+        lbind_Box* box = newBox(L, lbind_kHandle, 0);
+        box->address = address;
         lua_pushlightuserdata(L, address);
         lua_pushvalue(L, -2);
         lua_rawset(L, ubox);
-        lua_pushvalue(L, mt);
-        lua_setmetatable(L, -2);
+        setBoxMetatable(L, box, mt);
     }
     lua_replace(L, name);
     lua_settop(L, name);

@@ -83,7 +83,13 @@ struct lbind_Box {
     lbind_Box* owner;
     // A value: how to destroy it in place (null when nothing needs doing).
     void (*destroy)(void*);
+    // The type id (lbindtypes.h) of the class metatable the runtime gave it, 0 for none: what the
+    // native address is, read by the argument checks without asking Lua for the metatable.
+    int type;
 };
+
+// The mark of an lbind_Box, in its magic field.
+constexpr unsigned short lbind_kBoxMagic = 0x4C42;
 
 // What a box holds.
 enum : unsigned char {
@@ -113,6 +119,9 @@ void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(
 // gives a plain handle of storage that lives as long as the process, as a push does.
 void lbind_pushview(lua_State* L, void* address, const char* type, int ownerIndex);
 void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex);
+// Pops a table (or nil for none) and makes it the peer of the userdata at index. Peers set any
+// other way than through this are not looked in by methods of a class that has none.
+void lbind_setpeer(lua_State* L, int index);
 // Forgets the storage of a value or handle that a script deleted: its address reads as null.
 void lbind_clearbox(lua_State* L, int index);
 

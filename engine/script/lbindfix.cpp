@@ -179,7 +179,13 @@ int lbindfix_pushusertype_lkobject(lua_State* L, int uID, int* luaID, LKObject* 
     // Pushed before: its anchored userdata, when already of its own class, is its Lua value.
     if (mapped && *luaID != 0 && lbind_pushrooted(L, object)) {
         const lbind_TypeIds& types = lbind_TypeIds::of(L);
-        if (lbind_tousertype(L, -1, nullptr) == object && types.isa(types.typeAt(L, -1), entry.typeId)) {
+        // Its box knows its address and type without asking Lua again.
+        const lbind_Box* box = lbind_tobox(L, -1);
+        const bool same = box
+            ? box->kind == lbind_kHandle && box->address == object && box->type
+                && types.isa(box->type, entry.typeId)
+            : lbind_tousertype(L, -1, nullptr) == object && types.isa(types.typeAt(L, -1), entry.typeId);
+        if (same) {
             return 0;
         }
         lua_pop(L, 1);

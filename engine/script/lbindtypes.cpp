@@ -145,6 +145,28 @@ void lbind_TypeIds::addSuper(int type, int base)
     }
 }
 
+void lbind_TypeIds::setMetatableRef(int type, int ref)
+{
+    if (type <= 0) {
+        return;
+    }
+    if (m_refs.size() <= static_cast<size_t>(type)) {
+        m_refs.resize(static_cast<size_t>(type) + 1, 0);
+    }
+    m_refs[type] = ref;
+}
+
+void lbind_TypeIds::setValueMetatableRef(int type, int ref)
+{
+    if (type <= 0) {
+        return;
+    }
+    if (m_valueRefs.size() <= static_cast<size_t>(type)) {
+        m_valueRefs.resize(static_cast<size_t>(type) + 1, 0);
+    }
+    m_valueRefs[type] = ref;
+}
+
 int lbind_TypeIds::typeAt(lua_State* L, int index) const
 {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) {

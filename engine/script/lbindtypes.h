@@ -40,6 +40,20 @@ public:
     // The type of the userdata at index (0 when it is none of ours).
     int typeAt(lua_State* L, int index) const;
 
+    // The registry reference (luaL_ref) of the type's metatable, 0 when none was kept: a push
+    // finds the metatable by number.
+    void setMetatableRef(int type, int ref);
+    int metatableRef(int type) const
+    {
+        return type > 0 && static_cast<size_t>(type) < m_refs.size() ? m_refs[type] : 0;
+    }
+    // The same for the metatable of the type's values that need no finaliser.
+    void setValueMetatableRef(int type, int ref);
+    int valueMetatableRef(int type) const
+    {
+        return type > 0 && static_cast<size_t>(type) < m_valueRefs.size() ? m_valueRefs[type] : 0;
+    }
+
 private:
     struct Slot {
         const void* key;
@@ -50,6 +64,8 @@ private:
     std::vector<Slot> m_slots; // open addressing, a power of two long
     size_t m_used = 0;
     std::vector<std::vector<uint64_t>> m_supers; // by type: the bits of its supertypes
+    std::vector<int> m_refs; // by type: the registry reference of its metatable
+    std::vector<int> m_valueRefs; // by type: that of its values' metatable without finaliser
 };
 
 } // namespace lark

@@ -90,6 +90,32 @@ TEST_F(NodeBindingsTest, TreesTransformsAndValues)
     }
 }
 
+// Lookups a class has already answered still see what changes later: a peer on one object (its own
+// members first, for that object only), and a member a script assigns to a base class and gives back.
+TEST_F(NodeBindingsTest, MethodLookupsFollowPeersAndClassChanges)
+{
+    const ScriptCase cases[] = {
+        { "local a, b = LKSprite:create(), LKSprite:create() for i = 1, 3 do a:setTag(i) b:setTag(i) end "
+          "a.setTag = function(self, t) self.kept = t end a:setTag(7) b:setTag(8) "
+          "return a.kept, a:getTag(), b:getTag(), b.kept",
+            "7 3 8 nil" },
+        { "local s, t = LKSprite:create(), LKSprite:create() s:getTag() t:getTag() "
+          "lbind.setpeer(s, { getTag = function() return 'peer' end }) local peer = s:getTag() "
+          "lbind.setpeer(s, nil) return peer, s:getTag(), t:getTag()",
+            "peer -1 -1" },
+        { "local s = LKSprite:create() s:setTag(2) s:getTag() local native = LKNode.getTag "
+          "LKNode.getTag = function() return 'base' end local replaced = s:getTag() "
+          "lbind.resetcfunction(LKNode, 'getTag') return replaced, s:getTag(), LKNode.getTag == native",
+            "base 2 true" },
+        { "local s = LKSprite:create() s:getTag() LKSprite.getTag = 5 local n = s.getTag "
+          "LKSprite.getTag = nil return n, s:getTag(), s.noSuchMember",
+            "5 -1 nil" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
 TEST_F(NodeBindingsTest, RemovalCleansUpByDefault)
 {
     // Cleanup stops the node's actions: an action survives only a removal without cleanup.

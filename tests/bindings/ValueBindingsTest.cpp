@@ -214,6 +214,30 @@ TEST_F(ValueBindingsTest, CopiesLiveInsideTheirUserdata)
     }
 }
 
+// Values that need no finaliser are still of their class in every way a script can ask: its type
+// name and checks, its fields, methods and class functions, and what a member assigned later gives.
+TEST_F(ValueBindingsTest, PlainValuesAreOfTheirClass)
+{
+    const ScriptCase cases[] = {
+        { "local p = lkp(3, 4) return lbind.type(p), p.x, p:equals(LKPointMake(3, 4)), lkpAdd(p, p).y",
+            "LKPoint 3 true 8" },
+        { "local r = LKRectMake(1, 2, 3, 4) local o = r.origin return lbind.type(o), r:containsPoint(lkp(2, 3)), "
+          "LKRect:new(0, 0, 1, 1):containsPoint(o)",
+            "LKPoint true false" },
+        { "local p = lkp(1, 2) p.x = 5 LKPoint.twice = function(q) return q.x * 2 end local t = p:twice() "
+          "LKPoint.twice = nil return t, p.twice, p.y",
+            "10 nil 2" },
+        { "local p = lkp(1, 2) p.extra = 'x' return p.extra, lkp(1, 2).extra", "x nil" },
+        { "local ok, e = pcall(lkc3BEqual, lkp(1, 2), lkc3(1, 2, 3)) "
+          "return ok, e:find(\"argument #1 is 'LKPoint'; 'lkColor3B' expected.\", 1, true) ~= nil",
+            "false true" },
+        { "for i = 1, 1000 do lkp(i, i) end collectgarbage() collectgarbage() return lkp(7, 8).y", "8" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
 // A field of a bound type, or a reference into an object, is a view: it keeps its owner alive, or
 // reads as gone once the owner is; it never reads freed memory (the address sanitizer watches).
 TEST_F(ValueBindingsTest, ViewsKeepTheirOwnerOrReadAsGone)
