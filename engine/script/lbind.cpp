@@ -1693,17 +1693,11 @@ void* lbind_newvalue(lua_State* L, const char* type, size_t size, void (*destroy
 
 namespace {
 
-// Pushes the metatable that values of the class metatable at mt (absolute) take when they need no
-// finaliser: the same type (id, name, chain, members and operators), without __gc, so that
-// collecting such a value runs no native call. Made once per type and state.
-void pushValueMetatable(lua_State* L, int mt)
+// Pushes the metatable that values of the class metatable at mt (absolute), of the type, take when
+// they need no finaliser: the same type (id, name, chain, members and operators), without __gc, so
+// that collecting such a value runs no native call. Made once per type and state.
+void pushValueMetatable(lua_State* L, lbind_TypeIds& types, int mt, int type)
 {
-    lbind_TypeIds& types = lbind_TypeIds::of(L);
-    const int type = types.typeOf(lua_topointer(L, mt));
-    if (!type) {
-        lua_pushvalue(L, mt);
-        return;
-    }
     if (const int ref = types.valueMetatableRef(type)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
         return;
@@ -1756,16 +1750,22 @@ void pushValueMetatable(lua_State* L, int mt)
 void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(void*))
 {
     mtIndex = absIndex(L, mtIndex);
-    const bool plain = !destroy && lua_istable(L, mtIndex);
+    // Every value push comes here: the type is looked up once.
+    const bool typed = lua_istable(L, mtIndex);
+    lbind_TypeIds* types = typed ? &lbind_TypeIds::of(L) : nullptr;
+    const int type = typed ? types->typeOf(lua_topointer(L, mtIndex)) : 0;
+    const bool plain = !destroy && type;
     if (plain) {
-        pushValueMetatable(L, mtIndex);
+        pushValueMetatable(L, *types, mtIndex, type);
         mtIndex = lua_gettop(L);
     }
     lbind_Box* box = newBox(L, lbind_kValue, size);
     box->address = box + 1;
     box->destroy = destroy;
-    if (lua_istable(L, mtIndex)) {
-        setBoxMetatable(L, box, mtIndex);
+    if (typed) {
+        lua_pushvalue(L, mtIndex);
+        lua_setmetatable(L, -2);
+        box->type = type;
     }
     if (plain) {
         lua_remove(L, mtIndex);
