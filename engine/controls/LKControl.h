@@ -91,9 +91,11 @@ public:
     virtual LKPoint getTouchLocation(LKTouch* touch);
     virtual bool isTouchInside(LKTouch* touch);
 
-    void addTargetWithActionForControlEvent(LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
+    void addTargetWithActionForControlEvent(
+        LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
     // A null target with no action clears the event's list; otherwise every match goes.
-    void removeTargetWithActionForControlEvent(LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
+    void removeTargetWithActionForControlEvent(
+        LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
     // The event's list, made (and kept) when absent.
     LKArray* dispatchListforControlEvent(LKControlEvent event);
     // False at the first hidden ancestor.

@@ -99,10 +99,12 @@ LKControlButton* LKControlButton::create(LKScale9Sprite* sprite)
 
 bool LKControlButton::init()
 {
-    return initWithLabelAndBackgroundSprite(LKLabelTTF::create("", "Helvetica", 12), LKScale9Sprite::create());
+    return initWithLabelAndBackgroundSprite(
+        LKLabelTTF::create("", "Helvetica", 12), LKScale9Sprite::create());
 }
 
-bool LKControlButton::initWithTitleAndFontNameAndFontSize(const char* title, const char* fontName, float fontSize)
+bool LKControlButton::initWithTitleAndFontNameAndFontSize(
+    const char* title, const char* fontName, float fontSize)
 {
     return initWithLabelAndBackgroundSprite(
         LKLabelTTF::create(title ? title : "", fontName ? fontName : "", fontSize), LKScale9Sprite::create());
@@ -157,11 +159,26 @@ bool LKControlButton::initWithLabelAndBackgroundSprite(LKNode* label, LKScale9Sp
     return true;
 }
 
-void LKControlButton::setTitleLabel(LKNode* label) { retainInto(m_titleLabel, label); }
-void LKControlButton::setBackgroundSprite(LKScale9Sprite* sprite) { retainInto(m_backgroundSprite, sprite); }
-void LKControlButton::setTitleDispatchTable(LKDictionary* table) { retainInto(m_titleDispatchTable, table); }
-void LKControlButton::setTitleColorDispatchTable(LKDictionary* table) { retainInto(m_titleColorDispatchTable, table); }
-void LKControlButton::setTitleLabelDispatchTable(LKDictionary* table) { retainInto(m_titleLabelDispatchTable, table); }
+void LKControlButton::setTitleLabel(LKNode* label)
+{
+    retainInto(m_titleLabel, label);
+}
+void LKControlButton::setBackgroundSprite(LKScale9Sprite* sprite)
+{
+    retainInto(m_backgroundSprite, sprite);
+}
+void LKControlButton::setTitleDispatchTable(LKDictionary* table)
+{
+    retainInto(m_titleDispatchTable, table);
+}
+void LKControlButton::setTitleColorDispatchTable(LKDictionary* table)
+{
+    retainInto(m_titleColorDispatchTable, table);
+}
+void LKControlButton::setTitleLabelDispatchTable(LKDictionary* table)
+{
+    retainInto(m_titleLabelDispatchTable, table);
+}
 void LKControlButton::setBackgroundSpriteDispatchTable(LKDictionary* table)
 {
     retainInto(m_backgroundSpriteDispatchTable, table);
@@ -175,7 +192,8 @@ void LKControlButton::setPreferredSize(const LKSize& size)
         m_doesAdjustBackgroundImage = false;
         if (m_backgroundSpriteDispatchTable) {
             LKDictElement* e = nullptr;
-            LKDICT_FOREACH(m_backgroundSpriteDispatchTable, e) {
+            LKDICT_FOREACH(m_backgroundSpriteDispatchTable, e)
+            {
                 if (auto* sprite = dynamic_cast<LKScale9Sprite*>(e->getObject()))
                     sprite->setPreferredSize(size);
             }
@@ -230,7 +248,8 @@ lkColor3B LKControlButton::getTitleColorForState(LKControlState state)
 {
     if (!m_titleColorDispatchTable)
         return lkWHITE;
-    auto* color = static_cast<LKColor3bObject*>(m_titleColorDispatchTable->objectForKey(static_cast<int>(state)));
+    auto* color
+        = static_cast<LKColor3bObject*>(m_titleColorDispatchTable->objectForKey(static_cast<int>(state)));
     if (color)
         return color->value;
     color = static_cast<LKColor3bObject*>(
@@ -257,14 +276,16 @@ LKNode* LKControlButton::getTitleLabelForState(LKControlState state)
     auto* label = static_cast<LKNode*>(m_titleLabelDispatchTable->objectForKey(static_cast<int>(state)));
     if (label)
         return label;
-    return static_cast<LKNode*>(m_titleLabelDispatchTable->objectForKey(static_cast<int>(LKControlStateNormal)));
+    return static_cast<LKNode*>(
+        m_titleLabelDispatchTable->objectForKey(static_cast<int>(LKControlStateNormal)));
 }
 
 void LKControlButton::setTitleLabelForState(LKNode* label, LKControlState state)
 {
     if (!m_titleLabelDispatchTable)
         return;
-    if (auto* previous = static_cast<LKNode*>(m_titleLabelDispatchTable->objectForKey(static_cast<int>(state)))) {
+    if (auto* previous
+        = static_cast<LKNode*>(m_titleLabelDispatchTable->objectForKey(static_cast<int>(state)))) {
         removeChild(previous, true);
         m_titleLabelDispatchTable->removeObjectForKey(static_cast<int>(state));
     }
@@ -323,8 +344,8 @@ LKScale9Sprite* LKControlButton::getBackgroundSpriteForState(LKControlState stat
 {
     if (!m_backgroundSpriteDispatchTable)
         return nullptr;
-    auto* sprite
-        = static_cast<LKScale9Sprite*>(m_backgroundSpriteDispatchTable->objectForKey(static_cast<int>(state)));
+    auto* sprite = static_cast<LKScale9Sprite*>(
+        m_backgroundSpriteDispatchTable->objectForKey(static_cast<int>(state)));
     if (sprite)
         return sprite;
     return static_cast<LKScale9Sprite*>(
@@ -336,8 +357,8 @@ void LKControlButton::setBackgroundSpriteForState(LKScale9Sprite* sprite, LKCont
     if (!m_backgroundSpriteDispatchTable)
         return;
     LKSize oldPreferredSize = m_preferredSize;
-    if (auto* previous
-        = static_cast<LKScale9Sprite*>(m_backgroundSpriteDispatchTable->objectForKey(static_cast<int>(state)))) {
+    if (auto* previous = static_cast<LKScale9Sprite*>(
+            m_backgroundSpriteDispatchTable->objectForKey(static_cast<int>(state)))) {
         removeChild(previous, true);
         m_backgroundSpriteDispatchTable->removeObjectForKey(static_cast<int>(state));
     }
@@ -536,7 +557,8 @@ void LKControlButton::setColor(const lkColor3B& color)
     if (!m_backgroundSpriteDispatchTable)
         return;
     LKDictElement* e = nullptr;
-            LKDICT_FOREACH(m_backgroundSpriteDispatchTable, e) {
+    LKDICT_FOREACH(m_backgroundSpriteDispatchTable, e)
+    {
         if (auto* sprite = dynamic_cast<LKScale9Sprite*>(e->getObject()))
             sprite->setColor(color);
     }
@@ -548,7 +570,8 @@ void LKControlButton::setOpacity(unsigned char opacity)
     if (!m_backgroundSpriteDispatchTable)
         return;
     LKDictElement* e = nullptr;
-            LKDICT_FOREACH(m_backgroundSpriteDispatchTable, e) {
+    LKDICT_FOREACH(m_backgroundSpriteDispatchTable, e)
+    {
         if (auto* sprite = dynamic_cast<LKScale9Sprite*>(e->getObject()))
             sprite->setOpacity(opacity);
     }

@@ -16,7 +16,10 @@ class LKScale9Sprite;
 // One colour as an object, for the per-state colour table.
 class LKColor3bObject : public LKObject {
 public:
-    explicit LKColor3bObject(lkColor3B color) : value(color) { }
+    explicit LKColor3bObject(lkColor3B color)
+        : value(color)
+    {
+    }
     lkColor3B value;
 };
 

@@ -68,9 +68,10 @@ bool LKControlHuePicker::initWithTargetAndPos(LKNode* target, LKPoint pos)
     if (!LKControl::init())
         return false;
     setTouchEnabled(true);
-    setBackground(
-        LKControlUtils::addSpriteToTargetWithPosAndAnchor("huePickerBackground.png", target, pos, LKPoint(0, 0)));
-    setSlider(LKControlUtils::addSpriteToTargetWithPosAndAnchor("colourPicker.png", target, pos, LKPoint(0.5f, 0.5f)));
+    setBackground(LKControlUtils::addSpriteToTargetWithPosAndAnchor(
+        "huePickerBackground.png", target, pos, LKPoint(0, 0)));
+    setSlider(LKControlUtils::addSpriteToTargetWithPosAndAnchor(
+        "colourPicker.png", target, pos, LKPoint(0.5f, 0.5f)));
     if (m_slider) {
         float height = m_background ? m_background->boundingBox().size.height : 0.0f;
         m_slider->setPosition(LKPoint(pos.x, pos.y + height * 0.5f));
@@ -83,8 +84,14 @@ bool LKControlHuePicker::initWithTargetAndPos(LKNode* target, LKPoint pos)
     return true;
 }
 
-void LKControlHuePicker::setBackground(LKSprite* sprite) { retainInto(m_background, sprite); }
-void LKControlHuePicker::setSlider(LKSprite* sprite) { retainInto(m_slider, sprite); }
+void LKControlHuePicker::setBackground(LKSprite* sprite)
+{
+    retainInto(m_background, sprite);
+}
+void LKControlHuePicker::setSlider(LKSprite* sprite)
+{
+    retainInto(m_slider, sprite);
+}
 
 void LKControlHuePicker::setHue(float hue)
 {
@@ -104,7 +111,8 @@ void LKControlHuePicker::setHuePercentage(float percentage)
     float radius = box.size.width * 0.5f - 15;
     float angle = (m_huePercentage * 360.0f - 180.0f) * 0.017453292f;
     if (m_slider)
-        m_slider->setPosition(LKPoint(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)));
+        m_slider->setPosition(
+            LKPoint(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)));
 }
 
 void LKControlHuePicker::setEnabled(bool enabled)
@@ -183,9 +191,12 @@ bool LKControlSaturationBrightnessPicker::initWithTargetAndPos(LKNode* target, L
     setTouchEnabled(true);
     m_background = LKControlUtils::addSpriteToTargetWithPosAndAnchor(
         "colourPickerBackground.png", target, pos, LKPoint(0, 0));
-    m_overlay = LKControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerOverlay.png", target, pos, LKPoint(0, 0));
-    m_shadow = LKControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerShadow.png", target, pos, LKPoint(0, 0));
-    m_slider = LKControlUtils::addSpriteToTargetWithPosAndAnchor("colourPicker.png", target, pos, LKPoint(0.5f, 0.5f));
+    m_overlay = LKControlUtils::addSpriteToTargetWithPosAndAnchor(
+        "colourPickerOverlay.png", target, pos, LKPoint(0, 0));
+    m_shadow = LKControlUtils::addSpriteToTargetWithPosAndAnchor(
+        "colourPickerShadow.png", target, pos, LKPoint(0, 0));
+    m_slider = LKControlUtils::addSpriteToTargetWithPosAndAnchor(
+        "colourPicker.png", target, pos, LKPoint(0.5f, 0.5f));
     m_startPos = pos;
     boxPos = 35;
     boxSize = m_background ? static_cast<int>(m_background->getContentSize().width / 2) : 0;
@@ -319,7 +330,8 @@ bool LKControlColourPicker::init()
 
     LKPoint backgroundPosition = m_background ? m_background->getPosition() : LKPoint();
     LKSize backgroundSize = m_background ? m_background->getContentSize() : LKSize();
-    LKPoint corner(backgroundPosition.x - backgroundSize.width / 2, backgroundPosition.y - backgroundSize.height / 2);
+    LKPoint corner(
+        backgroundPosition.x - backgroundSize.width / 2, backgroundPosition.y - backgroundSize.height / 2);
     LKPoint huePosition(corner.x + 8, corner.y + 8);
     LKPoint colourPosition(corner.x + 28, corner.y + 28);
 
@@ -330,8 +342,8 @@ bool LKControlColourPicker::init()
 
     m_huePicker->addTargetWithActionForControlEvents(
         this, cccontrol_selector(LKControlColourPicker::hueSliderValueChanged), LKControlEventValueChanged);
-    m_colourPicker->addTargetWithActionForControlEvents(
-        this, cccontrol_selector(LKControlColourPicker::colourSliderValueChanged), LKControlEventValueChanged);
+    m_colourPicker->addTargetWithActionForControlEvents(this,
+        cccontrol_selector(LKControlColourPicker::colourSliderValueChanged), LKControlEventValueChanged);
 
     updateHueAndControlPicker();
     addChild(m_huePicker);
@@ -344,8 +356,14 @@ void LKControlColourPicker::setcolourPicker(LKControlSaturationBrightnessPicker*
 {
     retainInto(m_colourPicker, picker);
 }
-void LKControlColourPicker::setHuePicker(LKControlHuePicker* picker) { retainInto(m_huePicker, picker); }
-void LKControlColourPicker::setBackground(LKSprite* sprite) { retainInto(m_background, sprite); }
+void LKControlColourPicker::setHuePicker(LKControlHuePicker* picker)
+{
+    retainInto(m_huePicker, picker);
+}
+void LKControlColourPicker::setBackground(LKSprite* sprite)
+{
+    retainInto(m_background, sprite);
+}
 
 void LKControlColourPicker::setColor(const lkColor3B& color)
 {

@@ -68,8 +68,14 @@ bool LKControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(
     return true;
 }
 
-void LKControlPotentiometer::setThumbSprite(LKSprite* sprite) { retainInto(m_thumbSprite, sprite); }
-void LKControlPotentiometer::setProgressTimer(LKProgressTimer* timer) { retainInto(m_progressTimer, timer); }
+void LKControlPotentiometer::setThumbSprite(LKSprite* sprite)
+{
+    retainInto(m_thumbSprite, sprite);
+}
+void LKControlPotentiometer::setProgressTimer(LKProgressTimer* timer)
+{
+    retainInto(m_progressTimer, timer);
+}
 
 void LKControlPotentiometer::setEnabled(bool enabled)
 {

@@ -16,9 +16,10 @@ public:
     LKControlPotentiometer();
     ~LKControlPotentiometer() override;
 
-    static LKControlPotentiometer* create(const char* backgroundFile, const char* progressFile, const char* thumbFile);
-    bool initWithTrackSprite_ProgressTimer_ThumbSprite(LKSprite* trackSprite, LKProgressTimer* progressTimer,
-        LKSprite* thumbSprite);
+    static LKControlPotentiometer* create(
+        const char* backgroundFile, const char* progressFile, const char* thumbFile);
+    bool initWithTrackSprite_ProgressTimer_ThumbSprite(
+        LKSprite* trackSprite, LKProgressTimer* progressTimer, LKSprite* thumbSprite);
 
     void setValue(float value);
     float getValue() { return m_value; }

@@ -4,8 +4,7 @@
 namespace lark {
 namespace extension {
 
-template <typename T>
-inline void retainInto(T*& slot, T* value)
+template <typename T> inline void retainInto(T*& slot, T* value)
 {
     if (slot == value)
         return;

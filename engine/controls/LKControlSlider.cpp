@@ -39,7 +39,8 @@ LKControlSlider* LKControlSlider::create(const char* bgFile, const char* progres
         LKSprite::create(thumbFile ? thumbFile : ""));
 }
 
-LKControlSlider* LKControlSlider::create(LKSprite* backgroundSprite, LKSprite* progressSprite, LKSprite* thumbSprite)
+LKControlSlider* LKControlSlider::create(
+    LKSprite* backgroundSprite, LKSprite* progressSprite, LKSprite* thumbSprite)
 {
     LKControlSlider* slider = new LKControlSlider();
     slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite);
@@ -47,7 +48,8 @@ LKControlSlider* LKControlSlider::create(LKSprite* backgroundSprite, LKSprite* p
     return slider;
 }
 
-bool LKControlSlider::initWithSprites(LKSprite* backgroundSprite, LKSprite* progressSprite, LKSprite* thumbSprite)
+bool LKControlSlider::initWithSprites(
+    LKSprite* backgroundSprite, LKSprite* progressSprite, LKSprite* thumbSprite)
 {
     if (!LKControl::init())
         return false;
@@ -58,8 +60,9 @@ bool LKControlSlider::initWithSprites(LKSprite* backgroundSprite, LKSprite* prog
     setProgressSprite(progressSprite);
     setThumbSprite(thumbSprite);
 
-    LKRect maxRect = LKControlUtils::LKRectUnion(backgroundSprite ? backgroundSprite->boundingBox() : LKRect(),
-        thumbSprite ? thumbSprite->boundingBox() : LKRect());
+    LKRect maxRect
+        = LKControlUtils::LKRectUnion(backgroundSprite ? backgroundSprite->boundingBox() : LKRect(),
+            thumbSprite ? thumbSprite->boundingBox() : LKRect());
     setContentSize(LKSize(maxRect.size.width, maxRect.size.height));
     const LKSize& size = getContentSize();
 
@@ -86,9 +89,18 @@ bool LKControlSlider::initWithSprites(LKSprite* backgroundSprite, LKSprite* prog
     return true;
 }
 
-void LKControlSlider::setThumbSprite(LKSprite* sprite) { retainInto(m_thumbSprite, sprite); }
-void LKControlSlider::setProgressSprite(LKSprite* sprite) { retainInto(m_progressSprite, sprite); }
-void LKControlSlider::setBackgroundSprite(LKSprite* sprite) { retainInto(m_backgroundSprite, sprite); }
+void LKControlSlider::setThumbSprite(LKSprite* sprite)
+{
+    retainInto(m_thumbSprite, sprite);
+}
+void LKControlSlider::setProgressSprite(LKSprite* sprite)
+{
+    retainInto(m_progressSprite, sprite);
+}
+void LKControlSlider::setBackgroundSprite(LKSprite* sprite)
+{
+    retainInto(m_backgroundSprite, sprite);
+}
 
 void LKControlSlider::setEnabled(bool enabled)
 {
@@ -154,7 +166,8 @@ float LKControlSlider::valueForLocation(LKPoint location)
 {
     float width = m_backgroundSprite ? m_backgroundSprite->getContentSize().width : 0.0f;
     float percent = width > 0.0f ? location.x / width : 0.0f;
-    return std::max(std::min(m_minimumValue + percent * (m_maximumValue - m_minimumValue), m_maximumAllowedValue),
+    return std::max(
+        std::min(m_minimumValue + percent * (m_maximumValue - m_minimumValue), m_maximumAllowedValue),
         m_minimumAllowedValue);
 }
 

@@ -16,7 +16,8 @@ public:
 
     // These return the slider whatever its initialiser answered.
     static LKControlSlider* create(const char* bgFile, const char* progressFile, const char* thumbFile);
-    static LKControlSlider* create(LKSprite* backgroundSprite, LKSprite* progressSprite, LKSprite* thumbSprite);
+    static LKControlSlider* create(
+        LKSprite* backgroundSprite, LKSprite* progressSprite, LKSprite* thumbSprite);
 
     virtual float getValue() { return m_value; }
     // Clamped to the range; always sends a value change.

@@ -114,10 +114,22 @@ bool LKControlStepper::initWithMinusSpriteAndPlusSprite(LKSprite* minusSprite, L
     return true;
 }
 
-void LKControlStepper::setMinusSprite(LKSprite* sprite) { retainInto(m_pMinusSprite, sprite); }
-void LKControlStepper::setPlusSprite(LKSprite* sprite) { retainInto(m_pPlusSprite, sprite); }
-void LKControlStepper::setMinusLabel(LKLabelTTF* label) { retainInto(m_pMinusLabel, label); }
-void LKControlStepper::setPlusLabel(LKLabelTTF* label) { retainInto(m_pPlusLabel, label); }
+void LKControlStepper::setMinusSprite(LKSprite* sprite)
+{
+    retainInto(m_pMinusSprite, sprite);
+}
+void LKControlStepper::setPlusSprite(LKSprite* sprite)
+{
+    retainInto(m_pPlusSprite, sprite);
+}
+void LKControlStepper::setMinusLabel(LKLabelTTF* label)
+{
+    retainInto(m_pMinusLabel, label);
+}
+void LKControlStepper::setPlusLabel(LKLabelTTF* label)
+{
+    retainInto(m_pPlusLabel, label);
+}
 
 void LKControlStepper::setWraps(bool wraps)
 {
@@ -172,9 +184,11 @@ void LKControlStepper::setValueWithSendingEvent(double value, bool send)
     m_dValue = value;
     if (!m_bWraps) {
         if (m_pMinusLabel)
-            m_pMinusLabel->setColor(value == m_dMinimumValue ? kStepperLabelColorDisabled : kStepperLabelColorEnabled);
+            m_pMinusLabel->setColor(
+                value == m_dMinimumValue ? kStepperLabelColorDisabled : kStepperLabelColorEnabled);
         if (m_pPlusLabel)
-            m_pPlusLabel->setColor(value == m_dMaximumValue ? kStepperLabelColorDisabled : kStepperLabelColorEnabled);
+            m_pPlusLabel->setColor(
+                value == m_dMaximumValue ? kStepperLabelColorDisabled : kStepperLabelColorEnabled);
     }
     if (send)
         sendActionsForControlEvents(LKControlEventValueChanged);

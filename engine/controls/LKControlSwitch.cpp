@@ -90,7 +90,8 @@ bool LKControlSwitchSprite::initWithMaskSprite(LKSprite* maskSprite, LKSprite* o
         setContentSize(m_pMaskTexture->getContentSize());
         // One picture per switch, drawn anew at each layout.
         const LKSize& size = m_pMaskTexture->getContentSize();
-        m_pRenderTexture = LKRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+        m_pRenderTexture
+            = LKRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
         if (m_pRenderTexture)
             m_pRenderTexture->retain();
     }
@@ -98,12 +99,30 @@ bool LKControlSwitchSprite::initWithMaskSprite(LKSprite* maskSprite, LKSprite* o
     return true;
 }
 
-void LKControlSwitchSprite::setMaskTexture(LKTexture2D* texture) { retainInto(m_pMaskTexture, texture); }
-void LKControlSwitchSprite::setOnSprite(LKSprite* sprite) { retainInto(m_pOnSprite, sprite); }
-void LKControlSwitchSprite::setOffSprite(LKSprite* sprite) { retainInto(m_pOffSprite, sprite); }
-void LKControlSwitchSprite::setThumbSprite(LKSprite* sprite) { retainInto(m_pThumbSprite, sprite); }
-void LKControlSwitchSprite::setOnLabel(LKLabelTTF* label) { retainInto(m_pOnLabel, label); }
-void LKControlSwitchSprite::setOffLabel(LKLabelTTF* label) { retainInto(m_pOffLabel, label); }
+void LKControlSwitchSprite::setMaskTexture(LKTexture2D* texture)
+{
+    retainInto(m_pMaskTexture, texture);
+}
+void LKControlSwitchSprite::setOnSprite(LKSprite* sprite)
+{
+    retainInto(m_pOnSprite, sprite);
+}
+void LKControlSwitchSprite::setOffSprite(LKSprite* sprite)
+{
+    retainInto(m_pOffSprite, sprite);
+}
+void LKControlSwitchSprite::setThumbSprite(LKSprite* sprite)
+{
+    retainInto(m_pThumbSprite, sprite);
+}
+void LKControlSwitchSprite::setOnLabel(LKLabelTTF* label)
+{
+    retainInto(m_pOnLabel, label);
+}
+void LKControlSwitchSprite::setOffLabel(LKLabelTTF* label)
+{
+    retainInto(m_pOffLabel, label);
+}
 
 void LKControlSwitchSprite::setSliderXPosition(float position)
 {
@@ -133,7 +152,8 @@ void LKControlSwitchSprite::needsLayout()
     float thumbWidth = m_pThumbSprite->getContentSize().width;
 
     m_pOnSprite->setPosition(LKPoint(onSize.width / 2 + m_fSliderXPosition, onSize.height / 2));
-    m_pOffSprite->setPosition(LKPoint(onSize.width + offSize.width / 2 + m_fSliderXPosition, offSize.height / 2));
+    m_pOffSprite->setPosition(
+        LKPoint(onSize.width + offSize.width / 2 + m_fSliderXPosition, offSize.height / 2));
     m_pThumbSprite->setPosition(LKPoint(onSize.width + m_fSliderXPosition, maskHeight / 2));
     if (m_pOnLabel)
         m_pOnLabel->setPosition(LKPoint(m_pOnSprite->getPositionX() - thumbWidth / 6, onSize.height / 2));
@@ -151,7 +171,8 @@ void LKControlSwitchSprite::needsLayout()
         m_pOffLabel->visit();
     m_pRenderTexture->end();
 
-    LKTexture2D* picture = m_pRenderTexture->getSprite() ? m_pRenderTexture->getSprite()->getTexture() : nullptr;
+    LKTexture2D* picture
+        = m_pRenderTexture->getSprite() ? m_pRenderTexture->getSprite()->getTexture() : nullptr;
     if (picture && picture != getTexture()) {
         setTexture(picture);
         setTextureRect(LKRect(0, 0, getContentSize().width, getContentSize().height));
@@ -178,10 +199,10 @@ void LKControlSwitchSprite::draw()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     const char* vertices = reinterpret_cast<const char*>(&m_sQuad);
     const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    glVertexAttribPointer(
-        kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, vertices + offsetof(lkV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(
-        kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, vertices + offsetof(lkV3F_C4B_T2F, colors));
+    glVertexAttribPointer(kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+        vertices + offsetof(lkV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        vertices + offsetof(lkV3F_C4B_T2F, colors));
     glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
         vertices + offsetof(lkV3F_C4B_T2F, texCoords));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -231,7 +252,8 @@ bool LKControlSwitch::initWithMaskSprite(LKSprite* maskSprite, LKSprite* onSprit
     m_bOn = true;
 
     m_pSwitchSprite = new LKControlSwitchSprite();
-    if (!m_pSwitchSprite->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
+    if (!m_pSwitchSprite->initWithMaskSprite(
+            maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
         // Missing parts: no switch to show.
         m_pSwitchSprite->release();
         m_pSwitchSprite = nullptr;
@@ -258,8 +280,8 @@ void LKControlSwitch::setOn(bool isOn, bool animated)
     if (m_pSwitchSprite) {
         float target = m_bOn ? m_pSwitchSprite->getOnPosition() : m_pSwitchSprite->getOffPosition();
         if (animated) {
-            m_pSwitchSprite->runAction(
-                LKActionTween::create(0.2f, "sliderXPosition", m_pSwitchSprite->getSliderXPosition(), target));
+            m_pSwitchSprite->runAction(LKActionTween::create(
+                0.2f, "sliderXPosition", m_pSwitchSprite->getSliderXPosition(), target));
         } else {
             m_pSwitchSprite->setSliderXPosition(target);
             m_pSwitchSprite->needsLayout();

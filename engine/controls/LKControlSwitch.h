@@ -19,8 +19,8 @@ public:
     LKControlSwitchSprite();
     ~LKControlSwitchSprite() override;
 
-    bool initWithMaskSprite(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite, LKSprite* thumbSprite,
-        LKLabelTTF* onLabel, LKLabelTTF* offLabel);
+    bool initWithMaskSprite(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite,
+        LKSprite* thumbSprite, LKLabelTTF* onLabel, LKLabelTTF* offLabel);
 
     // The tween's value is the slider position, whatever its key.
     void updateTweenAction(float value, const char* key) override;
@@ -76,11 +76,12 @@ public:
     LKControlSwitch();
     ~LKControlSwitch() override;
 
-    static LKControlSwitch* create(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite, LKSprite* thumbSprite);
-    static LKControlSwitch* create(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite, LKSprite* thumbSprite,
-        LKLabelTTF* onLabel, LKLabelTTF* offLabel);
-    bool initWithMaskSprite(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite, LKSprite* thumbSprite,
-        LKLabelTTF* onLabel, LKLabelTTF* offLabel);
+    static LKControlSwitch* create(
+        LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite, LKSprite* thumbSprite);
+    static LKControlSwitch* create(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite,
+        LKSprite* thumbSprite, LKLabelTTF* onLabel, LKLabelTTF* offLabel);
+    bool initWithMaskSprite(LKSprite* maskSprite, LKSprite* onSprite, LKSprite* offSprite,
+        LKSprite* thumbSprite, LKLabelTTF* onLabel, LKLabelTTF* offLabel);
 
     // Both send a value change; the animated form slides over 0.2 s.
     void setOn(bool isOn);

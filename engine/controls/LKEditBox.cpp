@@ -20,7 +20,8 @@ LKScale9Sprite* newTransparentSprite()
 {
     unsigned char pixels[10 * 10 * 4] = {};
     LKTexture2D* texture = new LKTexture2D();
-    if (!texture->initWithData(pixels, sizeof(pixels), kLKTexture2DPixelFormat_RGBA8888, 10, 10, LKSize(10, 10))) {
+    if (!texture->initWithData(
+            pixels, sizeof(pixels), kLKTexture2DPixelFormat_RGBA8888, 10, 10, LKSize(10, 10))) {
         texture->release();
         return nullptr;
     }

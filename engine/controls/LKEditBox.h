@@ -45,8 +45,8 @@ public:
     ~LKEditBox() override;
 
     // A null normal background becomes a transparent one; the others are for states 2 and 4.
-    static LKEditBox* create(const LKSize& size, LKScale9Sprite* normalSprite, LKScale9Sprite* pressedSprite = nullptr,
-        LKScale9Sprite* disabledSprite = nullptr);
+    static LKEditBox* create(const LKSize& size, LKScale9Sprite* normalSprite,
+        LKScale9Sprite* pressedSprite = nullptr, LKScale9Sprite* disabledSprite = nullptr);
     bool initWithSizeAndBackgroundSprite(const LKSize& size, LKScale9Sprite* normalSprite);
 
     // Removes the previous handler from the script engine first.

@@ -12,7 +12,10 @@ class LKEditBox;
 
 class LKEditBoxImpl {
 public:
-    explicit LKEditBoxImpl(LKEditBox* editBox) : m_pEditBox(editBox) { }
+    explicit LKEditBoxImpl(LKEditBox* editBox)
+        : m_pEditBox(editBox)
+    {
+    }
     virtual ~LKEditBoxImpl() { }
 
     virtual bool initWithSize(const LKSize& size) = 0;

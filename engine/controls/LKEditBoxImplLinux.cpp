@@ -60,7 +60,10 @@ bool resignEditingField()
 // What the IME dispatcher sees of the field: it takes the keyboard's text while attached.
 class LKEditBoxTextField : public LKIMEDelegate {
 public:
-    explicit LKEditBoxTextField(LKEditBoxImplLinux* owner) : m_owner(owner) { }
+    explicit LKEditBoxTextField(LKEditBoxImplLinux* owner)
+        : m_owner(owner)
+    {
+    }
 
     bool canAttachWithIME() override { return true; }
     bool canDetachWithIME() override { return true; }
@@ -435,7 +438,8 @@ void LKEditBoxImplLinux::adjustTextFieldPosition()
     if (!glView || !view)
         return;
     const LKSize& size = m_pEditBox->getContentSize();
-    LKRect rect = LKRectApplyAffineTransform(LKRect(0, 0, size.width, size.height), m_pEditBox->nodeToWorldTransform());
+    LKRect rect = LKRectApplyAffineTransform(
+        LKRect(0, 0, size.width, size.height), m_pEditBox->nodeToWorldTransform());
     LKPoint topLeft(rect.origin.x, rect.origin.y + rect.size.height);
     topLeft.x = topLeft.x * glView->getScaleX() + glView->getViewPortRect().origin.x;
     topLeft.y = topLeft.y * glView->getScaleY() + glView->getViewPortRect().origin.y;
@@ -476,9 +480,7 @@ void LKEditBoxImplLinux::setAnchorPoint(const LKPoint& anchorPoint)
     setPosition(m_obPosition);
 }
 
-void LKEditBoxImplLinux::visit()
-{
-}
+void LKEditBoxImplLinux::visit() { }
 
 void LKEditBoxImplLinux::onEnter()
 {

@@ -76,7 +76,7 @@ unsigned int LKTableView::numberOfCells()
         // Once per refused count, not at every scroll.
         if (count != m_uRefusedCount)
             LKLog("LKTableView: a count of %u cells is above the limit of %u; the table shows none", count,
-            kLKTableViewMaxCells);
+                kLKTableViewMaxCells);
         m_uRefusedCount = count;
         return 0;
     }

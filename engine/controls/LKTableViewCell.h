@@ -20,7 +20,10 @@ public:
 // Only an id, for searching.
 class LKSortedObject : public LKObject, public LKSortableObject {
 public:
-    LKSortedObject() : m_objectID(0) { }
+    LKSortedObject()
+        : m_objectID(0)
+    {
+    }
     void setObjectID(unsigned int objectID) override { m_objectID = objectID; }
     unsigned int getObjectID() override { return m_objectID; }
 
@@ -44,7 +47,10 @@ public:
 
 class LKTableViewCell : public LKNode, public LKSortableObject {
 public:
-    LKTableViewCell() : m_uIdx(kLKInvalidIndex) { }
+    LKTableViewCell()
+        : m_uIdx(kLKInvalidIndex)
+    {
+    }
     // A new autoreleased cell without an index.
     static LKTableViewCell* create();
 

@@ -24,7 +24,8 @@ namespace {
 class Listener : public LKObject {
 public:
     explicit Listener(std::vector<std::pair<std::string, unsigned int>>* log, const char* name)
-        : m_log(log), m_name(name)
+        : m_log(log)
+        , m_name(name)
     {
     }
     void onEvent(LKObject* sender, LKControlEvent event)
@@ -216,7 +217,8 @@ TEST(ControlUtilsTest, RectUnion)
     EXPECT_TRUE(u.equals(LKRect(0, 0, 15, 30)));
     u = LKControlUtils::LKRectUnion(LKRect(-5, 2, 1, 1), LKRect(0, 0, 0, 0));
     EXPECT_TRUE(u.equals(LKRect(-5, 0, 5, 3)));
-    EXPECT_EQ(LKControlUtils::addSpriteToTargetWithPosAndAnchor("no such frame.png", nullptr, LKPoint(), LKPoint()),
+    EXPECT_EQ(
+        LKControlUtils::addSpriteToTargetWithPosAndAnchor("no such frame.png", nullptr, LKPoint(), LKPoint()),
         nullptr);
 }
 
@@ -305,8 +307,8 @@ TEST_F(ButtonTest, TouchesSendTheirEventsAndDropASecondTapWithinHalfASecond)
     tap(100, 100);
     tap(100, 100);
     EXPECT_EQ(log,
-        (std::vector<std::pair<std::string, unsigned int>> {
-            { "a", LKControlEventTouchDown }, { "a", LKControlEventTouchUpInside }, { "a", LKControlEventTouchDown } }));
+        (std::vector<std::pair<std::string, unsigned int>> { { "a", LKControlEventTouchDown },
+            { "a", LKControlEventTouchUpInside }, { "a", LKControlEventTouchDown } }));
 
     advance(0.25f, 3);
     log.clear();
