@@ -95,13 +95,15 @@ void LKControlHuePicker::setSlider(LKSprite* sprite)
 
 void LKControlHuePicker::setHue(float hue)
 {
+    // An undefined hue (a grey) leaves the dragger where it is.
+    if (std::isnan(hue))
+        return;
     m_hue = hue;
     setHuePercentage(m_hue / 360.0f);
 }
 
 void LKControlHuePicker::setHuePercentage(float percentage)
 {
-    // An undefined hue (a grey) leaves the dragger where it is.
     if (std::isnan(percentage))
         return;
     m_huePercentage = percentage;
