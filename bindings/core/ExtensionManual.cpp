@@ -319,7 +319,7 @@ int tableViewCellNew(lua_State* L)
 }
 
 // In the order of registration.
-const bindgen::ManualFunction kManualFunctions[] = {
+const bindgen::ManualFunction kViewManualFunctions[] = {
     { "LKScrollView", "setDelegate", scrollViewSetDelegate },
     { "LKScrollView", "registerScriptHandler", scrollViewRegisterScriptHandler },
     { "LKTableView", "setDelegate", tableViewSetDelegate },
@@ -333,7 +333,7 @@ const bindgen::ManualFunction kManualFunctions[] = {
 
 int register_all_lark_extension_manual(lua_State* L)
 {
-    bindgen::addManualFunctions(L, kManualFunctions, sizeof(kManualFunctions) / sizeof(kManualFunctions[0]));
+    bindgen::addManualFunctions(L, kViewManualFunctions, sizeof(kViewManualFunctions) / sizeof(kViewManualFunctions[0]));
     return 0;
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr lkColor3B kPlaceholderColor { 166, 166, 166 };
 // The field's text sits this far inside its frame.
 constexpr float kTextInset = 5.0f;
-constexpr const char* kBullet = "\xe2\x97\x8f";
+constexpr const char* kPasswordBullet = "\xe2\x97\x8f";
 
 LKEditBoxImplLinux* s_editingField = nullptr;
 
@@ -263,7 +263,7 @@ void LKEditBoxImplLinux::setInactiveText(const char* text)
         // One bullet per byte of the text.
         std::string bullets;
         for (size_t i = 0, n = text ? std::char_traits<char>::length(text) : 0; i < n; ++i)
-            bullets += kBullet;
+            bullets += kPasswordBullet;
         m_pLabel->setString(bullets.c_str());
     } else {
         m_pLabel->setString(m_strText.c_str());
