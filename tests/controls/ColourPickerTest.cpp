@@ -1,4 +1,5 @@
 #include "TouchFixture.h"
+#include "ValueCounter.h"
 
 #include "controls/LKControlColourPicker.h"
 
@@ -11,25 +12,14 @@ using namespace lark::extension;
 
 namespace {
 
-class ValueCounter : public LKObject {
-public:
-    void onValue(LKObject* sender, LKControlEvent event)
-    {
-        (void)sender;
-        (void)event;
-        ++count;
-    }
-    int count = 0;
-};
 
 class ColourPickerTest : public lark::testing::TouchFixture { };
 
 TEST_F(ColourPickerTest, HueRingTakesOnlyTouchesOnTheRing)
 {
     LKControlHuePicker* hue = LKControlHuePicker::create(nullptr, LKPoint(0, 0));
-    ValueCounter counter;
-    hue->addTargetWithActionForControlEvents(
-        &counter, cccontrol_selector(ValueCounter::onValue), LKControlEventValueChanged);
+    lark::testing::ValueCounter counter;
+    counter.listenTo(hue);
     const struct {
         float x, y;
         bool taken;
@@ -51,9 +41,8 @@ TEST_F(ColourPickerTest, SetColorSendsNothingAndAHueDragDoes)
 {
     LKControlColourPicker* picker = LKControlColourPicker::create();
     ASSERT_NE(picker, nullptr);
-    ValueCounter counter;
-    picker->addTargetWithActionForControlEvents(
-        &counter, cccontrol_selector(ValueCounter::onValue), LKControlEventValueChanged);
+    lark::testing::ValueCounter counter;
+    counter.listenTo(picker);
 
     picker->setColor(lkc3(0, 255, 0));
     EXPECT_EQ(counter.count, 0);

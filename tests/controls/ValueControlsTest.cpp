@@ -1,4 +1,5 @@
 #include "TouchFixture.h"
+#include "ValueCounter.h"
 
 #include "controls/LKControlPotentiometer.h"
 #include "controls/LKControlSlider.h"
@@ -25,16 +26,6 @@ LKSprite* box(float width, float height)
     return sprite;
 }
 
-class Counter : public LKObject {
-public:
-    void onValue(LKObject* sender, LKControlEvent event)
-    {
-        (void)sender;
-        (void)event;
-        ++count;
-    }
-    int count = 0;
-};
 
 class ValueControlsTest : public lark::testing::TouchFixture { };
 
@@ -78,9 +69,8 @@ TEST_F(ValueControlsTest, SliderFollowsTheTouch)
 TEST_F(ValueControlsTest, SliderRange)
 {
     LKControlSlider* slider = LKControlSlider::create(box(200, 20), box(200, 20), box(20, 20));
-    Counter counter;
-    slider->addTargetWithActionForControlEvents(
-        &counter, cccontrol_selector(Counter::onValue), LKControlEventValueChanged);
+    lark::testing::ValueCounter counter;
+    counter.listenTo(slider);
     slider->setValue(0.3f);
     slider->setValue(0.3f);
     EXPECT_EQ(counter.count, 2);
