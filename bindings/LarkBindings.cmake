@@ -22,6 +22,8 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/menus.lbind
     ${lark_bind_dir}/core/drawing.lbind
     ${lark_bind_dir}/core/scale9.lbind
+    ${lark_bind_dir}/core/controls.lbind
+    ${lark_bind_dir}/core/views.lbind
     ${lark_bind_dir}/core/particles.lbind
     ${lark_bind_dir}/core/tilemaps.lbind)
 # One generator run makes one module: its type header, its opener and a source per declaration file.

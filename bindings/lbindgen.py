@@ -71,6 +71,9 @@ class ModuleList:
         self.types = []  # every declared type name, classes first
         self.natives = {}  # type name -> native name or None
         self.nomap = set()
+        # Lua bases that a class's native does not derive from (flag foreignbase on that class):
+        # their objects are converted with a checked cast, so a wrong object reads as null.
+        self.checked = set()
         self.objects = set()  # types flagged object: engine object classes of another module
         self.enums = set()  # types flagged enum: enumerations bound as values
         last_class = None
@@ -118,6 +121,8 @@ class ModuleList:
                 self.natives[name] = native
                 if c.nomap:
                     self.nomap.add(name)
+                if "foreignbase" in flags and c.base:
+                    self.checked.add(c.base)
             elif kind == "type" and len(words) >= 3:
                 self.types.append(words[1])
                 self.natives[words[1]] = None if words[2] == "-" else words[2]
@@ -391,6 +396,10 @@ class Writer:
     def native(self, name):
         return self.mod.natives[name]
 
+    # The conversion of a bound pointer: checked for a Lua base that some class does not derive from.
+    def caster(self, name):
+        return "checkednative" if name in self.mod.checked else "native"
+
     # Bound arguments whose check also reads their native address into arg<index>.
     @staticmethod
     def by_address(a):
@@ -445,7 +454,7 @@ class Writer:
         if native is None:
             return "void* %s = %s;\n(void)%s;" % (a.name, address, a.name)
         if a.kind == "pointer":
-            return "%s* %s = bg::native<%s>(%s);" % (native, a.name, native, address)
+            return "%s* %s = bg::%s<%s>(%s);" % (native, a.name, self.caster(a.bound), native, address)
         if d is not None:
             return ("%s %s_default = %s;\n%s* %s_ptr = bg::native<%s>(%s);\n"
                     "%s& %s = %s_ptr ? *%s_ptr : %s_default;") % (
@@ -535,7 +544,7 @@ class Writer:
         body = []
         if f.kind == "method":
             native = self.native(f.cls)
-            body.append("%s* self = bg::native<%s>(arg1);" % (native, native))
+            body.append("%s* self = bg::%s<%s>(arg1);" % (native, self.caster(f.cls), native))
         for i, a in enumerate(f.args):
             body.extend(self.convert(a, first + i).split("\n"))
         if f.kind == "method":

@@ -212,6 +212,17 @@ template <class T> T* native(void* p)
     }
 }
 
+// The same for a class that a Lua class names as its base while its native does not derive from
+// it (a control's LKLayer functions): an object of another native kind reads as null.
+template <class T> T* checkednative(void* p)
+{
+    if constexpr (std::is_base_of_v<LKObject, T>) {
+        return dynamic_cast<T*>(static_cast<LKObject*>(p));
+    } else {
+        return static_cast<T*>(p);
+    }
+}
+
 template <class T, class = void> struct isComplete : std::false_type {
 };
 template <class T> struct isComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {

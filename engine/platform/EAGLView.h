@@ -109,6 +109,9 @@ public:
     bool resignFirstResponder();
     bool isFirstResponder() const { return m_firstResponder; }
     bool isUseUITextField() const { return m_isUseUITextField; }
+    // A platform text field that holds the keyboard marks it as its own (the view then is not
+    // the engine's text input's client).
+    void setUseUITextField(bool use) { m_isUseUITextField = use; }
 
     bool hasText() const { return false; }
     // UTF-8 text and backspaces from the keyboard; both drop the marked text.

@@ -170,7 +170,7 @@ const lua_CFunction kOpeners[] = {
     // lbind_extensions_lkb_open
     register_all_lark_manual,
     lbind_Studio_open,
-    // register_all_lark_extension_manual
+    register_all_lark_extension_manual,
     register_all_lark_studio_manual,
     luaopen_ExtensionsFilters,
     luaopen_ExtensionsBoneKit,

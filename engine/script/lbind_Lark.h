@@ -16,6 +16,10 @@ int lbind_Lark_open(lua_State* L);
 // core module. Classes whose table is missing are skipped.
 int register_all_lark_manual(lua_State* L);
 
+// Adds the scroll and table views' delegate, data-source and handler functions, the table view's
+// create and the cell's new, run after the module. Classes whose table is missing are skipped.
+int register_all_lark_extension_manual(lua_State* L);
+
 // One thing the core module registers, in order. A class is registered when its native type
 // exists and its base is registered; declared says whether its members have declarations yet.
 struct lbind_ModuleEntry {
