@@ -340,10 +340,19 @@ void LKArmature::onExit()
     unscheduleUpdate();
 }
 
+void LKArmature::setBatchNode(LKBatchNode* batchNode)
+{
+    m_pBatchNode = batchNode;
+    m_bArmatureTransformDirty = true;
+}
+
 void LKArmature::update(float dt)
 {
     // A listener may release this armature while it updates.
     retain();
+    // Brings the transform (and with it the dirty flag the bones read) up to date: in a batch node
+    // nothing else asks for it before the skins do.
+    nodeToParentTransform();
     m_pAnimation->update(dt);
     for (unsigned int i = 0; i < m_pTopBoneList->count(); ++i)
         static_cast<LKBone*>(m_pTopBoneList->objectAtIndex(i))->update(dt);

@@ -51,7 +51,8 @@ public:
     virtual LKArmatureData* getArmatureData() { return m_pArmatureData; }
     virtual void setArmatureData(LKArmatureData* data) { m_pArmatureData = data; }
     virtual LKBatchNode* getBatchNode() { return m_pBatchNode; }
-    virtual void setBatchNode(LKBatchNode* batchNode) { m_pBatchNode = batchNode; }
+    // The skins then recompute their quads in the batch node's space (or back in this armature's).
+    virtual void setBatchNode(LKBatchNode* batchNode);
     virtual const std::string& getName() const { return m_strName; }
     virtual void setName(const std::string& name) { m_strName = name; }
     virtual LKTextureAtlas* getTextureAtlas() { return m_pAtlas; }

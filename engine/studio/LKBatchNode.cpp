@@ -19,7 +19,8 @@ namespace lark::extension {
 
 namespace {
 
-// Points every skin of the armature's bones at the atlas the owner gives for its texture.
+// Points every skin of the armature's bones at the atlas the owner gives for its texture, in the
+// space it now draws in.
 template <typename AtlasFor> void retargetSkins(LKArmature* armature, AtlasFor atlasFor)
 {
     LKDictElement* element = nullptr;
@@ -28,8 +29,11 @@ template <typename AtlasFor> void retargetSkins(LKArmature* armature, AtlasFor a
         LKArray* displays = static_cast<LKBone*>(element->getObject())->getDisplayManager()->getDecorativeDisplayList();
         for (unsigned int i = 0; displays && i < displays->count(); ++i) {
             auto* skin = dynamic_cast<LKSkin*>(static_cast<LKDecorativeDisplay*>(displays->objectAtIndex(i))->getDisplay());
-            if (skin)
+            if (skin) {
                 skin->setTextureAtlas(atlasFor(skin->getTexture()));
+                // Batched quads carry the armature's transform; drawn ones do not.
+                skin->updateArmatureTransform();
+            }
         }
     }
 }

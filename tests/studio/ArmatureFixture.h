@@ -49,6 +49,15 @@ public:
 };
 
 class ArmatureFixture : public SceneRendererTest {
+public:
+    static std::string document(const std::string& armatures, const std::string& animations,
+                                const std::string& textures = std::string(), const char* version = "1.0")
+    {
+        return std::string("<skeleton version=\"") + version + "\"><armatures>" + armatures
+            + "</armatures><animations>" + animations + "</animations><TextureAtlas>" + textures
+            + "</TextureAtlas></skeleton>";
+    }
+
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
@@ -79,14 +88,6 @@ protected:
         info.filePath = path;
         LKDataReaderHelper::addDataFromCache(xml.data(), xml.size(), info);
         LKDataReaderHelper::registerDecoded(info);
-    }
-
-    static std::string document(const std::string& armatures, const std::string& animations,
-                                const std::string& textures = std::string(), const char* version = "1.0")
-    {
-        return std::string("<skeleton version=\"") + version + "\"><armatures>" + armatures
-            + "</armatures><animations>" + animations + "</animations><TextureAtlas>" + textures
-            + "</TextureAtlas></skeleton>";
     }
 
     // Steps the armature by whole frames of the fixed clock.
