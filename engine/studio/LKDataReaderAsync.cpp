@@ -7,6 +7,7 @@
 #include "platform/LKCommon.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
+#include "studio/DictionaryHelper.h"
 #include "studio/LKArmatureDataManager.h"
 
 #include <algorithm>
@@ -161,6 +162,8 @@ void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
     m_configFileList.push_back(path);
 
     if (!m_loader) {
+        // The JSON getters' instance is made here, not on the loader thread.
+        DictionaryHelper::shareHelper();
         m_loader = std::make_unique<Loader>();
         m_loader->thread = std::thread([loader = m_loader.get()] { loader->run(); });
     }

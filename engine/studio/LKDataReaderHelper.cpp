@@ -22,7 +22,6 @@ namespace {
 
 LKDataReaderHelper* s_sharedDataReaderHelper = nullptr;
 
-constexpr double kReaderPi = 3.14159265358979323846;
 constexpr float kDegreesToRadians = 0.017453292f;
 // Track lengths beyond this are clamped: sums of untrusted durations must not overflow.
 constexpr long long kMaxTrackFrames = 0x3FFFFFFF;
@@ -340,28 +339,7 @@ LKMovementBoneData* LKDataReaderHelper::decodeMovementBone(XMLElement* element, 
         frame->release();
     }
 
-    // Skews move by whole turns so that neighbouring key frames take the shorter way.
-    LKArray* frames = track->frames;
-    for (int i = static_cast<int>(frames->count()) - 1; i > 0; --i) {
-        auto* frame = static_cast<LKFrameData*>(frames->objectAtIndex(i));
-        auto* previous = static_cast<LKFrameData*>(frames->objectAtIndex(i - 1));
-        const double differenceX = static_cast<double>(frame->skewX) - previous->skewX;
-        const double differenceY = static_cast<double>(frame->skewY) - previous->skewY;
-        if (differenceX < -kReaderPi || differenceX > kReaderPi)
-            previous->skewX = static_cast<float>(differenceX < 0 ? previous->skewX - 2 * kReaderPi
-                                                                 : previous->skewX + 2 * kReaderPi);
-        if (differenceY < -kReaderPi || differenceY > kReaderPi)
-            previous->skewY = static_cast<float>(differenceY < 0 ? previous->skewY - 2 * kReaderPi
-                                                                 : previous->skewY + 2 * kReaderPi);
-    }
-
-    if (frames->count() > 0) {
-        auto* closing = new LKFrameData();
-        closing->copy(static_cast<LKFrameData*>(frames->lastObject()));
-        closing->startFrame = static_cast<int>(total);
-        track->addFrameData(closing);
-        closing->release();
-    }
+    finishTrack(*track, true, true);
     return track;
 }
 

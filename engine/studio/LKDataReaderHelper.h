@@ -71,6 +71,10 @@ public:
     static void addDataFromJsonCache(const char* text, size_t length, DataInfo& info);
     static void addDataFromBinaryCache(const char* bytes, size_t length, DataInfo& info);
 
+    // Ends a decoded track: skews moved by whole turns towards their successors, and a closing copy
+    // of the last key frame at the track's duration.
+    static void finishTrack(LKMovementBoneData& track, bool normaliseSkews, bool closeTrack);
+
     // Registers what info.decoded holds under info.filePath and, when asked, loads its sheets.
     static void registerDecoded(DataInfo& info);
 

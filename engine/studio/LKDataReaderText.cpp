@@ -64,16 +64,4 @@ bool parseInt(const char* text, int& out)
     return true;
 }
 
-float toFloat(const char* text)
-{
-    float value = 0.0f;
-    return parseFloat(text, value) ? value : 0.0f;
-}
-
-int toInt(const char* text)
-{
-    int value = 0;
-    return parseInt(text, value) ? value : 0;
-}
-
 } // namespace lark::extension::readertext

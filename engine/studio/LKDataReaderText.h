@@ -10,9 +10,6 @@ namespace lark::extension::readertext {
 bool parseFloat(const char* text, float& out);
 // An integer at the start of text; a number with a fraction is truncated, one out of range clamped.
 bool parseInt(const char* text, int& out);
-// As the C library's atof and atoi: 0 when nothing reads.
-float toFloat(const char* text);
-int toInt(const char* text);
 // A float truncated to int, clamped to int's range; 0 when not finite.
 int truncate(double value);
 
