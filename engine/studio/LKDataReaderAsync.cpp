@@ -43,6 +43,10 @@ struct LKDataReaderHelper::Loader {
     std::deque<std::unique_ptr<AsyncRequest>> requests;
     std::mutex resultMutex;
     std::deque<FinishedLoad> results;
+    // Requests queued and requests decoded since the loader started, under resultMutex.
+    unsigned long queued = 0;
+    unsigned long decoded = 0;
+    std::condition_variable decodedChanged;
     std::mutex sleepMutex;
     std::condition_variable wake;
     bool quit = false;
@@ -104,8 +108,12 @@ void LKDataReaderHelper::Loader::run()
         }
         delete[] bytes;
 
-        std::lock_guard<std::mutex> lock(resultMutex);
-        results.push_back(FinishedLoad { std::move(request), std::move(info) });
+        {
+            std::lock_guard<std::mutex> lock(resultMutex);
+            results.push_back(FinishedLoad { std::move(request), std::move(info) });
+            ++decoded;
+        }
+        decodedChanged.notify_all();
     }
 }
 
@@ -133,15 +141,18 @@ void LKDataReaderHelper::Loader::stop()
 
 LKDataReaderHelper::LKDataReaderHelper() = default;
 
-LKDataReaderHelper::~LKDataReaderHelper()
+LKDataReaderHelper::~LKDataReaderHelper() { stopLoader(); }
+
+void LKDataReaderHelper::stopLoader()
 {
-    if (m_loader) {
-        const bool scheduled = m_loader->pending > 0;
-        m_loader->stop();
-        if (scheduled)
-            LKDirector::sharedDirector()->getScheduler()->unscheduleSelector(
-                schedule_selector(LKDataReaderHelper::addDataAsyncCallBack), this);
-    }
+    if (!m_loader)
+        return;
+    const bool scheduled = m_loader->pending > 0;
+    m_loader->stop();
+    m_loader.reset();
+    if (scheduled)
+        LKDirector::sharedDirector()->getScheduler()->unscheduleSelector(
+            schedule_selector(LKDataReaderHelper::addDataAsyncCallBack), this);
 }
 
 void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char* plistPath, const char* filePath,
@@ -196,6 +207,10 @@ void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
         request->encoding = kEncodingXml;
 
     {
+        std::lock_guard<std::mutex> lock(m_loader->resultMutex);
+        ++m_loader->queued;
+    }
+    {
         std::lock_guard<std::mutex> lock(m_loader->requestMutex);
         m_loader->requests.push_back(std::move(request));
     }
@@ -203,6 +218,14 @@ void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
         std::lock_guard<std::mutex> lock(m_loader->sleepMutex);
         m_loader->wake.notify_one();
     }
+}
+
+void LKDataReaderHelper::waitForBackgroundDecoding()
+{
+    if (!m_loader)
+        return;
+    std::unique_lock<std::mutex> lock(m_loader->resultMutex);
+    m_loader->decodedChanged.wait(lock, [this] { return m_loader->decoded >= m_loader->queued; });
 }
 
 void LKDataReaderHelper::addDataAsyncCallBack(float)

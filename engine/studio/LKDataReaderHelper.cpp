@@ -81,6 +81,8 @@ LKDataReaderHelper* LKDataReaderHelper::sharedDataReaderHelper()
 void LKDataReaderHelper::purge()
 {
     if (s_sharedDataReaderHelper) {
+        // The scheduler may hold the reader too: the thread ends here, not with the last reference.
+        s_sharedDataReaderHelper->stopLoader();
         s_sharedDataReaderHelper->m_configFileList.clear();
         s_sharedDataReaderHelper->release();
         s_sharedDataReaderHelper = nullptr;

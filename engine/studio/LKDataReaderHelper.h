@@ -86,6 +86,10 @@ public:
     // The extension, from the last "." on (empty without one).
     static std::string extensionOf(const std::string& path);
 
+    // Blocks until the loader thread has decoded every file asked for so far (their pickup still
+    // comes one per frame). For tests and tools that must not depend on timing.
+    void waitForBackgroundDecoding();
+
     const std::vector<std::string>& getConfigFileList() const { return m_configFileList; }
 
     // The XML decoders; each returns a new record with one reference.
@@ -109,6 +113,9 @@ public:
     struct Loader;
 
 private:
+    // Ends the loader thread; pending work is dropped and its targets released uncalled.
+    void stopLoader();
+
     std::vector<std::string> m_configFileList;
     std::unique_ptr<Loader> m_loader;
 };
