@@ -22,7 +22,7 @@ namespace {
 
 LKDataReaderHelper* s_sharedDataReaderHelper = nullptr;
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kXmlRadiansPerDegree = 0.017453292f;
 // Track lengths beyond this are clamped: sums of untrusted durations must not overflow.
 constexpr long long kMaxTrackFrames = 0x3FFFFFFF;
 
@@ -369,9 +369,9 @@ LKFrameData* LKDataReaderHelper::decodeFrame(XMLElement* element, XMLElement* pa
     readFloatAttribute(element, "cX", frame->scaleX);
     readFloatAttribute(element, "cY", frame->scaleY);
     if (readFloatAttribute(element, "kX", value))
-        frame->skewX = value * kDegreesToRadians;
+        frame->skewX = value * kXmlRadiansPerDegree;
     if (readFloatAttribute(element, "kY", value))
-        frame->skewY = value * -kDegreesToRadians;
+        frame->skewY = value * -kXmlRadiansPerDegree;
     readIntAttribute(element, "dr", frame->duration);
     frame->duration = std::max(frame->duration, 0);
     readIntAttribute(element, "dI", frame->displayIndex);
@@ -420,9 +420,9 @@ LKFrameData* LKDataReaderHelper::decodeFrame(XMLElement* element, XMLElement* pa
         if (readFloatAttribute(parentFrameElement, yName, value))
             parent.y = -value;
         if (readFloatAttribute(parentFrameElement, "kX", value))
-            parent.skewX = value * kDegreesToRadians;
+            parent.skewX = value * kXmlRadiansPerDegree;
         if (readFloatAttribute(parentFrameElement, "kY", value))
-            parent.skewY = value * -kDegreesToRadians;
+            parent.skewY = value * -kXmlRadiansPerDegree;
         LKTransformHelp::transformFromParent(*frame, parent);
     }
     return frame;

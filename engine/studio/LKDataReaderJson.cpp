@@ -24,17 +24,17 @@ using rapidjson::Value;
 constexpr double kJsonPi = 3.14159265358979323846;
 constexpr long long kMaxJsonTrackFrames = 0x3FFFFFFF;
 
-DictionaryHelper& json() { return *DictionaryHelper::shareHelper(); }
+DictionaryHelper& armatureJson() { return *DictionaryHelper::shareHelper(); }
 
 std::string stringOf(const Value& root, const char* key)
 {
-    const char* text = json().getStringValue_json(root, key);
+    const char* text = armatureJson().getStringValue_json(root, key);
     return text ? text : "";
 }
 
 void readJsonNode(const Value& node, LKBaseData& data, const DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     data.x = h.getFloatValue_json(node, "x") * info.contentScale;
     data.y = h.getFloatValue_json(node, "y") * info.contentScale;
     data.zOrder = h.getIntValue_json(node, "z");
@@ -61,7 +61,7 @@ void readJsonNode(const Value& node, LKBaseData& data, const DataInfo& info)
 
 LKDisplayData* decodeJsonDisplay(const Value& node, const DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     const int type = h.getIntValue_json(node, "displayType", LK_DISPLAY_SPRITE);
     LKDisplayData* display = nullptr;
     switch (type) {
@@ -100,7 +100,7 @@ LKDisplayData* decodeJsonDisplay(const Value& node, const DataInfo& info)
 
 LKFrameData* decodeJsonFrame(const Value& node, const DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     auto* frame = new LKFrameData();
     readJsonNode(node, *frame, info);
     frame->easing = static_cast<LKTweenType>(h.getIntValue_json(node, "twE", Linear));
@@ -125,7 +125,7 @@ LKFrameData* decodeJsonFrame(const Value& node, const DataInfo& info)
 
 LKMovementBoneData* decodeJsonTrack(const Value& node, const DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     auto* track = new LKMovementBoneData();
     track->name = stringOf(node, "name");
     track->delay = h.getFloatValue_json(node, "dl");
@@ -148,7 +148,7 @@ LKMovementBoneData* decodeJsonTrack(const Value& node, const DataInfo& info)
 
 LKMovementData* decodeJsonMovement(const Value& node, const DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     auto* movement = new LKMovementData();
     movement->name = stringOf(node, "name");
     movement->duration = h.getIntValue_json(node, "dr");
@@ -168,7 +168,7 @@ LKMovementData* decodeJsonMovement(const Value& node, const DataInfo& info)
 
 LKArmatureData* decodeJsonArmature(const Value& node, DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     auto* armature = new LKArmatureData();
     armature->name = stringOf(node, "name");
     armature->version = h.getFloatValue_json(node, "version", 0.1f);
@@ -194,7 +194,7 @@ LKArmatureData* decodeJsonArmature(const Value& node, DataInfo& info)
 
 LKAnimationData* decodeJsonAnimation(const Value& node, const DataInfo& info)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     auto* animation = new LKAnimationData();
     animation->name = stringOf(node, "name");
     const int count = h.getArrayCount_json(node, "mov_data");
@@ -208,7 +208,7 @@ LKAnimationData* decodeJsonAnimation(const Value& node, const DataInfo& info)
 
 LKTextureData* decodeJsonTexture(const Value& node)
 {
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     auto* texture = new LKTextureData();
     texture->name = stringOf(node, "name");
     texture->width = h.getFloatValue_json(node, "width");
@@ -269,7 +269,7 @@ void LKDataReaderHelper::addDataFromJsonCache(const char* text, size_t length, D
         LKLog("LKDataReaderHelper: \"%s\" is not a JSON export", info.filePath.c_str());
         return;
     }
-    DictionaryHelper& h = json();
+    DictionaryHelper& h = armatureJson();
     info.contentScale = h.getFloatValue_json(document, "content_scale", 1.0f);
 
     for (int i = 0, n = h.getArrayCount_json(document, "armature_data"); i < n; ++i)

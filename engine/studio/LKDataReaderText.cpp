@@ -9,18 +9,18 @@ namespace lark::extension::readertext {
 
 namespace {
 
-const char* skipBlanks(const char* text)
+const char* skipNumberBlanks(const char* text)
 {
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
         ++text;
     return text;
 }
 
-bool parseDouble(const char* text, double& out)
+bool parseNumberText(const char* text, double& out)
 {
     if (!text)
         return false;
-    text = skipBlanks(text);
+    text = skipNumberBlanks(text);
     // from_chars takes no leading plus sign.
     if (*text == '+' && text[1] != '-')
         ++text;
@@ -49,7 +49,7 @@ int truncate(double value)
 bool parseFloat(const char* text, float& out)
 {
     double value = 0.0;
-    if (!parseDouble(text, value) || std::fabs(value) > 3.0e38)
+    if (!parseNumberText(text, value) || std::fabs(value) > 3.0e38)
         return false;
     out = static_cast<float>(value);
     return true;
@@ -58,7 +58,7 @@ bool parseFloat(const char* text, float& out)
 bool parseInt(const char* text, int& out)
 {
     double value = 0.0;
-    if (!parseDouble(text, value))
+    if (!parseNumberText(text, value))
         return false;
     out = truncate(value);
     return true;

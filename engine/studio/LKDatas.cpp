@@ -10,7 +10,7 @@ namespace lark::extension {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDataPi = 3.14159265358979323846f;
 
 template <typename T> T* createRecord()
 {
@@ -67,19 +67,19 @@ void LKBaseData::subtract(LKBaseData* from, LKBaseData* to, bool limit)
     }
 
     if (limit) {
-        if (skewX > kPi)
-            skewX -= 2.0f * kPi;
-        if (skewX < -kPi)
-            skewX += 2.0f * kPi;
-        if (skewY > kPi)
-            skewY -= 2.0f * kPi;
-        if (skewY < -kPi)
-            skewY += 2.0f * kPi;
+        if (skewX > kDataPi)
+            skewX -= 2.0f * kDataPi;
+        if (skewX < -kDataPi)
+            skewX += 2.0f * kDataPi;
+        if (skewY > kDataPi)
+            skewY -= 2.0f * kDataPi;
+        if (skewY < -kDataPi)
+            skewY += 2.0f * kDataPi;
     }
 
     if (to->rotationTurns != 0.0f) {
-        skewX += to->rotationTurns * 2.0f * kPi;
-        skewY -= to->rotationTurns * 2.0f * kPi;
+        skewX += to->rotationTurns * 2.0f * kDataPi;
+        skewY -= to->rotationTurns * 2.0f * kDataPi;
     }
 }
 

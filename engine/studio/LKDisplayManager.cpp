@@ -14,7 +14,7 @@ namespace lark::extension {
 
 namespace {
 
-template <typename T> void replaceRetained(T*& slot, T* value)
+template <typename T> void replaceDisplayPart(T*& slot, T* value)
 {
     if (slot == value)
         return;
@@ -44,13 +44,13 @@ LKDecorativeDisplay::~LKDecorativeDisplay()
         m_pColliderDetector->release();
 }
 
-void LKDecorativeDisplay::setDisplay(LKNode* display) { replaceRetained(m_pDisplay, display); }
+void LKDecorativeDisplay::setDisplay(LKNode* display) { replaceDisplayPart(m_pDisplay, display); }
 
-void LKDecorativeDisplay::setDisplayData(LKDisplayData* data) { replaceRetained(m_pDisplayData, data); }
+void LKDecorativeDisplay::setDisplayData(LKDisplayData* data) { replaceDisplayPart(m_pDisplayData, data); }
 
 void LKDecorativeDisplay::setColliderDetector(LKColliderDetector* detector)
 {
-    replaceRetained(m_pColliderDetector, detector);
+    replaceDisplayPart(m_pColliderDetector, detector);
 }
 
 // LKDisplayManager

@@ -9,7 +9,7 @@
 namespace lark::extension {
 
 namespace {
-constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kSkinDegreesPerRadian = 57.29578f;
 }
 
 LKSkin* LKSkin::create()
@@ -51,8 +51,8 @@ void LKSkin::setSkinData(const LKBaseData& skinData)
     m_sSkinData.copy(&skinData);
     setScaleX(skinData.scaleX);
     setScaleY(skinData.scaleY);
-    setRotationX(kDegreesPerRadian * skinData.skewX);
-    setRotationY(kDegreesPerRadian * -skinData.skewY);
+    setRotationX(kSkinDegreesPerRadian * skinData.skewX);
+    setRotationY(kSkinDegreesPerRadian * -skinData.skewY);
     setPosition(LKPoint(skinData.x, skinData.y));
     m_tSkinTransform = nodeToParentTransform();
     updateArmatureTransform();

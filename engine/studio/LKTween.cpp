@@ -14,10 +14,10 @@ namespace lark::extension {
 
 namespace {
 
-constexpr double kHalfPi = 1.57079632679489661923;
+constexpr double kTweenHalfPi = 1.57079632679489661923;
 
 // Float to int without undefined behaviour for values outside int's range or not finite.
-int toInt(float value)
+int tweenToInt(float value)
 {
     if (!std::isfinite(value))
         return 0;
@@ -75,7 +75,7 @@ void LKTween::play(LKMovementBoneData* movementBoneData, int blendInFrames, int 
 
     const bool difMovement = movementBoneData != m_pMovementBoneData;
     m_pMovementBoneData = movementBoneData;
-    m_iRawDuration = toInt(m_pMovementBoneData->duration);
+    m_iRawDuration = tweenToInt(m_pMovementBoneData->duration);
 
     LKFrameData* nextKeyFrame = m_pMovementBoneData->getFrameData(0);
     m_pTweenData->displayIndex = nextKeyFrame->displayIndex;
@@ -95,7 +95,7 @@ void LKTween::play(LKMovementBoneData* movementBoneData, int blendInFrames, int 
             setBetween(m_pTweenData, nextKeyFrame);
         m_eFrameTweenEasing = Linear;
     } else if (m_pMovementBoneData->getFrameCount() > 1) {
-        m_iTweenDuration = toInt(bodyFrames * m_pMovementBoneData->scale);
+        m_iTweenDuration = tweenToInt(bodyFrames * m_pMovementBoneData->scale);
         if (loop && m_pMovementBoneData->delay != 0.0f) {
             // Starting part of the way into the track: blend to the pose at that point.
             float percent = updateFrameData(1.0f - m_pMovementBoneData->delay);
@@ -191,7 +191,7 @@ void LKTween::updateHandler()
 
     float percent = m_fCurrentPercent;
     if (m_fCurrentPercent < 1.0f && m_eLoopType < ANIMATION_TO_LOOP_BACK) {
-        percent = static_cast<float>(std::sin(m_fCurrentPercent * kHalfPi));
+        percent = static_cast<float>(std::sin(m_fCurrentPercent * kTweenHalfPi));
         m_fCurrentPercent = percent;
     } else if (m_eLoopType >= ANIMATION_LOOP_FRONT) {
         percent = updateFrameData(m_fCurrentPercent);
@@ -266,10 +266,10 @@ void LKTween::tweenColorTo(float percent, LKFrameData* node)
 {
     if (!node)
         return;
-    node->a = toInt(m_pFrom->a + percent * m_pBetween->a);
-    node->r = toInt(m_pFrom->r + percent * m_pBetween->r);
-    node->g = toInt(m_pFrom->g + percent * m_pBetween->g);
-    node->b = toInt(m_pFrom->b + percent * m_pBetween->b);
+    node->a = tweenToInt(m_pFrom->a + percent * m_pBetween->a);
+    node->r = tweenToInt(m_pFrom->r + percent * m_pBetween->r);
+    node->g = tweenToInt(m_pFrom->g + percent * m_pBetween->g);
+    node->b = tweenToInt(m_pFrom->b + percent * m_pBetween->b);
     if (m_pBone)
         m_pBone->updateColor();
 }
@@ -321,7 +321,7 @@ float LKTween::updateFrameData(float currentPercent)
             to = frameAt(m_iToIndex);
 
             if (!from->event.empty() && m_pAnimation && !m_pAnimation->isIgnoreFrameEvent())
-                m_pAnimation->frameEvent(m_pBone, from->event.c_str(), from->startFrame, toInt(playedTime));
+                m_pAnimation->frameEvent(m_pBone, from->event.c_str(), from->startFrame, tweenToInt(playedTime));
 
             if (playedTime == from->startFrame || (m_bPassLastFrame && m_iFromIndex == length - 1))
                 break;

@@ -8,8 +8,8 @@ namespace lark::extension {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kHalfPi = kPi / 2.0f;
+constexpr float kCurvePi = 3.14159265358979323846f;
+constexpr float kCurveHalfPi = kCurvePi / 2.0f;
 
 float elasticPeriod(const float* params) { return params ? params[0] : 0.3f; }
 
@@ -48,7 +48,7 @@ float LKTweenFunction::elasticEaseIn(float t, const float* params)
         return t;
     float s = period / 4.0f;
     t -= 1.0f;
-    return -(std::pow(2.0f, 10.0f * t) * std::sin((t - s) * kPi * 2.0f / period));
+    return -(std::pow(2.0f, 10.0f * t) * std::sin((t - s) * kCurvePi * 2.0f / period));
 }
 
 float LKTweenFunction::elasticEaseOut(float t, const float* params)
@@ -57,7 +57,7 @@ float LKTweenFunction::elasticEaseOut(float t, const float* params)
     if (t == 0.0f || t == 1.0f || period == 0.0f)
         return t;
     float s = period / 4.0f;
-    return std::pow(2.0f, -10.0f * t) * std::sin((t - s) * kPi * 2.0f / period) + 1.0f;
+    return std::pow(2.0f, -10.0f * t) * std::sin((t - s) * kCurvePi * 2.0f / period) + 1.0f;
 }
 
 float LKTweenFunction::elasticEaseInOut(float t, const float* params)
@@ -70,8 +70,8 @@ float LKTweenFunction::elasticEaseInOut(float t, const float* params)
     float s = period / 4.0f;
     t = t * 2.0f - 1.0f;
     if (t < 0.0f)
-        return -0.5f * std::pow(2.0f, 10.0f * t) * std::sin((t - s) * kPi * 2.0f / period);
-    return std::pow(2.0f, -10.0f * t) * std::sin((t - s) * kPi * 2.0f / period) * 0.5f + 1.0f;
+        return -0.5f * std::pow(2.0f, 10.0f * t) * std::sin((t - s) * kCurvePi * 2.0f / period);
+    return std::pow(2.0f, -10.0f * t) * std::sin((t - s) * kCurvePi * 2.0f / period) * 0.5f + 1.0f;
 }
 
 float LKTweenFunction::circEaseInOut(float t) { return easeCircInOut(t); }
@@ -91,9 +91,9 @@ float LKTweenFunction::tweenTo(float t, LKTweenType type, const float* params, i
     case Linear:
         return t;
     case Sine_EaseIn:
-        return 1.0f - std::cos(t * kHalfPi);
+        return 1.0f - std::cos(t * kCurveHalfPi);
     case Sine_EaseOut:
-        return std::sin(t * kHalfPi);
+        return std::sin(t * kCurveHalfPi);
     case Quad_EaseIn:
         return t * t;
     case Quad_EaseOut:
@@ -186,7 +186,7 @@ float LKTweenFunction::tweenTo(float t, LKTweenType type, const float* params, i
     case Bounce_EaseInOut:
         return bounceEaseInOut(t);
     default:
-        return -0.5f * (std::cos(kPi * t) - 1.0f);
+        return -0.5f * (std::cos(kCurvePi * t) - 1.0f);
     }
 }
 

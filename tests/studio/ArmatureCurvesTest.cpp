@@ -16,7 +16,7 @@ using namespace lark::extension;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kCurvesTestPi = 3.14159265358979323846f;
 
 struct CurveCase {
     const char* label;
@@ -34,7 +34,7 @@ TEST(ArmatureCurves, CurvesGiveTheirValuesAtKnownPoints)
         { "linear at a half", Linear, 0.5f, 0.5f, {} },
         { "sine in-out at a half", Sine_EaseInOut, 0.5f, 0.5f, {} },
         { "the hold marker eases as sine in-out", TWEEN_EASING_MAX, 0.5f, 0.5f, {} },
-        { "an unknown type eases as sine in-out", 31, 0.25f, -0.5f * (std::cos(kPi * 0.25f) - 1.0f), {} },
+        { "an unknown type eases as sine in-out", 31, 0.25f, -0.5f * (std::cos(kCurvesTestPi * 0.25f) - 1.0f), {} },
         { "exponential in at 0", Expo_EaseIn, 0.0f, 0.0f, {} },
         { "exponential in at 1", Expo_EaseIn, 1.0f, 0.999f, {} },
         { "exponential in-out at 0", Expo_EaseInOut, 0.0f, std::pow(2.0f, -11.0f), {} },
@@ -102,8 +102,8 @@ TEST(ArmatureTransforms, MatrixRoundTripKeepsSkewsAndScales)
 TEST(ArmatureTransforms, PlainRotationUsesTheRotationForm)
 {
     LKBaseData node;
-    node.skewX = kPi / 2;
-    node.skewY = -kPi / 2;
+    node.skewX = kCurvesTestPi / 2;
+    node.skewY = -kCurvesTestPi / 2;
     LKAffineTransform m;
     LKTransformHelp::nodeToMatrix(node, m);
     EXPECT_NEAR(m.a, 0.0f, 1e-6f);
@@ -142,7 +142,7 @@ TEST(ArmatureData, SubtractTakesTheShortWayOnlyWithLimit)
     from.skewX = 3.0f;
     to.skewX = -3.0f;
     difference.subtract(&from, &to, true);
-    EXPECT_NEAR(difference.skewX, -6.0f + 2 * kPi, 1e-5f);
+    EXPECT_NEAR(difference.skewX, -6.0f + 2 * kCurvesTestPi, 1e-5f);
     EXPECT_NEAR(difference.skewX, 0.283f, 1e-3f);
     difference.subtract(&from, &to, false);
     EXPECT_FLOAT_EQ(difference.skewX, -6.0f);
@@ -157,8 +157,8 @@ TEST(ArmatureData, SubtractAddsWholeTurnsAndColourDifferences)
     to.hasColor = true;
     to.a = 100;
     difference.subtract(&from, &to, true);
-    EXPECT_NEAR(difference.skewX, 2 * kPi, 1e-5f);
-    EXPECT_NEAR(difference.skewY, -2 * kPi, 1e-5f);
+    EXPECT_NEAR(difference.skewX, 2 * kCurvesTestPi, 1e-5f);
+    EXPECT_NEAR(difference.skewY, -2 * kCurvesTestPi, 1e-5f);
     EXPECT_TRUE(difference.hasColor);
     EXPECT_EQ(difference.a, -155);
     EXPECT_EQ(difference.r, 0);

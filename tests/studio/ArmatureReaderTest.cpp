@@ -19,7 +19,7 @@ using namespace lark::extension;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kReaderTestPi = 3.14159265358979323846f;
 
 enum class Encoding { Xml, Json, Binary };
 
@@ -70,8 +70,8 @@ TEST(ArmatureXmlReader, FrameAttributesConvertAsTheEditorWritesThem)
     LKFrameData* first = frameAt(track, 0);
     EXPECT_FLOAT_EQ(first->x, 10.0f);
     EXPECT_FLOAT_EQ(first->y, -5.0f);
-    EXPECT_NEAR(first->skewX, kPi / 2, 1e-5f);
-    EXPECT_NEAR(first->skewY, -kPi / 2, 1e-5f);
+    EXPECT_NEAR(first->skewX, kReaderTestPi / 2, 1e-5f);
+    EXPECT_NEAR(first->skewY, -kReaderTestPi / 2, 1e-5f);
     EXPECT_EQ(first->blendFunc.src, 770u);
     EXPECT_EQ(first->blendFunc.dst, 1u);
     LKFrameData* second = frameAt(track, 1);
@@ -138,7 +138,7 @@ TEST(ArmatureXmlReader, SkewJumpsAreTakenTheShortWay)
                             + "\" dr=\"1\"/>"),
            info, Encoding::Xml);
     LKMovementBoneData* track = onlyTrack(info);
-    EXPECT_NEAR(frameAt(track, 0)->skewX, 3.0f - 2 * kPi, 1e-4f);
+    EXPECT_NEAR(frameAt(track, 0)->skewX, 3.0f - 2 * kReaderTestPi, 1e-4f);
     EXPECT_NEAR(frameAt(track, 1)->skewX, -3.0f, 1e-4f);
 }
 
