@@ -205,7 +205,7 @@ TEST(ArmatureXmlReader, PathsSplitIntoBaseAndExtension)
 }
 
 // The same document as JSON text and as a binary container.
-class ArmatureTreeReader : public testing::TestWithParam<Encoding> { };
+class ArmatureTreeReader : public ::testing::TestWithParam<Encoding> { };
 
 TEST_P(ArmatureTreeReader, ContentScaleLoopAndMovementScale)
 {
@@ -336,8 +336,8 @@ TEST_P(ArmatureTreeReader, SheetNamesLoseTheirExtension)
     EXPECT_EQ(info.decoded.sheets, (std::vector<std::string> { "hero0", "hero1" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, ArmatureTreeReader, testing::Values(Encoding::Json, Encoding::Binary),
-                         [](const testing::TestParamInfo<Encoding>& info) {
+INSTANTIATE_TEST_SUITE_P(Encodings, ArmatureTreeReader, ::testing::Values(Encoding::Json, Encoding::Binary),
+                         [](const ::testing::TestParamInfo<Encoding>& info) {
                              return info.param == Encoding::Json ? "Json" : "Binary";
                          });
 
