@@ -84,9 +84,12 @@ endforeach()
 # The editor module: widgets, layouts and the touch group.
 set(lark_bind_studio_dir ${lark_bind_dir}/studio)
 lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_dir}/module.lua
-                 DECLS ${lark_bind_studio_dir}/widget.lbind ${lark_bind_studio_dir}/layout.lbind
+                 DECLS ${lark_bind_studio_dir}/armature.lbind ${lark_bind_studio_dir}/widget.lbind
+                       ${lark_bind_studio_dir}/layout.lbind
                        ${lark_bind_studio_dir}/touchgroup.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_studio_dir})
+# Its table of manual functions has the same file-local name as the core module's.
+set_source_files_properties(${lark_bind_studio_dir}/StudioManual.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The skeleton runtime's unit.
 lark_bind_module(ExtensionsBoneKit ${lark_bind_dir}/skeleton/ExtensionsBoneKit.list
