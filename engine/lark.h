@@ -247,6 +247,8 @@
 #include "services/LKCrypto.h"
 #include "services/OpenSSLPointers.h"
 #include "ui/Button.h"
+#include "ui/CheckBox.h"
+#include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/LayoutParameter.h"
 #include "ui/RetainScope.h"
