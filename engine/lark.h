@@ -257,6 +257,7 @@
 #include "ui/LoadingBar.h"
 #include "ui/RetainScope.h"
 #include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/TouchGroup.h"
 #include "ui/UIHelper.h"
 #include "ui/UTF8Cut.h"
