@@ -256,6 +256,7 @@
 #include "ui/LayoutParameter.h"
 #include "ui/LoadingBar.h"
 #include "ui/RetainScope.h"
+#include "ui/RichText.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
 #include "ui/TouchGroup.h"
