@@ -10,6 +10,9 @@
 #include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
 #include "ui/LayoutParameter.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
 #include "ui/Widget.h"
 
 #include <lua.h>
@@ -60,6 +63,40 @@ int widgetAddTouchEventListener(lua_State* L)
     return lbind_catchexcept(L, [&]() -> int {
         LuaStudioEventListener* listener = listenerFor(L, widget, "widgetTouchEvent");
         widget->addTouchEventListener(listener, toucheventselector(LuaStudioEventListener::touchEvent));
+        return 0;
+    });
+}
+
+int pageViewAddEventListener(lua_State* L)
+{
+    auto* view = static_cast<ui::PageView*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "PageView", "addEventListenerPageView")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, view, "pageViewEventListener");
+        view->addEventListenerPageView(listener, pagevieweventselector(LuaStudioEventListener::pageViewEvent));
+        return 0;
+    });
+}
+
+int scrollViewAddEventListener(lua_State* L)
+{
+    auto* view = static_cast<ui::ScrollView*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "ScrollView", "addEventListenerScrollView")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, view, "scrollViewEventListener");
+        view->addEventListenerScrollView(
+            listener, scrollvieweventselector(LuaStudioEventListener::scrollViewEvent));
+        return 0;
+    });
+}
+
+int listViewAddEventListener(lua_State* L)
+{
+    auto* view = static_cast<ui::ListView*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "ListView", "addEventListenerListView")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, view, "listViewEventListener");
+        view->addEventListenerListView(listener, listvieweventselector(LuaStudioEventListener::listViewEvent));
         return 0;
     });
 }
@@ -115,6 +152,9 @@ int layoutParameterGetMargin(lua_State* L)
 // In the order of registration; the rows of classes that do not exist yet come with them.
 const bindgen::ManualFunction kManualFunctions[] = {
     { "Widget", "addTouchEventListener", widgetAddTouchEventListener },
+    { "PageView", "addEventListenerPageView", pageViewAddEventListener },
+    { "ScrollView", "addEventListenerScrollView", scrollViewAddEventListener },
+    { "ListView", "addEventListenerListView", listViewAddEventListener },
     { "LayoutParameter", "setMargin", layoutParameterSetMargin },
     { "LayoutParameter", "getMargin", layoutParameterGetMargin },
 };
