@@ -3,6 +3,9 @@
 // in its widget's script dictionary; the widget keeps only a plain pointer to it.
 
 #include "base/LKObject.h"
+#include "ui/CheckBox.h"
+#include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 namespace lark {
@@ -20,6 +23,9 @@ public:
     virtual void eventCallbackFunc(LKObject* sender, int eventType);
     // The widget touch callback.
     void touchEvent(LKObject* sender, ui::TouchEventType type) { eventCallbackFunc(sender, type); }
+    void checkBoxEvent(LKObject* sender, ui::CheckBoxEventType type) { eventCallbackFunc(sender, type); }
+    void sliderEvent(LKObject* sender, ui::SliderEventType type) { eventCallbackFunc(sender, type); }
+    void textFieldEvent(LKObject* sender, ui::TextFiledEventType type) { eventCallbackFunc(sender, type); }
 
     int getHandler() const { return m_handler; }
     void setHandler(int handler) { m_handler = handler; }
