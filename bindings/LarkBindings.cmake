@@ -84,6 +84,8 @@ set(lark_bind_studio_dir ${lark_bind_dir}/studio)
 lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_dir}/module.lua
                  DECLS ${lark_bind_studio_dir}/widget.lbind ${lark_bind_studio_dir}/layout.lbind
                        ${lark_bind_studio_dir}/touchgroup.lbind ${lark_bind_studio_dir}/scrollview.lbind
+                       ${lark_bind_studio_dir}/leafwidgets.lbind ${lark_bind_studio_dir}/labelsbars.lbind
+                       ${lark_bind_studio_dir}/textfield.lbind ${lark_bind_studio_dir}/richtext.lbind
                        ${lark_bind_studio_dir}/guireader.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_studio_dir})
 

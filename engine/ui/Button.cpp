@@ -9,12 +9,11 @@ namespace lark::ui {
 
 namespace {
 
-constexpr int kRendererZ = -2;
-constexpr int kTitleZ = -1;
-constexpr int kRendererTag = -1;
-constexpr float kZoomTime = 0.05f;
-constexpr float kZoomGrowth = 0.1f;
-const lkColor3B kPressedGrey = { 166, 166, 166 };
+constexpr int kButtonImageZ = -2;
+constexpr int kButtonTitleZ = -1;
+constexpr float kButtonZoomTime = 0.05f;
+constexpr float kButtonZoomGrowth = 0.1f;
+const lkColor3B kButtonPressedGrey = { 166, 166, 166 };
 
 } // namespace
 
@@ -74,10 +73,10 @@ void Button::initRenderer()
     _buttonClickedRenderer = renderers::makeImage(false);
     _buttonDisableRenderer = renderers::makeImage(false);
     _titleRenderer = LKLabelTTF::create();
-    LKNode::addChild(_buttonNormalRenderer, kRendererZ, kRendererTag);
-    LKNode::addChild(_buttonClickedRenderer, kRendererZ, kRendererTag);
-    LKNode::addChild(_buttonDisableRenderer, kRendererZ, kRendererTag);
-    LKNode::addChild(_titleRenderer, kTitleZ, kRendererTag);
+    LKNode::addChild(_buttonNormalRenderer, kButtonImageZ, renderers::kRendererTag);
+    LKNode::addChild(_buttonClickedRenderer, kButtonImageZ, renderers::kRendererTag);
+    LKNode::addChild(_buttonDisableRenderer, kButtonImageZ, renderers::kRendererTag);
+    LKNode::addChild(_titleRenderer, kButtonTitleZ, renderers::kRendererTag);
 }
 
 void Button::setScale9Enabled(bool enabled)
@@ -97,16 +96,10 @@ void Button::setScale9Enabled(bool enabled)
     loadTextureNormal(normal.c_str(), _normalTexType);
     loadTexturePressed(pressed.c_str(), _pressedTexType);
     loadTextureDisabled(disabled.c_str(), _disabledTexType);
-    LKNode::addChild(_buttonNormalRenderer, kRendererZ, kRendererTag);
-    LKNode::addChild(_buttonClickedRenderer, kRendererZ, kRendererTag);
-    LKNode::addChild(_buttonDisableRenderer, kRendererZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    LKNode::addChild(_buttonNormalRenderer, kButtonImageZ, renderers::kRendererTag);
+    LKNode::addChild(_buttonClickedRenderer, kButtonImageZ, renderers::kRendererTag);
+    LKNode::addChild(_buttonDisableRenderer, kButtonImageZ, renderers::kRendererTag);
+    renderers::followNineSlice(this, _scale9Enabled, _prevIgnoreSize);
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);
     setCapInsetsDisabledRenderer(_capInsetsDisabled);
@@ -222,7 +215,7 @@ void Button::onPressStateChangedToNormal()
             _buttonNormalRenderer->stopAllActions();
             _buttonClickedRenderer->stopAllActions();
             _buttonNormalRenderer->runAction(
-                LKScaleTo::create(kZoomTime, _normalTextureScaleXInSize, _normalTextureScaleYInSize));
+                LKScaleTo::create(kButtonZoomTime, _normalTextureScaleXInSize, _normalTextureScaleYInSize));
             _buttonClickedRenderer->setScale(_pressedTextureScaleXInSize, _pressedTextureScaleYInSize);
         }
     } else if (_scale9Enabled) {
@@ -242,9 +235,9 @@ void Button::onPressStateChangedToPressed()
         if (_pressedActionEnabled) {
             _buttonNormalRenderer->stopAllActions();
             _buttonClickedRenderer->stopAllActions();
-            const float x = _pressedTextureScaleXInSize + kZoomGrowth;
-            const float y = _pressedTextureScaleYInSize + kZoomGrowth;
-            _buttonClickedRenderer->runAction(LKScaleTo::create(kZoomTime, x, y));
+            const float x = _pressedTextureScaleXInSize + kButtonZoomGrowth;
+            const float y = _pressedTextureScaleYInSize + kButtonZoomGrowth;
+            _buttonClickedRenderer->runAction(LKScaleTo::create(kButtonZoomTime, x, y));
             _buttonNormalRenderer->setScale(x, y);
         }
     } else {
@@ -252,11 +245,11 @@ void Button::onPressStateChangedToPressed()
         _buttonClickedRenderer->setVisible(true);
         _buttonDisableRenderer->setVisible(false);
         if (_scale9Enabled) {
-            _buttonNormalRenderer->setColor(kPressedGrey);
+            _buttonNormalRenderer->setColor(kButtonPressedGrey);
         } else {
             _buttonNormalRenderer->stopAllActions();
             _buttonNormalRenderer->setScale(
-                _normalTextureScaleXInSize + kZoomGrowth, _normalTextureScaleYInSize + kZoomGrowth);
+                _normalTextureScaleXInSize + kButtonZoomGrowth, _normalTextureScaleYInSize + kButtonZoomGrowth);
         }
     }
 }

@@ -7,13 +7,6 @@
 
 namespace lark::ui {
 
-namespace {
-
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
-
 CheckBox::CheckBox()
     : _backGroundBoxRenderer(nullptr)
     , _backGroundSelectedBoxRenderer(nullptr)
@@ -69,7 +62,7 @@ void CheckBox::initRenderer()
     _backGroundBoxDisabledRenderer = LKSprite::create();
     _frontCrossDisabledRenderer = LKSprite::create();
     for (LKSprite* sprite : images())
-        LKNode::addChild(sprite, kRendererZ, kRendererTag);
+        LKNode::addChild(sprite, renderers::kRendererZ, renderers::kRendererTag);
 }
 
 void CheckBox::loadTextures(const char* backGround, const char* backGroundSelected, const char* cross,

@@ -5,13 +5,6 @@
 
 namespace lark::ui {
 
-namespace {
-
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
-
 ImageView::ImageView()
     : _scale9Enabled(false)
     , _prevIgnoreSize(true)
@@ -41,7 +34,7 @@ Widget* ImageView::createCloneInstance()
 void ImageView::initRenderer()
 {
     _imageRenderer = renderers::makeImage(false);
-    LKNode::addChild(_imageRenderer, kRendererZ, kRendererTag);
+    LKNode::addChild(_imageRenderer, renderers::kRendererZ, renderers::kRendererTag);
 }
 
 void ImageView::loadTexture(const char* fileName, TextureResType texType)
@@ -78,14 +71,8 @@ void ImageView::setScale9Enabled(bool enabled)
     _imageRenderer = renderers::makeImage(_scale9Enabled);
     const std::string name = _textureFile;
     loadTexture(name.c_str(), _imageTexType);
-    LKNode::addChild(_imageRenderer, kRendererZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    LKNode::addChild(_imageRenderer, renderers::kRendererZ, renderers::kRendererTag);
+    renderers::followNineSlice(this, _scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
 }
 

@@ -1,17 +1,12 @@
 #include "ui/Label.h"
 
+#include "ui/WidgetRenderers.h"
+
 #include "nodes/LKLabelTTF.h"
 
 #include <cstring>
 
 namespace lark::ui {
-
-namespace {
-
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
 
 Label::Label()
     : _touchScaleChangeEnabled(false)
@@ -44,7 +39,7 @@ Widget* Label::createCloneInstance()
 void Label::initRenderer()
 {
     _labelRenderer = LKLabelTTF::create();
-    LKNode::addChild(_labelRenderer, kRendererZ, kRendererTag);
+    LKNode::addChild(_labelRenderer, renderers::kRendererZ, renderers::kRendererTag);
 }
 
 void Label::setText(const std::string& text)

@@ -4,13 +4,6 @@
 
 namespace lark::ui {
 
-namespace {
-
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
-
 UILKLabelAtlas* UILKLabelAtlas::create()
 {
     auto* label = new UILKLabelAtlas();
@@ -66,7 +59,7 @@ Widget* LabelAtlas::createCloneInstance()
 void LabelAtlas::initRenderer()
 {
     _labelAtlasRenderer = UILKLabelAtlas::create();
-    LKNode::addChild(_labelAtlasRenderer, kRendererZ, kRendererTag);
+    LKNode::addChild(_labelAtlasRenderer, renderers::kRendererZ, renderers::kRendererTag);
 }
 
 void LabelAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,

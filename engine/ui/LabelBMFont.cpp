@@ -5,13 +5,6 @@
 
 namespace lark::ui {
 
-namespace {
-
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
-
 LabelBMFont::LabelBMFont()
     : _labelBMFontRenderer(nullptr)
     , _fntFileHasInit(false)
@@ -38,7 +31,7 @@ Widget* LabelBMFont::createCloneInstance()
 void LabelBMFont::initRenderer()
 {
     _labelBMFontRenderer = LKLabelBMFont::create();
-    LKNode::addChild(_labelBMFontRenderer, kRendererZ, kRendererTag);
+    LKNode::addChild(_labelBMFontRenderer, renderers::kRendererZ, renderers::kRendererTag);
 }
 
 void LabelBMFont::setFntFile(const char* fileName)

@@ -5,13 +5,6 @@
 
 namespace lark::ui {
 
-namespace {
-
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
-
 LoadingBar::LoadingBar()
     : _barType(LoadingBarTypeLeft)
     , _percent(100)
@@ -44,7 +37,7 @@ Widget* LoadingBar::createCloneInstance()
 void LoadingBar::initRenderer()
 {
     _barRenderer = renderers::makeImage(false);
-    LKNode::addChild(_barRenderer, kRendererZ, kRendererTag);
+    LKNode::addChild(_barRenderer, renderers::kRendererZ, renderers::kRendererTag);
     _barRenderer->setAnchorPoint(LKPoint(0.0f, 0.5f));
 }
 
@@ -97,14 +90,8 @@ void LoadingBar::setScale9Enabled(bool enabled)
     _barRenderer = renderers::makeImage(_scale9Enabled);
     const std::string name = _textureFile;
     loadTexture(name.c_str(), _renderBarTexType);
-    LKNode::addChild(_barRenderer, kRendererZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    LKNode::addChild(_barRenderer, renderers::kRendererZ, renderers::kRendererTag);
+    renderers::followNineSlice(this, _scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     setPercent(_percent);
 }

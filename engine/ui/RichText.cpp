@@ -11,11 +11,11 @@ namespace lark::ui {
 
 namespace {
 
-constexpr int kContainerZ = 0;
-constexpr int kContainerTag = -1;
-constexpr int kRendererZ = 1;
+constexpr int kRichContainerZ = 0;
+constexpr int kRichContainerTag = -1;
+constexpr int kRichElementZ = 1;
 
-void paint(LKNode* renderer, const lkColor3B& color, unsigned char opacity)
+void paintElement(LKNode* renderer, const lkColor3B& color, unsigned char opacity)
 {
     renderer->setColor(color);
     renderer->setOpacity(opacity);
@@ -23,7 +23,7 @@ void paint(LKNode* renderer, const lkColor3B& color, unsigned char opacity)
 
 // Bytes of the first count characters; a fragment that holds no whole character goes whole, so
 // that every cut makes progress.
-size_t headBytes(const std::string& text, int count)
+size_t richHeadBytes(const std::string& text, int count)
 {
     const size_t bytes = utf8PrefixBytes(text.data(), text.size(), count);
     return bytes == 0 && count > 0 ? text.size() : bytes;
@@ -166,7 +166,7 @@ void RichText::initRenderer()
 {
     _elementRenderersContainer = LKNode::create();
     _elementRenderersContainer->setAnchorPoint(LKPoint(0.5f, 0.5f));
-    LKNode::addChild(_elementRenderersContainer, kContainerZ, kContainerTag);
+    LKNode::addChild(_elementRenderersContainer, kRichContainerZ, kRichContainerTag);
 }
 
 void RichText::insertElement(RichElement* element, int index)
@@ -248,7 +248,7 @@ void RichText::formatText()
         if (!renderer)
             continue;
         if (_ignoreSize) {
-            paint(renderer, element->getColor(), element->getOpacity());
+            paintElement(renderer, element->getColor(), element->getOpacity());
             pushToContainer(renderer);
         } else {
             handleCustomRenderer(renderer);
@@ -270,7 +270,7 @@ void RichText::handleTextRenderer(
         const float width = whole->getContentSize().width;
         _leftSpaceWidth -= width;
         if (_leftSpaceWidth >= 0.0f || width <= 0.0f) {
-            paint(whole, color, opacity);
+            paintElement(whole, color, opacity);
             pushToContainer(whole);
             return;
         }
@@ -281,10 +281,10 @@ void RichText::handleTextRenderer(
         if (fitting <= 0 && freshLine)
             fitting = 1;
         if (fitting > 0) {
-            const size_t bytes = headBytes(rest, fitting);
+            const size_t bytes = richHeadBytes(rest, fitting);
             LKLabelTTF* head = LKLabelTTF::create(rest.substr(0, bytes).c_str(), fontName, fontSize);
             if (head) {
-                paint(head, color, opacity);
+                paintElement(head, color, opacity);
                 pushToContainer(head);
             }
             rest.erase(0, bytes);
@@ -331,7 +331,7 @@ void RichText::formarRenderers()
             auto* renderer = static_cast<LKNode*>(line->objectAtIndex(i));
             renderer->setAnchorPoint(LKPointZero);
             renderer->setPosition(LKPoint(x, 0.0f));
-            _elementRenderersContainer->addChild(renderer, kRendererZ, static_cast<int>(i));
+            _elementRenderersContainer->addChild(renderer, kRichElementZ, static_cast<int>(i));
             x += renderer->getContentSize().width;
             height = std::max(height, renderer->getContentSize().height);
         }
@@ -350,7 +350,7 @@ void RichText::formarRenderers()
                 renderer->setAnchorPoint(LKPointZero);
                 renderer->setPosition(LKPoint(x, y));
                 _elementRenderersContainer->addChild(
-                    renderer, kRendererZ, static_cast<int>(lineIndex * 10 + i));
+                    renderer, kRichElementZ, static_cast<int>(lineIndex * 10 + i));
                 x += renderer->getContentSize().width;
             }
         }

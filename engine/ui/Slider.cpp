@@ -9,10 +9,9 @@ namespace lark::ui {
 
 namespace {
 
-constexpr int kBarZ = -3;
-constexpr int kProgressZ = -2;
-constexpr int kBallZ = -1;
-constexpr int kRendererTag = -1;
+constexpr int kSliderBarZ = -3;
+constexpr int kSliderProgressZ = -2;
+constexpr int kSliderBallZ = -1;
 
 } // namespace
 
@@ -73,8 +72,8 @@ void Slider::initRenderer()
     _barRenderer = renderers::makeImage(false);
     _progressBarRenderer = renderers::makeImage(false);
     _progressBarRenderer->setAnchorPoint(LKPoint(0.0f, 0.5f));
-    LKNode::addChild(_barRenderer, kBarZ, kRendererTag);
-    LKNode::addChild(_progressBarRenderer, kProgressZ, kRendererTag);
+    LKNode::addChild(_barRenderer, kSliderBarZ, renderers::kRendererTag);
+    LKNode::addChild(_progressBarRenderer, kSliderProgressZ, renderers::kRendererTag);
     _slidBallNormalRenderer = LKSprite::create();
     _slidBallPressedRenderer = LKSprite::create();
     _slidBallPressedRenderer->setVisible(false);
@@ -84,7 +83,7 @@ void Slider::initRenderer()
     _slidBallRenderer->addChild(_slidBallNormalRenderer);
     _slidBallRenderer->addChild(_slidBallPressedRenderer);
     _slidBallRenderer->addChild(_slidBallDisabledRenderer);
-    LKNode::addChild(_slidBallRenderer, kBallZ, kRendererTag);
+    LKNode::addChild(_slidBallRenderer, kSliderBallZ, renderers::kRendererTag);
 }
 
 void Slider::loadBarTexture(const char* fileName, TextureResType texType)
@@ -124,15 +123,9 @@ void Slider::setScale9Enabled(bool enabled)
     const std::string bar = _textureFile, progress = _progressBarTextureFile;
     loadBarTexture(bar.c_str(), _barTexType);
     loadProgressBarTexture(progress.c_str(), _progressBarTexType);
-    LKNode::addChild(_barRenderer, kBarZ, kRendererTag);
-    LKNode::addChild(_progressBarRenderer, kProgressZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    LKNode::addChild(_barRenderer, kSliderBarZ, renderers::kRendererTag);
+    LKNode::addChild(_progressBarRenderer, kSliderProgressZ, renderers::kRendererTag);
+    renderers::followNineSlice(this, _scale9Enabled, _prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(_capInsetsProgressBarRenderer);
 }

@@ -10,10 +10,8 @@ namespace lark::ui {
 
 namespace {
 
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
 
-int charCount(const std::string& text)
+int textCharCount(const std::string& text)
 {
     return utf8CharCount(text.data(), text.size());
 }
@@ -101,7 +99,7 @@ void UILKTextField::insertText(const char* text, int len)
                 setPasswordText(getString());
             return;
         }
-        if (count + charCount(input) > m_nMaxLength)
+        if (count + textCharCount(input) > m_nMaxLength)
             input.resize(utf8PrefixBytes(input.data(), input.size(), m_nMaxLength - count));
     }
     LKTextFieldTTF::insertText(input.c_str(), static_cast<int>(input.size()));
@@ -188,7 +186,7 @@ void TextField::initRenderer()
 {
     _textFieldRenderer = UILKTextField::create("input words here", "Thonburi", 20);
     if (_textFieldRenderer)
-        LKNode::addChild(_textFieldRenderer, kRendererZ, kRendererTag);
+        LKNode::addChild(_textFieldRenderer, renderers::kRendererZ, renderers::kRendererTag);
 }
 
 void TextField::setTouchSize(const LKSize& size)
@@ -228,7 +226,7 @@ void TextField::setText(const std::string& text)
     std::string copy = text;
     if (isMaxLengthEnabled()) {
         const int limit = getMaxLength();
-        if (limit > 0 && charCount(copy) + _textFieldRenderer->getCharCount() > limit)
+        if (limit > 0 && textCharCount(copy) + _textFieldRenderer->getCharCount() > limit)
             copy.resize(utf8PrefixBytes(copy.data(), copy.size(), limit));
     }
     if (isPasswordEnabled()) {

@@ -4,7 +4,7 @@ namespace lark::ui {
 
 namespace {
 
-size_t leadLength(unsigned char lead)
+size_t utf8LeadLength(unsigned char lead)
 {
     if (lead < 0x80)
         return 1;
@@ -37,12 +37,12 @@ size_t utf8PrefixBytes(const char* text, size_t length, int maxChars)
         return 0;
     auto continuation = [text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
     size_t at = 0;
-    // Stray continuation bytes at the start belong to no character: they go with the first one.
+    // Stray continuation bytes at the start belong to no character: they go with what follows.
     while (at < length && continuation(at))
         ++at;
     int taken = 0;
     while (at < length && taken < maxChars) {
-        const size_t wanted = leadLength(static_cast<unsigned char>(text[at]));
+        const size_t wanted = utf8LeadLength(static_cast<unsigned char>(text[at]));
         size_t end = at + 1;
         while (end < length && continuation(end))
             ++end;
@@ -52,7 +52,7 @@ size_t utf8PrefixBytes(const char* text, size_t length, int maxChars)
         at = end;
         ++taken;
     }
-    return taken == 0 ? 0 : at;
+    return at;
 }
 
 } // namespace lark::ui

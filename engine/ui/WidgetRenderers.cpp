@@ -79,4 +79,15 @@ void flipY(LKNode* renderer, bool flip, bool scale9)
         sprite->setFlipY(flip);
 }
 
+void followNineSlice(Widget* widget, bool on, bool& previousIgnoreSize)
+{
+    if (on) {
+        const bool before = widget->isIgnoreContentAdaptWithSize();
+        widget->ignoreContentAdaptWithSize(false);
+        previousIgnoreSize = before;
+    } else {
+        widget->ignoreContentAdaptWithSize(previousIgnoreSize);
+    }
+}
+
 } // namespace lark::ui::renderers

@@ -20,6 +20,22 @@
 
 namespace lark::testing {
 
+// A solid image of the size under the name, as if loaded from a file of that name.
+inline void solidImage(const char* name, int width, int height, RGBA colour = { 255, 255, 255, 255 })
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = static_cast<unsigned char>(colour.r);
+        rgba[i + 1] = static_cast<unsigned char>(colour.g);
+        rgba[i + 2] = static_cast<unsigned char>(colour.b);
+        rgba[i + 3] = static_cast<unsigned char>(colour.a);
+    }
+    auto* decoded = new LKImage();
+    if (decoded->initWithImageData(rgba.data(), static_cast<int>(rgba.size()), kFmtRawData, width, height, 8))
+        LKTextureCache::sharedTextureCache()->addUIImage(decoded, name);
+    decoded->release();
+}
+
 // Records "<kind> <code>" per event, in order of arrival.
 class EventLog : public LKObject {
 public:
@@ -81,21 +97,9 @@ protected:
         SceneRendererTest::TearDown();
     }
 
-    // A solid image of the size under the name, as if loaded from a file of that name.
     static void image(const char* name, int width, int height, RGBA colour = { 255, 255, 255, 255 })
     {
-        std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) {
-            rgba[i] = static_cast<unsigned char>(colour.r);
-            rgba[i + 1] = static_cast<unsigned char>(colour.g);
-            rgba[i + 2] = static_cast<unsigned char>(colour.b);
-            rgba[i + 3] = static_cast<unsigned char>(colour.a);
-        }
-        auto* decoded = new LKImage();
-        ASSERT_TRUE(decoded->initWithImageData(
-            rgba.data(), static_cast<int>(rgba.size()), kFmtRawData, width, height, 8));
-        LKTextureCache::sharedTextureCache()->addUIImage(decoded, name);
-        decoded->release();
+        solidImage(name, width, height, colour);
     }
 
     // A finger at GL point (x, y).

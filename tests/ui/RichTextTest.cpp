@@ -17,7 +17,7 @@ using namespace lark::testing;
 
 namespace {
 
-const lkColor3B kRed = { 255, 0, 0 };
+const lkColor3B kRunRed = { 255, 0, 0 };
 
 class RichTextTest : public LeafWidgetTest {
 protected:
@@ -30,7 +30,7 @@ protected:
     }
     static RichElementText* text(const char* value, unsigned char opacity = 255)
     {
-        return RichElementText::create(0, kRed, opacity, value, "Helvetica", 12);
+        return RichElementText::create(0, kRunRed, opacity, value, "Helvetica", 12);
     }
     static float measure(const char* value) { return LKLabelTTF::create(value, "Helvetica", 12)->getContentSize().width; }
 
@@ -135,12 +135,12 @@ TEST_F(RichTextTest, RunsThatCannotFitOneCharacterTakeOnePerLine)
     rich->ignoreContentAdaptWithSize(false);
     rich->setSize(LKSize(0, 100));
     rich->pushBackElement(text("abc"));
-    rich->pushBackElement(RichElementText::create(0, kRed, 255, "\xE4", "Helvetica", 12));
+    rich->pushBackElement(RichElementText::create(0, kRunRed, 255, "\xE4", "Helvetica", 12));
     // A bare element and an unloadable image show nothing.
     auto* bare = new RichElement();
     bare->autorelease();
     rich->pushBackElement(bare);
-    rich->pushBackElement(RichElementImage::create(0, kRed, 255, "missing.png"));
+    rich->pushBackElement(RichElementImage::create(0, kRunRed, 255, "missing.png"));
     rich->formatText();
     EXPECT_EQ(renderedText(rich, 10), "a");
     EXPECT_EQ(renderedText(rich, 20), "b");
@@ -154,7 +154,7 @@ TEST_F(RichTextTest, FormattingWaitsForAVisitAndAnElementChange)
     RichText* rich = RichText::create();
     rich->ignoreContentAdaptWithSize(false);
     rich->setSize(LKSize(100, 100));
-    rich->pushBackElement(RichElementImage::create(0, kRed, 255, "dot.png"));
+    rich->pushBackElement(RichElementImage::create(0, kRunRed, 255, "dot.png"));
     scene->addChild(rich);
     EXPECT_TRUE(rich->isFormatDirty());
     render(nullptr);
@@ -189,19 +189,19 @@ TEST_F(RichTextTest, AnchorAndElements)
     rich->setAnchorPoint(LKPoint(1, 0));
     EXPECT_TRUE(rich->getElementRenderersContainer()->getAnchorPoint().equals(LKPoint(1, 0)));
 
-    RichElementText* element = RichElementText::create(7, kRed, 9, nullptr, nullptr, 3);
+    RichElementText* element = RichElementText::create(7, kRunRed, 9, nullptr, nullptr, 3);
     EXPECT_EQ(element->getType(), RICH_TEXT);
     EXPECT_EQ(element->getTag(), 7);
     EXPECT_EQ(element->getOpacity(), 9);
     EXPECT_EQ(element->getText(), "");
     RichElement bare;
     EXPECT_EQ(bare.getType(), -1);
-    EXPECT_TRUE(bare.init(1, kRed, 255));
+    EXPECT_TRUE(bare.init(1, kRunRed, 255));
 
     LKNode* node = LKNode::create();
     node->retain();
     auto* custom = new RichElementCustomNode();
-    EXPECT_TRUE(custom->init(0, kRed, 255, node));
+    EXPECT_TRUE(custom->init(0, kRunRed, 255, node));
     EXPECT_EQ(custom->getType(), RICH_CUSTOM);
     EXPECT_EQ(node->retainCount(), 3u);
     custom->release();

@@ -233,6 +233,7 @@ TEST(UTF8CutTest, PrefixesEndBetweenCharacters)
              Case { "a\xE4\xBD", 2, 1 },
              Case { "\x80\x80" "a", 1, 3 },
              Case { "\xC3" "a", 1, 1 },
+             Case { "\x80\xE4", 1, 1 },
          }) {
         EXPECT_EQ(utf8PrefixBytes(c.text, std::strlen(c.text), c.limit), c.bytes) << c.text << " " << c.limit;
     }
