@@ -103,6 +103,8 @@ int listViewAddEventListener(lua_State* L)
         view->addEventListenerListView(listener, listvieweventselector(LuaStudioEventListener::listViewEvent));
         return 0;
     });
+}
+
 int widgetAddTouchEventListener(lua_State* L)
 {
     return addWidgetListener(L, "Widget", "addTouchEventListener", "widgetTouchEvent",

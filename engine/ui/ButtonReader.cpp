@@ -13,8 +13,6 @@ using namespace readers;
 
 namespace {
 
-const char* const kDefaultFontName = "微软雅黑";
-
 typedef void (ui::CheckBox::*CheckBoxLoad)(const char*, ui::TextureResType);
 
 const struct {

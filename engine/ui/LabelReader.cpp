@@ -16,13 +16,6 @@ using namespace readers;
 
 namespace {
 
-const char* const kDefaultFontName = "微软雅黑";
-
-DictionaryHelper& helper()
-{
-    return *DictionaryHelper::shareHelper();
-}
-
 // A ".ttf" font (any case) is a file of the export's folder; any other name is a system font.
 std::string jsonFontName(const char* fontName)
 {
@@ -37,7 +30,7 @@ std::string jsonFontName(const char* fontName)
 // Text widgets share the text-area and alignment keys of the JSON form.
 template <typename Text> void setJsonTextArea(Text* text, const rapidjson::Value& options)
 {
-    DictionaryHelper& h = helper();
+    DictionaryHelper& h = jsonHelper();
     if (h.checkObjectExist_json(options, "areaWidth") && h.checkObjectExist_json(options, "areaHeight"))
         text->setTextAreaSize(
             LKSize(h.getFloatValue_json(options, "areaWidth"), h.getFloatValue_json(options, "areaHeight")));
@@ -78,7 +71,7 @@ void LabelReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson
 {
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     if (ui::Label* label = dynamic_cast<ui::Label*>(widget)) {
-        DictionaryHelper& h = helper();
+        DictionaryHelper& h = jsonHelper();
         label->setTouchScaleChangeEnabled(h.getBooleanValue_json(options, "touchScaleEnable"));
         label->setText(h.getStringValue_json(options, "text", "Text Label"));
         label->setFontSize(h.getIntValue_json(options, "fontSize", 20));
@@ -135,7 +128,7 @@ void LabelAtlasReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
 {
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     ui::LabelAtlas* atlas = dynamic_cast<ui::LabelAtlas*>(widget);
-    DictionaryHelper& h = helper();
+    DictionaryHelper& h = jsonHelper();
     const rapidjson::Value& record = h.getSubDictionary_json(options, "charMapFileData");
     if (atlas && h.getIntValue_json(record, "resourceType") == ui::UI_TEX_TYPE_LOCAL) {
         const char* path = h.getStringValue_json(record, "path");
@@ -188,7 +181,7 @@ void LabelBMFontReader::setPropsFromJsonDictionary(ui::Widget* widget, const rap
 {
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     if (ui::LabelBMFont* label = dynamic_cast<ui::LabelBMFont*>(widget)) {
-        DictionaryHelper& h = helper();
+        DictionaryHelper& h = jsonHelper();
         const rapidjson::Value& record = h.getSubDictionary_json(options, "fileNameData");
         const char* path = h.getStringValue_json(record, "path");
         if (h.getIntValue_json(record, "resourceType") == ui::UI_TEX_TYPE_LOCAL && path && path[0])
@@ -232,7 +225,7 @@ void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
 {
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     if (ui::TextField* field = dynamic_cast<ui::TextField*>(widget)) {
-        DictionaryHelper& h = helper();
+        DictionaryHelper& h = jsonHelper();
         field->setPlaceHolder(h.getStringValue_json(options, "placeHolder", "inputs words here"));
         field->setText(h.getStringValue_json(options, "text", "Text Field"));
         field->setFontSize(h.getIntValue_json(options, "fontSize", 20));

@@ -2,12 +2,21 @@
 // Small helpers the GUI property readers share: name comparison, enum ranges, truncation, a walk
 // over a binary options node.
 
+#include "studio/DictionaryHelper.h"
 #include "studio/StudioLoader.h"
 
 #include <climits>
 #include <cstring>
 
 namespace lark::extension::readers {
+
+// The editors' default font for titles, labels and text fields.
+inline constexpr const char* kDefaultFontName = "微软雅黑";
+
+inline DictionaryHelper& jsonHelper()
+{
+    return *DictionaryHelper::shareHelper();
+}
 
 inline bool is(const char* name, const char* key)
 {

@@ -31,7 +31,7 @@ using namespace readers;
 
 namespace {
 
-const char* aliasOf(const std::string& name, const char* const (*aliases)[2], size_t count)
+const char* classAliasOf(const std::string& name, const char* const (*aliases)[2], size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         if (name == aliases[i][0])
@@ -72,7 +72,7 @@ void storeDesignSize(const char* fileName, float width, float height, bool repor
 std::string WidgetPropertiesReader::getGUIClassName(const std::string& name)
 {
     static const char* const kAliases[][2] = { { "Panel", "Layout" }, { "TextArea", "Label" }, { "TextButton", "Button" } };
-    const char* alias = aliasOf(name, kAliases, 3);
+    const char* alias = classAliasOf(name, kAliases, 3);
     return alias ? alias : name;
 }
 
@@ -85,7 +85,7 @@ std::string WidgetPropertiesReader::getWidgetReaderClassName(const std::string& 
 {
     static const char* const kAliases[][2] = {
         { "Panel", "LayoutReader" }, { "LabelArea", "LabelReader" }, { "TextButton", "ButtonReader" } };
-    const char* alias = aliasOf(className, kAliases, 3);
+    const char* alias = classAliasOf(className, kAliases, 3);
     return alias ? alias : className + "Reader";
 }
 

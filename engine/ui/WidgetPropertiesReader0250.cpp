@@ -25,34 +25,29 @@ using namespace readers;
 
 namespace {
 
-DictionaryHelper& helper()
-{
-    return *DictionaryHelper::shareHelper();
-}
-
 bool has(const rapidjson::Value& options, const char* key)
 {
-    return helper().checkObjectExist_json(options, key);
+    return jsonHelper().checkObjectExist_json(options, key);
 }
 
 float number(const rapidjson::Value& options, const char* key, float def = 0.0f)
 {
-    return helper().getFloatValue_json(options, key, def);
+    return jsonHelper().getFloatValue_json(options, key, def);
 }
 
 int integer(const rapidjson::Value& options, const char* key, int def = 0)
 {
-    return helper().getIntValue_json(options, key, def);
+    return jsonHelper().getIntValue_json(options, key, def);
 }
 
 bool flag(const rapidjson::Value& options, const char* key)
 {
-    return helper().getBooleanValue_json(options, key);
+    return jsonHelper().getBooleanValue_json(options, key);
 }
 
 const char* text(const rapidjson::Value& options, const char* key, const char* def = nullptr)
 {
-    return helper().getStringValue_json(options, key, def);
+    return jsonHelper().getStringValue_json(options, key, def);
 }
 
 LKRect capInsets(const rapidjson::Value& options)
@@ -116,14 +111,14 @@ ui::Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rapidjson
             continue;
         widget = createGUI(entry.widgetClass);
         if (widget)
-            (this->*entry.setter)(widget, helper().getSubDictionary_json(node, "options"));
+            (this->*entry.setter)(widget, jsonHelper().getSubDictionary_json(node, "options"));
         break;
     }
     if (!widget)
         return nullptr;
-    const int count = helper().getArrayCount_json(node, "children");
+    const int count = jsonHelper().getArrayCount_json(node, "children");
     for (int i = 0; i < count; ++i)
-        if (ui::Widget* child = widgetFromJsonDictionary(helper().getSubDictionary_json(node, "children", i)))
+        if (ui::Widget* child = widgetFromJsonDictionary(jsonHelper().getSubDictionary_json(node, "children", i)))
             widget->addChild(child);
     return widget;
 }

@@ -7,6 +7,7 @@
 #include "studio/TimelineActionData.h"
 #include "ui/GUIReader.h"
 #include "ui/LayoutParameter.h"
+#include "ui/ReaderSupport.h"
 
 #include <cstring>
 #include <rapidjson/document.h>
@@ -15,24 +16,7 @@ namespace lark::extension {
 
 using ui::Widget;
 
-namespace {
-
-DictionaryHelper& helper()
-{
-    return *DictionaryHelper::shareHelper();
-}
-
-bool is(const char* name, const char* key)
-{
-    return std::strcmp(name, key) == 0;
-}
-
-unsigned char lowByte(int value)
-{
-    return static_cast<unsigned char>(value & 0xff);
-}
-
-} // namespace
+using namespace readers;
 
 const std::string& guiReaderFilePath()
 {
@@ -67,7 +51,7 @@ float WidgetReader::valueToFloat(const char* value)
 
 void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
-    DictionaryHelper& h = helper();
+    DictionaryHelper& h = jsonHelper();
     if (h.checkObjectExist_json(options, "ignoreSize"))
         widget->ignoreContentAdaptWithSize(h.getBooleanValue_json(options, "ignoreSize"));
     const int sizeType = h.getIntValue_json(options, "sizeType");
@@ -129,7 +113,7 @@ void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
 
 void WidgetReader::setColorPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
-    DictionaryHelper& h = helper();
+    DictionaryHelper& h = jsonHelper();
     widget->setOpacity(lowByte(h.getIntValue_json(options, "opacity", 255)));
     if (h.checkObjectExist_json(options, "colorR") && h.checkObjectExist_json(options, "colorG") &&
         h.checkObjectExist_json(options, "colorB"))
@@ -382,7 +366,7 @@ std::string WidgetReader::binaryResource(StudioLoader* loader, const stExpStudio
 bool WidgetReader::jsonResource(const rapidjson::Value& options, const char* key, std::string& storage,
                                 const char*& name, ui::TextureResType& type)
 {
-    DictionaryHelper& h = helper();
+    DictionaryHelper& h = jsonHelper();
     const rapidjson::Value& record = h.getSubDictionary_json(options, key);
     const int resourceType = h.getIntValue_json(record, "resourceType");
     const char* path = h.getStringValue_json(record, "path");
