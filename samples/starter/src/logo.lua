@@ -50,6 +50,7 @@ function logo.show()
     require("logo_starter.particles").addSparks(scene, size.width / 2, size.height / 2)
 
     require("logo_starter.filters").addTo(scene, size)
+    require("logo_starter.export").addTo(scene, size.width - 180, 20)
 
     local title = LKLabelTTF:create("Lark Starter", "Arial", 28)
     title:setPosition(size.width / 2, size.height - 60)
