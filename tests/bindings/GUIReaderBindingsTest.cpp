@@ -13,8 +13,6 @@
 using namespace lark;
 using namespace lark::testing;
 
-namespace {
-
 class GUIReaderBindingsTest : public LuaBindingTestOn<SceneRendererTest> {
 protected:
     void SetUp() override
@@ -34,8 +32,6 @@ protected:
 
     std::string fixtures;
 };
-
-} // namespace
 
 TEST_F(GUIReaderBindingsTest, SharedReaderReadsAnExportIntoWidgetsScriptsCanUse)
 {

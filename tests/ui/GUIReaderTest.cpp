@@ -45,6 +45,8 @@ std::string readText(const std::string& path)
     return text.str();
 }
 
+} // namespace
+
 class GUIReaderTest : public lark::testing::SceneRendererTest {
 protected:
     void SetUp() override
@@ -82,7 +84,6 @@ protected:
     TemporaryFolder folder;
 };
 
-} // namespace
 
 TEST_F(GUIReaderTest, VersionTextsBecomeIntegers)
 {

@@ -42,13 +42,14 @@ private:
     StudioLoader m_loader;
 };
 
+} // namespace
+
 class WidgetReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { LKPoolManager::sharedPoolManager()->push(); }
     void TearDown() override { LKPoolManager::purgePoolManager(); }
 };
 
-} // namespace
 
 TEST_F(WidgetReaderTest, BinaryCoordinatesKeepTheOtherOne)
 {
