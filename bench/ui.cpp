@@ -1,7 +1,9 @@
 // Prints microseconds per frame for the widget core, drawn headless at 960 x 640 with a fixed frame
 // time: 1,000 widgets in three levels of linear layouts (a frame without change, a frame after one
 // size change that every layout follows, a frame through a stencil and a scissor clipping layout,
-// a touch search through the whole tree), and 1,000 nine-slice sprites resized every frame. The
+// a touch search through the whole tree), 1,000 nine-slice sprites resized every frame, 1,000
+// buttons pressed and released plus 1,000 sliders set every frame, and the formatting of a rich
+// text of 200 elements wrapped into lines (microseconds per format). The
 // CPU figures visit the scene with a 1 x 1 viewport, which keeps fill out of them but not the GL
 // driver's work on the calls.
 #include "BenchTiming.h"
@@ -11,8 +13,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace lark;
 using namespace lark::ui;
@@ -153,6 +157,108 @@ void nineSlices(LKDirector* director)
     LKPoolManager::sharedPoolManager()->pop();
 }
 
+// A solid white image under the name, as if loaded from a file.
+void solidImage(const char* name, int width, int height)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 255);
+    LKImage* image = new LKImage();
+    if (image->initWithImageData(rgba.data(), static_cast<int>(rgba.size()), kFmtRawData, width, height, 8))
+        LKTextureCache::sharedTextureCache()->addUIImage(image, name);
+    image->release();
+}
+
+void leafWidgets(LKDirector* director)
+{
+    LKPoolManager::sharedPoolManager()->push();
+    solidImage("bench_button.png", 20, 12);
+    solidImage("bench_bar.png", 40, 6);
+    LKScene* scene = LKScene::create();
+    TouchGroup* group = TouchGroup::create();
+    Layout* root = Layout::create();
+    root->setSize(LKSize(kWidth, kHeight));
+    group->addWidget(root);
+    scene->addChild(group);
+    std::vector<Button*> buttons;
+    std::vector<Slider*> sliders;
+    for (int i = 0; i < 1000; ++i) {
+        Button* button = Button::create();
+        button->loadTextures("bench_button.png", "bench_button.png", "bench_button.png");
+        button->setPressedActionEnabled(true);
+        button->setPosition(LKPoint(static_cast<float>((i % 40) * 24 + 12), static_cast<float>((i / 40) * 12 + 6)));
+        root->addChild(button);
+        buttons.push_back(button);
+        Slider* slider = Slider::create();
+        slider->loadBarTexture("bench_bar.png");
+        slider->loadProgressBarTexture("bench_bar.png");
+        slider->loadSlidBallTextures("bench_button.png", "bench_button.png", "bench_button.png");
+        slider->setPosition(LKPoint(static_cast<float>((i % 20) * 48 + 24), static_cast<float>((i / 20) * 6 + 320)));
+        root->addChild(slider);
+        sliders.push_back(slider);
+    }
+    runScene(director, scene);
+    LKTouch* touch = new LKTouch();
+    LKEvent* event = new LKEvent();
+    auto pressAll = [&](int f) {
+        for (Button* button : buttons) {
+            const LKPoint at = button->getWorldPosition();
+            touch->setTouchInfo(1, at.x, kHeight - at.y);
+            if (button->onTouchBegan(touch, event))
+                button->onTouchEnded(touch, event);
+        }
+        for (size_t i = 0; i < sliders.size(); ++i)
+            sliders[i]->setPercent(static_cast<int>((f + i) % 101));
+    };
+    const double stepSeconds = measureThreadCpu([&] {
+        for (int f = 0; f < kFrames; ++f)
+            pressAll(f);
+    });
+    printf("%-52s cpu %9.1f us\n", "1000 buttons pressed, 1000 sliders set, without drawing",
+        stepSeconds * 1e6 / kFrames);
+    report(director, scene, "1000 buttons pressed and 1000 sliders set per frame", pressAll);
+    touch->release();
+    event->release();
+    LKPoolManager::sharedPoolManager()->pop();
+}
+
+void richText()
+{
+    LKPoolManager::sharedPoolManager()->push();
+    solidImage("bench_icon.png", 16, 16);
+    RichText* text = RichText::create();
+    text->retain();
+    text->ignoreContentAdaptWithSize(false);
+    text->setSize(LKSize(400, 2000));
+    for (int i = 0; i < 200; ++i) {
+        const lkColor3B colour = { static_cast<GLubyte>(i), 128, 255 };
+        if (i % 10 == 9)
+            text->pushBackElement(RichElementImage::create(i, colour, 255, "bench_icon.png"));
+        else
+            text->pushBackElement(RichElementText::create(i, colour, 255, "words that wrap ", "Helvetica", 14));
+    }
+    RichElement* extra = RichElementText::create(0, lkWHITE, 255, "x", "Helvetica", 14);
+    constexpr int kFormats = 20;
+    unsigned int lines = 0;
+    const double seconds = measureThreadCpu([&] {
+        for (int f = 0; f < kFormats; ++f) {
+            // An element change makes the next formatting run.
+            text->pushBackElement(extra);
+            text->removeElement(extra);
+            text->formatText();
+        }
+    });
+    LKObject* child = nullptr;
+    float lowest = 2000;
+    LKARRAY_FOREACH(text->getElementRenderersContainer()->getChildren(), child)
+    {
+        lowest = std::min(lowest, static_cast<LKNode*>(child)->getPosition().y);
+        ++lines;
+    }
+    printf("%-52s cpu %9.1f us (%u renderers down to y %.0f)\n", "rich text of 200 elements formatted, wrapped",
+        seconds * 1e6 / kFormats, lines, lowest);
+    text->release();
+    LKPoolManager::sharedPoolManager()->pop();
+}
+
 } // namespace
 
 int main()
@@ -165,5 +271,7 @@ int main()
         return 1;
     widgets(director);
     nineSlices(director);
+    leafWidgets(director);
+    richText();
     return 0;
 }

@@ -81,12 +81,14 @@ foreach(unit extra:lark_extra_luabinding assets:ExtensionsAssetsManager httprequ
                    DECLS ${lark_bind_dir}/net/${name}.lbind)
 endforeach()
 
-# The editor module: widgets, layouts and the touch group.
+# The editor module: armatures, widgets, layouts, the touch group and the GUI reader.
 set(lark_bind_studio_dir ${lark_bind_dir}/studio)
 lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_dir}/module.lua
                  DECLS ${lark_bind_studio_dir}/armature.lbind ${lark_bind_studio_dir}/widget.lbind
-                       ${lark_bind_studio_dir}/layout.lbind
-                       ${lark_bind_studio_dir}/touchgroup.lbind)
+                       ${lark_bind_studio_dir}/layout.lbind ${lark_bind_studio_dir}/touchgroup.lbind ${lark_bind_studio_dir}/scrollview.lbind
+                       ${lark_bind_studio_dir}/leafwidgets.lbind ${lark_bind_studio_dir}/labelsbars.lbind
+                       ${lark_bind_studio_dir}/textfield.lbind ${lark_bind_studio_dir}/richtext.lbind
+                       ${lark_bind_studio_dir}/guireader.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_studio_dir})
 # Its table of manual functions has the same file-local name as the core module's.
 set_source_files_properties(${lark_bind_studio_dir}/StudioManual.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -3,6 +3,12 @@
 // in its widget's script dictionary; the widget keeps only a plain pointer to it.
 
 #include "base/LKObject.h"
+#include "ui/CheckBox.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 namespace lark {
@@ -20,6 +26,13 @@ public:
     virtual void eventCallbackFunc(LKObject* sender, int eventType);
     // The widget touch callback.
     void touchEvent(LKObject* sender, ui::TouchEventType type) { eventCallbackFunc(sender, type); }
+    // The scroll, list and page view callbacks.
+    void scrollViewEvent(LKObject* sender, ui::ScrollviewEventType type) { eventCallbackFunc(sender, type); }
+    void listViewEvent(LKObject* sender, ui::ListViewEventType type) { eventCallbackFunc(sender, type); }
+    void pageViewEvent(LKObject* sender, ui::PageViewEventType type) { eventCallbackFunc(sender, type); }
+    void checkBoxEvent(LKObject* sender, ui::CheckBoxEventType type) { eventCallbackFunc(sender, type); }
+    void sliderEvent(LKObject* sender, ui::SliderEventType type) { eventCallbackFunc(sender, type); }
+    void textFieldEvent(LKObject* sender, ui::TextFiledEventType type) { eventCallbackFunc(sender, type); }
 
     int getHandler() const { return m_handler; }
     void setHandler(int handler) { m_handler = handler; }

@@ -9,7 +9,13 @@
 #include "script/lbind.h"
 #include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
+#include "ui/CheckBox.h"
 #include "ui/LayoutParameter.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 #include <lua.h>
@@ -53,15 +59,85 @@ LuaStudioEventListener* listenerFor(lua_State* L, ui::Widget* widget, const char
     return listener;
 }
 
-int widgetAddTouchEventListener(lua_State* L)
+// The listener function of one row: (widget of the class, function); the listener is kept under the
+// key and connected to the widget's event source.
+int addWidgetListener(lua_State* L, const char* cls, const char* function, const char* key,
+    void (*connect)(ui::Widget* widget, LuaStudioEventListener* listener))
 {
-    auto* widget = static_cast<ui::Widget*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "Widget", "addTouchEventListener")));
+    auto* widget = static_cast<ui::Widget*>(static_cast<LKObject*>(checkSelfAndFunction(L, cls, function)));
     return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, widget, "widgetTouchEvent");
-        widget->addTouchEventListener(listener, toucheventselector(LuaStudioEventListener::touchEvent));
+        connect(widget, listenerFor(L, widget, key));
         return 0;
     });
+}
+
+int pageViewAddEventListener(lua_State* L)
+{
+    auto* view = static_cast<ui::PageView*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "PageView", "addEventListenerPageView")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, view, "pageViewEventListener");
+        view->addEventListenerPageView(listener, pagevieweventselector(LuaStudioEventListener::pageViewEvent));
+        return 0;
+    });
+}
+
+int scrollViewAddEventListener(lua_State* L)
+{
+    auto* view = static_cast<ui::ScrollView*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "ScrollView", "addEventListenerScrollView")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, view, "scrollViewEventListener");
+        view->addEventListenerScrollView(
+            listener, scrollvieweventselector(LuaStudioEventListener::scrollViewEvent));
+        return 0;
+    });
+}
+
+int listViewAddEventListener(lua_State* L)
+{
+    auto* view = static_cast<ui::ListView*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "ListView", "addEventListenerListView")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaStudioEventListener* listener = listenerFor(L, view, "listViewEventListener");
+        view->addEventListenerListView(listener, listvieweventselector(LuaStudioEventListener::listViewEvent));
+        return 0;
+    });
+}
+
+int widgetAddTouchEventListener(lua_State* L)
+{
+    return addWidgetListener(L, "Widget", "addTouchEventListener", "widgetTouchEvent",
+        [](ui::Widget* widget, LuaStudioEventListener* listener) {
+            widget->addTouchEventListener(listener, toucheventselector(LuaStudioEventListener::touchEvent));
+        });
+}
+
+int checkBoxAddEventListener(lua_State* L)
+{
+    return addWidgetListener(L, "CheckBox", "addEventListenerCheckBox", "checkBoxEventListener",
+        [](ui::Widget* widget, LuaStudioEventListener* listener) {
+            static_cast<ui::CheckBox*>(widget)->addEventListenerCheckBox(
+                listener, checkboxselectedeventselector(LuaStudioEventListener::checkBoxEvent));
+        });
+}
+
+int sliderAddEventListener(lua_State* L)
+{
+    return addWidgetListener(L, "Slider", "addEventListenerSlider", "sliderEventListener",
+        [](ui::Widget* widget, LuaStudioEventListener* listener) {
+            static_cast<ui::Slider*>(widget)->addEventListenerSlider(
+                listener, sliderpercentchangedselector(LuaStudioEventListener::sliderEvent));
+        });
+}
+
+int textFieldAddEventListener(lua_State* L)
+{
+    return addWidgetListener(L, "TextField", "addEventListenerTextField", "textfieldEventListener",
+        [](ui::Widget* widget, LuaStudioEventListener* listener) {
+            static_cast<ui::TextField*>(widget)->addEventListenerTextField(
+                listener, textfieldeventselector(LuaStudioEventListener::textFieldEvent));
+        });
 }
 
 ui::LayoutParameter* checkParameter(lua_State* L, bool withTable, const char* function)
@@ -115,6 +191,12 @@ int layoutParameterGetMargin(lua_State* L)
 // In the order of registration; the rows of classes that do not exist yet come with them.
 const bindgen::ManualFunction kManualFunctions[] = {
     { "Widget", "addTouchEventListener", widgetAddTouchEventListener },
+    { "PageView", "addEventListenerPageView", pageViewAddEventListener },
+    { "ScrollView", "addEventListenerScrollView", scrollViewAddEventListener },
+    { "ListView", "addEventListenerListView", listViewAddEventListener },
+    { "CheckBox", "addEventListenerCheckBox", checkBoxAddEventListener },
+    { "Slider", "addEventListenerSlider", sliderAddEventListener },
+    { "TextField", "addEventListenerTextField", textFieldAddEventListener },
     { "LayoutParameter", "setMargin", layoutParameterSetMargin },
     { "LayoutParameter", "getMargin", layoutParameterGetMargin },
 };

@@ -2,7 +2,25 @@
 // in the program: the linker would drop a class whose only reference is a static registration.
 
 #include "studio/ObjectFactory.h"
+#include "ui/Button.h"
+#include "ui/ButtonReader.h"
+#include "ui/CheckBox.h"
+#include "ui/ImageView.h"
+#include "ui/ImageViewReader.h"
+#include "ui/Label.h"
+#include "ui/LabelAtlas.h"
+#include "ui/LabelBMFont.h"
+#include "ui/LabelReader.h"
 #include "ui/Layout.h"
+#include "ui/LayoutReader.h"
+#include "ui/ListView.h"
+#include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
+#include "ui/ScrollViewReader.h"
+#include "ui/Slider.h"
+#include "ui/TextField.h"
+#include "ui/WidgetReader.h"
 
 namespace lark::extension {
 
@@ -12,7 +30,33 @@ void registerEditorClasses(ObjectFactory& factory)
         const char* name;
         ObjectFactory::Instance create;
     } kClasses[] = {
+        { "Button", &ui::Button::createInstance },
+        { "CheckBox", &ui::CheckBox::createInstance },
+        { "ImageView", &ui::ImageView::createInstance },
+        { "Label", &ui::Label::createInstance },
+        { "LabelAtlas", &ui::LabelAtlas::createInstance },
+        { "LabelBMFont", &ui::LabelBMFont::createInstance },
+        { "LoadingBar", &ui::LoadingBar::createInstance },
+        { "Slider", &ui::Slider::createInstance },
+        { "TextField", &ui::TextField::createInstance },
         { "Layout", &ui::Layout::createInstance },
+        { "ListView", &ui::ListView::createInstance },
+        { "PageView", &ui::PageView::createInstance },
+        { "ScrollView", &ui::ScrollView::createInstance },
+        { "WidgetReader", &WidgetReader::createInstance },
+        { "ButtonReader", &ButtonReader::createInstance },
+        { "CheckBoxReader", &CheckBoxReader::createInstance },
+        { "ImageViewReader", &ImageViewReader::createInstance },
+        { "LabelAtlasReader", &LabelAtlasReader::createInstance },
+        { "LabelBMFontReader", &LabelBMFontReader::createInstance },
+        { "LabelReader", &LabelReader::createInstance },
+        { "LayoutReader", &LayoutReader::createInstance },
+        { "ListViewReader", &ListViewReader::createInstance },
+        { "LoadingBarReader", &LoadingBarReader::createInstance },
+        { "PageViewReader", &PageViewReader::createInstance },
+        { "ScrollViewReader", &ScrollViewReader::createInstance },
+        { "SliderReader", &SliderReader::createInstance },
+        { "TextFieldReader", &TextFieldReader::createInstance },
     };
     for (const auto& entry : kClasses) {
         ObjectFactory::TInfo info;

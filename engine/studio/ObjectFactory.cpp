@@ -8,7 +8,7 @@ namespace {
 
 ObjectFactory* s_factory = nullptr;
 
-const char* aliasOf(const std::string& name, const char* const (*aliases)[2], size_t count)
+const char* factoryAliasOf(const std::string& name, const char* const (*aliases)[2], size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         if (name == aliases[i][0])
@@ -74,7 +74,7 @@ LKObject* ObjectFactory::createGUI(const std::string& name)
         { "TextArea", "Label" },
         { "TextButton", "Button" },
     };
-    const char* alias = aliasOf(name, kAliases, sizeof kAliases / sizeof kAliases[0]);
+    const char* alias = factoryAliasOf(name, kAliases, sizeof kAliases / sizeof kAliases[0]);
     return createObject(alias ? std::string(alias) : name);
 }
 
@@ -92,7 +92,7 @@ LKObject* ObjectFactory::createComponent(const std::string& name)
         { "LKComAttribute", "LKComAttribute" },
         { "LKScene", "LKScene" },
     };
-    const char* alias = aliasOf(name, kAliases, sizeof kAliases / sizeof kAliases[0]);
+    const char* alias = factoryAliasOf(name, kAliases, sizeof kAliases / sizeof kAliases[0]);
     return createObject(alias ? std::string(alias) : name);
 }
 

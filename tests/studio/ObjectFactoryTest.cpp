@@ -17,13 +17,14 @@ LKObject* makeNothing()
     return nullptr;
 }
 
+
+} // namespace
+
 class ObjectFactoryTest : public testing::Test {
 protected:
     void SetUp() override { lark::LKPoolManager::sharedPoolManager()->push(); }
     void TearDown() override { lark::LKPoolManager::purgePoolManager(); }
 };
-
-} // namespace
 
 TEST_F(ObjectFactoryTest, FirstRegistrationOfANameWins)
 {

@@ -34,9 +34,10 @@ unsigned char* nodeRecord(std::vector<unsigned char>& block, const StudioLayout&
     return &block[layout.nodeTableOffset + index * 16];
 }
 
+} // namespace
+
 class StudioLoaderTest : public testing::TestWithParam<StudioBlock> {};
 
-} // namespace
 
 TEST_P(StudioLoaderTest, ReadsEveryNodeKindWithItsTypeNameAndValue)
 {

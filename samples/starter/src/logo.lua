@@ -17,12 +17,14 @@ local function secondScene()
     require("logo_starter.particles").addFire(scene, size.width / 2, 40)
     require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
     require("logo_starter.widgets").addTo(scene, size.width - 150, size.height - 110)
+    require("logo_starter.leafwidgets").addTo(scene, 20, size.height - 150)
     require("logo_starter.tilemap").addEntry(scene, 60, size.height - 60)
     require("logo_starter.controls").addEntry(scene, 90, size.height - 100)
     require("logo_starter.skeleton").addTo(scene, size.width - 80, size.height / 2 - 80)
     -- Filters bake through shaders of their own, which the driver compiles on first use: here,
     -- rather than before the first frame.
     require("logo_starter.filters").addTo(scene, size)
+    require("logo_starter.export").addTo(scene, size.width - 180, 20)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")
