@@ -474,12 +474,13 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         std::vector<Probe> probes;
     } cases[] = {
         { "logo", "", "12",
-            { "starter: start-up", "starter: filtered logos", "starter: logo scene", "starter: music playing" },
+            { "starter: start-up", "starter: logo scene", "starter: music playing" },
             { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
         // The fade to the second scene lasts 0.2 s.
         { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
             { "starter: logo scene", "starter: touch began at 100, 280", "starter: tap sound",
-                "starter: touch ended at 110, 269", "starter: second scene", "starter: skeleton start wave" },
+                "starter: touch ended at 110, 269", "starter: second scene", "starter: skeleton start wave",
+                "starter: filtered logos" },
             { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 }, { 232, 320, 255, 0, 0 } } },
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
@@ -490,13 +491,13 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
         // The leaf widgets: the button pressed, the check box ticked, the slider dragged.
         { "leafwidgets",
-            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 60 150\n0.65 ended 1 60 150\n"
-            "0.7 began 1 30 190\n0.75 ended 1 30 190\n0.8 began 1 80 230\n0.85 moved 1 110 230\n"
-            "0.9 ended 1 110 230\n",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 60 110\n0.65 ended 1 60 110\n"
+            "0.7 began 1 30 150\n0.75 ended 1 30 150\n0.8 began 1 80 190\n0.85 moved 1 110 190\n"
+            "0.9 ended 1 110 190\n",
             "65",
             { "starter: leaf widgets", "starter: second scene", "starter: button 0", "starter: button 2",
                 "starter: check box 0", "starter: slider 50", "starter: slider 75" },
-            { { 25, 150, 220, 120, 40 } } },
+            { { 25, 110, 220, 120, 40 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
