@@ -170,7 +170,7 @@ Widget* TextField::createCloneInstance()
 
 bool TextField::init()
 {
-    if (!Widget::init())
+    if (!Widget::init() || !_textFieldRenderer)
         return false;
     setTouchEnabled(true);
     return true;

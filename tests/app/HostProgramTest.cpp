@@ -491,13 +491,13 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
         // The leaf widgets: the button pressed, the check box ticked, the slider dragged.
         { "leafwidgets",
-            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 60 150\n0.65 ended 1 60 150\n"
-            "0.7 began 1 30 190\n0.75 ended 1 30 190\n0.8 began 1 80 230\n0.85 moved 1 110 230\n"
-            "0.9 ended 1 110 230\n",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 60 110\n0.65 ended 1 60 110\n"
+            "0.7 began 1 30 150\n0.75 ended 1 30 150\n0.8 began 1 80 190\n0.85 moved 1 110 190\n"
+            "0.9 ended 1 110 190\n",
             "65",
             { "starter: leaf widgets", "starter: second scene", "starter: button 0", "starter: button 2",
                 "starter: check box 0", "starter: slider 50", "starter: slider 75" },
-            { { 25, 150, 220, 120, 40 } } },
+            { { 25, 110, 220, 120, 40 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
