@@ -56,49 +56,45 @@ LuaStudioEventListener* listenerFor(lua_State* L, ui::Widget* widget, const char
     return listener;
 }
 
-int widgetAddTouchEventListener(lua_State* L)
+// A listener function of the class: (widget, function) makes a listener kept under the key and hands
+// it with its callback to the widget's registration.
+template <class W, class Selector>
+int addListener(lua_State* L, const char* cls, const char* function, const char* key,
+    void (W::*registration)(LKObject*, Selector), Selector callback)
 {
-    auto* widget = static_cast<ui::Widget*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "Widget", "addTouchEventListener")));
+    auto* widget = static_cast<W*>(static_cast<LKObject*>(checkSelfAndFunction(L, cls, function)));
     return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, widget, "widgetTouchEvent");
-        widget->addTouchEventListener(listener, toucheventselector(LuaStudioEventListener::touchEvent));
+        LuaStudioEventListener* listener = listenerFor(L, widget, key);
+        (widget->*registration)(listener, callback);
         return 0;
     });
+}
+
+int widgetAddTouchEventListener(lua_State* L)
+{
+    return addListener(L, "Widget", "addTouchEventListener", "widgetTouchEvent",
+        &ui::Widget::addTouchEventListener, toucheventselector(LuaStudioEventListener::touchEvent));
 }
 
 int pageViewAddEventListener(lua_State* L)
 {
-    auto* view = static_cast<ui::PageView*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "PageView", "addEventListenerPageView")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, view, "pageViewEventListener");
-        view->addEventListenerPageView(listener, pagevieweventselector(LuaStudioEventListener::pageViewEvent));
-        return 0;
-    });
+    return addListener(L, "PageView", "addEventListenerPageView", "pageViewEventListener",
+        &ui::PageView::addEventListenerPageView,
+        pagevieweventselector(LuaStudioEventListener::pageViewEvent));
 }
 
 int scrollViewAddEventListener(lua_State* L)
 {
-    auto* view = static_cast<ui::ScrollView*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "ScrollView", "addEventListenerScrollView")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, view, "scrollViewEventListener");
-        view->addEventListenerScrollView(
-            listener, scrollvieweventselector(LuaStudioEventListener::scrollViewEvent));
-        return 0;
-    });
+    return addListener(L, "ScrollView", "addEventListenerScrollView", "scrollViewEventListener",
+        &ui::ScrollView::addEventListenerScrollView,
+        scrollvieweventselector(LuaStudioEventListener::scrollViewEvent));
 }
 
 int listViewAddEventListener(lua_State* L)
 {
-    auto* view = static_cast<ui::ListView*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "ListView", "addEventListenerListView")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, view, "listViewEventListener");
-        view->addEventListenerListView(listener, listvieweventselector(LuaStudioEventListener::listViewEvent));
-        return 0;
-    });
+    return addListener(L, "ListView", "addEventListenerListView", "listViewEventListener",
+        &ui::ListView::addEventListenerListView,
+        listvieweventselector(LuaStudioEventListener::listViewEvent));
 }
 
 ui::LayoutParameter* checkParameter(lua_State* L, bool withTable, const char* function)

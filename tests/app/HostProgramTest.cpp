@@ -488,6 +488,14 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         { "widgets", "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 240 36\n0.65 ended 1 240 36\n", "45",
             { "starter: widgets", "starter: second scene", "starter: widget play 0", "starter: widget play 2" },
             { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
+        // The second scene's list view: a drag that starts on its fourth row scrolls it by 80 points.
+        { "list",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 50 330\n0.65 moved 1 50 300\n"
+            "0.7 moved 1 50 270\n0.75 moved 1 50 250\n0.8 ended 1 50 250\n",
+            "60",
+            { "starter: list view", "starter: second scene", "starter: list item 3 pressed",
+                "starter: list item 3 released, content at -62" },
+            { { 10, 10, 40, 120, 60 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
