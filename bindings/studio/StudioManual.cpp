@@ -146,7 +146,7 @@ int layoutParameterGetMargin(lua_State* L)
 }
 
 // In the order of registration; the rows of classes that do not exist yet come with them.
-const bindgen::ManualFunction kManualFunctions[] = {
+const bindgen::ManualFunction kStudioManualFunctions[] = {
     { "Widget", "addTouchEventListener", widgetAddTouchEventListener },
     { "PageView", "addEventListenerPageView", pageViewAddEventListener },
     { "ScrollView", "addEventListenerScrollView", scrollViewAddEventListener },
@@ -159,7 +159,8 @@ const bindgen::ManualFunction kManualFunctions[] = {
 
 int register_all_lark_studio_manual(lua_State* L)
 {
-    bindgen::addManualFunctions(L, kManualFunctions, sizeof(kManualFunctions) / sizeof(kManualFunctions[0]));
+    bindgen::addManualFunctions(
+        L, kStudioManualFunctions, sizeof(kStudioManualFunctions) / sizeof(kStudioManualFunctions[0]));
     return 0;
 }
 
