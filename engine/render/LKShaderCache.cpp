@@ -6,13 +6,11 @@
 #include "render/lkGLStateCache.h"
 #include "render/lkShaders.h"
 
+#include <cstring>
+
 namespace lark {
 
-namespace {
-
-LKShaderCache* s_sharedShaderCache = nullptr;
-
-struct BuiltinProgram {
+struct LKShaderCache::BuiltinProgram {
     const char* key;
     const char* vertex;
     const char* fragment;
@@ -21,7 +19,11 @@ struct BuiltinProgram {
     const char* texCoordName;
 };
 
-const BuiltinProgram kBuiltinPrograms[] = {
+namespace {
+
+LKShaderCache* s_sharedShaderCache = nullptr;
+
+const LKShaderCache::BuiltinProgram kBuiltinPrograms[] = {
     { "ShaderPositionTextureColor", lkPositionTextureColor_vert, lkPositionTextureColor_frag,
         kLKVertexAttribFlag_PosColorTex, "a_texCoord" },
     { "ShaderPositionTextureGray", lkPositionTextureColor_vert, lkPositionTextureGray_frag,
@@ -80,40 +82,56 @@ LKShaderCache::~LKShaderCache()
 
 bool LKShaderCache::init()
 {
+    // The built-in programs are compiled on first use (programForKey).
     m_pPrograms = new LKDictionary();
-    loadDefaultShaders();
     return true;
 }
 
 void LKShaderCache::loadDefaultShaders()
 {
-    for (const BuiltinProgram& builtin : kBuiltinPrograms) {
-        LKGLProgram* program = new LKGLProgram();
-        bool built = program->initWithVertexShaderByteArray(builtin.vertex, builtin.fragment);
-        if (builtin.attributes & kLKVertexAttribFlag_Position)
-            program->addAttribute(kLKAttributeNamePosition, kLKVertexAttrib_Position);
-        if (builtin.attributes & kLKVertexAttribFlag_Color)
-            program->addAttribute(kLKAttributeNameColor, kLKVertexAttrib_Color);
-        if (builtin.attributes & kLKVertexAttribFlag_TexCoords)
-            program->addAttribute(builtin.texCoordName, kLKVertexAttrib_TexCoords);
-        built = program->link() && built;
-        program->updateUniforms();
-        // This vertex source moves positions by "LK_MVPMatrix" alone, so quads drawn with it may be
-        // moved into eye space beforehand and drawn together.
-        program->setGathersQuads(builtin.vertex == lkPositionTextureColor_vert);
-        // Kept even when broken, so that drawing with it does nothing rather than finding no program.
-        if (!built)
-            LKLog("LKShaderCache: the program \"%s\" cannot be built", builtin.key);
-        m_pPrograms->setObject(program, builtin.key);
-        program->release();
-    }
+    for (const BuiltinProgram& builtin : kBuiltinPrograms)
+        loadBuiltin(builtin);
+}
+
+void LKShaderCache::loadBuiltin(const BuiltinProgram& builtin)
+{
+    LKGLProgram* program = new LKGLProgram();
+    bool built = program->initWithVertexShaderByteArray(builtin.vertex, builtin.fragment);
+    if (builtin.attributes & kLKVertexAttribFlag_Position)
+        program->addAttribute(kLKAttributeNamePosition, kLKVertexAttrib_Position);
+    if (builtin.attributes & kLKVertexAttribFlag_Color)
+        program->addAttribute(kLKAttributeNameColor, kLKVertexAttrib_Color);
+    if (builtin.attributes & kLKVertexAttribFlag_TexCoords)
+        program->addAttribute(builtin.texCoordName, kLKVertexAttrib_TexCoords);
+    built = program->link() && built;
+    program->updateUniforms();
+    // This vertex source moves positions by "LK_MVPMatrix" alone, so quads drawn with it may be
+    // moved into eye space beforehand and drawn together.
+    program->setGathersQuads(builtin.vertex == lkPositionTextureColor_vert);
+    // Kept even when broken, so that drawing with it does nothing rather than finding no program.
+    if (!built)
+        LKLog("LKShaderCache: the program \"%s\" cannot be built", builtin.key);
+    m_pPrograms->setObject(program, builtin.key);
+    program->release();
 }
 
 LKGLProgram* LKShaderCache::programForKey(const char* key)
 {
     if (!key)
         return nullptr;
-    return static_cast<LKGLProgram*>(m_pPrograms->objectForKey(key));
+    if (LKObject* program = m_pPrograms->objectForKey(key))
+        return static_cast<LKGLProgram*>(program);
+    // A built-in program is compiled when first asked for: compiling all of them cost a fifth of
+    // start-up. Building makes the new program current, so the caller's program is put back.
+    for (const BuiltinProgram& builtin : kBuiltinPrograms) {
+        if (std::strcmp(builtin.key, key) == 0) {
+            GLuint current = lkGLCurrentProgram();
+            loadBuiltin(builtin);
+            lkGLRestoreProgram(current);
+            return static_cast<LKGLProgram*>(m_pPrograms->objectForKey(key));
+        }
+    }
+    return nullptr;
 }
 
 void LKShaderCache::addProgram(LKGLProgram* program, const char* key)

@@ -121,6 +121,17 @@ void lkGLUseProgram(GLuint program)
     ++s_calls.useProgram;
 }
 
+GLuint lkGLCurrentProgram()
+{
+    return s_cache.currentProgram;
+}
+
+void lkGLRestoreProgram(GLuint program)
+{
+    if (program != kUnknown)
+        lkGLUseProgram(program);
+}
+
 void lkGLDeleteProgram(GLuint program)
 {
     flushQuadsIfAny();

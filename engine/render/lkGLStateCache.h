@@ -42,6 +42,10 @@ enum { kLKMaxActiveTexture = 16 };
 void lkGLInvalidateStateCache();
 
 void lkGLUseProgram(GLuint program);
+// The program the cache last made current; lkGLRestoreProgram makes it current again (a no-op
+// when the cache did not know the current program).
+GLuint lkGLCurrentProgram();
+void lkGLRestoreProgram(GLuint program);
 // Forgets the program if it is the current one, then deletes it.
 void lkGLDeleteProgram(GLuint program);
 

@@ -474,12 +474,13 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         std::vector<Probe> probes;
     } cases[] = {
         { "logo", "", "12",
-            { "starter: start-up", "starter: filtered logos", "starter: logo scene", "starter: music playing" },
+            { "starter: start-up", "starter: logo scene", "starter: music playing" },
             { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
         // The fade to the second scene lasts 0.2 s.
         { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
             { "starter: logo scene", "starter: touch began at 100, 280", "starter: tap sound",
-                "starter: touch ended at 110, 269", "starter: second scene", "starter: skeleton start wave" },
+                "starter: touch ended at 110, 269", "starter: second scene", "starter: skeleton start wave",
+                "starter: filtered logos" },
             { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 }, { 232, 320, 255, 0, 0 } } },
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
@@ -490,11 +491,11 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
         // The second scene's list view: a drag that starts on its fourth row scrolls it by 80 points.
         { "list",
-            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 50 330\n0.65 moved 1 50 300\n"
-            "0.7 moved 1 50 270\n0.75 moved 1 50 250\n0.8 ended 1 50 250\n",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 50 205\n0.65 moved 1 50 175\n"
+            "0.7 moved 1 50 145\n0.75 moved 1 50 125\n0.8 ended 1 50 125\n",
             "60",
             { "starter: list view", "starter: second scene", "starter: list item 3 pressed",
-                "starter: list item 3 released, content at -62" },
+                "starter: list item 3 released, content at -72" },
             { { 10, 10, 40, 120, 60 } } },
     };
     for (const auto& c : cases) {

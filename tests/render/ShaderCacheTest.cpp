@@ -105,6 +105,36 @@ TEST_F(ShaderCacheTest, ProgramsByKey)
     EXPECT_NE(again->programForKey("ShaderPositionColor"), nullptr);
 }
 
+TEST_F(ShaderCacheTest, BuiltinProgramsAreCompiledWhenFirstAskedForAndLeaveTheCurrentProgramCurrent)
+{
+    LKShaderCache::purgeSharedShaderCache();
+    unsigned int usesBefore = lkGLStateCacheIssuedCalls().useProgram;
+    LKShaderCache* cache = LKShaderCache::sharedShaderCache();
+    // Nothing is compiled (compiling makes each program current once) until a key is asked for.
+    EXPECT_EQ(lkGLStateCacheIssuedCalls().useProgram, usesBefore);
+
+    LKGLProgram* texture = cache->programForKey("ShaderPositionTextureColor");
+    ASSERT_NE(texture, nullptr);
+    texture->use();
+    LKGLProgram* colour = cache->programForKey("ShaderPositionColor");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_NE(colour, texture);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), texture->getProgram());
+    EXPECT_EQ(lkGLCurrentProgram(), texture->getProgram());
+    // Asked again, the same program comes back without a second build.
+    unsigned int usesAfter = lkGLStateCacheIssuedCalls().useProgram;
+    EXPECT_EQ(cache->programForKey("ShaderPositionColor"), colour);
+    EXPECT_EQ(lkGLStateCacheIssuedCalls().useProgram, usesAfter);
+
+    // A program stored under a built-in key before first use wins over the built-in one.
+    LKGLProgram* mine = new LKGLProgram();
+    cache->addProgram(mine, "ShaderPositionTexture");
+    EXPECT_EQ(cache->programForKey("ShaderPositionTexture"), mine);
+    mine->release();
+}
+
 // Each built-in program draws a quad over the whole view from a 1 x 1 texture; the centre pixel
 // shows what its fragment source computes.
 struct DrawCase {

@@ -22,7 +22,7 @@ end
 -- Adds the list to the scene with its bottom left corner at (x, y); returns the list view.
 function listview.addTo(scene, x, y)
     local list = ListView:create()
-    list:setSize(LKSize(90, 140))
+    list:setSize(LKSize(90, 130))
     list:setPosition(lkp(x, y))
     list:setItemsMargin(6)
     list:setBounceEnabled(true)

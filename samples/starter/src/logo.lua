@@ -17,9 +17,12 @@ local function secondScene()
     require("logo_starter.particles").addFire(scene, size.width / 2, 40)
     require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
     require("logo_starter.widgets").addTo(scene, size.width - 150, size.height - 110)
-    require("logo_starter.listview").addTo(scene, 10, 130)
+    require("logo_starter.listview").addTo(scene, 10, 262)
     require("logo_starter.tilemap").addEntry(scene, 60, size.height - 60)
     require("logo_starter.skeleton").addTo(scene, size.width - 80, size.height / 2 - 80)
+    -- Filters bake through shaders of their own, which the driver compiles on first use: here,
+    -- rather than before the first frame.
+    require("logo_starter.filters").addTo(scene, size)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")
@@ -48,8 +51,6 @@ function logo.show()
     sprite:runAction(LKEaseOut:create(LKMoveTo:create(0.1, lkp(size.width / 2, size.height / 2)), 2))
     scene:addChild(sprite)
     require("logo_starter.particles").addSparks(scene, size.width / 2, size.height / 2)
-
-    require("logo_starter.filters").addTo(scene, size)
 
     local title = LKLabelTTF:create("Lark Starter", "Arial", 28)
     title:setPosition(size.width / 2, size.height - 60)
