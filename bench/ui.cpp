@@ -5,7 +5,9 @@
 // buttons pressed and released plus 1,000 sliders set every frame, and the formatting of a rich
 // text of 200 elements wrapped into lines (microseconds per format). The
 // CPU figures visit the scene with a 1 x 1 viewport, which keeps fill out of them but not the GL
-// driver's work on the calls.
+// driver's work on the calls. The scrolling containers: a list of 1,000 items with one insertion
+// before each frame (the refresh is linear in the items), drag frames over a scroll view of 1,000
+// children (the drag moves only the inner container) and a page view of 100 pages turning.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "SceneFrames.h"
@@ -256,6 +258,78 @@ void richText()
     printf("%-52s cpu %9.1f us (%u renderers down to y %.0f)\n", "rich text of 200 elements formatted, wrapped",
         seconds * 1e6 / kFormats, lines, lowest);
     text->release();
+// A widget of the size, drawn as nothing: the figures are the containers' own.
+Widget* plain(float width, float height)
+{
+    Widget* widget = Widget::create();
+    widget->ignoreContentAdaptWithSize(false);
+    widget->setSize(LKSize(width, height));
+    return widget;
+}
+
+void scrollingViews(LKDirector* director)
+{
+    LKPoolManager::sharedPoolManager()->push();
+    LKScene* scene = LKScene::create();
+    TouchGroup* group = TouchGroup::create();
+    scene->addChild(group);
+
+    ListView* list = ListView::create();
+    list->setSize(LKSize(300, 600));
+    list->setItemsMargin(2);
+    for (int i = 0; i < 1000; ++i)
+        list->pushBackCustomItem(plain(280, 20));
+    group->addWidget(list);
+    runScene(director, scene);
+    report(director, scene, "list of 1000 items, nothing changed", [](int) {});
+    report(director, scene, "list of 1000 items, one inserted at the top",
+        [list](int) { list->insertCustomItem(plain(280, 20), 0); });
+    printf("  (%u items after the insertions)\n", list->getItems()->count());
+    group->removeWidget(list);
+
+    ScrollView* view = ScrollView::create();
+    view->setSize(LKSize(300, 600));
+    view->setInnerContainerSize(LKSize(300, 21000));
+    for (int i = 0; i < 1000; ++i) {
+        Widget* child = plain(280, 20);
+        child->setPosition(LKPoint(150, 21.0f * static_cast<float>(i) + 10.0f));
+        view->addChild(child);
+    }
+    group->addWidget(view);
+    director->drawScene();
+    director->drawScene();
+    view->handlePressLogic(LKPoint(150, 300));
+    // Up and down by 3 points, so the content stays clear of its ends.
+    auto dragStep = [view](int f) { view->handleMoveLogic(LKPoint(150, (f % 2) ? 300.0f : 303.0f)); };
+    const double moveSeconds = measure([&dragStep] {
+        for (int f = 0; f < kFrames; ++f)
+            dragStep(f);
+    });
+    printf(
+        "%-52s cpu %9.1f us\n", "drag step over 1000 children, without drawing", moveSeconds * 1e6 / kFrames);
+    report(director, scene, "scroll view of 1000 children, dragged", dragStep);
+    view->handleReleaseLogic(LKPoint(150, 300));
+    group->removeWidget(view);
+
+    PageView* pager = PageView::create();
+    pager->setSize(LKSize(kWidth, kHeight));
+    for (int i = 0; i < 100; ++i) {
+        Layout* page = Layout::create();
+        page->addChild(plain(100, 100));
+        pager->addPage(page);
+    }
+    group->addWidget(pager);
+    director->drawScene();
+    director->drawScene();
+    int turns = 0;
+    report(director, scene, "page view of 100 pages, turning", [pager, &turns](int) {
+        if (!pager->isAutoScrolling()) {
+            pager->scrollToPage((pager->getCurPageIndex() + 1) % 100);
+            ++turns;
+        }
+        pager->update(1.0f / 60.0f);
+    });
+    printf("  (%d turns started)\n", turns);
     LKPoolManager::sharedPoolManager()->pop();
 }
 
@@ -273,5 +347,6 @@ int main()
     nineSlices(director);
     leafWidgets(director);
     richText();
+    scrollingViews(director);
     return 0;
 }

@@ -59,85 +59,64 @@ LuaStudioEventListener* listenerFor(lua_State* L, ui::Widget* widget, const char
     return listener;
 }
 
-// The listener function of one row: (widget of the class, function); the listener is kept under the
-// key and connected to the widget's event source.
-int addWidgetListener(lua_State* L, const char* cls, const char* function, const char* key,
-    void (*connect)(ui::Widget* widget, LuaStudioEventListener* listener))
+// A listener function of the class: (widget, function) makes a listener kept under the key and hands
+// it with its callback to the widget's registration.
+template <class W, class Selector>
+int addListener(lua_State* L, const char* cls, const char* function, const char* key,
+    void (W::*registration)(LKObject*, Selector), Selector callback)
 {
-    auto* widget = static_cast<ui::Widget*>(static_cast<LKObject*>(checkSelfAndFunction(L, cls, function)));
+    auto* widget = static_cast<W*>(static_cast<LKObject*>(checkSelfAndFunction(L, cls, function)));
     return lbind_catchexcept(L, [&]() -> int {
-        connect(widget, listenerFor(L, widget, key));
-        return 0;
-    });
-}
-
-int pageViewAddEventListener(lua_State* L)
-{
-    auto* view = static_cast<ui::PageView*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "PageView", "addEventListenerPageView")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, view, "pageViewEventListener");
-        view->addEventListenerPageView(listener, pagevieweventselector(LuaStudioEventListener::pageViewEvent));
-        return 0;
-    });
-}
-
-int scrollViewAddEventListener(lua_State* L)
-{
-    auto* view = static_cast<ui::ScrollView*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "ScrollView", "addEventListenerScrollView")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, view, "scrollViewEventListener");
-        view->addEventListenerScrollView(
-            listener, scrollvieweventselector(LuaStudioEventListener::scrollViewEvent));
-        return 0;
-    });
-}
-
-int listViewAddEventListener(lua_State* L)
-{
-    auto* view = static_cast<ui::ListView*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "ListView", "addEventListenerListView")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, view, "listViewEventListener");
-        view->addEventListenerListView(listener, listvieweventselector(LuaStudioEventListener::listViewEvent));
+        LuaStudioEventListener* listener = listenerFor(L, widget, key);
+        (widget->*registration)(listener, callback);
         return 0;
     });
 }
 
 int widgetAddTouchEventListener(lua_State* L)
 {
-    return addWidgetListener(L, "Widget", "addTouchEventListener", "widgetTouchEvent",
-        [](ui::Widget* widget, LuaStudioEventListener* listener) {
-            widget->addTouchEventListener(listener, toucheventselector(LuaStudioEventListener::touchEvent));
-        });
+    return addListener(L, "Widget", "addTouchEventListener", "widgetTouchEvent",
+        &ui::Widget::addTouchEventListener, toucheventselector(LuaStudioEventListener::touchEvent));
+}
+
+int pageViewAddEventListener(lua_State* L)
+{
+    return addListener(L, "PageView", "addEventListenerPageView", "pageViewEventListener",
+        &ui::PageView::addEventListenerPageView,
+        pagevieweventselector(LuaStudioEventListener::pageViewEvent));
+}
+
+int scrollViewAddEventListener(lua_State* L)
+{
+    return addListener(L, "ScrollView", "addEventListenerScrollView", "scrollViewEventListener",
+        &ui::ScrollView::addEventListenerScrollView,
+        scrollvieweventselector(LuaStudioEventListener::scrollViewEvent));
+}
+
+int listViewAddEventListener(lua_State* L)
+{
+    return addListener(L, "ListView", "addEventListenerListView", "listViewEventListener",
+        &ui::ListView::addEventListenerListView,
+        listvieweventselector(LuaStudioEventListener::listViewEvent));
 }
 
 int checkBoxAddEventListener(lua_State* L)
 {
-    return addWidgetListener(L, "CheckBox", "addEventListenerCheckBox", "checkBoxEventListener",
-        [](ui::Widget* widget, LuaStudioEventListener* listener) {
-            static_cast<ui::CheckBox*>(widget)->addEventListenerCheckBox(
-                listener, checkboxselectedeventselector(LuaStudioEventListener::checkBoxEvent));
-        });
+    return addListener(L, "CheckBox", "addEventListenerCheckBox", "checkBoxEventListener",
+        &ui::CheckBox::addEventListenerCheckBox,
+        checkboxselectedeventselector(LuaStudioEventListener::checkBoxEvent));
 }
 
 int sliderAddEventListener(lua_State* L)
 {
-    return addWidgetListener(L, "Slider", "addEventListenerSlider", "sliderEventListener",
-        [](ui::Widget* widget, LuaStudioEventListener* listener) {
-            static_cast<ui::Slider*>(widget)->addEventListenerSlider(
-                listener, sliderpercentchangedselector(LuaStudioEventListener::sliderEvent));
-        });
+    return addListener(L, "Slider", "addEventListenerSlider", "sliderEventListener",
+        &ui::Slider::addEventListenerSlider, sliderpercentchangedselector(LuaStudioEventListener::sliderEvent));
 }
 
 int textFieldAddEventListener(lua_State* L)
 {
-    return addWidgetListener(L, "TextField", "addEventListenerTextField", "textfieldEventListener",
-        [](ui::Widget* widget, LuaStudioEventListener* listener) {
-            static_cast<ui::TextField*>(widget)->addEventListenerTextField(
-                listener, textfieldeventselector(LuaStudioEventListener::textFieldEvent));
-        });
+    return addListener(L, "TextField", "addEventListenerTextField", "textfieldEventListener",
+        &ui::TextField::addEventListenerTextField, textfieldeventselector(LuaStudioEventListener::textFieldEvent));
 }
 
 ui::LayoutParameter* checkParameter(lua_State* L, bool withTable, const char* function)
@@ -189,7 +168,7 @@ int layoutParameterGetMargin(lua_State* L)
 }
 
 // In the order of registration; the rows of classes that do not exist yet come with them.
-const bindgen::ManualFunction kManualFunctions[] = {
+const bindgen::ManualFunction kStudioManualFunctions[] = {
     { "Widget", "addTouchEventListener", widgetAddTouchEventListener },
     { "PageView", "addEventListenerPageView", pageViewAddEventListener },
     { "ScrollView", "addEventListenerScrollView", scrollViewAddEventListener },
@@ -205,7 +184,8 @@ const bindgen::ManualFunction kManualFunctions[] = {
 
 int register_all_lark_studio_manual(lua_State* L)
 {
-    bindgen::addManualFunctions(L, kManualFunctions, sizeof(kManualFunctions) / sizeof(kManualFunctions[0]));
+    bindgen::addManualFunctions(
+        L, kStudioManualFunctions, sizeof(kStudioManualFunctions) / sizeof(kStudioManualFunctions[0]));
     return 0;
 }
 

@@ -17,15 +17,15 @@ constexpr float kMinSlideTime = 0.016f;
 constexpr float kBounceTime = 0.2f;
 constexpr float kChildFocusCancelOffset = 5.0f;
 
-float lengthOf(const LKPoint& v)
+float scrollVectorLength(const LKPoint& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y);
 }
 
 // The unit vector along v, (1, 0) for a zero vector.
-LKPoint unitOf(const LKPoint& v)
+LKPoint scrollDirectionOf(const LKPoint& v)
 {
-    const float length = lengthOf(v);
+    const float length = scrollVectorLength(v);
     return length > 0.0f ? LKPoint(v.x / length, v.y / length) : LKPoint(1.0f, 0.0f);
 }
 
@@ -265,7 +265,8 @@ void ScrollView::setInnerContainerSize(const LKSize& size)
     const float width = _size.width;
     const float height = _size.height;
     const LKSize old = _innerContainer->getSize();
-    const LKSize raised(size.width >= width ? size.width : width, size.height >= height ? size.height : height);
+    const LKSize raised(
+        size.width >= width ? size.width : width, size.height >= height ? size.height : height);
     _innerContainer->setSize(raised);
 
     switch (_direction) {
@@ -419,8 +420,8 @@ void ScrollView::startAutoScrollChildrenWithDestination(const LKPoint& des, floa
     _needCheckAutoScrollDestination = false;
     _autoScrollDestination = des;
     const LKPoint v = des - _innerContainer->getPosition();
-    const float distance = lengthOf(v);
-    const LKPoint dir = unitOf(v);
+    const float distance = scrollVectorLength(v);
+    const LKPoint dir = scrollDirectionOf(v);
     float acceleration = kAutoScrollAcceleration;
     float speed;
     if (attenuated) {
@@ -576,8 +577,8 @@ bool ScrollView::checkNeedBounce()
         v = LKPoint(width - right, 0.0f);
     else
         return false;
-    _bounceDir = unitOf(v);
-    startBounceChildren(lengthOf(v) / kBounceTime);
+    _bounceDir = scrollDirectionOf(v);
+    startBounceChildren(scrollVectorLength(v) / kBounceTime);
     return true;
 }
 
@@ -601,7 +602,8 @@ void ScrollView::bounceChildren(float dt)
 {
     if (_bounceOriginalSpeed <= 0.0f)
         stopBounceChildren();
-    if (!bounceScrollChildren(_bounceDir.x * dt * _bounceOriginalSpeed, _bounceDir.y * dt * _bounceOriginalSpeed))
+    if (!bounceScrollChildren(
+            _bounceDir.x * dt * _bounceOriginalSpeed, _bounceDir.y * dt * _bounceOriginalSpeed))
         stopBounceChildren();
 }
 
@@ -668,14 +670,15 @@ void ScrollView::endRecordSlidAction()
         break;
     case SCROLLVIEW_DIR_BOTH: {
         const LKPoint v = _touchEndedPoint - _touchBeganPoint;
-        totalDistance = lengthOf(v);
-        dir = unitOf(v);
+        totalDistance = scrollVectorLength(v);
+        dir = scrollDirectionOf(v);
         break;
     }
     default:
         break;
     }
-    const double speed = std::min(std::fabs(static_cast<double>(totalDistance)) / _slidTime, kInertiaMaxSpeed);
+    const double speed
+        = std::min(std::fabs(static_cast<double>(totalDistance)) / _slidTime, kInertiaMaxSpeed);
     startAutoScrollChildrenWithOriginalSpeed(dir, static_cast<float>(speed), true, kAutoScrollAcceleration);
     _slidTime = 0.0f;
 }
@@ -696,7 +699,8 @@ void ScrollView::update(float dt)
 void ScrollView::scrollToBottom(float time, bool attenuated)
 {
     if (_innerContainer)
-        startAutoScrollChildrenWithDestination(LKPoint(_innerContainer->getPosition().x, 0.0f), time, attenuated);
+        startAutoScrollChildrenWithDestination(
+            LKPoint(_innerContainer->getPosition().x, 0.0f), time, attenuated);
 }
 
 void ScrollView::scrollToTop(float time, bool attenuated)
@@ -710,7 +714,8 @@ void ScrollView::scrollToTop(float time, bool attenuated)
 void ScrollView::scrollToLeft(float time, bool attenuated)
 {
     if (_innerContainer)
-        startAutoScrollChildrenWithDestination(LKPoint(0.0f, _innerContainer->getPosition().y), time, attenuated);
+        startAutoScrollChildrenWithDestination(
+            LKPoint(0.0f, _innerContainer->getPosition().y), time, attenuated);
 }
 
 void ScrollView::scrollToRight(float time, bool attenuated)
@@ -946,7 +951,7 @@ void ScrollView::interceptTouchEvent(int handleState, Widget* sender, const LKPo
         // Without a sender there is no start to measure from.
         if (!sender)
             break;
-        const float offset = lengthOf(sender->getTouchStartPos() - touchPoint);
+        const float offset = scrollVectorLength(sender->getTouchStartPos() - touchPoint);
         if (offset > _childFocusCancelOffset) {
             sender->setFocused(false);
             handleMoveLogic(touchPoint);

@@ -165,7 +165,8 @@ protected:
     void checkBounceBoundary();
     // Shortens the step so the content stops exactly at the destination; false when it did.
     bool checkCustomScrollDestination(float* touchOffsetX, float* touchOffsetY);
-    void startAutoScrollChildrenWithOriginalSpeed(const LKPoint& dir, float v, bool attenuated, float acceleration);
+    void startAutoScrollChildrenWithOriginalSpeed(
+        const LKPoint& dir, float v, bool attenuated, float acceleration);
     void startAutoScrollChildrenWithDestination(const LKPoint& des, float time, bool attenuated);
     void jumpToDestination(const LKPoint& des);
     void stopAutoScrollChildren();

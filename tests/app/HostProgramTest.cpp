@@ -498,6 +498,14 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             { "starter: leaf widgets", "starter: second scene", "starter: button 0", "starter: button 2",
                 "starter: check box 0", "starter: slider 50", "starter: slider 75" },
             { { 25, 110, 220, 120, 40 } } },
+        // The second scene's list view: a drag that starts on its fourth row scrolls it by 80 points.
+        { "list",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 50 349\n0.65 moved 1 50 319\n"
+            "0.7 moved 1 50 289\n0.75 moved 1 50 269\n0.8 ended 1 50 269\n",
+            "60",
+            { "starter: list view", "starter: second scene", "starter: list item 3 pressed",
+                "starter: list item 3 released, content at -72" },
+            { { 10, 10, 40, 120, 60 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,7 +58,8 @@ TEST_F(ScrollViewBindingsTest, ViewsFromLua)
         { "return SCROLLVIEW_DIR_BOTH, SCROLLVIEW_EVENT_BOUNCE_RIGHT, PAGEVIEW_TOUCHRIGHT, "
           "LISTVIEW_GRAVITY_CENTER_VERTICAL, LISTVIEW_ONSELECTEDITEM_END",
             "3 8 1 5 1" },
-        { "local v = ScrollView:create() v:setInnerContainerSize(LKSize(100, 500)) v:setSize(LKSize(100, 200)) "
+        { "local v = ScrollView:create() v:setInnerContainerSize(LKSize(100, 500)) v:setSize(LKSize(100, "
+          "200)) "
           "local c = v:getInnerContainer() local y0 = c:getBottomInParent() v:jumpToPercentVertical(50) "
           "local y1 = c:getBottomInParent() v:jumpToBottom() "
           "return lbind.type(v), lbind.type(c), y0, y1, c:getBottomInParent(), v:getDirection()",
@@ -67,12 +68,14 @@ TEST_F(ScrollViewBindingsTest, ViewsFromLua)
         { "local v = ScrollView:create() local s = v:getInnerContainerSize() "
           "v:setInnerContainerSize(LKSize(10, 900)) return s.height, lbind.type(s)",
             "900 const LKSize" },
-        { "local v = ScrollView:create() v:setSize(LKSize(100, 100)) v:setInnerContainerSize(LKSize(300, 300)) "
+        { "local v = ScrollView:create() v:setSize(LKSize(100, 100)) v:setInnerContainerSize(LKSize(300, "
+          "300)) "
           "v:jumpToPercentBothDirection(lkp(50, 50)) local a = v:getInnerContainer():getLeftInParent() "
           "v:setDirection(SCROLLVIEW_DIR_BOTH) v:jumpToPercentBothDirection(lkp(50, 50)) "
           "return a, v:getInnerContainer():getLeftInParent()",
             "0 -100" },
-        { "local v = ScrollView:create() local w = Widget:create() v:addChild(w, 1, 5) v:addNode(LKNode:create()) "
+        { "local v = ScrollView:create() local w = Widget:create() v:addChild(w, 1, 5) "
+          "v:addNode(LKNode:create()) "
           "return v:getChildByTag(5) == w, w:getParent() == v:getInnerContainer(), v:getChildrenCount(), "
           "v:getNodes():count(), v:getChildren():count()",
             "true true 1 1 1" },
@@ -85,7 +88,8 @@ TEST_F(ScrollViewBindingsTest, ViewsFromLua)
           "l:getDirection(), l:getLayoutType()",
             "ListView ListView 1 1" },
         { "local l = ListView:create() l:setItemModel(Widget:create()) l:pushBackDefaultItem() "
-          "l:insertDefaultItem(0) local w = Widget:create() l:pushBackCustomItem(w) l:insertCustomItem(Widget:create(), 3) "
+          "l:insertDefaultItem(0) local w = Widget:create() l:pushBackCustomItem(w) "
+          "l:insertCustomItem(Widget:create(), 3) "
           "l:removeItem(3) l:removeLastItem() l:setGravity(LISTVIEW_GRAVITY_LEFT) l:setItemsMargin(4) "
           "l:setDirection(SCROLLVIEW_DIR_BOTH) "
           "return l:getItems():count(), l:getIndex(nil), l:getIndex(w), l:getItem(2), l:getItem(-1), "
@@ -97,7 +101,8 @@ TEST_F(ScrollViewBindingsTest, ViewsFromLua)
           "p:getDescription(), lbind.type(p.__UIScrollInterface__), p:getCurPageIndex()",
             "3 nil 600 0 PageView UIScrollInterface 0" },
         { "local p = PageView:create() p:setSize(LKSize(300, 200)) p:addPage(Layout:create()) "
-          "p:addPage(Layout:create()) p:scrollToPage(1) p:update(0.1) local half = p:getPage(1):getLeftInParent() "
+          "p:addPage(Layout:create()) p:scrollToPage(1) p:update(0.1) local half = "
+          "p:getPage(1):getLeftInParent() "
           "p:update(0.2) p:removePageAtIndex(0) p:removePage(nil) p:removeAllPages() "
           "return half, p:getCurPageIndex(), p:getPages():count()",
             "150 0 0" },
@@ -107,8 +112,10 @@ TEST_F(ScrollViewBindingsTest, ViewsFromLua)
 TEST_F(ScrollViewBindingsTest, ArgumentErrorsAndLimits)
 {
     expectErrors({
-        { "local v = ScrollView:create() v:addChild(Widget:create(), 1, 2, 3)", "error in function 'addChild'." },
-        { "local v = ScrollView:create() v:removeChild(Widget:create(), 'x')", "error in function 'removeChild'." },
+        { "local v = ScrollView:create() v:addChild(Widget:create(), 1, 2, 3)",
+            "error in function 'addChild'." },
+        { "local v = ScrollView:create() v:removeChild(Widget:create(), 'x')",
+            "error in function 'removeChild'." },
         { "ScrollView.update(nil, 1)", "invalid 'self' in function 'update'" },
         { "local v = ScrollView:new() v:delete() return v.__UIScrollInterface__",
             "invalid 'self' in accessing variable '__UIScrollInterface__'" },
@@ -124,16 +131,20 @@ TEST_F(ScrollViewBindingsTest, ArgumentErrorsAndLimits)
         { "ListView:create():insertDefaultItem(-1)", "index out of range in function 'insertDefaultItem'" },
         { "PageView:create():onTouchBegan(nil, nil)", "invalid 'touch' in function 'onTouchBegan'" },
         // Views made by new lack what create makes; the script releases them itself.
-        { "local v = ScrollView:new() local ok, e = pcall(v.addChild, v, Widget:create()) v:release() error(e, 0)",
+        { "local v = ScrollView:new() local ok, e = pcall(v.addChild, v, Widget:create()) v:release() "
+          "error(e, 0)",
             "widget not initialised in function 'addChild'" },
-        { "local v = ScrollView:new() local ok, e = pcall(v.getInnerContainerSize, v) v:release() error(e, 0)",
+        { "local v = ScrollView:new() local ok, e = pcall(v.getInnerContainerSize, v) v:release() error(e, "
+          "0)",
             "widget not initialised in function 'getInnerContainerSize'" },
         { "local v = ScrollView:new() local ok, e = pcall(v.scrollToTop, v, 1, true) v:release() error(e, 0)",
             "widget not initialised in function 'scrollToTop'" },
-        { "local v = ListView:new() local ok, e = pcall(v.pushBackCustomItem, v, Widget:create()) v:release() "
+        { "local v = ListView:new() local ok, e = pcall(v.pushBackCustomItem, v, Widget:create()) "
+          "v:release() "
           "error(e, 0)",
             "widget not initialised in function 'pushBackCustomItem'" },
-        { "local v = PageView:new() local ok, e = pcall(v.addPage, v, Layout:create()) v:release() error(e, 0)",
+        { "local v = PageView:new() local ok, e = pcall(v.addPage, v, Layout:create()) v:release() error(e, "
+          "0)",
             "widget not initialised in function 'addPage'" },
     });
     // What needs no initialisation answers plainly.
@@ -151,7 +162,8 @@ TEST_F(ScrollViewBindingsTest, ListenersGetTheViewAndTheEvent)
 {
     expectCases({
         // A plain scroll view takes the scroll listener; its events come with the view.
-        { "local v = ScrollView:create() v:setInnerContainerSize(LKSize(100, 500)) v:setSize(LKSize(100, 200)) "
+        { "local v = ScrollView:create() v:setInnerContainerSize(LKSize(100, 500)) v:setSize(LKSize(100, "
+          "200)) "
           "v:addEventListenerScrollView(logged('s')) v:scrollToBottom(0.1, false) v:update(0.2) "
           "return table.concat(log, ', ')",
             "s ScrollView 4, s ScrollView 1" },
@@ -180,10 +192,14 @@ TEST_F(ScrollViewBindingsTest, ListenersGetTheViewAndTheEvent)
     eval("l = nil");
 
     expectErrors({
-        { "ScrollView:create():addEventListenerScrollView(nil)", "error in function 'addEventListenerScrollView'." },
-        { "ListView:create():addEventListenerListView(print, 1)", "error in function 'addEventListenerListView'." },
-        { "PageView.addEventListenerPageView(nil, print)", "invalid 'self' in function 'addEventListenerPageView'" },
-        { "Layout:create():addEventListenerPageView(print)", "attempt to call method 'addEventListenerPageView'" },
+        { "ScrollView:create():addEventListenerScrollView(nil)",
+            "error in function 'addEventListenerScrollView'." },
+        { "ListView:create():addEventListenerListView(print, 1)",
+            "error in function 'addEventListenerListView'." },
+        { "PageView.addEventListenerPageView(nil, print)",
+            "invalid 'self' in function 'addEventListenerPageView'" },
+        { "Layout:create():addEventListenerPageView(print)",
+            "attempt to call method 'addEventListenerPageView'" },
     });
 }
 

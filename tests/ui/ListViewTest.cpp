@@ -21,15 +21,13 @@ protected:
         ListView* view = ListView::create();
         view->setItemsMargin(margin);
         show(view, 100, 200);
-        view->addEventListenerListView(views, listvieweventselector(lark::testing::ViewEventRecorder::onList));
+        view->addEventListenerListView(
+            views, listvieweventselector(lark::testing::ViewEventRecorder::onList));
         return view;
     }
 
     // Items 40 high, named by their number.
-    static Widget* item(int number)
-    {
-        return sized(std::to_string(number).c_str(), 60, 40);
-    }
+    static Widget* item(int number) { return sized(std::to_string(number).c_str(), 60, 40); }
 
     // Refreshes the list and lays the content out, as drawing does.
     static void draw(ListView* view) { view->visit(); }
@@ -167,8 +165,8 @@ TEST_F(ListViewTest, DirectionsAndGravities)
         v->setDirection(c.direction);
         v->setGravity(c.gravity);
         v->pushBackCustomItem(item(0));
-        auto* parameter = static_cast<LinearLayoutParameter*>(
-            v->getItem(0)->getLayoutParameter(LAYOUT_PARAMETER_LINEAR));
+        auto* parameter
+            = static_cast<LinearLayoutParameter*>(v->getItem(0)->getLayoutParameter(LAYOUT_PARAMETER_LINEAR));
         ASSERT_NE(parameter, nullptr);
         EXPECT_EQ(parameter->getGravity(), c.expected) << c.direction << " " << c.gravity;
     }
@@ -202,7 +200,8 @@ TEST_F(ListViewTest, PressAndReleaseInsideAnItemSelectIt)
     LKTouch* touch = drag({ LKPoint(50, 130), LKPoint(52, 131), LKPoint(53, 129) });
     EXPECT_EQ(views->events, (std::vector<int> { LISTVIEW_ONSELECTEDITEM_START }));
     ended(touch);
-    EXPECT_EQ(views->events, (std::vector<int> { LISTVIEW_ONSELECTEDITEM_START, LISTVIEW_ONSELECTEDITEM_END }));
+    EXPECT_EQ(
+        views->events, (std::vector<int> { LISTVIEW_ONSELECTEDITEM_START, LISTVIEW_ONSELECTEDITEM_END }));
     EXPECT_EQ(views->selected, (std::vector<int> { 1, 1 }));
     EXPECT_EQ(view->getCurSelectedIndex(), 1);
     EXPECT_EQ(recorder->events.back(), "button1 2");

@@ -21,7 +21,8 @@ protected:
         show(view, 300, 200);
         for (int i = 0; i < pages; ++i)
             view->addPage(Layout::create());
-        view->addEventListenerPageView(views, pagevieweventselector(lark::testing::ViewEventRecorder::onPage));
+        view->addEventListenerPageView(
+            views, pagevieweventselector(lark::testing::ViewEventRecorder::onPage));
         return view;
     }
 

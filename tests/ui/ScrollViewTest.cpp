@@ -22,7 +22,8 @@ protected:
         ScrollView* view = ScrollView::create();
         view->setInnerContainerSize(LKSize(100, contentHeight));
         show(view, 100, 200);
-        view->addEventListenerScrollView(views, scrollvieweventselector(lark::testing::ViewEventRecorder::onScroll));
+        view->addEventListenerScrollView(
+            views, scrollvieweventselector(lark::testing::ViewEventRecorder::onScroll));
         return view;
     }
 
@@ -80,7 +81,8 @@ TEST_F(ScrollViewTest, SizesJumpsAndTheirLimits)
         { "bottom", [](ScrollView* v) { v->jumpToBottom(); }, LKPoint(0, 0) },
         { "top", [](ScrollView* v) { v->jumpToTop(); }, LKPoint(0, -300) },
         { "below the bottom is kept", [](ScrollView* v) { v->jumpToPercentVertical(150); }, LKPoint(0, 150) },
-        { "above the top is limited", [](ScrollView* v) { v->jumpToPercentVertical(-50); }, LKPoint(0, -300) },
+        { "above the top is limited", [](ScrollView* v) { v->jumpToPercentVertical(-50); },
+            LKPoint(0, -300) },
         { "a corner needs both directions", [](ScrollView* v) { v->jumpToBottomLeft(); }, LKPoint(0, -300) },
         { "so does a point", [](ScrollView* v) { v->jumpToPercentBothDirection(LKPoint(0, 100)); },
             LKPoint(0, -300) },
@@ -113,7 +115,8 @@ TEST_F(ScrollViewTest, StepsStopAtTheEndsWithTheirEvents)
 
     views->events.clear();
     EXPECT_FALSE(view->scrollChildren(0, 400));
-    EXPECT_EQ(views->events, (std::vector<int> { SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM }));
+    EXPECT_EQ(
+        views->events, (std::vector<int> { SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM }));
     EXPECT_FLOAT_EQ(inner(view).y, 0);
 
     // With bounce the content goes a third of the view past an end.
@@ -131,8 +134,9 @@ TEST_F(ScrollViewTest, StepsStopAtTheEndsWithTheirEvents)
     view->getInnerContainer()->setPosition(LKPoint(0, 10));
     views->events.clear();
     EXPECT_FALSE(view->scrollChildren(0, 10));
-    EXPECT_EQ(views->events, (std::vector<int> { SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM,
-                                 SCROLLVIEW_EVENT_SCROLL_TO_TOP }));
+    EXPECT_EQ(views->events,
+        (std::vector<int> {
+            SCROLLVIEW_EVENT_SCROLLING, SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM, SCROLLVIEW_EVENT_SCROLL_TO_TOP }));
     EXPECT_FLOAT_EQ(view->getInnerContainer()->getTopInParent(), 200);
 
     // Without a direction nothing moves, but the scrolling event still goes out.
@@ -257,7 +261,8 @@ TEST_F(ScrollViewTest, CornerScrollsStopAtTheirDestinations)
         { "middle", [](ScrollView* v) { v->scrollToPercentBothDirection(LKPoint(50, 50), 0.5f, false); },
             LKPoint(-100, -100) },
         { "top left", [](ScrollView* v) { v->scrollToTopLeft(0.5f, false); }, LKPoint(0, -200) },
-        { "middle again", [](ScrollView* v) { v->scrollToPercentBothDirection(LKPoint(50, 50), 0.5f, false); },
+        { "middle again",
+            [](ScrollView* v) { v->scrollToPercentBothDirection(LKPoint(50, 50), 0.5f, false); },
             LKPoint(-100, -100) },
         { "bottom left", [](ScrollView* v) { v->scrollToBottomLeft(0.5f, true); }, LKPoint(0, 0) },
         { "top right", [](ScrollView* v) { v->scrollToTopRight(0.5f, true); }, LKPoint(-200, -200) },
