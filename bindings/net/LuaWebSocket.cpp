@@ -20,21 +20,21 @@ using extension::WebSocket;
 
 namespace {
 
-const char* const kClass = "WebSocket";
+const char* const kWebSocketClass = "WebSocket";
 
-LKScriptEngineProtocol* scriptEngine()
+LKScriptEngineProtocol* webSocketScriptEngine()
 {
     return LKScriptEngineManager::sharedManager()->getScriptEngine();
 }
 
-void releaseHandler(int handler)
+void releaseWebSocketHandler(int handler)
 {
-    if (handler && scriptEngine())
-        scriptEngine()->removeScriptHandler(handler);
+    if (handler && webSocketScriptEngine())
+        webSocketScriptEngine()->removeScriptHandler(handler);
 }
 
 // Truncated towards zero; NaN gives 0 and values beyond the int range stay at its ends.
-int toInt(lua_Number value)
+int webSocketInt(lua_Number value)
 {
     if (std::isnan(value))
         return 0;
@@ -46,7 +46,7 @@ int toInt(lua_Number value)
 }
 
 // The low 8 bits of the number truncated to an integer, for any number.
-unsigned char lowByte(lua_Number value)
+unsigned char webSocketByte(lua_Number value)
 {
     if (!std::isfinite(value))
         return 0;
@@ -56,7 +56,7 @@ unsigned char lowByte(lua_Number value)
     return static_cast<unsigned char>(rest);
 }
 
-LuaWebSocket* self(lua_State* L)
+LuaWebSocket* socketAt(lua_State* L)
 {
     return static_cast<LuaWebSocket*>(lbind_tousertype(L, 1, nullptr));
 }
@@ -68,7 +68,7 @@ int pushNewSocket(lua_State* L, const char* url, const std::vector<std::string>*
         auto socket = std::make_unique<LuaWebSocket>();
         // Whether the set-up worked is not reported: the socket's events tell.
         socket->init(*socket, url ? url : "", protocols);
-        lbind_pushusertype(L, socket.release(), kClass);
+        lbind_pushusertype(L, socket.release(), kWebSocketClass);
         lbind_register_gc(L, lua_gettop(L));
         return 1;
     });
@@ -80,18 +80,18 @@ int collectSocket(lua_State* L)
     return 0;
 }
 
-int create(lua_State* L)
+int createSocket(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertable(L, 1, kClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
+    if (!lbind_isusertable(L, 1, kWebSocketClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
         return lbind_error(L, "#ferror in function 'create'.", &err);
     return pushNewSocket(L, lbind_tostring(L, 2, nullptr), nullptr);
 }
 
-int createByAProtocol(lua_State* L)
+int createSocketByAProtocol(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertable(L, 1, kClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isstring(L, 3, 0, &err)
+    if (!lbind_isusertable(L, 1, kWebSocketClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isstring(L, 3, 0, &err)
         || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'createByAProtocol'.", &err);
     const char* protocol = lbind_tostring(L, 3, nullptr);
@@ -99,10 +99,10 @@ int createByAProtocol(lua_State* L)
     return pushNewSocket(L, lbind_tostring(L, 2, nullptr), &protocols);
 }
 
-int createByProtocolArray(lua_State* L)
+int createSocketByProtocolArray(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertable(L, 1, kClass, 0, &err) || !lbind_isstring(L, 2, 0, &err)
+    if (!lbind_isusertable(L, 1, kWebSocketClass, 0, &err) || !lbind_isstring(L, 2, 0, &err)
         || !lbind_isusertype(L, 3, "LKArray", 0, &err) || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'createByProtocolArray'.", &err);
     std::vector<std::string> protocols;
@@ -119,22 +119,22 @@ int createByProtocolArray(lua_State* L)
     return pushNewSocket(L, lbind_tostring(L, 2, nullptr), &protocols);
 }
 
-int getReadyState(lua_State* L)
+int socketReadyState(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbind_isnoobj(L, 2, &err))
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_isnoobj(L, 2, &err))
         return lbind_error(L, "#ferror in function 'getReadyState'.", &err);
-    LuaWebSocket* socket = self(L);
+    LuaWebSocket* socket = socketAt(L);
     lua_pushnumber(L, socket ? socket->getReadyState() : -1);
     return 1;
 }
 
-int sendTextMsg(lua_State* L)
+int socketSendText(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
         return lbind_error(L, "#ferror in function 'sendTextMsg'.", &err);
-    LuaWebSocket* socket = self(L);
+    LuaWebSocket* socket = socketAt(L);
     // The text as a C string: it ends at its first zero byte.
     const char* text = lbind_tostring(L, 2, "");
     if (socket && text && *text)
@@ -142,12 +142,12 @@ int sendTextMsg(lua_State* L)
     return 0;
 }
 
-int sendBinaryStringMsg(lua_State* L)
+int socketSendBinaryString(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_isstring(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
         return lbind_error(L, "#ferror in function 'sendBinaryStringMsg'.", &err);
-    LuaWebSocket* socket = self(L);
+    LuaWebSocket* socket = socketAt(L);
     size_t length = 0;
     const char* bytes = lua_isstring(L, 2) ? lua_tolstring(L, 2, &length) : nullptr;
     if (socket && bytes && length > 0 && length <= UINT_MAX)
@@ -155,20 +155,20 @@ int sendBinaryStringMsg(lua_State* L)
     return 0;
 }
 
-int sendBinaryMsg(lua_State* L)
+int socketSendBinaryTable(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbind_istable(L, 2, 0, &err) || !lbind_isnumber(L, 3, 0, &err)
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_istable(L, 2, 0, &err) || !lbind_isnumber(L, 3, 0, &err)
         || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'sendBinaryMsg'.", &err);
-    LuaWebSocket* socket = self(L);
-    const int length = toInt(lbind_tonumber(L, 3, 0));
+    LuaWebSocket* socket = socketAt(L);
+    const int length = webSocketInt(lbind_tonumber(L, 3, 0));
     if (!socket || length < 1)
         return 0;
     return lbind_catchexcept(L, [&]() -> int {
         std::vector<unsigned char> bytes(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
-            bytes[static_cast<size_t>(i)] = lowByte(lbind_tofieldnumber(L, 2, i + 1, 0));
+            bytes[static_cast<size_t>(i)] = webSocketByte(lbind_tofieldnumber(L, 2, i + 1, 0));
         socket->send(bytes.data(), static_cast<unsigned int>(length));
         return 0;
     });
@@ -177,31 +177,31 @@ int sendBinaryMsg(lua_State* L)
 int closeSocket(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbind_isnoobj(L, 2, &err))
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_isnoobj(L, 2, &err))
         return lbind_error(L, "#ferror in function 'close'.", &err);
-    if (LuaWebSocket* socket = self(L))
+    if (LuaWebSocket* socket = socketAt(L))
         socket->close();
     return 0;
 }
 
-int registerScriptHandler(lua_State* L)
+int socketRegisterHandler(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbindfix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbindfix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)
         || !lbind_isnumber(L, 3, 0, &err) || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'registerScriptHandler'.", &err);
-    if (LuaWebSocket* socket = self(L))
-        socket->registerScriptHandler(lbindfix_ref_function(L, 2, 0), toInt(lbind_tonumber(L, 3, 0)));
+    if (LuaWebSocket* socket = socketAt(L))
+        socket->registerScriptHandler(lbindfix_ref_function(L, 2, 0), webSocketInt(lbind_tonumber(L, 3, 0)));
     return 0;
 }
 
-int unregisterScriptHandler(lua_State* L)
+int socketUnregisterHandler(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, kClass, 0, &err) || !lbind_isnumber(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
+    if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_isnumber(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
         return lbind_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
-    if (LuaWebSocket* socket = self(L))
-        socket->unregisterScriptHandler(toInt(lbind_tonumber(L, 2, 0)));
+    if (LuaWebSocket* socket = socketAt(L))
+        socket->unregisterScriptHandler(webSocketInt(lbind_tonumber(L, 2, 0)));
     return 0;
 }
 
@@ -210,7 +210,7 @@ int unregisterScriptHandler(lua_State* L)
 LuaWebSocket::~LuaWebSocket()
 {
     for (const auto& entry : m_handlers)
-        releaseHandler(entry.second);
+        releaseWebSocketHandler(entry.second);
     m_handlers.clear();
     close();
 }
@@ -228,7 +228,7 @@ void LuaWebSocket::unregisterScriptHandler(int kind)
         return;
     const int handler = found->second;
     m_handlers.erase(found);
-    releaseHandler(handler);
+    releaseWebSocketHandler(handler);
 }
 
 int LuaWebSocket::getScriptHandler(int kind) const
@@ -240,8 +240,8 @@ int LuaWebSocket::getScriptHandler(int kind) const
 void LuaWebSocket::callTextHandler(int kind, const char* text)
 {
     const int handler = getScriptHandler(kind);
-    if (handler && scriptEngine())
-        scriptEngine()->executeEvent(handler, text);
+    if (handler && webSocketScriptEngine())
+        webSocketScriptEngine()->executeEvent(handler, text);
 }
 
 void LuaWebSocket::onOpen(WebSocket* ws)
@@ -259,7 +259,7 @@ void LuaWebSocket::onMessage(WebSocket* ws, const WebSocket::Data& data)
         return;
     }
     const int handler = getScriptHandler(kWebSocketScriptHandlerMessage);
-    auto* engine = dynamic_cast<LKLuaEngine*>(scriptEngine());
+    auto* engine = dynamic_cast<LKLuaEngine*>(webSocketScriptEngine());
     if (!handler || !engine || !engine->getLuaStack())
         return;
     LKLuaStack* stack = engine->getLuaStack();
@@ -289,8 +289,8 @@ int lbind_web_socket_open(lua_State* L)
 {
     const int top = lua_gettop(L);
     lbind_open(L);
-    lbind_usertype(L, kClass);
-    bindgen::mapType<WebSocket>(kClass);
+    lbind_usertype(L, kWebSocketClass);
+    bindgen::mapType<WebSocket>(kWebSocketClass);
     lbind_module(L, nullptr, false);
     lbind_beginmodule(L, nullptr);
     lbind_constant(L, "kStateConnecting", WebSocket::kStateConnecting);
@@ -301,18 +301,18 @@ int lbind_web_socket_open(lua_State* L)
     lbind_constant(L, "kWebSocketScriptHandlerMessage", kWebSocketScriptHandlerMessage);
     lbind_constant(L, "kWebSocketScriptHandlerClose", kWebSocketScriptHandlerClose);
     lbind_constant(L, "kWebSocketScriptHandlerError", kWebSocketScriptHandlerError);
-    lbind_cclass(L, kClass, kClass, "", collectSocket);
-    lbind_beginmodule(L, kClass);
-    lbind_function(L, "create", create);
-    lbind_function(L, "createByAProtocol", createByAProtocol);
-    lbind_function(L, "createByProtocolArray", createByProtocolArray);
-    lbind_function(L, "getReadyState", getReadyState);
-    lbind_function(L, "sendTextMsg", sendTextMsg);
-    lbind_function(L, "sendBinaryStringMsg", sendBinaryStringMsg);
-    lbind_function(L, "sendBinaryMsg", sendBinaryMsg);
+    lbind_cclass(L, kWebSocketClass, kWebSocketClass, "", collectSocket);
+    lbind_beginmodule(L, kWebSocketClass);
+    lbind_function(L, "create", createSocket);
+    lbind_function(L, "createByAProtocol", createSocketByAProtocol);
+    lbind_function(L, "createByProtocolArray", createSocketByProtocolArray);
+    lbind_function(L, "getReadyState", socketReadyState);
+    lbind_function(L, "sendTextMsg", socketSendText);
+    lbind_function(L, "sendBinaryStringMsg", socketSendBinaryString);
+    lbind_function(L, "sendBinaryMsg", socketSendBinaryTable);
     lbind_function(L, "close", closeSocket);
-    lbind_function(L, "registerScriptHandler", registerScriptHandler);
-    lbind_function(L, "unregisterScriptHandler", unregisterScriptHandler);
+    lbind_function(L, "registerScriptHandler", socketRegisterHandler);
+    lbind_function(L, "unregisterScriptHandler", socketUnregisterHandler);
     lbind_endmodule(L);
     lbind_endmodule(L);
     lua_settop(L, top);

@@ -15,7 +15,7 @@ namespace lark::extension {
 namespace {
 
 // The library's own log goes to ours, errors only.
-void logLibraryLine(int, const char* line)
+void logWebSocketLibraryLine(int, const char* line)
 {
     std::string text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -23,19 +23,19 @@ void logLibraryLine(int, const char* line)
     LKLog("websocket: %s", text.c_str());
 }
 
-void quietLibraryLog()
+void quietWebSocketLibraryLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { lws_set_log_level(LLL_ERR, logLibraryLine); });
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, logWebSocketLibraryLine); });
 }
 
-const lws_extension kExtensions[] = {
+const lws_extension kWebSocketExtensions[] = {
     { "permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_max_window_bits" },
     { nullptr, nullptr, nullptr },
 };
 
 // The network thread services the connection at least this often, also when nothing happens.
-const lws_usec_t kServiceInterval = 50 * LWS_US_PER_MS;
+const lws_usec_t kWebSocketServiceInterval = 50 * LWS_US_PER_MS;
 
 } // namespace
 
@@ -48,7 +48,7 @@ struct WebSocket::ServiceTimer {
         // The timer is the first member, so its address is the record's.
         auto* self = reinterpret_cast<ServiceTimer*>(timer);
         if (self->socket->m_context)
-            lws_sul_schedule(self->socket->m_context, 0, &self->timer, fire, kServiceInterval);
+            lws_sul_schedule(self->socket->m_context, 0, &self->timer, fire, kWebSocketServiceInterval);
     }
 };
 
@@ -72,7 +72,7 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
 {
     if (m_helper)
         return false;
-    quietLibraryLog();
+    quietWebSocketLibraryLog();
     m_delegate = &delegate;
 
     const WebSocketAddress address = WebSocketAddress::parse(url);
@@ -193,7 +193,7 @@ void WebSocket::onSubThreadStarted()
     lws_context_creation_info info {};
     info.port = CONTEXT_PORT_NO_LISTEN;
     info.protocols = m_protocols.get();
-    info.extensions = kExtensions;
+    info.extensions = kWebSocketExtensions;
     info.gid = -1;
     info.uid = -1;
     info.user = this;
@@ -207,7 +207,7 @@ void WebSocket::onSubThreadStarted()
         m_serviceTimer = std::make_unique<ServiceTimer>();
         *m_serviceTimer = {};
         m_serviceTimer->socket = this;
-        lws_sul_schedule(context, 0, &m_serviceTimer->timer, ServiceTimer::fire, kServiceInterval);
+        lws_sul_schedule(context, 0, &m_serviceTimer->timer, ServiceTimer::fire, kWebSocketServiceInterval);
 
         lws_client_connect_info connect {};
         connect.context = context;
