@@ -21,7 +21,7 @@ using lark::testing::WebSocketPeer;
 namespace {
 
 // Every delegate call as one line: "open", "text:<bytes>", "binary:<hex>", "close", "error:<code>".
-class RecordingDelegate : public WebSocket::Delegate {
+class WebSocketRecorder : public WebSocket::Delegate {
 public:
     void onOpen(WebSocket*) override { events.push_back("open"); }
     void onMessage(WebSocket*, const WebSocket::Data& data) override
@@ -74,7 +74,7 @@ protected:
         delegate.events.pop_back();
     }
 
-    RecordingDelegate delegate;
+    WebSocketRecorder delegate;
 };
 
 TEST(WebSocketAddressTest, ReadsHostPortPathAndScheme)
