@@ -24,6 +24,11 @@
 
 using namespace lark;
 
+namespace lark {
+// The movie view's Lua class, with the hand-written bindings.
+int lbind_videoview_extension_open(lua_State* L);
+}
+
 namespace {
 
 const char* const kStartArchive = "logo_starter.zip";
@@ -88,7 +93,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The game client library's modules, the XML and rich-text modules and the movie view's class
     // open here, on the engine's state, once they exist. Their results are not used.
     lua_State* L = LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
-    for (lua_CFunction opener : { luaopen_velatro_lib, luaopen_xml_core, luaopen_RichBox }) {
+    for (lua_CFunction opener : { luaopen_velatro_lib, luaopen_xml_core, luaopen_RichBox,
+                                  lbind_videoview_extension_open }) {
         const int top = lua_gettop(L);
         opener(L);
         lua_settop(L, top);

@@ -25,7 +25,8 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/controls.lbind
     ${lark_bind_dir}/core/views.lbind
     ${lark_bind_dir}/core/particles.lbind
-    ${lark_bind_dir}/core/tilemaps.lbind)
+    ${lark_bind_dir}/core/tilemaps.lbind
+    ${lark_bind_dir}/core/webview.lbind)
 # One generator run makes one module: its type header, its opener and a source per declaration file.
 function(lark_bind_module module list chunk)
   cmake_parse_arguments(arg "" "INCLUDE" "DECLS" ${ARGN})

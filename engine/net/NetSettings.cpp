@@ -13,6 +13,7 @@ const char* const NetSettings::kUpdateLowSpeedLimitKey = "LarkUpdateLowSpeedLimi
 const char* const NetSettings::kUpdateLowSpeedTimeKey = "LarkUpdateLowSpeedTime";
 const char* const NetSettings::kUpdateMaxEntryBytesKey = "LarkUpdateMaxEntryBytes";
 const char* const NetSettings::kUpdateMaxTotalBytesKey = "LarkUpdateMaxTotalBytes";
+const char* const NetSettings::kWebSocketMaxMessageBytesKey = "LarkWebSocketMaxMessageBytes";
 
 namespace {
 
@@ -63,6 +64,12 @@ uint64_t NetSettings::updateMaxEntryBytes()
 uint64_t NetSettings::updateMaxTotalBytes()
 {
     return static_cast<uint64_t>(positive(kUpdateMaxTotalBytesKey, 1024.0 * 1024 * 1024, 1e18));
+}
+
+uint64_t NetSettings::webSocketMaxMessageBytes()
+{
+    // A received message's length is an int on its way to scripts.
+    return static_cast<uint64_t>(positive(kWebSocketMaxMessageBytesKey, 16.0 * 1024 * 1024, 2147483646.0));
 }
 
 } // namespace lark::net

@@ -24,6 +24,9 @@ public:
     // to more than the second (1 GiB).
     static const char* const kUpdateMaxEntryBytesKey;
     static const char* const kUpdateMaxTotalBytesKey;
+    // A web socket ends its connection, with an error, on a received message larger than this
+    // (16 MiB).
+    static const char* const kWebSocketMaxMessageBytesKey;
 
     static std::string extraCAFile();
     static double resolveTimeout();
@@ -32,6 +35,7 @@ public:
     static long updateLowSpeedTime();
     static uint64_t updateMaxEntryBytes();
     static uint64_t updateMaxTotalBytes();
+    static uint64_t webSocketMaxMessageBytes();
 };
 
 } // namespace lark::net

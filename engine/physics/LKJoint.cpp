@@ -10,7 +10,7 @@ using lark::physics::Anchor;
 
 namespace {
 
-LKPoint valueOf(LKPhysicsVector* v)
+LKPoint anchorPointOf(LKPhysicsVector* v)
 {
     return v ? v->getVector() : LKPoint(0, 0);
 }
@@ -79,7 +79,7 @@ void LKPinJoint::setAnchrA(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setPinAnchor(m_constraint, Anchor::A, valueOf(anchor));
+        physics::setPinAnchor(m_constraint, Anchor::A, anchorPointOf(anchor));
     }
 }
 
@@ -92,7 +92,7 @@ void LKPinJoint::setAnchrB(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setPinAnchor(m_constraint, Anchor::B, valueOf(anchor));
+        physics::setPinAnchor(m_constraint, Anchor::B, anchorPointOf(anchor));
     }
 }
 
@@ -118,7 +118,7 @@ void LKSlideJoint::setAnchrA(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setSlideAnchor(m_constraint, Anchor::A, valueOf(anchor));
+        physics::setSlideAnchor(m_constraint, Anchor::A, anchorPointOf(anchor));
     }
 }
 
@@ -131,7 +131,7 @@ void LKSlideJoint::setAnchrB(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setSlideAnchor(m_constraint, Anchor::B, valueOf(anchor));
+        physics::setSlideAnchor(m_constraint, Anchor::B, anchorPointOf(anchor));
     }
 }
 
@@ -170,7 +170,7 @@ void LKPivotJoint::setAnchrA(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setPivotAnchor(m_constraint, Anchor::A, valueOf(anchor));
+        physics::setPivotAnchor(m_constraint, Anchor::A, anchorPointOf(anchor));
     }
 }
 
@@ -183,7 +183,7 @@ void LKPivotJoint::setAnchrB(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setPivotAnchor(m_constraint, Anchor::B, valueOf(anchor));
+        physics::setPivotAnchor(m_constraint, Anchor::B, anchorPointOf(anchor));
     }
 }
 
@@ -196,7 +196,7 @@ void LKDampedSpringJoint::setAnchrA(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setSpringAnchor(m_constraint, Anchor::A, valueOf(anchor));
+        physics::setSpringAnchor(m_constraint, Anchor::A, anchorPointOf(anchor));
     }
 }
 
@@ -209,7 +209,7 @@ void LKDampedSpringJoint::setAnchrB(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setSpringAnchor(m_constraint, Anchor::B, valueOf(anchor));
+        physics::setSpringAnchor(m_constraint, Anchor::B, anchorPointOf(anchor));
     }
 }
 
@@ -230,7 +230,7 @@ void LKGrooveJoint::setAnchrB(LKPhysicsVector* anchor)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setGrooveAnchor(m_constraint, valueOf(anchor));
+        physics::setGrooveAnchor(m_constraint, anchorPointOf(anchor));
     }
 }
 
@@ -243,7 +243,7 @@ void LKGrooveJoint::setGrooveA(LKPhysicsVector* end)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setGrooveEnd(m_constraint, Anchor::A, valueOf(end));
+        physics::setGrooveEnd(m_constraint, Anchor::A, anchorPointOf(end));
     }
 }
 
@@ -256,6 +256,6 @@ void LKGrooveJoint::setGrooveB(LKPhysicsVector* end)
 {
     if (usable()) {
         physics::wakeBodies(m_constraint);
-        physics::setGrooveEnd(m_constraint, Anchor::B, valueOf(end));
+        physics::setGrooveEnd(m_constraint, Anchor::B, anchorPointOf(end));
     }
 }

@@ -1,7 +1,10 @@
 #include "platform/EAGLView.h"
 
+#include "platform/LKMoviePlayer.h"
+
 #include "platform/LKES2Renderer.h"
 #include "platform/LKGLError.h"
+#include "platform/LKMoviePlayer.h"
 #include "platform/LKSystemLog.h"
 #include "platform/LKTouchSink.h"
 #include "render/lkGLStateCache.h"
@@ -163,6 +166,9 @@ void EAGLView::deliverTouches(
 
 void EAGLView::touchesBegan(const LKSurfaceTouch* touches, int count)
 {
+    // A playing movie covers the screen: it takes the touches, a finished one as a tap.
+    if (!LKMoviePlayer::playing().empty())
+        return;
     // A tap beside the shown keyboard puts it away instead of touching the game.
     if (m_isKeyboardShown) {
         handleTouchesAfterKeyboardShow();
@@ -173,6 +179,8 @@ void EAGLView::touchesBegan(const LKSurfaceTouch* touches, int count)
 
 void EAGLView::touchesMoved(const LKSurfaceTouch* touches, int count)
 {
+    if (!LKMoviePlayer::playing().empty())
+        return;
     if (m_isKeyboardShown)
         return;
     deliverTouches(touches, count, &LKTouchSink::handleTouchesMove);
@@ -180,11 +188,15 @@ void EAGLView::touchesMoved(const LKSurfaceTouch* touches, int count)
 
 void EAGLView::touchesEnded(const LKSurfaceTouch* touches, int count)
 {
+    if (LKMoviePlayer::tapPlaying())
+        return;
     deliverTouches(touches, count, &LKTouchSink::handleTouchesEnd);
 }
 
 void EAGLView::touchesCancelled(const LKSurfaceTouch* touches, int count)
 {
+    if (!LKMoviePlayer::playing().empty())
+        return;
     deliverTouches(touches, count, &LKTouchSink::handleTouchesCancel);
 }
 

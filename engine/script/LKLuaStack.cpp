@@ -159,6 +159,7 @@ int luaopen_CZHelperFunc_luabinding(lua_State* L);
 int luaopen_ExtensionsFilters(lua_State* L);
 int luaopen_LKPhysicsWorld_luabinding(lua_State* L);
 int luaopen_ExtensionsBoneKit(lua_State* L);
+int lbind_web_socket_open(lua_State* L);
 
 namespace {
 
@@ -183,7 +184,7 @@ const lua_CFunction kOpeners[] = {
     luaopen_CZHelperFunc_luabinding,
     luaopen_ExtensionsAssetsManager,
     luaopen_lark_httprequest_luabinding,
-    // lbind_web_socket_open
+    lbind_web_socket_open,
     luaopen_lua_extensions,
 };
 

@@ -1,6 +1,5 @@
 #include "HttpPeer.h"
 
-#include "services/CryptoBase64.h"
 #include "services/LKCrypto.h"
 
 #include <fstream>
@@ -8,17 +7,6 @@
 #include <strings.h>
 
 namespace lark::testing {
-
-namespace {
-
-std::string fromBase64(const std::string& text)
-{
-    std::vector<char> out(static_cast<size_t>(Base64decode_len(text.c_str())));
-    const int length = Base64decode(out.data(), text.c_str());
-    return std::string(out.data(), static_cast<size_t>(length));
-}
-
-} // namespace
 
 std::string RecordedRequest::header(const std::string& name) const
 {
@@ -57,16 +45,9 @@ std::string HttpPeer::url(const std::string& path) const
 std::vector<RecordedRequest> HttpPeer::requests() const
 {
     std::vector<RecordedRequest> all;
-    std::ifstream log(m_folder / "requests.log");
-    std::string line;
-    while (std::getline(log, line)) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, '\t'))
-            fields.push_back(field);
+    for (std::vector<std::string>& fields : readPeerLog(m_folder / "requests.log")) {
         fields.resize(4);
-        all.push_back({ fields[0], fields[1], fromBase64(fields[2]), fromBase64(fields[3]) });
+        all.push_back({ fields[0], fields[1], decodePeerBase64(fields[2]), decodePeerBase64(fields[3]) });
     }
     return all;
 }

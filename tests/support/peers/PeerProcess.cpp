@@ -1,10 +1,14 @@
 #include "PeerProcess.h"
 
+#include "services/CryptoBase64.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +46,29 @@ int waitFor(int pid)
 }
 
 } // namespace
+
+std::vector<std::vector<std::string>> readPeerLog(const std::string& path)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream log(path);
+    std::string line;
+    while (std::getline(log, line)) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, '\t'))
+            fields.push_back(field);
+        lines.push_back(std::move(fields));
+    }
+    return lines;
+}
+
+std::string decodePeerBase64(const std::string& text)
+{
+    std::vector<char> out(static_cast<size_t>(Base64decode_len(text.c_str())) + 1);
+    const int length = Base64decode(out.data(), text.c_str());
+    return std::string(out.data(), static_cast<size_t>(length));
+}
 
 int runProgram(const std::vector<std::string>& arguments)
 {

@@ -16,6 +16,11 @@ int runPeerScript(const std::string& script, const std::vector<std::string>& arg
 // A peer script that serves until it is told to stop: started with a pipe on its standard input
 // and one on its standard output, whose first line "PORT <n>" gives the port it listens on.
 // The destructor ends it; should the test die first, the closed pipe ends it too.
+// The lines of a peer's log, each split at its tabs; missing files read as no lines.
+std::vector<std::vector<std::string>> readPeerLog(const std::string& path);
+// Decodes a base64 field of a peer's log.
+std::string decodePeerBase64(const std::string& text);
+
 class PeerProcess {
 public:
     PeerProcess(const std::string& script, const std::vector<std::string>& arguments);

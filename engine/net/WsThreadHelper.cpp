@@ -1,0 +1,98 @@
+#include "net/WsThreadHelper.h"
+
+#include "net/WebSocket.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScheduler.h"
+
+#include <system_error>
+
+namespace lark::extension {
+
+WsMessage::~WsMessage()
+{
+    if (what == kSendText || what == kSendBinary || what == kMessage)
+        delete static_cast<WebSocket::Data*>(obj);
+}
+
+WsThreadHelper::WsThreadHelper()
+{
+    LKDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+}
+
+WsThreadHelper::~WsThreadHelper()
+{
+    LKDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+    joinThread();
+    for (WsMessage* message : m_uiQueue)
+        delete message;
+    for (WsMessage* message : m_subThreadQueue)
+        delete message;
+}
+
+bool WsThreadHelper::createThread(WebSocket& ws)
+{
+    if (m_thread.joinable())
+        return false;
+    m_ws = &ws;
+    WebSocket* socket = &ws;
+    try {
+        m_thread = std::thread([this, socket] {
+            socket->onSubThreadStarted();
+            while (!quit.load() && !socket->onSubThreadLoop()) {
+            }
+            socket->onSubThreadEnded();
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void WsThreadHelper::joinThread()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void WsThreadHelper::stopDelivery()
+{
+    m_delivering = false;
+    LKDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+}
+
+void WsThreadHelper::update(float)
+{
+    if (!m_delivering || !m_ws)
+        return;
+    WsMessage* message = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_uiMutex);
+        if (m_uiQueue.empty())
+            return;
+        message = m_uiQueue.front();
+        m_uiQueue.pop_front();
+    }
+    // The delegate may close or destroy the socket; the message is ours either way.
+    std::unique_ptr<WsMessage> owned(message);
+    m_ws->onUIThreadReceiveMessage(message);
+}
+
+void WsThreadHelper::sendMessageToUIThread(WsMessage* message)
+{
+    std::lock_guard<std::mutex> lock(m_uiMutex);
+    m_uiQueue.push_back(message);
+}
+
+void WsThreadHelper::sendMessageToSubThread(WsMessage* message)
+{
+    std::lock_guard<std::mutex> lock(m_subThreadMutex);
+    m_subThreadQueue.push_back(message);
+}
+
+bool WsThreadHelper::hasQueuedSends()
+{
+    std::lock_guard<std::mutex> lock(m_subThreadMutex);
+    return !m_subThreadQueue.empty();
+}
+
+} // namespace lark::extension
