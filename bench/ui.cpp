@@ -258,6 +258,8 @@ void richText()
     printf("%-52s cpu %9.1f us (%u renderers down to y %.0f)\n", "rich text of 200 elements formatted, wrapped",
         seconds * 1e6 / kFormats, lines, lowest);
     text->release();
+}
+
 // A widget of the size, drawn as nothing: the figures are the containers' own.
 Widget* plain(float width, float height)
 {
