@@ -93,6 +93,10 @@ protected:
             touch->release();
         event->release();
         log->release();
+        // Its widgets leave the scheduler (a text field's per-frame update) before the director goes.
+        if (scene->isRunning())
+            scene->onExit();
+        scene->cleanup();
         scene->release();
         SceneRendererTest::TearDown();
     }
