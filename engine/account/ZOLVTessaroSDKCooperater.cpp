@@ -143,21 +143,14 @@ void ZOLVTessaroSDKCooperater::channelPlatformLoginResult(const LKNativeNotifica
     ZOLVNetInterfaceManager::sharedInstance()->loginCheckInterfaceWithInfo(fields, [this](const PlistValue* reply) {
         ZOLVChannel* ch = channel();
         LKUserInfo userInfo = { { "error", 0LL }, { "msg", std::string("login success") } };
-        const PlistValue* data = reply ? reply->find("data") : nullptr;
-        if (reply && platformBoolValue(reply->find("result"))) {
-            PlistValue empty = PlistValue::dictionary();
-            const PlistValue& dict = data && data->isDictionary() ? *data : empty;
+        PlistValue data;
+        if (readLoginReply(reply, userInfo, data)) {
             if (ch) {
-                ch->updateUserId(platformStringValue(dict.find("uid")));
-                ch->updateUserNick(platformStringValue(dict.find("user_name")));
-                ch->updateUserDict(dict);
+                ch->updateUserId(platformStringValue(data.find("uid")));
+                ch->updateUserNick(platformStringValue(data.find("user_name")));
+                ch->updateUserDict(data);
             }
             m_isLogout = false;
-            for (const char* key : { "uid", "user_name", "user_token" }) {
-                LKUserInfoValue value;
-                if (userInfoValue(dict.find(key), value))
-                    userInfo[key] = value;
-            }
         } else {
             userInfo["error"] = -3LL;
             userInfo["msg"] = std::string("login fail");
@@ -166,6 +159,20 @@ void ZOLVTessaroSDKCooperater::channelPlatformLoginResult(const LKNativeNotifica
         }
         post(kZolvTPLoginNotification, userInfo);
     });
+}
+
+bool ZOLVTessaroSDKCooperater::readLoginReply(const PlistValue* reply, LKUserInfo& userInfo, PlistValue& data)
+{
+    if (!reply || !platformBoolValue(reply->find("result")))
+        return false;
+    const PlistValue* found = reply->find("data");
+    data = found && found->isDictionary() ? *found : PlistValue::dictionary();
+    for (const char* key : { "uid", "user_name", "user_token" }) {
+        LKUserInfoValue value;
+        if (userInfoValue(data.find(key), value))
+            userInfo[key] = value;
+    }
+    return true;
 }
 
 void ZOLVTessaroSDKCooperater::channelPlatformLogoutResult(const LKNativeNotification&)

@@ -4,11 +4,11 @@
 // the product and channel configurations.
 
 #include "account/ZOLVTessaroSDKTypes.h"
+#include "platform/LKNativeNotificationCenter.h"
 
 #include <memory>
 
 namespace lark {
-class LKNativeNotification;
 class PlistValue;
 }
 
@@ -40,6 +40,10 @@ public:
     // Channel codes to SDK result codes.
     static int handleErrorCode(int code);
     static int noneError() { return 0; }
+
+    // Reads a login check's reply: true when the server accepted the login, with "data" (an empty
+    // dictionary when absent) and the entries of the confirming user info added to userInfo.
+    static bool readLoginReply(const PlistValue* reply, LKUserInfo& userInfo, PlistValue& data);
 
     void channelPlatformInitResult(const LKNativeNotification& notification);
     void channelPlatformLoginResult(const LKNativeNotification& notification);
