@@ -28,7 +28,8 @@ namespace {
 
 QM_ISexySDKImplenment* const s_sdk = getSDKInstance();
 
-int integerOf(LKObject* object)
+// The "func" entry as the bridge converted it: a number, or text holding one.
+int callbackIdOf(LKObject* object)
 {
     if (auto* integer = dynamic_cast<LKInteger*>(object))
         return integer->getValue();
@@ -129,7 +130,7 @@ void QM_ISexySDK_Kelvarin::open_user_center()
 
 void QM_ISexySDK_Kelvarin::setNotifyCallBack(LKDictionary* info)
 {
-    int id = info ? integerOf(info->objectForKey("func")) : 0;
+    int id = info ? callbackIdOf(info->objectForKey("func")) : 0;
     // The bridge gave the function one retain for us; a replaced one is given back.
     if (m_notifyCallbackFuncId > 0 && m_notifyCallbackFuncId != id)
         LKLuaBridge::releaseLuaFunctionById(m_notifyCallbackFuncId);
