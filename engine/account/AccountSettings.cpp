@@ -6,7 +6,7 @@ namespace lark::account {
 
 namespace {
 
-std::mutex s_mutex;
+std::mutex s_settingsMutex;
 
 AccountSettings& stored()
 {
@@ -18,13 +18,13 @@ AccountSettings& stored()
 
 AccountSettings AccountSettings::current()
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<std::mutex> lock(s_settingsMutex);
     return stored();
 }
 
 void AccountSettings::setCurrent(const AccountSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<std::mutex> lock(s_settingsMutex);
     stored() = settings;
 }
 

@@ -18,7 +18,7 @@ namespace lark::account {
 
 namespace {
 
-std::mutex s_mutex;
+std::mutex s_folderMutex;
 std::string s_folder;
 
 std::string defaultFolder()
@@ -66,13 +66,13 @@ std::string keychainFileName(const std::string& service)
 
 std::string IdentityStore::folder()
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<std::mutex> lock(s_folderMutex);
     return lockedFolder();
 }
 
 void IdentityStore::setFolder(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<std::mutex> lock(s_folderMutex);
     s_folder = path.empty() || path.back() == '/' ? path : path + "/";
 }
 
