@@ -5,6 +5,7 @@
 #include "DeviceToken.h"
 #include "TouchScript.h"
 
+#include "account/QM_ISexySDK.h"
 #include "base/LKZipFile.h"
 #include "platform/EAGLView.h"
 #include "platform/LKApplication.h"
@@ -16,6 +17,7 @@
 #include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKPNGWriter.h"
 #include "platform/LKRunLoop.h"
+#include "platform/LKSystemLog.h"
 #include "render/lkGLExtensions.h"
 #include "scene/LKDirector.h"
 #include "script/LKLuaStack.h"
@@ -126,6 +128,9 @@ int AppController::run()
         m_view->setCapturesFrames(true);
     LKRunLoop::mainRunLoop()->setEventHandler([this] { handleEvents(); });
 
+    // The account facade starts once the view is up and before the game runs.
+    account::QM_ISexySDK::initSDK();
+
     LKApplication* application = LKApplication::sharedApplication();
     AppDelegate* delegate = dynamic_cast<AppDelegate*>(application);
     if (delegate) {
@@ -156,6 +161,13 @@ int AppController::run()
     if (application)
         endDirector();
     return saved ? 0 : 1;
+}
+
+bool AppController::openURL(const std::string& url, const std::string& sourceApplication, const std::string& annotation)
+{
+    LKSystemLog("xx %s", url.c_str());
+    account::QM_ISexySDK::openURL(url, sourceApplication, annotation);
+    return true;
 }
 
 void AppController::endDirector()

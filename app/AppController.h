@@ -37,6 +37,9 @@ public:
     void didRegisterForRemoteNotificationsWithDeviceToken(const unsigned char* token, size_t length);
     const std::string& deviceToken() const { return m_deviceToken; }
 
+    // The system asks the program to open a URL: the account facade gets it; the answer is true.
+    bool openURL(const std::string& url, const std::string& sourceApplication, const std::string& annotation);
+
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 

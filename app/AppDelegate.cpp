@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "account/QM_ISexySDK.h"
 #include "audio/LSAudioSession.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/LKFileUtils.h"
@@ -190,6 +191,7 @@ void AppDelegate::runStartChunk()
 
 void AppDelegate::applicationDidEnterBackground()
 {
+    account::QM_ISexySDK::pausedGame();
     LKDirector* director = LKDirector::sharedDirector();
     director->stopAnimation();
     director->pause();

@@ -1,0 +1,119 @@
+#include "account/ZOLVDispatch.h"
+
+#include "base/LKObject.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScheduler.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace lark::account {
+
+namespace {
+
+constexpr int kWorkers = 3;
+
+struct Queues {
+    std::mutex mutex;
+    std::condition_variable workReady;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> background;
+    std::deque<std::function<void()>> main;
+    int workersStarted = 0;
+    int busy = 0;
+};
+
+// Never destroyed: the workers may still be in an exchange when the process ends.
+Queues& queues()
+{
+    static Queues* s_queues = new Queues();
+    return *s_queues;
+}
+
+void workerLoop()
+{
+    Queues& q = queues();
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock<std::mutex> lock(q.mutex);
+            q.workReady.wait(lock, [&] { return !q.background.empty(); });
+            work = std::move(q.background.front());
+            q.background.pop_front();
+            ++q.busy;
+        }
+        work();
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            --q.busy;
+        }
+        q.changed.notify_all();
+    }
+}
+
+class MainQueueTicker : public LKObject {
+public:
+    void update(float) override { ZOLVDispatch::runOneOnMain(); }
+};
+
+} // namespace
+
+void ZOLVDispatch::runInBackground(std::function<void()> work)
+{
+    Queues& q = queues();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.background.push_back(std::move(work));
+        if (q.workersStarted < kWorkers && q.busy + static_cast<int>(q.background.size()) > q.workersStarted) {
+            ++q.workersStarted;
+            std::thread(workerLoop).detach();
+        }
+    }
+    q.workReady.notify_one();
+}
+
+void ZOLVDispatch::postToMain(std::function<void()> completion)
+{
+    Queues& q = queues();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.main.push_back(std::move(completion));
+    }
+    q.changed.notify_all();
+}
+
+bool ZOLVDispatch::runOneOnMain()
+{
+    Queues& q = queues();
+    std::function<void()> completion;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.main.empty())
+            return false;
+        completion = std::move(q.main.front());
+        q.main.pop_front();
+    }
+    completion();
+    return true;
+}
+
+void ZOLVDispatch::attachToScheduler()
+{
+    static MainQueueTicker* s_ticker = nullptr;
+    if (s_ticker)
+        return;
+    s_ticker = new MainQueueTicker();
+    LKDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(s_ticker, 0, false);
+}
+
+bool ZOLVDispatch::waitForMainWork()
+{
+    Queues& q = queues();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.changed.wait(lock, [&] { return !q.main.empty() || (q.background.empty() && q.busy == 0); });
+    return !q.main.empty();
+}
+
+} // namespace lark::account
