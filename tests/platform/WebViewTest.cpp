@@ -24,11 +24,12 @@ protected:
 
     void TearDown() override
     {
-        // Pages shown and never removed stay, as on a device; take them away for the next test.
-        while (LKWebPageView::gameViewSubviews().size() > before)
-            LKWebPageView::gameViewSubviews().back()->removeFromSuperview();
+        // The web views go first: their wrappers still point at their pages. Pages shown and never
+        // removed stay, as on a device; take them away for the next test.
         if (LKAutoreleasePool* pool = LKPoolManager::sharedPoolManager()->getCurAutoreleasePool())
             pool->clear();
+        while (LKWebPageView::gameViewSubviews().size() > before)
+            LKWebPageView::gameViewSubviews().back()->removeFromSuperview();
     }
 
     static void frame() { LKDirector::sharedDirector()->getScheduler()->update(1.0f / 60); }
