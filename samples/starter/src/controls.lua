@@ -78,14 +78,7 @@ end
 
 -- A "Controls" item at (x, y) of the parent that fades over to the controls screen.
 function controls.addEntry(parent, x, y)
-    local item = LKMenuItemFont:create("Controls")
-    item:addNodeEventListener(MENU_ITEM_CLICKED_EVENT, function()
-        LKDirector:sharedDirector():replaceScene(LKTransitionFade:create(0.2, controls.scene()))
-    end)
-    local menu = LKMenu:createWithItem(item)
-    menu:setPosition(x, y)
-    parent:addChild(menu)
-    return menu
+    return require("logo_starter.entry").add(parent, "Controls", x, y, controls.scene)
 end
 
 return controls

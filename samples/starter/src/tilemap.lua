@@ -36,14 +36,7 @@ end
 
 -- A "Map" item at (x, y) of the parent that fades over to the tile-map scene.
 function tilemap.addEntry(parent, x, y)
-    local item = LKMenuItemFont:create("Map")
-    item:addNodeEventListener(MENU_ITEM_CLICKED_EVENT, function()
-        LKDirector:sharedDirector():replaceScene(LKTransitionFade:create(0.2, tilemap.scene()))
-    end)
-    local menu = LKMenu:createWithItem(item)
-    menu:setPosition(x, y)
-    parent:addChild(menu)
-    return menu
+    return require("logo_starter.entry").add(parent, "Map", x, y, tilemap.scene)
 end
 
 return tilemap
