@@ -2,6 +2,7 @@
 // a login check against a loopback TLS responder of its own (also after one refused address), and
 // gathering the device record.
 #include "BenchTiming.h"
+#include "LoopbackSocket.h"
 #include "lark.h"
 
 #include <arpa/inet.h>
@@ -67,15 +68,7 @@ public:
         m_context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_context, identity.certificate);
         SSL_CTX_use_PrivateKey(m_context, identity.key);
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), size);
-        listen(m_socket, 16);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
+        m_socket = bench::bindLoopback(16, m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~TlsResponder()
@@ -181,14 +174,9 @@ int main()
     std::string base = "https://127.0.0.1:" + std::to_string(responder.port());
 
     // A bound port that never listens stands for a server that is down.
-    int refusing = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(refusing, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &size);
-    std::string down = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    int refusingPort = 0;
+    int refusing = bench::bindLoopback(0, refusingPort);
+    std::string down = "https://127.0.0.1:" + std::to_string(refusingPort);
 
     ZOLVNetInterfaceManager* client = ZOLVNetInterfaceManager::sharedInstance();
     client->setServerUrls({ base });

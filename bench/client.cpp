@@ -4,6 +4,7 @@
 // fields; a 20-entry parameter list with its template in us; the layout of 1,000 characters in ms,
 // with the label measurements apart; and the XML-to-table module in MB/s beside RapidXML's parse.
 #include "BenchTiming.h"
+#include "LoopbackSocket.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
 
@@ -64,15 +65,7 @@ class EchoPeer {
 public:
     EchoPeer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
+        m_listener = bench::bindLoopback(1, m_port);
         m_thread = std::thread([this] {
             int fd = ::accept(m_listener, nullptr, nullptr);
             int on = 1;

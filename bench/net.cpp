@@ -2,6 +2,7 @@
 // for many small GETs and the throughput of a large body; the signature check and unpacking of a
 // large package; and the crypto functions' throughput.
 #include "BenchTiming.h"
+#include "LoopbackSocket.h"
 #include "UpdateSigner.h"
 #include "lark.h"
 
@@ -35,15 +36,7 @@ public:
     LoopbackResponder()
         : m_large(kLargeBody, 'x')
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), size);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        listen(m_socket, 1024);
+        m_socket = bench::bindLoopback(1024, m_port);
         m_thread = std::thread([this] { acceptLoop(); });
     }
     ~LoopbackResponder()

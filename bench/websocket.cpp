@@ -4,6 +4,7 @@
 // network thread's own throughput, apart from that delivery: outgoing bytes a second as the peer
 // receives them.
 #include "BenchTiming.h"
+#include "LoopbackSocket.h"
 #include "lark.h"
 
 #include <arpa/inet.h>
@@ -31,15 +32,7 @@ class LoopbackPeer {
 public:
     LoopbackPeer()
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), size);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        listen(m_socket, 16);
+        m_socket = bench::bindLoopback(16, m_port);
         m_thread = std::thread([this] { acceptLoop(); });
     }
     ~LoopbackPeer()
