@@ -110,6 +110,13 @@ void LKBDocumentWriter::writeNode(const LKBNodeSpec& node, bool jsControlled)
             }
         }
     }
+    if (node.useRawProperties) {
+        body.raw(node.rawProperties);
+        body.uint(node.children.size());
+        for (const LKBNodeSpec& child : node.children)
+            writeNode(child, jsControlled);
+        return;
+    }
     size_t regular = 0;
     for (const LKBPropertySpec& property : node.properties)
         regular += property.extra ? 0 : 1;

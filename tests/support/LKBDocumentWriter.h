@@ -64,6 +64,9 @@ struct LKBNodeSpec {
     // Sequence id -> tracks.
     std::vector<std::pair<int, std::vector<LKBTrackSpec>>> animated;
     std::vector<LKBPropertySpec> properties;
+    // When set, written in place of the property counts and properties.
+    bool useRawProperties = false;
+    std::vector<uint8_t> rawProperties;
     std::vector<LKBNodeSpec> children;
 };
 
