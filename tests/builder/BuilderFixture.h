@@ -6,6 +6,7 @@
 #include "RecordingScriptEngine.h"
 #include "TemporaryFolder.h"
 
+#include "base/LKArray.h"
 #include "base/LKAutoreleasePool.h"
 #include "builder/LKBReader.h"
 #include "builder/LKData.h"
@@ -130,6 +131,12 @@ inline LKBNodeSpec nodeOf(const std::string& className, std::vector<LKBPropertyS
     node.properties = std::move(properties);
     node.children = std::move(children);
     return node;
+}
+
+// The first child of a node, or null.
+inline LKNode* childOf(LKNode* root)
+{
+    return root && root->getChildrenCount() > 0 ? static_cast<LKNode*>(root->getChildren()->objectAtIndex(0)) : nullptr;
 }
 
 inline LKBDocumentSpec documentOf(LKBNodeSpec root)

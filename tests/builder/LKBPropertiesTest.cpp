@@ -22,12 +22,7 @@ namespace {
 
 class PropertiesTest : public BuilderFixture {};
 
-// A root with one child holding the properties, inside a container of the given size.
-LKNode* childOf(LKNode* root)
-{
-    return root && root->getChildrenCount() > 0 ? static_cast<LKNode*>(root->getChildren()->objectAtIndex(0)) : nullptr;
-}
-
+// A root of the given size with one child holding the properties.
 LKBDocumentSpec inContainer(float width, float height, LKBNodeSpec child)
 {
     return documentOf(nodeOf("LKNode", {prop(kTSize, "contentSize", lkb::size(width, height))}, {std::move(child)}));
