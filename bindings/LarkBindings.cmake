@@ -97,3 +97,8 @@ set_source_files_properties(${lark_bind_studio_dir}/StudioManual.cpp PROPERTIES 
 # The skeleton runtime's unit.
 lark_bind_module(ExtensionsBoneKit ${lark_bind_dir}/skeleton/ExtensionsBoneKit.list
                  ${lark_bind_dir}/skeleton/module.lua DECLS ${lark_bind_dir}/skeleton/bonekit.lbind)
+
+# The scene-builder reader unit, opened right after the core module.
+lark_bind_module(extensions_lkb ${lark_bind_dir}/builder/extensions_lkb.list ${lark_bind_dir}/builder/module.lua
+                 INCLUDE BuilderBinding.h DECLS ${lark_bind_dir}/builder/extensions_lkb.lbind)
+target_include_directories(lark PRIVATE ${lark_bind_dir}/builder)
