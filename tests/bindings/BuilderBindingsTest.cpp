@@ -4,6 +4,10 @@
 
 #include "../builder/BuilderFixture.h"
 
+#include "base/LKFileUtils.h"
+#include "platform/LKFileUtilsLinux.h"
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,23 @@ TEST_F(BuilderBindingsTest, ProxyNamesNodesAndBindsHandlers)
         {"LKBProxy.createLKBReader(3)", "error in function 'createLKBReader'."},
         {"LKBProxy:create():setCallback(nil, nil)", "error in function 'setCallback'."},
     });
+}
+
+TEST_F(BuilderBindingsTest, TheSampleScreenReadsItsDocument)
+{
+    // Working folder: tests/bindings; the sample's bundle keeps its resources under res/.
+    LKFileUtils::purgeFileUtils();
+    LKFileUtilsLinux::setBundlePath(std::filesystem::absolute("../../samples/starter/res").string());
+    LKFileUtils::sharedFileUtils()->setSearchPaths({""});
+    eval("printed = '' print = function(text) printed = printed .. text .. ';' end");
+    eval("builder = dofile('../../samples/starter/src/builder.lua') sample = builder.scene()");
+    engine->getLuaStack()->pushLKObject(scene, "LKScene");
+    lua_setglobal(L, "scene");
+    EXPECT_EQ(eval("scene:addChild(sample) return sample:getChildrenCount()"), "3");
+    advance(1.1f);
+    EXPECT_EQ(eval("return printed"), "starter: builder completed pulse;");
+    LKFileUtils::purgeFileUtils();
+    LKFileUtilsLinux::setBundlePath("");
 }
 
 } // namespace
