@@ -115,6 +115,7 @@
 #include "client/XmlParser.h"
 #include "builder/LKBActions.h"
 #include "builder/LKBAnimationManager.h"
+#include "builder/LKBContainers.h"
 #include "builder/LKBProtocols.h"
 #include "builder/LKBProxy.h"
 #include "builder/LKBReader.h"

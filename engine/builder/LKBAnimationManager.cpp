@@ -9,6 +9,7 @@
 #include "base/LKInteger.h"
 #include "base/LKString.h"
 #include "builder/LKBActions.h"
+#include "builder/LKBContainers.h"
 #include "builder/LKBProtocols.h"
 #include "builder/LKBSequence.h"
 #include "builder/LKNodeLoader.h"
@@ -25,20 +26,6 @@
 namespace lark::extension {
 
 namespace {
-
-LKArray* newArray()
-{
-    LKArray* array = new LKArray();
-    array->init();
-    return array;
-}
-
-template <class T> void releaseAndClear(T*& object)
-{
-    if (object)
-        object->release();
-    object = nullptr;
-}
 
 // Hands the completion handler to the script engine without owning it: the manager keeps the id
 // and gives it back once, when it is cleared, replaced or the manager goes.
@@ -64,6 +51,28 @@ std::string stringAt(LKArray* array, unsigned int index)
 {
     LKString* text = array && index < array->count() ? dynamic_cast<LKString*>(array->objectAtIndex(index)) : nullptr;
     return text ? text->getCString() : "";
+}
+
+// The actions of a channel: for each keyframe the delay since the one before (when above 0), then
+// what add appends for the keyframe's value; a sequence of them, or null when there are none.
+template <class Add> LKObject* channelAction(LKBSequenceProperty* channel, Add add)
+{
+    LKArray* keyframes = channel ? channel->getKeyframes() : nullptr;
+    if (!keyframes)
+        return nullptr;
+    LKArray* actions = LKArray::create();
+    float lastTime = 0;
+    LKObject* object = nullptr;
+    LKARRAY_FOREACH(keyframes, object)
+    {
+        auto* keyframe = static_cast<LKBKeyframe*>(object);
+        const float delay = keyframe->getTime() - lastTime;
+        lastTime = keyframe->getTime();
+        if (delay > 0)
+            actions->addObject(LKDelayTime::create(delay));
+        add(dynamic_cast<LKArray*>(keyframe->getValue()), actions);
+    }
+    return actions->count() > 0 ? LKSequence::create(actions) : nullptr;
 }
 
 } // namespace
@@ -99,32 +108,32 @@ LKBAnimationManager::~LKBAnimationManager()
 
 void LKBAnimationManager::releaseContainers()
 {
-    releaseAndClear(m_pSequences);
+    lkbReleaseAndClear(m_pSequences);
     for (auto& entry : m_nodes) {
-        releaseAndClear(entry.second.sequences);
-        releaseAndClear(entry.second.baseValues);
+        lkbReleaseAndClear(entry.second.sequences);
+        lkbReleaseAndClear(entry.second.baseValues);
     }
     m_nodes.clear();
-    releaseAndClear(m_pDocumentOutletNames);
-    releaseAndClear(m_pDocumentOutletNodes);
-    releaseAndClear(m_pDocumentCallbackNames);
-    releaseAndClear(m_pDocumentCallbackNodes);
-    releaseAndClear(m_pDocumentCallbackControlEvents);
-    releaseAndClear(m_pKeyframeCallbacks);
-    releaseAndClear(m_pKeyframeCallFuncs);
+    lkbReleaseAndClear(m_pDocumentOutletNames);
+    lkbReleaseAndClear(m_pDocumentOutletNodes);
+    lkbReleaseAndClear(m_pDocumentCallbackNames);
+    lkbReleaseAndClear(m_pDocumentCallbackNodes);
+    lkbReleaseAndClear(m_pDocumentCallbackControlEvents);
+    lkbReleaseAndClear(m_pKeyframeCallbacks);
+    lkbReleaseAndClear(m_pKeyframeCallFuncs);
     m_pRunningSequence = nullptr;
 }
 
 bool LKBAnimationManager::init()
 {
     releaseContainers();
-    m_pSequences = newArray();
-    m_pDocumentOutletNames = newArray();
-    m_pDocumentOutletNodes = newArray();
-    m_pDocumentCallbackNames = newArray();
-    m_pDocumentCallbackNodes = newArray();
-    m_pDocumentCallbackControlEvents = newArray();
-    m_pKeyframeCallbacks = newArray();
+    m_pSequences = lkbNewArray();
+    m_pDocumentOutletNames = lkbNewArray();
+    m_pDocumentOutletNodes = lkbNewArray();
+    m_pDocumentCallbackNames = lkbNewArray();
+    m_pDocumentCallbackNodes = lkbNewArray();
+    m_pDocumentCallbackControlEvents = lkbNewArray();
+    m_pKeyframeCallbacks = lkbNewArray();
     m_pKeyframeCallFuncs = new LKDictionary();
     return true;
 }
@@ -133,8 +142,8 @@ void LKBAnimationManager::setSequences(LKArray* sequences)
 {
     if (sequences)
         sequences->retain();
-    releaseAndClear(m_pSequences);
-    m_pSequences = sequences ? sequences : newArray();
+    lkbReleaseAndClear(m_pSequences);
+    m_pSequences = sequences ? sequences : lkbNewArray();
     m_pRunningSequence = nullptr;
 }
 
@@ -200,7 +209,7 @@ void LKBAnimationManager::addNode(LKNode* node, LKDictionary* sequences)
         return;
     NodeRecord& record = recordFor(node);
     sequences->retain();
-    releaseAndClear(record.sequences);
+    lkbReleaseAndClear(record.sequences);
     record.sequences = sequences;
 }
 
@@ -233,11 +242,11 @@ void LKBAnimationManager::moveAnimationsFromNode(LKNode* fromNode, LKNode* toNod
     m_nodes.erase(found);
     NodeRecord& target = recordFor(toNode);
     if (moved.sequences) {
-        releaseAndClear(target.sequences);
+        lkbReleaseAndClear(target.sequences);
         target.sequences = moved.sequences;
     }
     if (moved.baseValues) {
-        releaseAndClear(target.baseValues);
+        lkbReleaseAndClear(target.baseValues);
         target.baseValues = moved.baseValues;
     }
 }
@@ -508,20 +517,7 @@ void LKBAnimationManager::runAnimationsForSequenceNamed(const char* name)
 
 LKObject* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* channel)
 {
-    LKArray* keyframes = channel ? channel->getKeyframes() : nullptr;
-    if (!keyframes)
-        return nullptr;
-    LKArray* actions = LKArray::create();
-    float lastTime = 0;
-    LKObject* object = nullptr;
-    LKARRAY_FOREACH(keyframes, object)
-    {
-        auto* keyframe = static_cast<LKBKeyframe*>(object);
-        const float delay = keyframe->getTime() - lastTime;
-        lastTime = keyframe->getTime();
-        if (delay > 0)
-            actions->addObject(LKDelayTime::create(delay));
-        auto* value = dynamic_cast<LKArray*>(keyframe->getValue());
+    return channelAction(channel, [this](LKArray* value, LKArray* actions) {
         const std::string name = stringAt(value, 0);
         const int target = std::atoi(stringAt(value, 1).c_str());
         if (m_bJSControlled) {
@@ -531,40 +527,25 @@ LKObject* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* cha
                 copy->autorelease();
                 actions->addObject(copy);
             }
-            continue;
+            return;
         }
         LKObject* targetObject = target == 1 ? static_cast<LKObject*>(m_pRootNode) : target == 2 ? m_pOwner : nullptr;
         if (!targetObject || name.empty())
-            continue;
+            return;
         if (auto* resolver = dynamic_cast<LKBSelectorResolver*>(targetObject)) {
             if (SEL_CallFuncN selector = resolver->resolveCallFuncSelector(targetObject, name.c_str()))
                 actions->addObject(LKCallFuncN::create(targetObject, selector));
         }
-    }
-    return actions->count() > 0 ? LKSequence::create(actions) : nullptr;
+    });
 }
 
 LKObject* LKBAnimationManager::actionForSoundChannel(LKBSequenceProperty* channel)
 {
-    LKArray* keyframes = channel ? channel->getKeyframes() : nullptr;
-    if (!keyframes)
-        return nullptr;
-    LKArray* actions = LKArray::create();
-    float lastTime = 0;
-    LKObject* object = nullptr;
-    LKARRAY_FOREACH(keyframes, object)
-    {
-        auto* keyframe = static_cast<LKBKeyframe*>(object);
-        const float delay = keyframe->getTime() - lastTime;
-        lastTime = keyframe->getTime();
-        if (delay > 0)
-            actions->addObject(LKDelayTime::create(delay));
-        auto* value = dynamic_cast<LKArray*>(keyframe->getValue());
+    return channelAction(channel, [](LKArray* value, LKArray* actions) {
         actions->addObject(LKBSoundEffect::actionWithSoundFile(stringAt(value, 0),
             std::strtof(stringAt(value, 1).c_str(), nullptr), std::strtof(stringAt(value, 2).c_str(), nullptr),
             std::strtof(stringAt(value, 3).c_str(), nullptr)));
-    }
-    return actions->count() > 0 ? LKSequence::create(actions) : nullptr;
+    });
 }
 
 void LKBAnimationManager::sequenceCompleted()

@@ -6,6 +6,7 @@
 #include "base/LKInteger.h"
 #include "base/LKString.h"
 #include "builder/LKBAnimationManager.h"
+#include "builder/LKBContainers.h"
 #include "builder/LKBProtocols.h"
 #include "builder/LKBSequence.h"
 #include "builder/LKData.h"
@@ -27,20 +28,6 @@ namespace {
 
 constexpr int kVersion = 5;
 constexpr int kMaxGammaZeros = 32;
-
-LKArray* newArray()
-{
-    LKArray* array = new LKArray();
-    array->init();
-    return array;
-}
-
-template <class T> void releaseAndClear(T*& object)
-{
-    if (object)
-        object->release();
-    object = nullptr;
-}
 
 LKArray* stringArray(const std::vector<std::string>& names)
 {
@@ -87,14 +74,14 @@ LKBFile* LKBFile::create()
 
 LKBFile::~LKBFile()
 {
-    releaseAndClear(m_pLKBFileNode);
+    lkbReleaseAndClear(m_pLKBFileNode);
 }
 
 void LKBFile::setLKBFileNode(LKNode* node)
 {
     if (node)
         node->retain();
-    releaseAndClear(m_pLKBFileNode);
+    lkbReleaseAndClear(m_pLKBFileNode);
     m_pLKBFileNode = node;
 }
 
@@ -134,25 +121,25 @@ LKBReader::LKBReader()
 
 LKBReader::~LKBReader()
 {
-    releaseAndClear(m_pOwner);
-    releaseAndClear(m_pData);
-    releaseAndClear(m_pNodeLoaderLibrary);
-    releaseAndClear(m_pOwnerOutletNodes);
-    releaseAndClear(m_pOwnerCallbackNodes);
-    releaseAndClear(m_pOwnerCallbackControlEvents);
-    releaseAndClear(m_pNodesWithAnimationManagers);
-    releaseAndClear(m_pAnimationManagersForNodes);
-    releaseAndClear(m_pAnimationManager);
+    lkbReleaseAndClear(m_pOwner);
+    lkbReleaseAndClear(m_pData);
+    lkbReleaseAndClear(m_pNodeLoaderLibrary);
+    lkbReleaseAndClear(m_pOwnerOutletNodes);
+    lkbReleaseAndClear(m_pOwnerCallbackNodes);
+    lkbReleaseAndClear(m_pOwnerCallbackControlEvents);
+    lkbReleaseAndClear(m_pNodesWithAnimationManagers);
+    lkbReleaseAndClear(m_pAnimationManagersForNodes);
+    lkbReleaseAndClear(m_pAnimationManager);
 }
 
 bool LKBReader::init()
 {
-    releaseAndClear(m_pOwnerOutletNodes);
-    releaseAndClear(m_pOwnerCallbackNodes);
-    releaseAndClear(m_pOwnerCallbackControlEvents);
-    m_pOwnerOutletNodes = newArray();
-    m_pOwnerCallbackNodes = newArray();
-    m_pOwnerCallbackControlEvents = newArray();
+    lkbReleaseAndClear(m_pOwnerOutletNodes);
+    lkbReleaseAndClear(m_pOwnerCallbackNodes);
+    lkbReleaseAndClear(m_pOwnerCallbackControlEvents);
+    m_pOwnerOutletNodes = lkbNewArray();
+    m_pOwnerCallbackNodes = lkbNewArray();
+    m_pOwnerCallbackControlEvents = lkbNewArray();
     LKBAnimationManager* manager = new LKBAnimationManager();
     manager->setRootContainerSize(LKDirector::sharedDirector()->getWinSize());
     setAnimationManager(manager);
@@ -174,7 +161,7 @@ void LKBReader::setAnimationManager(LKBAnimationManager* manager)
 {
     if (manager)
         manager->retain();
-    releaseAndClear(m_pAnimationManager);
+    lkbReleaseAndClear(m_pAnimationManager);
     m_pAnimationManager = manager;
 }
 
@@ -436,63 +423,66 @@ bool LKBReader::readStringCache()
     return !m_bFailed;
 }
 
-bool LKBReader::readCallbackKeyframesForSeq(LKBSequence* sequence)
+namespace {
+
+// Reads a channel's keyframes: a count, then per keyframe its time and what value reads; null for
+// no keyframes or a failed read.
+template <class Value> LKBSequenceProperty* readChannel(LKBReader* reader, Value value)
 {
-    const unsigned int count = readCount();
-    if (count == 0 || m_bFailed)
-        return !m_bFailed;
+    const unsigned int count = reader->readCount();
+    if (count == 0 || reader->hasFailed())
+        return nullptr;
     LKBSequenceProperty* channel = new LKBSequenceProperty();
     channel->autorelease();
-    for (unsigned int i = 0; i < count && !m_bFailed; ++i) {
-        const float time = readFloat();
-        const std::string name = readCachedString();
-        const int target = readInt(false);
-        if (m_bFailed)
-            break;
-        LKArray* value = LKArray::create();
-        value->addObject(LKString::create(name));
-        value->addObject(LKString::createWithFormat("%d", target));
+    for (unsigned int i = 0; i < count && !reader->hasFailed(); ++i) {
+        const float time = reader->readFloat();
+        LKArray* strings = value();
+        if (reader->hasFailed())
+            return nullptr;
         LKBKeyframe* keyframe = new LKBKeyframe();
         keyframe->autorelease();
         keyframe->setTime(time);
-        keyframe->setValue(value);
-        if (m_bJSControlled)
-            m_pAnimationManager->getKeyframeCallbacks()->addObject(
-                LKString::createWithFormat("%d:%s", target, name.c_str()));
+        keyframe->setValue(strings);
         channel->getKeyframes()->addObject(keyframe);
     }
-    if (!m_bFailed)
+    return reader->hasFailed() ? nullptr : channel;
+}
+
+} // namespace
+
+bool LKBReader::readCallbackKeyframesForSeq(LKBSequence* sequence)
+{
+    LKBSequenceProperty* channel = readChannel(this, [this] {
+        const std::string name = readCachedString();
+        const int target = readInt(false);
+        LKArray* value = LKArray::create();
+        value->addObject(LKString::create(name));
+        value->addObject(LKString::createWithFormat("%d", target));
+        if (m_bJSControlled && !m_bFailed)
+            m_pAnimationManager->getKeyframeCallbacks()->addObject(
+                LKString::createWithFormat("%d:%s", target, name.c_str()));
+        return value;
+    });
+    if (channel)
         sequence->setCallbackChannel(channel);
     return !m_bFailed;
 }
 
 bool LKBReader::readSoundKeyframesForSeq(LKBSequence* sequence)
 {
-    const unsigned int count = readCount();
-    if (count == 0 || m_bFailed)
-        return !m_bFailed;
-    LKBSequenceProperty* channel = new LKBSequenceProperty();
-    channel->autorelease();
-    for (unsigned int i = 0; i < count && !m_bFailed; ++i) {
-        const float time = readFloat();
+    LKBSequenceProperty* channel = readChannel(this, [this] {
         const std::string file = readCachedString();
         const float pitch = readFloat();
         const float pan = readFloat();
         const float gain = readFloat();
-        if (m_bFailed)
-            break;
         LKArray* value = LKArray::create();
         value->addObject(LKString::create(file));
         value->addObject(LKString::createWithFormat("%f", pitch));
         value->addObject(LKString::createWithFormat("%f", pan));
         value->addObject(LKString::createWithFormat("%f", gain));
-        LKBKeyframe* keyframe = new LKBKeyframe();
-        keyframe->autorelease();
-        keyframe->setTime(time);
-        keyframe->setValue(value);
-        channel->getKeyframes()->addObject(keyframe);
-    }
-    if (!m_bFailed)
+        return value;
+    });
+    if (channel)
         sequence->setSoundChannel(channel);
     return !m_bFailed;
 }
@@ -828,7 +818,7 @@ LKNode* LKBReader::readNodeGraphFromData(LKData* data, LKObject* owner, const LK
 {
     if (data)
         data->retain();
-    releaseAndClear(m_pData);
+    lkbReleaseAndClear(m_pData);
     m_pData = data;
     m_pBytes = data ? data->getBytes() : nullptr;
     m_nCurrentByte = 0;
@@ -836,7 +826,7 @@ LKNode* LKBReader::readNodeGraphFromData(LKData* data, LKObject* owner, const LK
     m_bFailed = false;
     if (owner)
         owner->retain();
-    releaseAndClear(m_pOwner);
+    lkbReleaseAndClear(m_pOwner);
     m_pOwner = owner;
     m_pAnimationManager->setRootContainerSize(parentSize);
     m_pAnimationManager->setOwner(owner);
@@ -851,10 +841,10 @@ LKNode* LKBReader::readNodeGraphFromData(LKData* data, LKObject* owner, const LK
     if (m_pAnimationManager->getAutoPlaySequenceId() != -1 && !m_bJSControlled)
         m_pAnimationManager->runAnimationsForSequenceIdTweenDuration(m_pAnimationManager->getAutoPlaySequenceId(), 0);
     if (m_bJSControlled) {
-        releaseAndClear(m_pNodesWithAnimationManagers);
-        releaseAndClear(m_pAnimationManagersForNodes);
-        m_pNodesWithAnimationManagers = newArray();
-        m_pAnimationManagersForNodes = newArray();
+        lkbReleaseAndClear(m_pNodesWithAnimationManagers);
+        lkbReleaseAndClear(m_pAnimationManagersForNodes);
+        m_pNodesWithAnimationManagers = lkbNewArray();
+        m_pAnimationManagersForNodes = lkbNewArray();
     }
     LKDictElement* element = nullptr;
     LKDICT_FOREACH(managers, element)

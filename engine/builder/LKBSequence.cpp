@@ -85,48 +85,41 @@ void LKBKeyframe::setValue(LKObject* value)
     m_pValue = value;
 }
 
-LKBValue* LKBValue::create(int value)
+LKBValue* LKBValue::make(int kind, int slot)
 {
     LKBValue* result = new LKBValue();
-    result->m_slot.i = value;
-    result->m_nType = kIntValue;
+    result->m_slot.i = slot;
+    result->m_nType = kind;
     result->autorelease();
     return result;
 }
 
+LKBValue* LKBValue::create(int value)
+{
+    return make(kIntValue, value);
+}
+
 LKBValue* LKBValue::create(float value)
 {
-    LKBValue* result = new LKBValue();
+    LKBValue* result = make(kFloatValue, 0);
     result->m_slot.f = value;
-    result->m_nType = kFloatValue;
-    result->autorelease();
     return result;
 }
 
 LKBValue* LKBValue::create(bool value)
 {
-    LKBValue* result = new LKBValue();
-    result->m_slot.i = value ? 1 : 0;
-    result->m_nType = kBoolValue;
-    result->autorelease();
-    return result;
+    return make(kBoolValue, value ? 1 : 0);
 }
 
 LKBValue* LKBValue::create(unsigned char value)
 {
-    LKBValue* result = new LKBValue();
-    result->m_slot.i = value;
-    result->m_nType = kUnsignedCharValue;
-    result->autorelease();
-    return result;
+    return make(kUnsignedCharValue, value);
 }
 
 LKBValue* LKBValue::create(const char* value)
 {
-    LKBValue* result = new LKBValue();
+    LKBValue* result = make(kStringValue, 0);
     result->m_sValue = value ? value : "";
-    result->m_nType = kStringValue;
-    result->autorelease();
     return result;
 }
 

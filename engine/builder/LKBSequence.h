@@ -102,6 +102,7 @@ public:
 
 private:
     LKBValue() : m_nType(kIntValue) { m_slot.i = 0; }
+    static LKBValue* make(int kind, int slot);
 
     union {
         int i;
