@@ -60,42 +60,42 @@ TEST_F(BuilderBindingsTest, ReadersLoadDocuments)
          "return r:getNodesWithAnimationManagers():count(), lbind.type(r:getAnimationManager())",
             "1 LKBAnimationManager"},
         // A reader made by new has no loader library.
-        {"return LKBReader:new():load(dir .. 'menu')", "nil"},
-        {"return LKBReader:new():getNodesWithAnimationManagers()", "nil"},
-        {"return LKBReader:new():readUTF8()", ""},
-        {"local r = LKBReader:new() r:setLKBRootPath('art/') return r:getLKBRootPath()", "art/"},
+        {"return LKBReader:new_local():load(dir .. 'menu')", "nil"},
+        {"return LKBReader:new_local():getNodesWithAnimationManagers()", "nil"},
+        {"return LKBReader:new_local():readUTF8()", ""},
+        {"local r = LKBReader:new_local() r:setLKBRootPath('art/') return r:getLKBRootPath()", "art/"},
         {"local p = LKBProxy:create() return p:readLKBFromFile('', p:createLKBReader(), true)", "nil"},
         {"local p = LKBProxy:create() return p:readLKBFromFile(dir .. 'menu', p:createLKBReader(), true):getTag()", "4"},
     });
     expectErrors({
-        {"local r = LKBReader:new() return r:load('menu', nil, nil)", "error in function 'load'."},
+        {"local r = LKBReader:new_local() return r:load('menu', nil, nil)", "error in function 'load'."},
         {"return LKBReader.load(nil, 'menu')", "invalid 'self' in function 'load'"},
         {"return LKBReader.load(3, 'menu')", "error in function 'load'."},
-        {"local r = LKBReader:new() r:setLKBRootPath(nil)", "must not be nil in function 'setLKBRootPath'"},
+        {"local r = LKBReader:new_local() r:setLKBRootPath(nil)", "must not be nil in function 'setLKBRootPath'"},
     });
 }
 
 TEST_F(BuilderBindingsTest, ManagersFromScripts)
 {
     expectCases({
-        {"local m = LKBAnimationManager:new() return m:setDocumentControllerName(nil), m:getDocumentControllerName()", " "},
-        {"local m = LKBAnimationManager:new() return m:setDocumentControllerName('Menu')", "Menu"},
-        {"return LKBAnimationManager:new():getRunningSequenceName()", "nil"},
-        {"return LKBAnimationManager:new():getLastCompletedSequenceName()", ""},
-        {"local m = LKBAnimationManager:new() local s = m:getRootContainerSize() m:setRootContainerSize(LKSize(30, 40)) "
+        {"local m = LKBAnimationManager:new_local() return m:setDocumentControllerName(nil), m:getDocumentControllerName()", " "},
+        {"local m = LKBAnimationManager:new_local() return m:setDocumentControllerName('Menu')", "Menu"},
+        {"return LKBAnimationManager:new_local():getRunningSequenceName()", "nil"},
+        {"return LKBAnimationManager:new_local():getLastCompletedSequenceName()", ""},
+        {"local m = LKBAnimationManager:new_local() local s = m:getRootContainerSize() m:setRootContainerSize(LKSize(30, 40)) "
          "return s.width, s.height, lbind.type(s)",
             "30 40 const LKSize"},
-        {"local m = LKBAnimationManager:new() m:setRootContainerSize(LKSize(7, 8)) return m:getContainerSize(nil).width", "7"},
-        {"local m = LKBAnimationManager:new() m:addDocumentOutletName('hero') return m:getDocumentOutletNames():count()", "1"},
-        {"local m = LKBAnimationManager:new() m:setAutoPlaySequenceId(3) return m:getAutoPlaySequenceId(), m:init()", "3 true"},
-        {"local m = LKBAnimationManager:new() m:debug() m:clearAnimationCompletedCallback() return m:getSequences():count()", "0"},
+        {"local m = LKBAnimationManager:new_local() m:setRootContainerSize(LKSize(7, 8)) return m:getContainerSize(nil).width", "7"},
+        {"local m = LKBAnimationManager:new_local() m:addDocumentOutletName('hero') return m:getDocumentOutletNames():count()", "1"},
+        {"local m = LKBAnimationManager:new_local() m:setAutoPlaySequenceId(3) return m:getAutoPlaySequenceId(), m:init()", "3 true"},
+        {"local m = LKBAnimationManager:new_local() m:debug() m:clearAnimationCompletedCallback() return m:getSequences():count()", "0"},
     });
     expectErrors({
         {"LKBAnimationManager.clearAnimationCompletedCallback(3)", "error in function 'clearAnimationCompletedCallback'."},
-        {"LKBAnimationManager:new():setRootContainerSize(nil)", "error in function 'setRootContainerSize'."},
-        {"LKBAnimationManager:new():setAnimationCompletedCallback(nil)", "error in function 'setAnimationCompletedCallback'."},
-        {"LKBAnimationManager:new():addNode(nil, nil)", "must not be nil in function 'addNode'"},
-        {"LKBAnimationManager:new():runAnimationsForSequenceNamed(nil)", "must not be nil in function 'runAnimationsForSequenceNamed'"},
+        {"LKBAnimationManager:new_local():setRootContainerSize(nil)", "error in function 'setRootContainerSize'."},
+        {"LKBAnimationManager:new_local():setAnimationCompletedCallback(nil)", "error in function 'setAnimationCompletedCallback'."},
+        {"LKBAnimationManager:new_local():addNode(nil, nil)", "must not be nil in function 'addNode'"},
+        {"LKBAnimationManager:new_local():runAnimationsForSequenceNamed(nil)", "must not be nil in function 'runAnimationsForSequenceNamed'"},
     });
 }
 

@@ -44,6 +44,7 @@ protected:
 
     void TearDown() override
     {
+        releaseRoots();
         extension::LKBReader::setResolutionScale(1.0f);
         library->release();
         if (scene->isRunning())
@@ -53,6 +54,16 @@ protected:
         director->release();
         LKPoolManager::purgePoolManager();
         LKScriptEngineManager::purgeSharedManager();
+    }
+
+    // Lets the roots read go; those that never joined the scene still hold actions and schedules.
+    void releaseRoots()
+    {
+        for (LKNode* root : roots) {
+            root->cleanup();
+            root->release();
+        }
+        roots.clear();
     }
 
     // A new reader over this test's library; kept alive by the pool.
@@ -74,7 +85,12 @@ protected:
     LKNode* read(extension::LKBReader* reader, const std::vector<uint8_t>& bytes, LKObject* owner = nullptr,
         LKSize parent = LKSize(kWidth, kHeight))
     {
-        return reader->readNodeGraphFromData(dataOf(bytes), owner, parent);
+        LKNode* root = reader->readNodeGraphFromData(dataOf(bytes), owner, parent);
+        if (root) {
+            root->retain();
+            roots.push_back(root);
+        }
+        return root;
     }
 
     LKNode* read(const LKBDocumentSpec& document, LKObject* owner = nullptr)
@@ -110,6 +126,7 @@ protected:
     LKScene* scene = nullptr;
     extension::LKNodeLoaderLibrary* library = nullptr;
     TemporaryFolder folder;
+    std::vector<LKNode*> roots;
 };
 
 // One plain property of the given type.

@@ -257,6 +257,7 @@ TEST_F(AnimationManagerTest, CompletionHandlerRunsAtEveryCompletionAndIsReleased
     manager->clearAnimationCompletedCallback();
     manager->setAnimationCompletedCallback(9);
     scene->removeAllChildrenWithCleanup(true);
+    releaseRoots();
     LKPoolManager::sharedPoolManager()->pop();
     LKPoolManager::sharedPoolManager()->push();
     EXPECT_EQ(manager->retainCount(), 1u);

@@ -49,6 +49,7 @@ TEST_F(ProxyTest, NodeTypeNamesPickTheMostDerivedClass)
     for (const Case& c : cases) {
         ASSERT_NE(c.node, nullptr) << c.expected;
         EXPECT_STREQ(proxy->getNodeTypeName(c.node), c.expected);
+        c.node->cleanup();
     }
     EXPECT_EQ(proxy->getNodeTypeName(nullptr), nullptr);
 }
