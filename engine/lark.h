@@ -84,6 +84,7 @@
 #include "base/LKTypes.h"
 #include "base/LKUTF8.h"
 #include "base/LKVertex.h"
+#include "base/LKWeakRef.h"
 #include "base/LKXXTEAState.h"
 #include "base/LKZipFile.h"
 #include "base/ObjectSnapshot.h"
