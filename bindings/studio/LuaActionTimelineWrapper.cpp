@@ -11,7 +11,7 @@ namespace lark {
 
 namespace {
 
-LKLuaEngine* luaEngine()
+LKLuaEngine* scriptLuaEngine()
 {
     return dynamic_cast<LKLuaEngine*>(LKScriptEngineManager::sharedManager()->getScriptEngine());
 }
@@ -30,13 +30,13 @@ LuaActionTimelineWrapper::~LuaActionTimelineWrapper()
 {
     if (m_handler == 0)
         return;
-    if (LKLuaEngine* engine = luaEngine())
+    if (LKLuaEngine* engine = scriptLuaEngine())
         engine->removeScriptHandler(m_handler);
 }
 
 void LuaActionTimelineWrapper::frameEventCallback(studio::timeline::Frame* frame)
 {
-    LKLuaEngine* engine = m_handler != 0 ? luaEngine() : nullptr;
+    LKLuaEngine* engine = m_handler != 0 ? scriptLuaEngine() : nullptr;
     if (!engine)
         return;
     // The handler may replace this wrapper or drop the action.
