@@ -19,13 +19,13 @@ namespace {
 
 ActionTimelineCache* s_sharedCache = nullptr;
 
-DictionaryHelper* helper() { return DictionaryHelper::shareHelper(); }
+DictionaryHelper* cacheJson() { return DictionaryHelper::shareHelper(); }
 
-float floatOf(const rapidjson::Value& json, const char* key) { return helper()->getFloatValue_json(json, key); }
+float cacheFloat(const rapidjson::Value& json, const char* key) { return cacheJson()->getFloatValue_json(json, key); }
 
-unsigned char byteOf(const rapidjson::Value& json, const char* key)
+unsigned char cacheByte(const rapidjson::Value& json, const char* key)
 {
-    return static_cast<unsigned char>(helper()->getIntValue_json(json, key) & 0xff);
+    return static_cast<unsigned char>(cacheJson()->getIntValue_json(json, key) & 0xff);
 }
 
 } // namespace
@@ -154,12 +154,12 @@ ActionTimeline* ActionTimelineCache::buildAction(const std::string& fileName, co
         lark::LKLog("timeline file [%s] could not be read or parsed", fileName.c_str());
         return action;
     }
-    const rapidjson::Value& json = helper()->getSubDictionary_json(document, "action");
-    action->setDuration(helper()->getIntValue_json(json, "duration"));
-    action->setTimeSpeed(helper()->getFloatValue_json(json, "speed", 1.0f));
-    const int count = helper()->getArrayCount_json(json, "timelines");
+    const rapidjson::Value& json = cacheJson()->getSubDictionary_json(document, "action");
+    action->setDuration(cacheJson()->getIntValue_json(json, "duration"));
+    action->setTimeSpeed(cacheJson()->getFloatValue_json(json, "speed", 1.0f));
+    const int count = cacheJson()->getArrayCount_json(json, "timelines");
     for (int i = 0; i < count; ++i) {
-        const rapidjson::Value& element = helper()->getSubDictionary_json(json, "timelines", i);
+        const rapidjson::Value& element = cacheJson()->getSubDictionary_json(json, "timelines", i);
         if (Timeline* timeline = loadTimeline(element))
             action->addTimeline(timeline);
     }
@@ -177,20 +177,20 @@ ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName)
 
 Timeline* ActionTimelineCache::loadTimeline(const rapidjson::Value& json)
 {
-    const char* frameType = helper()->getStringValue_json(json, "frameType");
+    const char* frameType = cacheJson()->getStringValue_json(json, "frameType");
     if (!frameType)
         return nullptr;
     auto* func = _funcs ? static_cast<FrameCreateCallFunc*>(_funcs->objectForKey(frameType)) : nullptr;
     if (!func)
         return nullptr;
     Timeline* timeline = Timeline::create();
-    timeline->setActionTag(helper()->getIntValue_json(json, "actionTag"));
-    const int count = helper()->getArrayCount_json(json, "frames");
+    timeline->setActionTag(cacheJson()->getIntValue_json(json, "actionTag"));
+    const int count = cacheJson()->getArrayCount_json(json, "frames");
     for (int i = 0; i < count; ++i) {
-        const rapidjson::Value& element = helper()->getSubDictionary_json(json, "frames", i);
+        const rapidjson::Value& element = cacheJson()->getSubDictionary_json(json, "frames", i);
         Frame* frame = func->excute(element);
-        frame->setFrameIndex(static_cast<unsigned int>(helper()->getIntValue_json(element, "frameIndex")));
-        frame->setTween(helper()->getBooleanValue_json(element, "tween"));
+        frame->setFrameIndex(static_cast<unsigned int>(cacheJson()->getIntValue_json(element, "frameIndex")));
+        frame->setTween(cacheJson()->getBooleanValue_json(element, "tween"));
         timeline->addFrame(frame);
     }
     return timeline;
@@ -199,71 +199,71 @@ Timeline* ActionTimelineCache::loadTimeline(const rapidjson::Value& json)
 Frame* ActionTimelineCache::loadVisibleFrame(const rapidjson::Value& json)
 {
     VisibleFrame* frame = VisibleFrame::create();
-    frame->setVisible(helper()->getBooleanValue_json(json, "value"));
+    frame->setVisible(cacheJson()->getBooleanValue_json(json, "value"));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadPositionFrame(const rapidjson::Value& json)
 {
     PositionFrame* frame = PositionFrame::create();
-    frame->setPosition(lark::LKPoint(floatOf(json, "x"), floatOf(json, "y")));
+    frame->setPosition(lark::LKPoint(cacheFloat(json, "x"), cacheFloat(json, "y")));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadScaleFrame(const rapidjson::Value& json)
 {
     ScaleFrame* frame = ScaleFrame::create();
-    frame->setScaleX(floatOf(json, "x"));
-    frame->setScaleY(floatOf(json, "y"));
+    frame->setScaleX(cacheFloat(json, "x"));
+    frame->setScaleY(cacheFloat(json, "y"));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadRotationFrame(const rapidjson::Value& json)
 {
     RotationFrame* frame = RotationFrame::create();
-    frame->setRotation(floatOf(json, "rotation"));
+    frame->setRotation(cacheFloat(json, "rotation"));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadSkewFrame(const rapidjson::Value& json)
 {
     SkewFrame* frame = SkewFrame::create();
-    frame->setSkewX(floatOf(json, "x"));
-    frame->setSkewY(floatOf(json, "y"));
+    frame->setSkewX(cacheFloat(json, "x"));
+    frame->setSkewY(cacheFloat(json, "y"));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadRotationSkewFrame(const rapidjson::Value& json)
 {
     RotationSkewFrame* frame = RotationSkewFrame::create();
-    frame->setSkewX(floatOf(json, "x"));
-    frame->setSkewY(floatOf(json, "y"));
+    frame->setSkewX(cacheFloat(json, "x"));
+    frame->setSkewY(cacheFloat(json, "y"));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadAnchorPointFrame(const rapidjson::Value& json)
 {
     AnchorPointFrame* frame = AnchorPointFrame::create();
-    frame->setAnchorPoint(lark::LKPoint(floatOf(json, "x"), floatOf(json, "y")));
+    frame->setAnchorPoint(lark::LKPoint(cacheFloat(json, "x"), cacheFloat(json, "y")));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadInnerActionFrame(const rapidjson::Value& json)
 {
     InnerActionFrame* frame = InnerActionFrame::create();
-    frame->setInnerActionType(helper()->getIntValue_json(json, "innerActionType"));
-    frame->setStartFrameIndex(helper()->getIntValue_json(json, "startFrame"));
+    frame->setInnerActionType(cacheJson()->getIntValue_json(json, "innerActionType"));
+    frame->setStartFrameIndex(cacheJson()->getIntValue_json(json, "startFrame"));
     return frame;
 }
 
 Frame* ActionTimelineCache::loadColorFrame(const rapidjson::Value& json)
 {
     ColorFrame* frame = ColorFrame::create();
-    frame->setAlpha(byteOf(json, "alpha"));
+    frame->setAlpha(cacheByte(json, "alpha"));
     lark::lkColor3B color;
-    color.r = byteOf(json, "red");
-    color.g = byteOf(json, "green");
-    color.b = byteOf(json, "blue");
+    color.r = cacheByte(json, "red");
+    color.g = cacheByte(json, "green");
+    color.b = cacheByte(json, "blue");
     frame->setColor(color);
     return frame;
 }
@@ -271,7 +271,7 @@ Frame* ActionTimelineCache::loadColorFrame(const rapidjson::Value& json)
 Frame* ActionTimelineCache::loadTextureFrame(const rapidjson::Value& json)
 {
     TextureFrame* frame = TextureFrame::create();
-    if (const char* texture = helper()->getStringValue_json(json, "value"))
+    if (const char* texture = cacheJson()->getStringValue_json(json, "value"))
         frame->setTexture(texture);
     return frame;
 }
@@ -279,7 +279,7 @@ Frame* ActionTimelineCache::loadTextureFrame(const rapidjson::Value& json)
 Frame* ActionTimelineCache::loadEventFrame(const rapidjson::Value& json)
 {
     EventFrame* frame = EventFrame::create();
-    if (const char* event = helper()->getStringValue_json(json, "value"))
+    if (const char* event = cacheJson()->getStringValue_json(json, "value"))
         frame->setEvent(event);
     return frame;
 }
@@ -287,7 +287,7 @@ Frame* ActionTimelineCache::loadEventFrame(const rapidjson::Value& json)
 Frame* ActionTimelineCache::loadZOrderFrame(const rapidjson::Value& json)
 {
     ZOrderFrame* frame = ZOrderFrame::create();
-    frame->setZOrder(helper()->getIntValue_json(json, "value"));
+    frame->setZOrder(cacheJson()->getIntValue_json(json, "value"));
     return frame;
 }
 

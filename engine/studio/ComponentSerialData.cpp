@@ -10,7 +10,7 @@ namespace lark::extension {
 
 namespace {
 
-bool readText(const DictionaryHelper* h, const rapidjson::Value& json, const char* key, std::string& out)
+bool entryText(const DictionaryHelper* h, const rapidjson::Value& json, const char* key, std::string& out)
 {
     const char* text = const_cast<DictionaryHelper*>(h)->getStringValue_json(json, key);
     if (!text)
@@ -20,14 +20,14 @@ bool readText(const DictionaryHelper* h, const rapidjson::Value& json, const cha
 }
 
 // The value of member `position` of `count` records, or null when past them.
-const char* memberValue(StudioLoader* loader, const stExpStudioNode* members, int count, int position)
+const char* entryMemberValue(StudioLoader* loader, const stExpStudioNode* members, int count, int position)
 {
     return position < count ? members[position].GetValue(loader) : nullptr;
 }
 
-bool readMember(StudioLoader* loader, const stExpStudioNode* members, int count, int position, std::string& out)
+bool entryMember(StudioLoader* loader, const stExpStudioNode* members, int count, int position, std::string& out)
 {
-    const char* text = memberValue(loader, members, count, position);
+    const char* text = entryMemberValue(loader, members, count, position);
     if (!text || !*text)
         return false;
     out = text;
@@ -43,17 +43,17 @@ bool ComponentEntry::read(const ComponentSerialData* data, int fileDataPosition)
     if (data->_rData) {
         const rapidjson::Value& json = *data->_rData;
         DictionaryHelper* h = DictionaryHelper::shareHelper();
-        hasClassName = readText(h, json, "classname", className);
-        hasName = readText(h, json, "name", name);
+        hasClassName = entryText(h, json, "classname", className);
+        hasName = entryText(h, json, "name", name);
         const rapidjson::Value& fileData = h->getSubDictionary_json(json, "fileData");
         hasFileData = fileData.IsObject();
         if (hasFileData) {
-            hasPath = readText(h, fileData, "path", path);
-            hasPlist = readText(h, fileData, "plistFile", plist);
+            hasPath = entryText(h, fileData, "path", path);
+            hasPlist = entryText(h, fileData, "plistFile", plist);
             resourceType = h->getIntValue_json(fileData, "resourceType", -1);
         }
         loop = h->getIntValue_json(json, "loop", 0);
-        hasAction = readText(h, json, "selectedactionname", action);
+        hasAction = entryText(h, json, "selectedactionname", action);
         return true;
     }
     binary = true;
@@ -63,8 +63,8 @@ bool ComponentEntry::read(const ComponentSerialData* data, int fileDataPosition)
     if (!loader)
         return false;
     if (count > 1 && std::string(members[1].GetName(loader)) == "classname")
-        hasClassName = readMember(loader, members, count, 1, className);
-    hasName = readMember(loader, members, count, 2, name);
+        hasClassName = entryMember(loader, members, count, 1, className);
+    hasName = entryMember(loader, members, count, 2, name);
     if (fileDataPosition < count) {
         const stExpStudioNode& fileData = members[fileDataPosition];
         const int fields = fileData.GetChildCount();
@@ -76,13 +76,13 @@ bool ComponentEntry::read(const ComponentSerialData* data, int fileDataPosition)
                 path = items[0].GetValue(loader);
             if ((hasPlist = fields > 1))
                 plist = items[1].GetValue(loader);
-            if (const char* type = memberValue(loader, items, fields, 2))
+            if (const char* type = entryMemberValue(loader, items, fields, 2))
                 resourceType = *type ? studioTextToInt(type) : -1;
         }
     }
-    if (const char* text = memberValue(loader, members, count, 5))
+    if (const char* text = entryMemberValue(loader, members, count, 5))
         loop = studioTextToInt(text);
-    hasAction = readMember(loader, members, count, 6, action);
+    hasAction = entryMember(loader, members, count, 6, action);
     return true;
 }
 

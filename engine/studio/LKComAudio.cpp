@@ -8,7 +8,7 @@ namespace lark::extension {
 
 namespace {
 
-LarkSound::SimpleAudioEngine* sound() { return LarkSound::SimpleAudioEngine::sharedEngine(); }
+LarkSound::SimpleAudioEngine* comAudioSound() { return LarkSound::SimpleAudioEngine::sharedEngine(); }
 
 } // namespace
 
@@ -66,65 +66,65 @@ void LKComAudio::end() { LarkSound::SimpleAudioEngine::end(); }
 
 void LKComAudio::preloadBackgroundMusic(const char* pszFilePath)
 {
-    sound()->preloadBackgroundMusic(pszFilePath);
+    comAudioSound()->preloadBackgroundMusic(pszFilePath);
     setFile(pszFilePath);
     setLoop(false);
 }
 
-void LKComAudio::playBackgroundMusic(const char* pszFilePath, bool bLoop) { sound()->playBackgroundMusic(pszFilePath, bLoop); }
+void LKComAudio::playBackgroundMusic(const char* pszFilePath, bool bLoop) { comAudioSound()->playBackgroundMusic(pszFilePath, bLoop); }
 
-void LKComAudio::playBackgroundMusic(const char* pszFilePath) { sound()->playBackgroundMusic(pszFilePath, false); }
+void LKComAudio::playBackgroundMusic(const char* pszFilePath) { comAudioSound()->playBackgroundMusic(pszFilePath, false); }
 
-void LKComAudio::playBackgroundMusic() { sound()->playBackgroundMusic(m_strFilePath.c_str(), m_bLoop); }
+void LKComAudio::playBackgroundMusic() { comAudioSound()->playBackgroundMusic(m_strFilePath.c_str(), m_bLoop); }
 
-void LKComAudio::stopBackgroundMusic(bool bReleaseData) { sound()->stopBackgroundMusic(bReleaseData); }
+void LKComAudio::stopBackgroundMusic(bool bReleaseData) { comAudioSound()->stopBackgroundMusic(bReleaseData); }
 
-void LKComAudio::stopBackgroundMusic() { sound()->stopBackgroundMusic(false); }
+void LKComAudio::stopBackgroundMusic() { comAudioSound()->stopBackgroundMusic(false); }
 
-void LKComAudio::pauseBackgroundMusic() { sound()->pauseBackgroundMusic(); }
+void LKComAudio::pauseBackgroundMusic() { comAudioSound()->pauseBackgroundMusic(); }
 
-void LKComAudio::resumeBackgroundMusic() { sound()->resumeBackgroundMusic(); }
+void LKComAudio::resumeBackgroundMusic() { comAudioSound()->resumeBackgroundMusic(); }
 
-void LKComAudio::rewindBackgroundMusic() { sound()->rewindBackgroundMusic(); }
+void LKComAudio::rewindBackgroundMusic() { comAudioSound()->rewindBackgroundMusic(); }
 
-bool LKComAudio::willPlayBackgroundMusic() { return sound()->willPlayBackgroundMusic(); }
+bool LKComAudio::willPlayBackgroundMusic() { return comAudioSound()->willPlayBackgroundMusic(); }
 
-bool LKComAudio::isBackgroundMusicPlaying() { return sound()->isBackgroundMusicPlaying(); }
+bool LKComAudio::isBackgroundMusicPlaying() { return comAudioSound()->isBackgroundMusicPlaying(); }
 
-float LKComAudio::getBackgroundMusicVolume() { return sound()->getBackgroundMusicVolume(); }
+float LKComAudio::getBackgroundMusicVolume() { return comAudioSound()->getBackgroundMusicVolume(); }
 
-void LKComAudio::setBackgroundMusicVolume(float volume) { sound()->setBackgroundMusicVolume(volume); }
+void LKComAudio::setBackgroundMusicVolume(float volume) { comAudioSound()->setBackgroundMusicVolume(volume); }
 
-float LKComAudio::getEffectsVolume() { return sound()->getEffectsVolume(); }
+float LKComAudio::getEffectsVolume() { return comAudioSound()->getEffectsVolume(); }
 
-void LKComAudio::setEffectsVolume(float volume) { sound()->setEffectsVolume(volume); }
+void LKComAudio::setEffectsVolume(float volume) { comAudioSound()->setEffectsVolume(volume); }
 
-unsigned int LKComAudio::playEffect(const char* pszFilePath, bool bLoop) { return sound()->playEffect(pszFilePath, bLoop); }
+unsigned int LKComAudio::playEffect(const char* pszFilePath, bool bLoop) { return comAudioSound()->playEffect(pszFilePath, bLoop); }
 
-unsigned int LKComAudio::playEffect(const char* pszFilePath) { return sound()->playEffect(pszFilePath, false); }
+unsigned int LKComAudio::playEffect(const char* pszFilePath) { return comAudioSound()->playEffect(pszFilePath, false); }
 
-unsigned int LKComAudio::playEffect() { return sound()->playEffect(m_strFilePath.c_str(), m_bLoop); }
+unsigned int LKComAudio::playEffect() { return comAudioSound()->playEffect(m_strFilePath.c_str(), m_bLoop); }
 
-void LKComAudio::pauseEffect(unsigned int nSoundId) { sound()->pauseEffect(nSoundId); }
+void LKComAudio::pauseEffect(unsigned int nSoundId) { comAudioSound()->pauseEffect(nSoundId); }
 
-void LKComAudio::pauseAllEffects() { sound()->pauseAllEffects(); }
+void LKComAudio::pauseAllEffects() { comAudioSound()->pauseAllEffects(); }
 
-void LKComAudio::resumeEffect(unsigned int nSoundId) { sound()->resumeEffect(nSoundId); }
+void LKComAudio::resumeEffect(unsigned int nSoundId) { comAudioSound()->resumeEffect(nSoundId); }
 
-void LKComAudio::resumeAllEffects() { sound()->resumeAllEffects(); }
+void LKComAudio::resumeAllEffects() { comAudioSound()->resumeAllEffects(); }
 
-void LKComAudio::stopEffect(unsigned int nSoundId) { sound()->stopEffect(nSoundId); }
+void LKComAudio::stopEffect(unsigned int nSoundId) { comAudioSound()->stopEffect(nSoundId); }
 
-void LKComAudio::stopAllEffects() { sound()->stopAllEffects(); }
+void LKComAudio::stopAllEffects() { comAudioSound()->stopAllEffects(); }
 
 void LKComAudio::preloadEffect(const char* pszFilePath)
 {
-    sound()->preloadEffect(pszFilePath);
+    comAudioSound()->preloadEffect(pszFilePath);
     setFile(pszFilePath);
     setLoop(false);
 }
 
-void LKComAudio::unloadEffect(const char* pszFilePath) { sound()->unloadEffect(pszFilePath); }
+void LKComAudio::unloadEffect(const char* pszFilePath) { comAudioSound()->unloadEffect(pszFilePath); }
 
 void LKComAudio::setFile(const char* pszFilePath) { m_strFilePath = pszFilePath ? pszFilePath : ""; }
 

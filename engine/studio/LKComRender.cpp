@@ -36,25 +36,25 @@ std::string upperExtension(const std::string& path)
     return extension;
 }
 
-struct FileBytes {
+struct RenderFileBytes {
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
-    FileBytes(const std::string& path, const char* mode)
+    RenderFileBytes(const std::string& path, const char* mode)
     {
         bytes = LKFileUtils::sharedFileUtils()->getFileData(path.c_str(), mode, &size);
         if (!bytes)
             size = 0;
     }
-    ~FileBytes() { delete[] bytes; }
+    ~RenderFileBytes() { delete[] bytes; }
     bool empty() const { return !bytes || size == 0 || bytes[0] == 0; }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
+    RenderFileBytes(const RenderFileBytes&) = delete;
+    RenderFileBytes& operator=(const RenderFileBytes&) = delete;
 };
 
 // The armature name of a JSON export: "name" of element 0 of "armature_data".
 bool armatureNameFromJson(const std::string& path, std::string& name)
 {
-    FileBytes file(path, "r");
+    RenderFileBytes file(path, "r");
     rapidjson::Document document;
     if (file.empty() || !parseStudioJson(document, reinterpret_cast<const char*>(file.bytes), file.size)) {
         LKLog("read json file[%s] error!\n", path.c_str());
@@ -72,7 +72,7 @@ bool armatureNameFromJson(const std::string& path, std::string& name)
 // The armature name of a binary export: in the root's "armature_data", the first element's "name".
 bool armatureNameFromBinary(const std::string& path, std::string& name)
 {
-    FileBytes file(path, "rb");
+    RenderFileBytes file(path, "rb");
     if (file.empty())
         return false;
     StudioLoader loader;

@@ -25,9 +25,9 @@ using lark::extension::DictionaryHelper;
 
 namespace {
 
-NodeReader* s_sharedReader = nullptr;
+NodeReader* s_sharedNodeReader = nullptr;
 
-DictionaryHelper* helper() { return DictionaryHelper::shareHelper(); }
+DictionaryHelper* nodeJson() { return DictionaryHelper::shareHelper(); }
 
 const char* const kUiWidgets[] = { "Button", "CheckBox", "ImageView", "LabelAtlas", "LabelBMFont",
                                    "LoadingBar", "TextField", "Slider", "Layout", "ScrollView",
@@ -66,17 +66,17 @@ LKNode* NodeCreateCallFunc::excute(const rapidjson::Value& json, LKNode* parent)
 
 NodeReader* NodeReader::getInstance()
 {
-    if (!s_sharedReader) {
-        s_sharedReader = new NodeReader();
-        s_sharedReader->init();
+    if (!s_sharedNodeReader) {
+        s_sharedNodeReader = new NodeReader();
+        s_sharedNodeReader->init();
     }
-    return s_sharedReader;
+    return s_sharedNodeReader;
 }
 
 void NodeReader::destroyInstance()
 {
-    NodeReader* reader = s_sharedReader;
-    s_sharedReader = nullptr;
+    NodeReader* reader = s_sharedNodeReader;
+    s_sharedNodeReader = nullptr;
     if (!reader)
         return;
     // The table's entries hold the reader: letting go of the table first ends the cycle.
@@ -91,8 +91,8 @@ NodeReader::NodeReader() = default;
 
 NodeReader::~NodeReader()
 {
-    if (s_sharedReader == this)
-        s_sharedReader = nullptr;
+    if (s_sharedNodeReader == this)
+        s_sharedNodeReader = nullptr;
     if (_funcs)
         _funcs->release();
 }
@@ -152,11 +152,11 @@ LKNode* NodeReader::loadNodeWithContent(const std::string& content)
     rapidjson::Document document;
     if (!lark::extension::parseStudioJson(document, content.data(), content.size()))
         return nullptr;
-    const int textures = helper()->getArrayCount_json(document, "textures");
-    const int images = helper()->getArrayCount_json(document, "texturesPng");
+    const int textures = nodeJson()->getArrayCount_json(document, "textures");
+    const int images = nodeJson()->getArrayCount_json(document, "texturesPng");
     for (int i = 0; i < textures && i < images; ++i) {
-        const char* sheet = helper()->getStringValueFromArray_json(document, "textures", i);
-        const char* image = helper()->getStringValueFromArray_json(document, "texturesPng", i);
+        const char* sheet = nodeJson()->getStringValueFromArray_json(document, "textures", i);
+        const char* image = nodeJson()->getStringValueFromArray_json(document, "texturesPng", i);
         if (!sheet || !image)
             continue;
         const std::string sheetPath = _jsonPath + sheet;
@@ -164,19 +164,19 @@ LKNode* NodeReader::loadNodeWithContent(const std::string& content)
         lark::LKSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(sheetPath.c_str(),
                                                                                    imagePath.c_str());
     }
-    return loadNode(helper()->getSubDictionary_json(document, "nodeTree"), nullptr);
+    return loadNode(nodeJson()->getSubDictionary_json(document, "nodeTree"), nullptr);
 }
 
 LKNode* NodeReader::loadNode(const rapidjson::Value& json, LKNode* parent)
 {
-    const char* className = helper()->getStringValue_json(json, "classname");
+    const char* className = nodeJson()->getStringValue_json(json, "classname");
     if (!className || !_funcs)
         return nullptr;
     auto* func = static_cast<NodeCreateCallFunc*>(_funcs->objectForKey(className));
     if (!func)
         return nullptr;
     const bool widgetObject = isUiWidget(className);
-    LKNode* node = func->excute(widgetObject ? json : helper()->getSubDictionary_json(json, "options"), parent);
+    LKNode* node = func->excute(widgetObject ? json : nodeJson()->getSubDictionary_json(json, "options"), parent);
     if (!node) {
         if (std::string(className) == "Text")
             lark::LKLog("node class [Text] builds no widget; dropped");
@@ -191,9 +191,9 @@ LKNode* NodeReader::loadNode(const rapidjson::Value& json, LKNode* parent)
         }
         return widget;
     }
-    const int count = helper()->getArrayCount_json(json, "children");
+    const int count = nodeJson()->getArrayCount_json(json, "children");
     for (int i = 0; i < count; ++i) {
-        LKNode* child = loadNode(helper()->getSubDictionary_json(json, "children", i), node);
+        LKNode* child = loadNode(nodeJson()->getSubDictionary_json(json, "children", i), node);
         if (child && !child->getParent())
             node->addChild(child);
     }
@@ -203,7 +203,7 @@ LKNode* NodeReader::loadNode(const rapidjson::Value& json, LKNode* parent)
 LKNode* NodeReader::loadSimpleNode(const rapidjson::Value& json, LKNode*)
 {
     LKNode* node = nullptr;
-    if (const char* fileName = helper()->getStringValue_json(json, "fileName")) {
+    if (const char* fileName = nodeJson()->getStringValue_json(json, "fileName")) {
         // The nested file's folder holds only while it loads: later siblings resolve against ours.
         const std::string jsonPath = _jsonPath;
         lark::extension::GUIReader* gui = lark::extension::GUIReader::shareReader();
@@ -223,7 +223,7 @@ LKNode* NodeReader::loadSimpleNode(const rapidjson::Value& json, LKNode*)
 LKNode* NodeReader::loadSprite(const rapidjson::Value& json, LKNode*)
 {
     lark::LKSprite* sprite = nullptr;
-    if (const char* fileName = helper()->getStringValue_json(json, "fileName")) {
+    if (const char* fileName = nodeJson()->getStringValue_json(json, "fileName")) {
         if (lark::LKSpriteFrame* frame = lark::LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(fileName))
             sprite = lark::LKSprite::createWithSpriteFrame(frame);
         else
@@ -234,16 +234,16 @@ LKNode* NodeReader::loadSprite(const rapidjson::Value& json, LKNode*)
     if (!sprite)
         return nullptr;
     initNode(sprite, json);
-    if (helper()->getBooleanValue_json(json, "flipX"))
+    if (nodeJson()->getBooleanValue_json(json, "flipX"))
         sprite->setFlipX(true);
-    if (helper()->getBooleanValue_json(json, "flipY"))
+    if (nodeJson()->getBooleanValue_json(json, "flipY"))
         sprite->setFlipY(true);
     return sprite;
 }
 
 LKNode* NodeReader::loadParticle(const rapidjson::Value& json, LKNode*)
 {
-    const char* plist = helper()->getStringValue_json(json, "plistFile");
+    const char* plist = nodeJson()->getStringValue_json(json, "plistFile");
     if (!plist)
         return nullptr;
     lark::LKParticleSystemQuad* particle = lark::LKParticleSystemQuad::create(plist);
@@ -266,7 +266,7 @@ LKNode* NodeReader::loadWidget(const rapidjson::Value& json, LKNode*)
 
 void NodeReader::initNode(LKNode* node, const rapidjson::Value& json)
 {
-    DictionaryHelper* h = helper();
+    DictionaryHelper* h = nodeJson();
     const float x = h->getFloatValue_json(json, "x");
     const float y = h->getFloatValue_json(json, "y");
     const float scaleX = h->getFloatValue_json(json, "scaleX", 1.0f);

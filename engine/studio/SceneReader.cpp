@@ -27,7 +27,7 @@ namespace lark::extension {
 
 namespace {
 
-SceneReader* s_sharedReader = nullptr;
+SceneReader* s_sharedSceneReader = nullptr;
 
 // Binary positions among a scene object's member records.
 constexpr int kRootGameObjects = 11;
@@ -36,19 +36,19 @@ constexpr int kClassName = 1;
 constexpr int kChildGameObjects = 12;
 constexpr int kComponents = 13;
 
-struct FileBytes {
+struct SceneFileBytes {
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
-    FileBytes(const std::string& path, const char* mode)
+    SceneFileBytes(const std::string& path, const char* mode)
     {
         bytes = LKFileUtils::sharedFileUtils()->getFileData(path.c_str(), mode, &size);
         if (!bytes)
             size = 0;
     }
-    ~FileBytes() { delete[] bytes; }
+    ~SceneFileBytes() { delete[] bytes; }
     bool empty() const { return !bytes || size == 0 || bytes[0] == 0; }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
+    SceneFileBytes(const SceneFileBytes&) = delete;
+    SceneFileBytes& operator=(const SceneFileBytes&) = delete;
 };
 
 bool memberNamed(StudioLoader* loader, const stExpStudioNode* members, int count, int position, const char* name)
@@ -58,7 +58,7 @@ bool memberNamed(StudioLoader* loader, const stExpStudioNode* members, int count
 
 // The components of a game object, serialised; the render component apart (a later one replaces an
 // earlier one).
-struct Components {
+struct SceneComponents {
     std::vector<LKComponent*> list;
     LKComRender* render = nullptr;
 
@@ -79,7 +79,7 @@ struct Components {
     }
 };
 
-void readJsonComponents(const rapidjson::Value& dict, Components& components)
+void readJsonComponents(const rapidjson::Value& dict, SceneComponents& components)
 {
     DictionaryHelper* h = DictionaryHelper::shareHelper();
     const int count = h->getArrayCount_json(dict, "components");
@@ -97,7 +97,7 @@ void readJsonComponents(const rapidjson::Value& dict, Components& components)
     }
 }
 
-void readBinaryComponents(StudioLoader* loader, const stExpStudioNode& list, Components& components)
+void readBinaryComponents(StudioLoader* loader, const stExpStudioNode& list, SceneComponents& components)
 {
     const stExpStudioNode* elements = list.GetChildArray(loader);
     for (int i = 0; elements && i < list.GetChildCount(); ++i) {
@@ -120,7 +120,7 @@ void readBinaryComponents(StudioLoader* loader, const stExpStudioNode& list, Com
 
 // The game object of a child: the render node itself, or a new node with the render component
 // among its components.
-LKNode* gameObjectFor(Components& components, LKNode* parent, int attachComponent)
+LKNode* gameObjectFor(SceneComponents& components, LKNode* parent, int attachComponent)
 {
     LKNode* gameObject = nullptr;
     if (components.render && attachComponent != ATTACH_EMPTY_NODE) {
@@ -161,15 +161,15 @@ SceneReader::SceneReader()
 
 SceneReader::~SceneReader()
 {
-    if (s_sharedReader == this)
-        s_sharedReader = nullptr;
+    if (s_sharedSceneReader == this)
+        s_sharedSceneReader = nullptr;
 }
 
 SceneReader* SceneReader::sharedSceneReader()
 {
-    if (!s_sharedReader)
-        s_sharedReader = new SceneReader();
-    return s_sharedReader;
+    if (!s_sharedSceneReader)
+        s_sharedSceneReader = new SceneReader();
+    return s_sharedSceneReader;
 }
 
 void SceneReader::purge()
@@ -177,8 +177,8 @@ void SceneReader::purge()
     DictionaryHelper::purgeDictionaryHelper();
     TriggerMng::destroyInstance();
     LarkSound::SimpleAudioEngine::end();
-    delete s_sharedReader;
-    s_sharedReader = nullptr;
+    delete s_sharedSceneReader;
+    s_sharedSceneReader = nullptr;
 }
 
 const char* SceneReader::sceneReaderVersion() { return "1.2.0.0"; }
@@ -209,7 +209,7 @@ LKNode* SceneReader::createNodeWithSceneFile(const char* fileName, int attachCom
 LKNode* SceneReader::readJsonScene(const std::string& fileName, int attachComponent)
 {
     const std::string fullPath = LKFileUtils::sharedFileUtils()->fullPathForFilename(fileName.c_str());
-    FileBytes file(fullPath, "r");
+    SceneFileBytes file(fullPath, "r");
     if (file.empty())
         return nullptr;
     rapidjson::Document document;
@@ -223,7 +223,7 @@ LKNode* SceneReader::readJsonScene(const std::string& fileName, int attachCompon
 LKNode* SceneReader::readBinaryScene(const std::string& fileName, int attachComponent)
 {
     const std::string fullPath = LKFileUtils::sharedFileUtils()->fullPathForFilename(fileName.c_str());
-    FileBytes file(fullPath, "rb");
+    SceneFileBytes file(fullPath, "rb");
     if (file.empty())
         return nullptr;
     StudioLoader loader;
@@ -235,7 +235,7 @@ LKNode* SceneReader::readBinaryScene(const std::string& fileName, int attachComp
     const int count = rootRecord->GetChildCount();
     const stExpStudioNode* members = rootRecord->GetChildArray(&loader);
     LKNode* root = LKNode::create();
-    Components components;
+    SceneComponents components;
     if (memberNamed(&loader, members, count, kRootComponents, "components"))
         readBinaryComponents(&loader, members[kRootComponents], components);
     // The root never shows a render component.
@@ -262,7 +262,7 @@ LKNode* SceneReader::createObject(const rapidjson::Value& dict, LKNode* parent, 
         LKLog("scene game objects nest deeper than %d; dropped", kMaxGameObjectDepth);
         return nullptr;
     }
-    Components components;
+    SceneComponents components;
     readJsonComponents(dict, components);
     LKNode* gameObject = nullptr;
     if (parent) {
@@ -295,7 +295,7 @@ LKNode* SceneReader::createObject(StudioLoader* loader, const stExpStudioNode* o
         LKLog("scene game objects nest deeper than %d; dropped", kMaxGameObjectDepth);
         return nullptr;
     }
-    Components components;
+    SceneComponents components;
     if (memberNamed(loader, members, count, kComponents, "components"))
         readBinaryComponents(loader, members[kComponents], components);
     LKNode* gameObject = gameObjectFor(components, parent, attachComponent);

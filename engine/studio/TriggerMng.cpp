@@ -22,9 +22,9 @@ namespace {
 
 TriggerMng* s_sharedTriggerMng = nullptr;
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using TriggerWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void writeValue(Writer& writer, const rapidjson::Value& value)
+void writeTriggerValue(TriggerWriter& writer, const rapidjson::Value& value)
 {
     switch (value.GetType()) {
     case rapidjson::kNullType:
@@ -40,14 +40,14 @@ void writeValue(Writer& writer, const rapidjson::Value& value)
     case rapidjson::kArrayType:
         writer.StartArray();
         for (const auto& element : value.GetArray())
-            writeValue(writer, element);
+            writeTriggerValue(writer, element);
         writer.EndArray();
         break;
     case rapidjson::kObjectType:
         writer.StartObject();
         for (const auto& member : value.GetObject()) {
             writer.Key(member.name.GetString(), member.name.GetStringLength());
-            writeValue(writer, member.value);
+            writeTriggerValue(writer, member.value);
         }
         writer.EndObject();
         break;
@@ -77,14 +77,14 @@ void writeValue(Writer& writer, const rapidjson::Value& value)
     }
 }
 
-bool named(StudioLoader* loader, const stExpStudioNode& node, const char* name)
+bool recordNamed(StudioLoader* loader, const stExpStudioNode& node, const char* name)
 {
     return std::strcmp(node.GetName(loader), name) == 0;
 }
 
-bool hasValue(StudioLoader* loader, const stExpStudioNode& node) { return *node.GetValue(loader) != '\0'; }
+bool recordHasValue(StudioLoader* loader, const stExpStudioNode& node) { return *node.GetValue(loader) != '\0'; }
 
-LKScriptEngineProtocol* scriptEngine() { return LKScriptEngineManager::sharedManager()->getScriptEngine(); }
+LKScriptEngineProtocol* triggerScriptEngine() { return LKScriptEngineManager::sharedManager()->getScriptEngine(); }
 
 // The "conditions" or "actions" list of a binary trigger as JSON.
 void buildParts(rapidjson::Value& into, StudioLoader* loader, const stExpStudioNode& list,
@@ -97,9 +97,9 @@ void buildParts(rapidjson::Value& into, StudioLoader* loader, const stExpStudioN
         const stExpStudioNode* members = elements[i].GetChildArray(loader);
         for (int j = 0; members && j < elements[i].GetChildCount(); ++j) {
             const stExpStudioNode& member = members[j];
-            if (named(loader, member, "classname") && hasValue(loader, member)) {
+            if (recordNamed(loader, member, "classname") && recordHasValue(loader, member)) {
                 part.AddMember("classname", rapidjson::Value(member.GetValue(loader), allocator), allocator);
-            } else if (named(loader, member, "dataitems")) {
+            } else if (recordNamed(loader, member, "dataitems")) {
                 rapidjson::Value items(rapidjson::kArrayType);
                 const stExpStudioNode* entries = member.GetChildArray(loader);
                 for (int k = 0; entries && k < member.GetChildCount(); ++k) {
@@ -108,7 +108,7 @@ void buildParts(rapidjson::Value& into, StudioLoader* loader, const stExpStudioN
                     for (int m = 0; fields && m < entries[k].GetChildCount(); ++m) {
                         const stExpStudioNode& field = fields[m];
                         const char* text = field.GetValue(loader);
-                        if (named(loader, field, "key")) {
+                        if (recordNamed(loader, field, "key")) {
                             if (*text)
                                 item.AddMember("key", rapidjson::Value(text, allocator), allocator);
                         } else if (field.GetType(loader) == 6) {
@@ -131,15 +131,15 @@ void buildParts(rapidjson::Value& into, StudioLoader* loader, const stExpStudioN
     }
 }
 
-void callParseConfig(const std::string& text) { scriptEngine()->parseConfig(1, text.c_str()); }
+void callParseConfig(const std::string& text) { triggerScriptEngine()->parseConfig(1, text.c_str()); }
 
 } // namespace
 
 std::string studioJsonText(const rapidjson::Value& value)
 {
     rapidjson::StringBuffer buffer(nullptr, 256);
-    Writer writer(buffer);
-    writeValue(writer, value);
+    TriggerWriter writer(buffer);
+    writeTriggerValue(writer, value);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
@@ -172,7 +172,7 @@ void TriggerMng::parse(const rapidjson::Value& root)
 {
     DictionaryHelper* h = DictionaryHelper::shareHelper();
     const int count = h->getArrayCount_json(root, "Triggers");
-    if (scriptEngine()) {
+    if (triggerScriptEngine()) {
         if (count > 0)
             callParseConfig(studioJsonText(root["Triggers"]));
         return;
@@ -194,7 +194,7 @@ void TriggerMng::parse(StudioLoader* loader, const stExpStudioNode* members, int
     const stExpStudioNode& list = members[13];
     const int triggers = list.GetChildCount();
     const stExpStudioNode* records = list.GetChildArray(loader);
-    if (scriptEngine()) {
+    if (triggerScriptEngine()) {
         if (triggers > 0) {
             rapidjson::Document document;
             buildJson(document, loader, &list);
@@ -223,20 +223,20 @@ void TriggerMng::buildJson(rapidjson::Document& document, StudioLoader* loader, 
         const stExpStudioNode* members = records[i].GetChildArray(loader);
         for (int j = 0; members && j < records[i].GetChildCount(); ++j) {
             const stExpStudioNode& member = members[j];
-            if (named(loader, member, "id")) {
-                if (hasValue(loader, member))
+            if (recordNamed(loader, member, "id")) {
+                if (recordHasValue(loader, member))
                     trigger.AddMember("id", rapidjson::Value(studioTextToInt(member.GetValue(loader))), allocator);
-            } else if (named(loader, member, "conditions") || named(loader, member, "actions")) {
+            } else if (recordNamed(loader, member, "conditions") || recordNamed(loader, member, "actions")) {
                 rapidjson::Value parts;
                 buildParts(parts, loader, member, allocator);
                 trigger.AddMember(rapidjson::Value(member.GetName(loader), allocator), parts, allocator);
-            } else if (named(loader, member, "events")) {
+            } else if (recordNamed(loader, member, "events")) {
                 rapidjson::Value events(rapidjson::kArrayType);
                 const stExpStudioNode* elements = member.GetChildArray(loader);
                 for (int k = 0; elements && k < member.GetChildCount(); ++k) {
                     const stExpStudioNode* fields = elements[k].GetChildArray(loader);
-                    if (!fields || elements[k].GetChildCount() < 1 || !named(loader, fields[0], "id")
-                        || !hasValue(loader, fields[0]))
+                    if (!fields || elements[k].GetChildCount() < 1 || !recordNamed(loader, fields[0], "id")
+                        || !recordHasValue(loader, fields[0]))
                         continue;
                     rapidjson::Value event(rapidjson::kObjectType);
                     event.AddMember("id", rapidjson::Value(studioTextToInt(fields[0].GetValue(loader))), allocator);

@@ -34,7 +34,7 @@ template <class Part> Part* createPart(const char* className)
     return dynamic_cast<Part*>(ObjectFactory::getInstance()->createObject(className));
 }
 
-bool named(StudioLoader* loader, const stExpStudioNode& node, const char* name)
+bool partNamed(StudioLoader* loader, const stExpStudioNode& node, const char* name)
 {
     return std::strcmp(node.GetName(loader), name) == 0;
 }
@@ -158,16 +158,16 @@ void TriggerObj::serialize(StudioLoader* loader, const stExpStudioNode* node)
     const stExpStudioNode* members = node->GetChildArray(loader);
     for (int i = 0; members && i < node->GetChildCount(); ++i) {
         const stExpStudioNode& member = members[i];
-        if (named(loader, member, "id")) {
+        if (partNamed(loader, member, "id")) {
             const char* value = member.GetValue(loader);
             if (*value)
                 _id = static_cast<unsigned int>(studioTextToInt(value));
-        } else if (named(loader, member, "conditions")) {
+        } else if (partNamed(loader, member, "conditions")) {
             readBinaryParts<BaseTriggerCondition>(loader, member, _cons,
                                                   [](BaseTriggerCondition* part) { part->init(); });
-        } else if (named(loader, member, "actions")) {
+        } else if (partNamed(loader, member, "actions")) {
             readBinaryParts<BaseTriggerAction>(loader, member, _acts, [](BaseTriggerAction* part) { part->init(); });
-        } else if (named(loader, member, "events")) {
+        } else if (partNamed(loader, member, "events")) {
             const stExpStudioNode* events = member.GetChildArray(loader);
             for (int j = 0; events && j < member.GetChildCount(); ++j) {
                 const stExpStudioNode* fields = events[j].GetChildArray(loader);
