@@ -5,6 +5,7 @@
 #include "TileSheet.h"
 
 #include "base/LKAutoreleasePool.h"
+#include "scene/LKNode.h"
 #include "studio/ActionTimelineCache.h"
 #include "studio/NodeReader.h"
 #include "ui/GUIReader.h"
