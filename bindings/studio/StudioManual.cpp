@@ -1,6 +1,7 @@
 // Hand-written functions of the editor classes: the listeners that take widget events to Lua
 // functions, and the layout parameter's margin as a Lua table.
 
+#include "LuaActionTimelineWrapper.h"
 #include "LuaStudioEventListener.h"
 
 #include "BindSupport.h"
@@ -9,6 +10,7 @@
 #include "script/lbind.h"
 #include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
+#include "studio/ActionTimeline.h"
 #include "ui/CheckBox.h"
 #include "ui/LayoutParameter.h"
 #include "ui/ListView.h"
@@ -119,6 +121,43 @@ int textFieldAddEventListener(lua_State* L)
         &ui::TextField::addEventListenerTextField, textfieldeventselector(LuaStudioEventListener::textFieldEvent));
 }
 
+// setFrameEventCallFunc (action, function): a wrapper holding the function, kept under "frameEvent"
+// in the action's script dictionary (a wrapper kept there before gives its handler back).
+int actionTimelineSetFrameEventCallFunc(lua_State* L)
+{
+    auto* action = static_cast<studio::timeline::ActionTimeline*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "ActionTimeline", "setFrameEventCallFunc")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaActionTimelineWrapper* wrapper = LuaActionTimelineWrapper::create(lbindfix_ref_function(L, 2, 0));
+        LKDictionary* dictionary = action->getScriptObjectDict();
+        if (!dictionary) {
+            dictionary = LKDictionary::create();
+            action->setScriptObjectDict(dictionary);
+        }
+        dictionary->setObject(wrapper, "frameEvent");
+        action->setFrameEventCallFunc(wrapper, timelineFrameEvent_selector(LuaActionTimelineWrapper::frameEventCallback));
+        return 0;
+    });
+}
+
+int actionTimelineClearFrameEventCallFunc(lua_State* L)
+{
+    lbind_Error err;
+    if (!lbind_isusertype(L, 1, "ActionTimeline", 0, &err) || !lbind_isnoobj(L, 2, &err))
+        lbind_error(L, "#ferror in function 'clearFrameEventCallFunc'.", &err);
+    auto* action = static_cast<studio::timeline::ActionTimeline*>(
+        static_cast<LKObject*>(lbind_tousertype(L, 1, nullptr)));
+    if (!action)
+        lbind_error(L, "invalid 'self' in function 'clearFrameEventCallFunc'", nullptr);
+    return lbind_catchexcept(L, [&]() -> int {
+        // The target goes first: the wrapper it names is released with the dictionary entry.
+        action->clearFrameEventCallFunc();
+        if (LKDictionary* dictionary = action->getScriptObjectDict())
+            dictionary->removeObjectForKey("frameEvent");
+        return 0;
+    });
+}
+
 ui::LayoutParameter* checkParameter(lua_State* L, bool withTable, const char* function)
 {
     lbind_Error err;
@@ -178,6 +217,8 @@ const bindgen::ManualFunction kStudioManualFunctions[] = {
     { "TextField", "addEventListenerTextField", textFieldAddEventListener },
     { "LayoutParameter", "setMargin", layoutParameterSetMargin },
     { "LayoutParameter", "getMargin", layoutParameterGetMargin },
+    { "ActionTimeline", "setFrameEventCallFunc", actionTimelineSetFrameEventCallFunc },
+    { "ActionTimeline", "clearFrameEventCallFunc", actionTimelineClearFrameEventCallFunc },
 };
 
 } // namespace
