@@ -297,6 +297,11 @@ TEST_F(ButtonTest, PerStateEntriesFallBackToNormal)
     LKControlButton* bare = LKControlButton::create(nullptr, nullptr);
     EXPECT_EQ(bare->getContentSize().width, 0);
     bare->setHighlighted(true);
+
+    // Highlighting started a press zoom, and the action manager holds a node with actions until it is
+    // cleaned up (as removal from a parent does): these buttons were never added to one.
+    button->cleanup();
+    bare->cleanup();
 }
 
 TEST_F(ButtonTest, TouchesSendTheirEventsAndDropASecondTapWithinHalfASecond)
