@@ -11,7 +11,7 @@ namespace lark {
 
 namespace {
 
-LKLuaEngine* luaEngine()
+LKLuaEngine* wrapperLuaEngine()
 {
     return dynamic_cast<LKLuaEngine*>(LKScriptEngineManager::sharedManager()->getScriptEngine());
 }
@@ -19,7 +19,7 @@ LKLuaEngine* luaEngine()
 // The stack to call the handler on; null for handler id 0 or without a Lua engine.
 LKLuaStack* stackFor(int handler)
 {
-    LKLuaEngine* engine = handler != 0 ? luaEngine() : nullptr;
+    LKLuaEngine* engine = handler != 0 ? wrapperLuaEngine() : nullptr;
     return engine ? engine->getLuaStack() : nullptr;
 }
 
@@ -36,7 +36,7 @@ LuaArmatureWrapper::~LuaArmatureWrapper()
 {
     if (m_handler == 0)
         return;
-    if (LKLuaEngine* engine = luaEngine())
+    if (LKLuaEngine* engine = wrapperLuaEngine())
         engine->removeScriptHandler(m_handler);
 }
 

@@ -70,9 +70,10 @@ TEST_F(ArmatureBindingsTest, ParticularFunctionsRaiseTheirErrors)
 
 TEST_F(ArmatureBindingsTest, UnmadeDisplayManagerAndNewArmature)
 {
+    // The script gives back the reference that new gave it.
     EXPECT_EQ(eval("local d = LKDisplayManager:new() local s = d:getContentSize() "
-                   "return d:getCurrentDisplayIndex(), s.width, d:containPoint(0, 0), "
-                   "LKArmature:create():getName(), LKArmature:create('nobody')"),
+                   "local index, inside = d:getCurrentDisplayIndex(), d:containPoint(0, 0) d:release() "
+                   "return index, s.width, inside, LKArmature:create():getName(), LKArmature:create('nobody')"),
               "-1 0 false new_armature nil");
 }
 
