@@ -380,7 +380,7 @@ TEST_F(GUIReaderTest, OwnPerClassSettersApplyOptionsStraight)
           [&](ui::Widget* w) { return std::string(static_cast<ui::TextField*>(w)->getPlaceHolder()) + " " + text(static_cast<ui::TextField*>(w)->getMaxLength()); },
           "p 4" },
         { "loading bar", &Reader::setPropsForLoadingBarFromJsonDictionary,
-          [] { return ui::LoadingBar::create(); }, R"({"direction":1,"percent":40})",
+          [] { return ui::LoadingBar::create(); }, R"({"textureData":{"resourceType":0,"path":"ui/button.png"},"direction":1,"percent":40})",
           [&](ui::Widget* w) { return text(static_cast<ui::LoadingBar*>(w)->getDirection()) + " " + text(static_cast<ui::LoadingBar*>(w)->getPercent()); },
           "1 40" },
         { "slider", &Reader::setPropsForSliderFromJsonDictionary,
