@@ -89,6 +89,7 @@ lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_d
                        ${lark_bind_studio_dir}/layout.lbind ${lark_bind_studio_dir}/touchgroup.lbind ${lark_bind_studio_dir}/scrollview.lbind
                        ${lark_bind_studio_dir}/leafwidgets.lbind ${lark_bind_studio_dir}/labelsbars.lbind
                        ${lark_bind_studio_dir}/textfield.lbind ${lark_bind_studio_dir}/richtext.lbind
+                       ${lark_bind_studio_dir}/uiactions.lbind
                        ${lark_bind_studio_dir}/guireader.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_studio_dir})
 # Its table of manual functions has the same file-local name as the core module's.
