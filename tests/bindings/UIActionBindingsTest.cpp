@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         run("scene = nil manager = nil intro = nil own = nil root = nil mover = nil");
-        director->getScheduler()->unscheduleAll();
+        director->getScheduler()->unscheduleAllWithMinPriority(kLKPrioritySystem + 1);
         scene->onExit();
         scene->cleanup();
         scene->release();

@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         // Playing animations are held by the scheduler's timers.
-        director->getScheduler()->unscheduleAll();
+        director->getScheduler()->unscheduleAllWithMinPriority(kLKPrioritySystem + 1);
         for (LKObject* object : held)
             object->release();
         extension::ActionManager::purge();
