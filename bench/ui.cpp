@@ -9,7 +9,7 @@
 // before each frame (the refresh is linear in the items), drag frames over a scroll view of 1,000
 // children (the drag moves only the inner container) and a page view of 100 pages turning.
 // UI editor animations: an export of 500 animated widgets, the time to play its animation and the
-// per-frame cost of its tracks and of its completion check, with the allocations those frames make.
+// per-frame cost of its tracks and of its completion check.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "SceneFrames.h"
@@ -20,34 +20,10 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
-
-// Counts every allocation of the program, so that a benchmark can show what its frames allocate.
-static std::atomic<unsigned long> s_allocations { 0 };
-
-void* operator new(std::size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace lark;
 using namespace lark::ui;
@@ -417,12 +393,10 @@ void animations()
     animation->play();
     scheduler->update(1.0f / 60);
     constexpr int kTrackFrames = 60;
-    const unsigned long allocationsBefore = s_allocations.load();
     const double frameSeconds = measureThreadCpu([&] {
         for (int i = 0; i < kTrackFrames; ++i)
             scheduler->update(1.0f / 60);
     });
-    const unsigned long frameAllocations = s_allocations.load() - allocationsBefore;
 
     constexpr int kChecks = 2000;
     const double checkSeconds = measureThreadCpu([&] {
@@ -433,9 +407,8 @@ void animations()
 
     printf("%-52s cpu %9.1f us\n", "500 animated widgets: animation read from JSON", loadSeconds * 1e6);
     printf("%-52s cpu %9.1f us\n", "500 animated widgets: play", playSeconds * 1e6 / kPlays);
-    printf("%-52s cpu %9.1f us (%lu allocations in %d frames)\n",
-        "500 animated widgets: frame of tracks and check", frameSeconds * 1e6 / kTrackFrames,
-        frameAllocations, kTrackFrames);
+    printf("%-52s cpu %9.1f us\n", "500 animated widgets: frame of tracks and check",
+        frameSeconds * 1e6 / kTrackFrames);
     printf(
         "%-52s cpu %9.1f us\n", "500 animated widgets: completion check alone", checkSeconds * 1e6 / kChecks);
 
