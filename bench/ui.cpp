@@ -8,6 +8,8 @@
 // driver's work on the calls. The scrolling containers: a list of 1,000 items with one insertion
 // before each frame (the refresh is linear in the items), drag frames over a scroll view of 1,000
 // children (the drag moves only the inner container) and a page view of 100 pages turning.
+// UI editor animations: an export of 500 animated widgets, the time to play its animation and the
+// per-frame cost of its tracks and of its completion check.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "SceneFrames.h"
@@ -15,9 +17,12 @@
 
 #include <GLES2/gl2.h>
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace lark;
@@ -335,6 +340,85 @@ void scrollingViews(LKDirector* director)
     LKPoolManager::sharedPoolManager()->pop();
 }
 
+// An export's "animation" for widgets with action tags 1 to count: each moves over frames 0, 10 and
+// 30 and turns over frames 0 and 20.
+std::string animationExport(int count)
+{
+    std::string json
+        = R"({"animation": {"actionlist": [{"name": "bench", "unittime": 0.05, "actionnodelist": [)";
+    for (int tag = 1; tag <= count; ++tag) {
+        const std::string x = std::to_string(tag % 40 * 20);
+        json += (tag > 1 ? "," : "") + std::string(R"({"ActionTag": )") + std::to_string(tag)
+            + R"(, "actionframelist": [{"frameid": 0, "tweenType": 4, "positionx": )" + x
+            + R"(, "positiony": 0, "rotation": 0}, {"frameid": 10, "tweenType": 6, "positionx": )" + x
+            + R"(, "positiony": 300}, {"frameid": 20, "rotation": 180}, {"frameid": 30, "positionx": 0, "positiony": 0}]})";
+    }
+    return json + "]}]}}";
+}
+
+void animations()
+{
+    constexpr int kAnimated = 500;
+    LKPoolManager::sharedPoolManager()->push();
+    LKScene* scene = LKScene::create();
+    scene->retain();
+    scene->onEnter();
+    Layout* root = Layout::create();
+    root->setSize(LKSize(kWidth, kHeight));
+    for (int tag = 1; tag <= kAnimated; ++tag) {
+        Widget* widget = Widget::create();
+        widget->setActionTag(tag);
+        root->addChild(widget);
+    }
+    scene->addChild(root);
+
+    const std::string json = animationExport(kAnimated);
+    rapidjson::Document document;
+    extension::parseStudioJson(document, json.data(), json.size());
+    extension::ActionManager* manager = extension::ActionManager::shareManager();
+    const double loadSeconds
+        = measureThreadCpu([&] { manager->initWithDictionary("bench.json", document["animation"], root); });
+    extension::ActionObject* animation = manager->getActionByName("bench.json", "bench");
+
+    constexpr int kPlays = 20;
+    const double playSeconds = measureThreadCpu([&] {
+        for (int i = 0; i < kPlays; ++i)
+            animation->play();
+    });
+    LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()->clear();
+
+    // Frames within the 1.5 s the tracks last: the director's action manager steps 500 sequences of
+    // spawns and the completion check walks 500 nodes.
+    LKScheduler* scheduler = LKDirector::sharedDirector()->getScheduler();
+    animation->play();
+    scheduler->update(1.0f / 60);
+    constexpr int kTrackFrames = 60;
+    const double frameSeconds = measureThreadCpu([&] {
+        for (int i = 0; i < kTrackFrames; ++i)
+            scheduler->update(1.0f / 60);
+    });
+
+    constexpr int kChecks = 2000;
+    const double checkSeconds = measureThreadCpu([&] {
+        for (int i = 0; i < kChecks; ++i)
+            animation->simulationActionUpdate(1.0f / 60);
+    });
+    animation->stop();
+
+    printf("%-52s cpu %9.1f us\n", "500 animated widgets: animation read from JSON", loadSeconds * 1e6);
+    printf("%-52s cpu %9.1f us\n", "500 animated widgets: play", playSeconds * 1e6 / kPlays);
+    printf("%-52s cpu %9.1f us\n", "500 animated widgets: frame of tracks and check",
+        frameSeconds * 1e6 / kTrackFrames);
+    printf(
+        "%-52s cpu %9.1f us\n", "500 animated widgets: completion check alone", checkSeconds * 1e6 / kChecks);
+
+    extension::ActionManager::purge();
+    scene->onExit();
+    scene->cleanup();
+    scene->release();
+    LKPoolManager::sharedPoolManager()->pop();
+}
+
 } // namespace
 
 int main()
@@ -350,5 +434,6 @@ int main()
     leafWidgets(director);
     richText();
     scrollingViews(director);
+    animations();
     return 0;
 }

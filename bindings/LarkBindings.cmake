@@ -89,6 +89,7 @@ lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_d
                        ${lark_bind_studio_dir}/layout.lbind ${lark_bind_studio_dir}/touchgroup.lbind ${lark_bind_studio_dir}/scrollview.lbind
                        ${lark_bind_studio_dir}/leafwidgets.lbind ${lark_bind_studio_dir}/labelsbars.lbind
                        ${lark_bind_studio_dir}/textfield.lbind ${lark_bind_studio_dir}/richtext.lbind
+                       ${lark_bind_studio_dir}/uiactions.lbind
                        ${lark_bind_studio_dir}/guireader.lbind
                        ${lark_bind_studio_dir}/components.lbind ${lark_bind_studio_dir}/scenereader.lbind
                        ${lark_bind_studio_dir}/timeline.lbind)

@@ -30,8 +30,7 @@ LKObject::~LKObject()
 {
     if (m_pWeakBlock) {
         m_pWeakBlock->object = nullptr;
-        if (--m_pWeakBlock->holders == 0)
-            delete m_pWeakBlock;
+        LKWeakBlock::drop(m_pWeakBlock);
     }
     if (m_uAutoReleaseCount > 0)
         LKPoolManager::sharedPoolManager()->removeObject(this);
@@ -41,6 +40,12 @@ LKObject::~LKObject()
         if (engine)
             engine->removeScriptObjectByLKObject(this);
     }
+}
+
+void LKWeakBlock::drop(LKWeakBlock* block)
+{
+    if (--block->holders == 0)
+        delete block;
 }
 
 LKWeakBlock* LKObject::weakBlock()

@@ -10,6 +10,9 @@ namespace lark {
 struct LKWeakBlock {
     LKObject* object;
     unsigned int holders; // the live object counts as one holder
+
+    // Gives up one holder's share; the last one frees the block.
+    static void drop(LKWeakBlock* block);
 };
 
 template <class T> class LKWeakRef {
@@ -83,8 +86,8 @@ private:
     }
     void drop()
     {
-        if (m_block && --m_block->holders == 0)
-            delete m_block;
+        if (m_block)
+            LKWeakBlock::drop(m_block);
         m_block = nullptr;
     }
 

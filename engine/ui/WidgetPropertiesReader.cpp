@@ -7,6 +7,7 @@
 #include "studio/ObjectFactory.h"
 #include "studio/StudioJson.h"
 #include "studio/StudioLoader.h"
+#include "ui/ActionManager.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/GUIReader.h"
@@ -145,6 +146,7 @@ ui::Widget* WidgetPropertiesReader::createWidgetFromRoot(const rapidjson::Value&
         return nullptr;
     if (widget->getContentSize().equals(LKSizeZero))
         widget->setSize(LKSize(designWidth, designHeight));
+    ActionManager::shareManager()->initWithDictionary(fileName, h->getSubDictionary_json(root, "animation"), widget);
     return widget;
 }
 
@@ -227,6 +229,13 @@ ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinary(StudioLoader* loa
                 widget->setSize(LKSize(designWidth, designHeight));
         }
     });
+    const stExpStudioNode* animation = nullptr;
+    forEachAttribute(loader, root, [&](const stExpStudioNode* child, const char* name, const char*) {
+        if (!animation && is(name, "animation"))
+            animation = child;
+    });
+    if (animation)
+        ActionManager::shareManager()->initWithBinary(fileName, widget, loader, animation);
     return widget;
 }
 

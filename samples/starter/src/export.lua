@@ -1,5 +1,5 @@
 -- A panel read from a UI editor export (res/export_panel.json) for the second scene; its button logs
--- "starter: export button <event>".
+-- "starter: export button <event>". Its title pulses with the export's looping "pulse" animation.
 
 local export = {}
 
@@ -18,6 +18,7 @@ function export.addTo(scene, x, y)
             print(string.format("starter: export button %d", event))
         end)
     end
+    ActionManager:shareManager():playActionByName("export_panel.json", "pulse")
     local group = TouchGroup:create()
     group:addWidget(root)
     scene:addChild(group)
