@@ -24,12 +24,12 @@ public:
     std::vector<std::string> names;
 };
 
-class Owner : public LKNode, public LKBSelectorResolver {
+class CallbackOwner : public LKNode, public LKBSelectorResolver {
 public:
     SEL_MenuHandler resolveMenuItemSelector(LKObject*, const char*) override { return nullptr; }
     SEL_CallFuncN resolveCallFuncSelector(LKObject*, const char* name) override
     {
-        return std::string(name) == "onHit" ? callfuncN_selector(Owner::onHit) : nullptr;
+        return std::string(name) == "onHit" ? callfuncN_selector(CallbackOwner::onHit) : nullptr;
     }
     SEL_LKControlHandler resolveControlSelector(LKObject*, const char*) override { return nullptr; }
     void onHit(LKNode*) { ++hits; }
@@ -182,7 +182,7 @@ TEST_F(AnimationManagerTest, CallbackKeyframesReachTheOwnerOnly)
     // Target 2 without owner adds nothing; target 1 without root neither.
     EXPECT_EQ(m->actionForCallbackChannel(channelOf(2, 0)), nullptr);
     EXPECT_EQ(m->actionForCallbackChannel(channelOf(1, 0)), nullptr);
-    Owner* owner = new Owner();
+    CallbackOwner* owner = new CallbackOwner();
     owner->autorelease();
     m->setOwner(owner);
     auto* action = dynamic_cast<LKAction*>(m->actionForCallbackChannel(channelOf(2, 0.25f)));

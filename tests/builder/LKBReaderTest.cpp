@@ -20,11 +20,11 @@ using namespace lark::testing;
 namespace {
 
 // An owner that takes outlets whose names start with "take", resolves "onTap" and "onDone".
-class Owner : public LKLayer, public LKBMemberVariableAssigner, public LKBSelectorResolver {
+class ReadOwner : public LKLayer, public LKBMemberVariableAssigner, public LKBSelectorResolver {
 public:
-    static Owner* create()
+    static ReadOwner* create()
     {
-        Owner* owner = new Owner();
+        ReadOwner* owner = new ReadOwner();
         owner->init();
         owner->autorelease();
         return owner;
@@ -38,11 +38,11 @@ public:
     }
     SEL_MenuHandler resolveMenuItemSelector(LKObject*, const char* name) override
     {
-        return std::string(name) == "onTap" ? menu_selector(Owner::onTap) : nullptr;
+        return std::string(name) == "onTap" ? menu_selector(ReadOwner::onTap) : nullptr;
     }
     SEL_CallFuncN resolveCallFuncSelector(LKObject*, const char* name) override
     {
-        return std::string(name) == "onDone" ? callfuncN_selector(Owner::onDone) : nullptr;
+        return std::string(name) == "onDone" ? callfuncN_selector(ReadOwner::onDone) : nullptr;
     }
     SEL_LKControlHandler resolveControlSelector(LKObject*, const char*) override { return nullptr; }
     void onTap(LKObject*) { ++taps; }
@@ -150,7 +150,7 @@ TEST_F(ReaderTest, OutletsReachTheOwnerOrTheFallbackAssigner)
     toRoot.memberTarget = 1;
     toRoot.memberName = "takeRoot";
     FallbackAssigner fallback;
-    Owner* owner = Owner::create();
+    ReadOwner* owner = ReadOwner::create();
     LKNode* root = read(newReader(&fallback), LKBDocumentWriter::write(documentOf(nodeOf("LKNode", {}, {taken, refused, toRoot}))), owner);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(owner->outlets.count("takeHero"), 1u);
@@ -171,7 +171,7 @@ TEST_F(ReaderTest, ScriptControlledDocumentsListTheirOutletsAndCallbacks)
     document.jsControlled = true;
     document.root.controllerName = "MenuController";
     LKBReader* reader = newReader();
-    Owner* owner = Owner::create();
+    ReadOwner* owner = ReadOwner::create();
     ASSERT_NE(read(reader, LKBDocumentWriter::write(document), owner), nullptr);
     EXPECT_TRUE(owner->outlets.empty());
     ASSERT_EQ(reader->getOwnerOutletNames()->count(), 1u);
@@ -189,7 +189,7 @@ TEST_F(ReaderTest, ScriptControlledDocumentsListTheirOutletsAndCallbacks)
 
 TEST_F(ReaderTest, MenuCallbacksResolveThroughTheOwner)
 {
-    Owner* owner = Owner::create();
+    ReadOwner* owner = ReadOwner::create();
     LKNode* root = read(documentOf(nodeOf("LKNode", {},
         {nodeOf("LKMenuItemImage", {prop(kTBlock, "block", lkb::block("onTap", 2))}),
             nodeOf("LKMenuItemImage", {prop(kTBlock, "block", lkb::block("unknown", 2))})})), owner);
