@@ -1862,6 +1862,22 @@ void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(
     return box->address;
 }
 
+void* lbind_newvalue_id(lua_State* L, int type, size_t size, void (*destroy)(void*))
+{
+    lbind_TypeIds& types = lbind_TypeIds::of(L);
+    const int ref = destroy ? types.metatableRef(type) : types.valueMetatableRef(type);
+    if (!ref) {
+        return nullptr;
+    }
+    lbind_Box* box = newBox(L, lbind_kValue, size);
+    box->address = box + 1;
+    box->destroy = destroy;
+    box->type = type;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_setmetatable(L, -2);
+    return box->address;
+}
+
 namespace {
 
 // Registry: view to its owner, with weak keys: the owner lives as long as its views.
