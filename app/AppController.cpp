@@ -14,12 +14,15 @@
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
+#include "platform/LKHeadlessGLSurface.h"
 #include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKPNGWriter.h"
 #include "platform/LKRunLoop.h"
 #include "platform/LKSystemLog.h"
 #include "render/lkGLExtensions.h"
+#include "platform/TextRenderer.h"
 #include "scene/LKDirector.h"
+#include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 #include "script/OCandCppHelper.h"
 
@@ -49,6 +52,26 @@ bool hasDisplay()
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && x11[0]) || (wayland && wayland[0]);
 }
+
+// A thread that does start-up work ahead of its use, joined however the run ends.
+class StartThread {
+public:
+    StartThread() = default;
+    ~StartThread() { join(); }
+
+    template <class Work> void start(Work work) { m_thread = std::thread(std::move(work)); }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    StartThread(const StartThread&) = delete;
+    StartThread& operator=(const StartThread&) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -87,6 +110,13 @@ int AppController::run()
 {
     if (!openBundle())
         return 1;
+    // The driver's load and the font configuration take the longest before the first frame and need
+    // nothing of what follows: other cores do them meanwhile.
+    StartThread driver;
+    if (!wantsWindow())
+        driver.start([] { LKHeadlessGLSurface::prepareContext(); });
+    StartThread fonts;
+    fonts.start(prepareFonts);
     // The file layer finds resources in the bundle and keeps settings and downloads in the documents
     // folder.
     LKFileUtilsLinux::setBundlePath(m_options.bundle);
@@ -119,6 +149,10 @@ int AppController::run()
     if (m_options.launchWait > 0.0)
         std::this_thread::sleep_for(std::chrono::duration<double>(m_options.launchWait));
 
+    // The scripts' engine, which needs no GL, is built while the driver loads; the application
+    // installs it when it finishes launching, as ever.
+    LKLuaEngine::defaultEngine();
+    driver.join();
     if (!openSurface())
         return 1;
 
@@ -202,7 +236,7 @@ bool AppController::openBundle()
 
 bool AppController::openSurface()
 {
-    bool windowed = !m_options.headless && hasDisplay();
+    bool windowed = wantsWindow();
     auto surface = LKGLSurface::create(
         windowed ? LKGLSurface::kWindow : LKGLSurface::kHeadless, m_options.width, m_options.height, "Lark");
     if (!surface) {
@@ -224,6 +258,11 @@ bool AppController::openSurface()
         return false;
     }
     return true;
+}
+
+bool AppController::wantsWindow() const
+{
+    return !m_options.headless && hasDisplay();
 }
 
 void AppController::handleEvents()

@@ -46,6 +46,7 @@ public:
 private:
     bool openBundle();
     bool openSurface();
+    bool wantsWindow() const;
     void handleEvents();
     bool saveScreenshot();
     void endDirector();

@@ -1,9 +1,11 @@
 // Armature costs: 100 armatures of 40 bones playing a looping movement at 960 x 640 (CPU per bone
 // per frame for the update and for building the batches, apart from GPU time; draw calls with and
-// without a batch node), and the decoding of a 200-bone, 30-movement export as XML and as JSON.
+// without a batch node), and the decoding of a 200-bone, 30-movement export as XML, JSON and the
+// binary container.
 
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
+#include "StudioContainerWriter.h"
 
 #include "studio/LKArmature.h"
 #include "studio/LKArmatureAnimation.h"
@@ -135,8 +137,14 @@ int main()
         DataInfo info;
         LKDataReaderHelper::addDataFromJsonCache(json.data(), json.size(), info);
     });
-    printf("decode 200 bones, 30 movements: XML %.1f ms (%zu KiB), JSON %.1f ms (%zu KiB)\n", xmlSeconds * 1e3,
-           xml.size() / 1024, jsonSeconds * 1e3, json.size() / 1024);
+    const std::vector<unsigned char> csb = lark::test::writeStudioContainer(json, lark::test::StudioBlock::Compressed);
+    const double csbSeconds = bench::measure([&] {
+        DataInfo info;
+        LKDataReaderHelper::addDataFromBinaryCache(reinterpret_cast<const char*>(csb.data()), csb.size(), info);
+    });
+    printf("decode 200 bones, 30 movements: XML %.1f ms (%zu KiB), JSON %.1f ms (%zu KiB), CSB %.1f ms (%zu KiB)\n",
+           xmlSeconds * 1e3, xml.size() / 1024, jsonSeconds * 1e3, json.size() / 1024, csbSeconds * 1e3,
+           csb.size() / 1024);
     LKArmatureDataManager::purge();
     return 0;
 }

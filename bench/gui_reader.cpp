@@ -3,6 +3,7 @@
 // compressed one, headless: the whole load, and apart from it the JSON parse or the container's bind
 // (inflation and checks), the rest being the build of the tree.
 #include "BenchTiming.h"
+#include "ReaderLoads.h"
 #include "HeadlessDirector.h"
 #include "StudioContainerWriter.h"
 #include "lark.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kPanels = 10;
 constexpr int kPerPanel = 200;
-constexpr int kLoads = 10;
 
 std::string exportText()
 {
@@ -42,20 +42,6 @@ std::string exportText()
     return text + "]}}";
 }
 
-void write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-double millisecondsPerLoad(const std::function<void()>& load)
-{
-    double total = 0;
-    for (int i = 0; i < kLoads; ++i) {
-        total += bench::measureThreadCpu(load);
-        LKPoolManager::sharedPoolManager()->getCurAutoreleasePool()->clear();
-    }
-    return total * 1000.0 / kLoads;
-}
 
 } // namespace
 
@@ -69,9 +55,9 @@ int main()
     const std::string json = exportText();
     const std::vector<unsigned char> stored = test::writeStudioContainer(json, test::StudioBlock::Stored);
     const std::vector<unsigned char> compressed = test::writeStudioContainer(json, test::StudioBlock::Compressed);
-    write((folder / "export.json").string(), json);
-    write((folder / "export.csb").string(), std::string(stored.begin(), stored.end()));
-    write((folder / "export_z.csb").string(), std::string(compressed.begin(), compressed.end()));
+    bench::writeFile((folder / "export.json").string(), json);
+    bench::writeFile((folder / "export.csb").string(), std::string(stored.begin(), stored.end()));
+    bench::writeFile((folder / "export_z.csb").string(), std::string(compressed.begin(), compressed.end()));
     LKFileUtils::sharedFileUtils()->addSearchPath((folder.string() + "/").c_str());
     extension::GUIReader* reader = extension::GUIReader::shareReader();
 
@@ -86,18 +72,18 @@ int main()
     printf("GUI export of %d widgets: JSON %zu bytes, stored container %zu, compressed %zu\n", widgets, json.size(),
            stored.size(), compressed.size());
 
-    const double jsonLoad = millisecondsPerLoad([&] { reader->widgetFromJsonFile("export.json"); });
-    const double jsonParse = millisecondsPerLoad([&] {
+    const double jsonLoad = bench::millisecondsPerLoad([&] { reader->widgetFromJsonFile("export.json"); });
+    const double jsonParse = bench::millisecondsPerLoad([&] {
         rapidjson::Document document;
         extension::parseStudioJson(document, json.data(), json.size());
     });
-    const double storedLoad = millisecondsPerLoad([&] { reader->widgetFromBinaryFile("export.csb"); });
-    const double storedBind = millisecondsPerLoad([&] {
+    const double storedLoad = bench::millisecondsPerLoad([&] { reader->widgetFromBinaryFile("export.csb"); });
+    const double storedBind = bench::millisecondsPerLoad([&] {
         extension::StudioLoader loader;
         loader.ReadStudioBinBuff(stored.data(), stored.size());
     });
-    const double compressedLoad = millisecondsPerLoad([&] { reader->widgetFromBinaryFile("export_z.csb"); });
-    const double compressedBind = millisecondsPerLoad([&] {
+    const double compressedLoad = bench::millisecondsPerLoad([&] { reader->widgetFromBinaryFile("export_z.csb"); });
+    const double compressedBind = bench::millisecondsPerLoad([&] {
         extension::StudioLoader loader;
         loader.ReadStudioBinBuff(compressed.data(), compressed.size());
     });

@@ -89,7 +89,9 @@ lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_d
                        ${lark_bind_studio_dir}/layout.lbind ${lark_bind_studio_dir}/touchgroup.lbind ${lark_bind_studio_dir}/scrollview.lbind
                        ${lark_bind_studio_dir}/leafwidgets.lbind ${lark_bind_studio_dir}/labelsbars.lbind
                        ${lark_bind_studio_dir}/textfield.lbind ${lark_bind_studio_dir}/richtext.lbind
-                       ${lark_bind_studio_dir}/guireader.lbind)
+                       ${lark_bind_studio_dir}/guireader.lbind
+                       ${lark_bind_studio_dir}/components.lbind ${lark_bind_studio_dir}/scenereader.lbind
+                       ${lark_bind_studio_dir}/timeline.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_studio_dir})
 # Its table of manual functions has the same file-local name as the core module's.
 set_source_files_properties(${lark_bind_studio_dir}/StudioManual.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -97,3 +99,8 @@ set_source_files_properties(${lark_bind_studio_dir}/StudioManual.cpp PROPERTIES 
 # The skeleton runtime's unit.
 lark_bind_module(ExtensionsBoneKit ${lark_bind_dir}/skeleton/ExtensionsBoneKit.list
                  ${lark_bind_dir}/skeleton/module.lua DECLS ${lark_bind_dir}/skeleton/bonekit.lbind)
+
+# The scene-builder reader unit, opened right after the core module.
+lark_bind_module(extensions_lkb ${lark_bind_dir}/builder/extensions_lkb.list ${lark_bind_dir}/builder/module.lua
+                 INCLUDE BuilderBinding.h DECLS ${lark_bind_dir}/builder/extensions_lkb.lbind)
+target_include_directories(lark PRIVATE ${lark_bind_dir}/builder)

@@ -28,6 +28,7 @@ ARGS: comma-separated "TYPE NAME [= DEFAULT]"; a default makes the argument opti
   number types (int, float, GLubyte, any enumeration ...)   a Lua number
   bool | cstr (const char*, nil gives null) | string (nil gives "") | function | userdata
   rawfunction            a function tested without the nil test (nil fails as '[not function]')
+  luastring              a const char* from a Lua string only: a number (or nil) fails its test
   T* / const T*          bound type T, nil gives null
   T / T& / const T&      bound value T, nil refused
   out TYPE NAME          a number (or a string, passed as std::string&) written by the native and
@@ -194,6 +195,8 @@ def parse_type(text, mod, where):
         return "function", "int", None, False
     if name == "rawfunction":
         return "rawfunction", "int", None, False
+    if name == "luastring":
+        return "luastring", "const char*", None, False
     if name == "userdata":
         return "userdata", "void*", None, False
     return "number", name, None, False
@@ -414,6 +417,8 @@ class Writer:
             return "lbind_isboolean(L, %d, %s, &err)" % (index, opt)
         if a.kind in ("cstr", "string"):
             return "lbind_isstring(L, %d, %s, &err)" % (index, opt)
+        if a.kind == "luastring":
+            return "bg::isluastring(L, %d, %s, &err)" % (index, opt)
         if a.kind == "userdata":
             return "lbind_isuserdata(L, %d, %s, &err)" % (index, opt)
         if a.kind == "function":
@@ -436,7 +441,7 @@ class Writer:
                 a.ctype, a.name, a.ctype, index, index, a.ctype, d)
         if a.kind == "bool":
             return "bool %s = lbind_toboolean(L, %d, %s) != 0;" % (a.name, index, d if d is not None else "0")
-        if a.kind == "cstr":
+        if a.kind in ("cstr", "luastring"):
             return "const char* %s = lbind_tostring(L, %d, %s);" % (a.name, index, d if d is not None else "nullptr")
         if a.kind == "string" and a.out:
             return "std::string %s = bg::text(lbind_tostring(L, %d, %s));" % (
@@ -688,6 +693,12 @@ class Writer:
                     hands.update(h for h in (f.getter, f.setter) if h != "nullptr")
         for h in sorted(hands):
             out.append("int %s(lua_State* L);" % h)
+        # Declared only where used, so that the shared support header stays as it is.
+        if any(a.kind == "luastring" for kind, name in unit.order
+               for f in (unit.members[name] if kind == "class" else unit.functions[name])
+               for a in getattr(f, "args", None) or []):
+            out.append("namespace lark::bindgen {\nint isluastring(lua_State* L, int index, int allowAbsent, "
+                       "lbind_Error* err);\n}")
         out.append("")
         for kind, name in unit.order:
             regs = []

@@ -15,6 +15,7 @@ namespace lark {
 
 class LuaStudioEventListener : public LKObject {
 public:
+    static constexpr const char* kCreateFailure = "LuaStudioEventListener create fail\n";
     // Autoreleased, with handler id 0.
     static LuaStudioEventListener* create();
     // Gives its handler id back to the script engine.

@@ -1,6 +1,9 @@
-// Hand-written functions of the editor classes: the listeners that take widget events to Lua
-// functions, and the layout parameter's margin as a Lua table.
+// Hand-written functions of the editor classes: the listeners that take widget and armature events
+// to Lua functions, the background armature load with a Lua function, and the layout parameter's
+// margin as a Lua table.
 
+#include "LuaActionTimelineWrapper.h"
+#include "LuaArmatureWrapper.h"
 #include "LuaStudioEventListener.h"
 
 #include "BindSupport.h"
@@ -9,6 +12,8 @@
 #include "script/lbind.h"
 #include "script/lbind_Studio.h"
 #include "script/lbindfix.h"
+#include "studio/ActionTimeline.h"
+#include "studio/LKArmatureDataManager.h"
 #include "ui/CheckBox.h"
 #include "ui/LayoutParameter.h"
 #include "ui/ListView.h"
@@ -42,33 +47,34 @@ void* checkSelfAndFunction(lua_State* L, const char* cls, const char* function)
     return self;
 }
 
-// A new listener holding the function at index 2, kept in the widget's script dictionary under
-// the key; a listener kept there before is released.
-LuaStudioEventListener* listenerFor(lua_State* L, ui::Widget* widget, const char* key)
+// A new listener holding the function at index 2, kept in the target's script dictionary under
+// the key; a listener kept there before is released (and gives its handler id back).
+template <class Listener, class Target>
+Listener* listenerFor(lua_State* L, Target* target, const char* key)
 {
-    LuaStudioEventListener* listener = LuaStudioEventListener::create();
+    Listener* listener = Listener::create();
     if (!listener)
-        lbind_error(L, "LuaStudioEventListener create fail\n", nullptr);
+        lbind_error(L, Listener::kCreateFailure, nullptr);
     listener->setHandler(lbindfix_ref_function(L, 2, 0));
-    LKDictionary* dictionary = widget->getScriptObjectDict();
+    LKDictionary* dictionary = target->getScriptObjectDict();
     if (!dictionary) {
         dictionary = LKDictionary::create();
-        widget->setScriptObjectDict(dictionary);
+        target->setScriptObjectDict(dictionary);
     }
     dictionary->setObject(listener, key);
     return listener;
 }
 
-// A listener function of the class: (widget, function) makes a listener kept under the key and hands
-// it with its callback to the widget's registration.
-template <class W, class Selector>
+// A listener function of the class: (target, function) makes a listener kept under the key and hands
+// it with its callback to the target's registration.
+template <class Listener = LuaStudioEventListener, class W, class Selector>
 int addListener(lua_State* L, const char* cls, const char* function, const char* key,
     void (W::*registration)(LKObject*, Selector), Selector callback)
 {
-    auto* widget = static_cast<W*>(static_cast<LKObject*>(checkSelfAndFunction(L, cls, function)));
+    auto* target = static_cast<W*>(static_cast<LKObject*>(checkSelfAndFunction(L, cls, function)));
     return lbind_catchexcept(L, [&]() -> int {
-        LuaStudioEventListener* listener = listenerFor(L, widget, key);
-        (widget->*registration)(listener, callback);
+        Listener* listener = listenerFor<Listener>(L, target, key);
+        (target->*registration)(listener, callback);
         return 0;
     });
 }
@@ -117,6 +123,91 @@ int textFieldAddEventListener(lua_State* L)
 {
     return addListener(L, "TextField", "addEventListenerTextField", "textfieldEventListener",
         &ui::TextField::addEventListenerTextField, textfieldeventselector(LuaStudioEventListener::textFieldEvent));
+}
+
+// setFrameEventCallFunc (action, function): a wrapper holding the function, kept under "frameEvent"
+// in the action's script dictionary (a wrapper kept there before gives its handler back).
+int actionTimelineSetFrameEventCallFunc(lua_State* L)
+{
+    auto* action = static_cast<studio::timeline::ActionTimeline*>(
+        static_cast<LKObject*>(checkSelfAndFunction(L, "ActionTimeline", "setFrameEventCallFunc")));
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaActionTimelineWrapper* wrapper = LuaActionTimelineWrapper::create(lbindfix_ref_function(L, 2, 0));
+        LKDictionary* dictionary = action->getScriptObjectDict();
+        if (!dictionary) {
+            dictionary = LKDictionary::create();
+            action->setScriptObjectDict(dictionary);
+        }
+        dictionary->setObject(wrapper, "frameEvent");
+        action->setFrameEventCallFunc(wrapper, timelineFrameEvent_selector(LuaActionTimelineWrapper::frameEventCallback));
+        return 0;
+    });
+}
+
+int actionTimelineClearFrameEventCallFunc(lua_State* L)
+{
+    lbind_Error err;
+    if (!lbind_isusertype(L, 1, "ActionTimeline", 0, &err) || !lbind_isnoobj(L, 2, &err))
+        lbind_error(L, "#ferror in function 'clearFrameEventCallFunc'.", &err);
+    auto* action = static_cast<studio::timeline::ActionTimeline*>(
+        static_cast<LKObject*>(lbind_tousertype(L, 1, nullptr)));
+    if (!action)
+        lbind_error(L, "invalid 'self' in function 'clearFrameEventCallFunc'", nullptr);
+    return lbind_catchexcept(L, [&]() -> int {
+        // The target goes first: the wrapper it names is released with the dictionary entry.
+        action->clearFrameEventCallFunc();
+        if (LKDictionary* dictionary = action->getScriptObjectDict())
+            dictionary->removeObjectForKey("frameEvent");
+        return 0;
+    });
+}
+
+int animationSetMovementEventCallFunc(lua_State* L)
+{
+    return addListener<LuaArmatureWrapper>(L, "LKArmatureAnimation", "setMovementEventCallFunc", "moveEvent",
+        &extension::LKArmatureAnimation::setMovementEventCallFunc,
+        movementEvent_selector(LuaArmatureWrapper::movementEventCallback));
+}
+
+int animationSetFrameEventCallFunc(lua_State* L)
+{
+    return addListener<LuaArmatureWrapper>(L, "LKArmatureAnimation", "setFrameEventCallFunc", "frameEvent",
+        &extension::LKArmatureAnimation::setFrameEventCallFunc,
+        frameEvent_selector(LuaArmatureWrapper::frameEventCallback));
+}
+
+// (manager, image path, plist path, config file path, function) or (manager, config file path,
+// function). The wrapper is not stored: the loader holds it until it has reported.
+int dataManagerAddArmatureFileInfoAsync(lua_State* L)
+{
+    lbind_Error err;
+    const bool threePaths = lbind_isusertype(L, 1, "LKArmatureDataManager", 0, &err)
+        && lbind_isstring(L, 2, 0, &err) && lbind_isstring(L, 3, 0, &err) && lbind_isstring(L, 4, 0, &err)
+        && lbindfix_isfunction(L, 5, "LUA_FUNCTION", 0, &err) && lbind_isnoobj(L, 6, &err);
+    const int functionIndex = threePaths ? 5 : 3;
+    if (!threePaths
+        && (!lbind_isusertype(L, 1, "LKArmatureDataManager", 0, &err) || !lbind_isstring(L, 2, 0, &err)
+            || !lbindfix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !lbind_isnoobj(L, 4, &err))) {
+        lbind_error(L, "#ferror in function 'addArmatureFileInfoAsyncCallFunc'.", &err);
+    }
+    auto* manager = static_cast<extension::LKArmatureDataManager*>(
+        static_cast<LKObject*>(lbind_tousertype(L, 1, nullptr)));
+    if (!manager)
+        lbind_error(L, "invalid 'self' in function 'addArmatureFileInfoAsyncCallFunc'", nullptr);
+    return lbind_catchexcept(L, [&]() -> int {
+        LuaArmatureWrapper* wrapper = LuaArmatureWrapper::create();
+        if (!wrapper)
+            lbind_error(L, LuaArmatureWrapper::kCreateFailure, nullptr);
+        wrapper->setHandler(lbindfix_ref_function(L, functionIndex, 0));
+        const SEL_SCHEDULE callback = schedule_selector(LuaArmatureWrapper::addArmatureFileInfoAsyncCallback);
+        if (threePaths) {
+            manager->addArmatureFileInfoAsync(lbind_tostring(L, 2, nullptr), lbind_tostring(L, 3, nullptr),
+                lbind_tostring(L, 4, nullptr), wrapper, callback);
+        } else {
+            manager->addArmatureFileInfoAsync(lbind_tostring(L, 2, nullptr), wrapper, callback);
+        }
+        return 0;
+    });
 }
 
 ui::LayoutParameter* checkParameter(lua_State* L, bool withTable, const char* function)
@@ -178,6 +269,11 @@ const bindgen::ManualFunction kStudioManualFunctions[] = {
     { "TextField", "addEventListenerTextField", textFieldAddEventListener },
     { "LayoutParameter", "setMargin", layoutParameterSetMargin },
     { "LayoutParameter", "getMargin", layoutParameterGetMargin },
+    { "ActionTimeline", "setFrameEventCallFunc", actionTimelineSetFrameEventCallFunc },
+    { "ActionTimeline", "clearFrameEventCallFunc", actionTimelineClearFrameEventCallFunc },
+    { "LKArmatureAnimation", "setMovementEventCallFunc", animationSetMovementEventCallFunc },
+    { "LKArmatureAnimation", "setFrameEventCallFunc", animationSetFrameEventCallFunc },
+    { "LKArmatureDataManager", "addArmatureFileInfoAsync", dataManagerAddArmatureFileInfoAsync },
 };
 
 } // namespace

@@ -190,6 +190,22 @@ int isfunction(lua_State* L, int index, lbind_Error* err)
     return lbindfix_isfunction(L, index, "function", 0, err);
 }
 
+// A string value itself: a number, which the looser string test takes, is refused here. The
+// generated units that use it declare it.
+int isluastring(lua_State* L, int index, int allowAbsent, lbind_Error* err);
+
+int isluastring(lua_State* L, int index, int allowAbsent, lbind_Error* err)
+{
+    if (lua_type(L, index) == LUA_TSTRING || (allowAbsent && lua_isnone(L, index)))
+        return 1;
+    if (err) {
+        err->index = index;
+        err->array = 0;
+        err->type = "string";
+    }
+    return 0;
+}
+
 int addhandler(lua_State* L, int index)
 {
     return lbindfix_ref_function(L, index, 0);

@@ -2,6 +2,7 @@
 
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDataVisitor.h"
+#include "base/LKWeakRef.h"
 #include "scene/LKScriptSupport.h"
 
 #include <atomic>
@@ -21,12 +22,17 @@ LKObject* LKCopying::copyWithZone(LKZone*)
 
 LKObject::LKObject()
     : m_uID(s_objectCount.fetch_add(1, std::memory_order_relaxed) + 1), m_nScriptID(0), m_uReference(1),
-      m_uAutoReleaseCount(0)
+      m_uAutoReleaseCount(0), m_pWeakBlock(nullptr)
 {
 }
 
 LKObject::~LKObject()
 {
+    if (m_pWeakBlock) {
+        m_pWeakBlock->object = nullptr;
+        if (--m_pWeakBlock->holders == 0)
+            delete m_pWeakBlock;
+    }
     if (m_uAutoReleaseCount > 0)
         LKPoolManager::sharedPoolManager()->removeObject(this);
 
@@ -35,6 +41,13 @@ LKObject::~LKObject()
         if (engine)
             engine->removeScriptObjectByLKObject(this);
     }
+}
+
+LKWeakBlock* LKObject::weakBlock()
+{
+    if (!m_pWeakBlock)
+        m_pWeakBlock = new LKWeakBlock { this, 1 };
+    return m_pWeakBlock;
 }
 
 void LKObject::release()

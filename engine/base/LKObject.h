@@ -5,6 +5,7 @@ namespace lark {
 
 class LKObject;
 class LKDataVisitor;
+struct LKWeakBlock;
 
 // Where a copy goes: the object being filled, or null when the copy makes its own.
 class LKZone {
@@ -45,12 +46,18 @@ public:
     virtual void acceptVisitor(LKDataVisitor& visitor);
     virtual void update(float dt);
 
+    // The block weak references share; made on first use, cleared when the object goes.
+    LKWeakBlock* weakBlock();
+
     LKObject(const LKObject&) = delete;
     LKObject& operator=(const LKObject&) = delete;
 
 protected:
     unsigned int m_uReference;
     unsigned int m_uAutoReleaseCount;
+
+private:
+    LKWeakBlock* m_pWeakBlock;
 
     friend class LKAutoreleasePool;
     friend class LKPoolManager;

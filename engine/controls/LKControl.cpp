@@ -34,6 +34,7 @@ LKControl::LKControl()
     , m_bSelected(false)
     , m_bHighlighted(false)
     , m_pDispatchTable(nullptr)
+    , m_bOwnTouch(false)
 {
 }
 
@@ -79,6 +80,86 @@ void LKControl::onEnter()
 void LKControl::onExit()
 {
     LKNode::onExit();
+}
+
+bool LKControl::lkTouchBegan(LKTouch* touch, LKEvent* event)
+{
+    // A handler may take the control out of the scene while the touch is being handled.
+    retain();
+    m_bOwnTouch = controlTouchBegan(touch, event);
+    LKNode::lkTouchBegan(touch, event);
+    const bool claimed = m_bOwnTouch || scriptFollowsTouch();
+    release();
+    return claimed;
+}
+
+void LKControl::lkTouchMoved(LKTouch* touch, LKEvent* event)
+{
+    retain();
+    if (m_bOwnTouch)
+        controlTouchMoved(touch, event);
+    LKNode::lkTouchMoved(touch, event);
+    release();
+}
+
+void LKControl::lkTouchEnded(LKTouch* touch, LKEvent* event)
+{
+    retain();
+    if (m_bOwnTouch) {
+        m_bOwnTouch = false;
+        controlTouchEnded(touch, event);
+    }
+    LKNode::lkTouchEnded(touch, event);
+    release();
+}
+
+void LKControl::lkTouchCancelled(LKTouch* touch, LKEvent* event)
+{
+    retain();
+    if (m_bOwnTouch) {
+        m_bOwnTouch = false;
+        controlTouchCancelled(touch, event);
+    }
+    LKNode::lkTouchCancelled(touch, event);
+    release();
+}
+
+bool LKControl::controlTouchBegan(LKTouch* touch, LKEvent* event)
+{
+    (void)touch;
+    (void)event;
+    return false;
+}
+
+void LKControl::controlTouchMoved(LKTouch* touch, LKEvent* event)
+{
+    (void)touch;
+    (void)event;
+}
+
+void LKControl::controlTouchEnded(LKTouch* touch, LKEvent* event)
+{
+    (void)touch;
+    (void)event;
+}
+
+void LKControl::controlTouchCancelled(LKTouch* touch, LKEvent* event)
+{
+    (void)touch;
+    (void)event;
+}
+
+bool LKControl::scriptFollowsTouch() const
+{
+    LKArray* listeners = getAllScriptEventListeners();
+    if (!listeners)
+        return false;
+    for (unsigned int i = 0; i < listeners->count(); ++i) {
+        auto* pair = static_cast<LKScriptHandlePair*>(listeners->objectAtIndex(i));
+        if (pair->event == NODE_TOUCH_EVENT && !pair->removed && pair->enabled)
+            return true;
+    }
+    return false;
 }
 
 void LKControl::setEnabled(bool enabled)

@@ -87,6 +87,14 @@ public:
     virtual void removeTargetWithActionForControlEvents(
         LKObject* target, SEL_CCControlHandler action, LKControlEvent controlEvents);
 
+    // A touch runs the control's own handling first, then the node's (current touch, script touch
+    // listeners). The control claims the touch when its own handling or a script listener takes it;
+    // each side then follows only the touches it took.
+    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
+    void lkTouchCancelled(LKTouch* touch, LKEvent* event) override;
+
     // In the control's own node space.
     virtual LKPoint getTouchLocation(LKTouch* touch);
     virtual bool isTouchInside(LKTouch* touch);
@@ -108,12 +116,25 @@ public:
     int getHandleOfControlEvent(LKControlEvent controlEvents) const;
 
 protected:
+    // The control's own touch handling; the base takes no touches.
+    virtual bool controlTouchBegan(LKTouch* touch, LKEvent* event);
+    virtual void controlTouchMoved(LKTouch* touch, LKEvent* event);
+    virtual void controlTouchEnded(LKTouch* touch, LKEvent* event);
+    virtual void controlTouchCancelled(LKTouch* touch, LKEvent* event);
+
     LKControlState m_eState;
     bool m_bEnabled;
     bool m_bSelected;
     bool m_bHighlighted;
     LKDictionary* m_pDispatchTable;
     std::map<int, int> m_mapHandleOfControlEvent;
+
+private:
+    // A script touch listener still follows the current touch.
+    bool scriptFollowsTouch() const;
+
+    // The control's own handling took the current touch.
+    bool m_bOwnTouch;
 };
 
 } // namespace extension

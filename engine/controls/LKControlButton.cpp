@@ -473,7 +473,7 @@ void LKControlButton::needsLayout()
     }
 }
 
-bool LKControlButton::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlButton::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !hasVisibleParents())
@@ -492,7 +492,7 @@ bool LKControlButton::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return true;
 }
 
-void LKControlButton::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlButton::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isEnabled() || !m_isPushed || isSelected()) {
@@ -514,7 +514,7 @@ void LKControlButton::lkTouchMoved(LKTouch* touch, LKEvent* event)
     }
 }
 
-void LKControlButton::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKControlButton::controlTouchEnded(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     m_isPushed = false;
@@ -536,7 +536,7 @@ void LKControlButton::clearRecentlyFired(float dt)
     m_recentlyFired = false;
 }
 
-void LKControlButton::lkTouchCancelled(LKTouch* touch, LKEvent* event)
+void LKControlButton::controlTouchCancelled(LKTouch* touch, LKEvent* event)
 {
     (void)touch;
     (void)event;

@@ -93,10 +93,10 @@ public:
     void onExit() override;
     void setColor(const lkColor3B& color) override;
     void setOpacity(unsigned char opacity) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
-    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
-    void lkTouchCancelled(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void controlTouchEnded(LKTouch* touch, LKEvent* event) override;
+    void controlTouchCancelled(LKTouch* touch, LKEvent* event) override;
     void setEnabled(bool enabled) override;
     void setSelected(bool selected) override;
     void setHighlighted(bool highlighted) override;

@@ -144,7 +144,7 @@ bool LKControlHuePicker::checkSliderPosition(LKPoint location)
     return false;
 }
 
-bool LKControlHuePicker::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlHuePicker::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isEnabled() || !isVisible())
@@ -152,7 +152,7 @@ bool LKControlHuePicker::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return checkSliderPosition(getTouchLocation(touch));
 }
 
-void LKControlHuePicker::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlHuePicker::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     checkSliderPosition(getTouchLocation(touch));
@@ -267,7 +267,7 @@ bool LKControlSaturationBrightnessPicker::checkSliderPosition(LKPoint location)
     return false;
 }
 
-bool LKControlSaturationBrightnessPicker::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlSaturationBrightnessPicker::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isEnabled() || !isVisible())
@@ -275,7 +275,7 @@ bool LKControlSaturationBrightnessPicker::lkTouchBegan(LKTouch* touch, LKEvent* 
     return checkSliderPosition(getTouchLocation(touch));
 }
 
-void LKControlSaturationBrightnessPicker::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlSaturationBrightnessPicker::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     checkSliderPosition(getTouchLocation(touch));
@@ -427,7 +427,7 @@ void LKControlColourPicker::colourSliderValueChanged(LKObject* sender, LKControl
     sendActionsForControlEvents(LKControlEventValueChanged);
 }
 
-bool LKControlColourPicker::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlColourPicker::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)touch;
     (void)event;

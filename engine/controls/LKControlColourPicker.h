@@ -32,8 +32,8 @@ public:
     virtual LKPoint getStartPos() { return m_startPos; }
 
     void setEnabled(bool enabled) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
 
     void updateSliderPosition(LKPoint location);
     // On the ring (between 59 and 80 from its centre): moves the dragger, sends a value change.
@@ -66,8 +66,8 @@ public:
     virtual void updateDraggerWithHSV(HSV hsv);
 
     void setEnabled(bool enabled) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
 
     void updateSliderPosition(LKPoint sliderPosition);
     bool checkSliderPosition(LKPoint location);
@@ -97,7 +97,7 @@ public:
     void setColor(const lkColor3B& color) override;
     void setEnabled(bool enabled) override;
     // The parts take the touches.
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
 
     void hueSliderValueChanged(LKObject* sender, LKControlEvent controlEvent);
     void colourSliderValueChanged(LKObject* sender, LKControlEvent controlEvent);

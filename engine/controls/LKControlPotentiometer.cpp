@@ -127,7 +127,7 @@ bool LKControlPotentiometer::isTouchInside(LKTouch* touch)
     return distance < std::min(size.width, size.height) / 2;
 }
 
-bool LKControlPotentiometer::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlPotentiometer::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isTouchInside(touch) || !isEnabled() || !isVisible())
@@ -139,7 +139,7 @@ bool LKControlPotentiometer::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return true;
 }
 
-void LKControlPotentiometer::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlPotentiometer::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     LKPoint location = getTouchLocation(touch);
@@ -154,7 +154,7 @@ void LKControlPotentiometer::lkTouchMoved(LKTouch* touch, LKEvent* event)
     m_previousLocation = location;
 }
 
-void LKControlPotentiometer::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKControlPotentiometer::controlTouchEnded(LKTouch* touch, LKEvent* event)
 {
     (void)touch;
     (void)event;

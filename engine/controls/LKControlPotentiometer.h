@@ -40,9 +40,9 @@ public:
     void setEnabled(bool enabled) override;
     // Within half the smaller content side of the centre.
     bool isTouchInside(LKTouch* touch) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
-    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void controlTouchEnded(LKTouch* touch, LKEvent* event) override;
 
     float distanceBetweenPointAndPoint(LKPoint point1, LKPoint point2);
     // Degrees from the y axis, clockwise.

@@ -171,7 +171,7 @@ float LKControlSlider::valueForLocation(LKPoint location)
         m_minimumAllowedValue);
 }
 
-bool LKControlSlider::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlSlider::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isTouchInside(touch) || !isEnabled() || !isVisible())
@@ -183,13 +183,13 @@ bool LKControlSlider::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return true;
 }
 
-void LKControlSlider::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlSlider::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     setValue(valueForLocation(locationFromTouch(touch)));
 }
 
-void LKControlSlider::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKControlSlider::controlTouchEnded(LKTouch* touch, LKEvent* event)
 {
     (void)touch;
     (void)event;

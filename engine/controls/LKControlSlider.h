@@ -43,9 +43,9 @@ public:
     void needsLayout() override;
     // The bounding box widened by the thumb's width.
     bool isTouchInside(LKTouch* touch) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
-    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void controlTouchEnded(LKTouch* touch, LKEvent* event) override;
 
     // The touch in the slider's space, x clamped to the background.
     LKPoint locationFromTouch(LKTouch* touch);

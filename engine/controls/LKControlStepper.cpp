@@ -238,7 +238,7 @@ void LKControlStepper::updateLayoutUsingTouchLocation(LKPoint location)
         m_pPlusSprite->setColor(plusColor);
 }
 
-bool LKControlStepper::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlStepper::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!isTouchInside(touch) || !isEnabled() || !isVisible())
@@ -250,7 +250,7 @@ bool LKControlStepper::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return true;
 }
 
-void LKControlStepper::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlStepper::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (isTouchInside(touch)) {
@@ -272,7 +272,7 @@ void LKControlStepper::lkTouchMoved(LKTouch* touch, LKEvent* event)
         stopAutorepeat();
 }
 
-void LKControlStepper::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKControlStepper::controlTouchEnded(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (m_pMinusSprite)

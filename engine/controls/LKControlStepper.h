@@ -49,9 +49,9 @@ public:
 
     // The repeat step: every 0.15 s after 0.45 s, counting only every third call until the twelfth.
     void update(float dt) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
-    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void controlTouchEnded(LKTouch* touch, LKEvent* event) override;
 
 protected:
     void updateLayoutUsingTouchLocation(LKPoint location);

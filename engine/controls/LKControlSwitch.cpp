@@ -297,7 +297,7 @@ void LKControlSwitch::setEnabled(bool enabled)
         m_pSwitchSprite->setOpacity(enabled ? 255 : 128);
 }
 
-bool LKControlSwitch::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKControlSwitch::controlTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!m_pSwitchSprite || !isTouchInside(touch) || !isEnabled() || !isVisible())
@@ -311,7 +311,7 @@ bool LKControlSwitch::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return true;
 }
 
-void LKControlSwitch::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKControlSwitch::controlTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!m_pSwitchSprite)
@@ -335,13 +335,13 @@ void LKControlSwitch::finishTouch(LKTouch* touch)
         setOn(!m_bOn, true);
 }
 
-void LKControlSwitch::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKControlSwitch::controlTouchEnded(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     finishTouch(touch);
 }
 
-void LKControlSwitch::lkTouchCancelled(LKTouch* touch, LKEvent* event)
+void LKControlSwitch::controlTouchCancelled(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     finishTouch(touch);

@@ -92,10 +92,10 @@ public:
 
     // Only the flag and the opacity: the state stays.
     void setEnabled(bool enabled) override;
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
-    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
-    void lkTouchCancelled(LKTouch* touch, LKEvent* event) override;
+    bool controlTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void controlTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void controlTouchEnded(LKTouch* touch, LKEvent* event) override;
+    void controlTouchCancelled(LKTouch* touch, LKEvent* event) override;
 
 protected:
     void finishTouch(LKTouch* touch);

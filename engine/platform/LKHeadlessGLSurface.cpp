@@ -7,6 +7,7 @@
 #include <GLES2/gl2.h>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace lark {
 
@@ -17,6 +18,13 @@ namespace {
 // memory that Mesa never frees.
 EGLDisplay s_display = EGL_NO_DISPLAY;
 
+// Guards the display and the context made ahead: the driver may be loading on another thread.
+std::mutex s_lock;
+// Made by prepareContext and not taken yet.
+EGLContext s_preparedContext = EGL_NO_CONTEXT;
+// A preparation that failed has logged why; the next surface does not log it again.
+bool s_preparationFailed = false;
+
 // Larger renderbuffers than this are not to be had from the drivers here.
 constexpr float kLargestSide = 16384.0f;
 
@@ -26,6 +34,10 @@ EGLDisplay surfacelessDisplay()
 {
     if (s_display != EGL_NO_DISPLAY)
         return s_display;
+    if (s_preparationFailed) {
+        s_preparationFailed = false;
+        return EGL_NO_DISPLAY;
+    }
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!clientExtensions || !strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         LKSystemLog("lark: EGL has no surfaceless platform");
@@ -47,7 +59,26 @@ EGLDisplay surfacelessDisplay()
     return s_display;
 }
 
+const EGLint kContextAttributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
+
 } // namespace
+
+bool LKHeadlessGLSurface::prepareContext()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (s_preparedContext != EGL_NO_CONTEXT)
+        return true;
+    EGLDisplay display = surfacelessDisplay();
+    if (display == EGL_NO_DISPLAY) {
+        s_preparationFailed = true;
+        return false;
+    }
+    // Made without logging: a failure here shows again, with its reason, when the surface asks.
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        return false;
+    s_preparedContext = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kContextAttributes);
+    return s_preparedContext != EGL_NO_CONTEXT;
+}
 
 LKHeadlessGLSurface::LKHeadlessGLSurface(int width, int height)
     : m_width(width)
@@ -66,11 +97,15 @@ bool LKHeadlessGLSurface::createContext(const LKGLSurfaceFormat& format)
     if (m_context)
         return makeCurrent();
 
+    std::unique_lock<std::mutex> lock(s_lock);
     EGLDisplay display = surfacelessDisplay();
     if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API))
         return false;
-    const EGLint attributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context = s_preparedContext;
+    s_preparedContext = EGL_NO_CONTEXT;
+    lock.unlock();
+    if (context == EGL_NO_CONTEXT)
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kContextAttributes);
     if (context == EGL_NO_CONTEXT) {
         LKSystemLog("lark: cannot create an OpenGL ES 2 context (0x%04X)", eglGetError());
         return false;

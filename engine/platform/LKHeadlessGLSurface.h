@@ -13,6 +13,11 @@ public:
     LKHeadlessGLSurface(int width, int height);
     ~LKHeadlessGLSurface() override;
 
+    // Loads the driver and makes an OpenGL ES 2 context ahead, so that another thread can run it
+    // while the caller's thread does other work; the next createContext takes that context, waiting
+    // for it while it is being made. False when none could be made (createContext then says why).
+    static bool prepareContext();
+
     Kind kind() const override { return kHeadless; }
 
     bool createContext(const LKGLSurfaceFormat& format) override;

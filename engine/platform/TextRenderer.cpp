@@ -806,4 +806,9 @@ bool renderText(const char* text, int boxWidth, int boxHeight, unsigned char ali
     }
 }
 
+void prepareFonts()
+{
+    FontLibrary::shared();
+}
+
 } // namespace lark

@@ -37,4 +37,8 @@ bool measureText(const char* text, const char* fontName, int fontSize, int boxWi
 bool renderText(const char* text, int boxWidth, int boxHeight, unsigned char align, const TextStyle& style,
     TextBitmap& out);
 
+// Loads the font configuration now rather than with the first text; a thread of the caller's can run
+// it while other work goes on (text meanwhile waits for it).
+void prepareFonts();
+
 } // namespace lark

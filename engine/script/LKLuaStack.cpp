@@ -160,6 +160,7 @@ int luaopen_ExtensionsFilters(lua_State* L);
 int luaopen_LKPhysicsWorld_luabinding(lua_State* L);
 int luaopen_ExtensionsBoneKit(lua_State* L);
 int lbind_web_socket_open(lua_State* L);
+int lbind_extensions_lkb_open(lua_State* L);
 
 namespace {
 
@@ -168,7 +169,7 @@ const lua_CFunction kOpeners[] = {
     openStandardLibraries,
     openHandlerTables,
     lbind_Lark_open,
-    // lbind_extensions_lkb_open
+    lbind_extensions_lkb_open,
     register_all_lark_manual,
     lbind_Studio_open,
     register_all_lark_extension_manual,

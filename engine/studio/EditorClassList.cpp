@@ -1,6 +1,10 @@
 // The editor classes the factory knows. Registering them from the factory itself keeps every class
 // in the program: the linker would drop a class whose only reference is a static registration.
 
+#include "studio/LKComAttribute.h"
+#include "studio/LKComAudio.h"
+#include "studio/LKComController.h"
+#include "studio/LKComRender.h"
 #include "studio/ObjectFactory.h"
 #include "ui/Button.h"
 #include "ui/ButtonReader.h"
@@ -57,6 +61,10 @@ void registerEditorClasses(ObjectFactory& factory)
         { "ScrollViewReader", &ScrollViewReader::createInstance },
         { "SliderReader", &SliderReader::createInstance },
         { "TextFieldReader", &TextFieldReader::createInstance },
+        { "LKComAttribute", &LKComAttribute::createInstance },
+        { "LKComRender", &LKComRender::createInstance },
+        { "LKComAudio", &LKComAudio::createInstance },
+        { "LKComController", &LKComController::createInstance },
     };
     for (const auto& entry : kClasses) {
         ObjectFactory::TInfo info;

@@ -179,6 +179,8 @@ void LKDisplayFactory::createParticleDisplay(LKBone* bone, LKDecorativeDisplay* 
     LKParticleSystemQuad* system = LKParticleSystemQuad::create(displayData->name.c_str());
     if (system) {
         system->removeFromParentAndCleanup(false);
+        // Not scheduled itself: the armature updates it (see LKDisplayManager::addDisplay).
+        system->unscheduleUpdate();
         if (bone && bone->getArmature())
             system->setParent(bone->getArmature());
     }

@@ -152,6 +152,9 @@ void LKDisplayManager::addDisplay(LKNode* display, int index)
     } else if (auto* particle = dynamic_cast<LKParticleSystemQuad*>(display)) {
         displayData = LKParticleDisplayData::create();
         particle->removeFromParentAndCleanup(false);
+        // The armature updates it: scheduled as well, it would run twice a frame and the scheduler
+        // would keep it (and, through it, the scheduler itself) alive.
+        particle->unscheduleUpdate();
         if (m_pBone && m_pBone->getArmature())
             particle->setParent(m_pBone->getArmature());
     } else if (auto* armature = dynamic_cast<LKArmature*>(display)) {

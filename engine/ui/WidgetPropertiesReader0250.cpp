@@ -5,6 +5,7 @@
 #include "studio/DictionaryHelper.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
+#include "ui/EarlyReaderSteps.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/LabelAtlas.h"
@@ -188,6 +189,11 @@ void WidgetPropertiesReader0250::setPropsForWidgetFromJsonDictionary(ui::Widget*
 void WidgetPropertiesReader0250::setColorPropsForWidgetFromJsonDictionary(ui::Widget* widget,
                                                                           const rapidjson::Value& options)
 {
+    setEarlyColorProps(widget, options);
+}
+
+void readers::setEarlyColorProps(ui::Widget* widget, const rapidjson::Value& options)
+{
     if (has(options, "opacity"))
         widget->setOpacity(lowByte(integer(options, "opacity")));
     widget->setColor(color(options, "colorR", "colorG", "colorB", 255));
@@ -215,15 +221,20 @@ void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(ui::Widget*
             if (has(options, "scale9Width") && has(options, "scale9Height"))
                 button->setSize(LKSize(number(options, "scale9Width"), number(options, "scale9Height")));
         }
-        if (const char* title = text(options, "text"))
-            button->setTitleText(title);
-        button->setTitleColor(color(options, "textColorR", "textColorG", "textColorB", 255));
-        if (has(options, "fontSize"))
-            button->setTitleFontSize(static_cast<float>(integer(options, "fontSize")));
-        if (const char* font = text(options, "fontName"))
-            button->setTitleFontName(font);
+        setEarlyButtonTitle(button, options);
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void readers::setEarlyButtonTitle(ui::Button* button, const rapidjson::Value& options)
+{
+    if (const char* title = text(options, "text"))
+        button->setTitleText(title);
+    button->setTitleColor(color(options, "textColorR", "textColorG", "textColorB", 255));
+    if (has(options, "fontSize"))
+        button->setTitleFontSize(static_cast<float>(integer(options, "fontSize")));
+    if (const char* font = text(options, "fontName"))
+        button->setTitleFontName(font);
 }
 
 void WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary(ui::Widget* widget,
@@ -267,18 +278,22 @@ void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(ui::Widget* 
                                                                     const rapidjson::Value& options)
 {
     setPropsForWidgetFromJsonDictionary(widget, options);
-    if (ui::Label* label = dynamic_cast<ui::Label*>(widget)) {
-        label->setTouchScaleChangeEnabled(flag(options, "touchScaleEnable"));
-        label->setText(text(options, "text", ""));
-        if (has(options, "fontSize"))
-            label->setFontSize(integer(options, "fontSize"));
-        if (const char* font = text(options, "fontName"))
-            label->setFontName(font);
-        if (has(options, "areaWidth") && has(options, "areaHeight"))
-            label->setTextAreaSize(LKSize(number(options, "areaWidth"), number(options, "areaHeight")));
-        setAlignments(label, options);
-    }
+    if (ui::Label* label = dynamic_cast<ui::Label*>(widget))
+        setEarlyLabelProps(label, options);
     setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void readers::setEarlyLabelProps(ui::Label* label, const rapidjson::Value& options)
+{
+    label->setTouchScaleChangeEnabled(flag(options, "touchScaleEnable"));
+    label->setText(text(options, "text", ""));
+    if (has(options, "fontSize"))
+        label->setFontSize(integer(options, "fontSize"));
+    if (const char* font = text(options, "fontName"))
+        label->setFontName(font);
+    if (has(options, "areaWidth") && has(options, "areaHeight"))
+        label->setTextAreaSize(LKSize(number(options, "areaWidth"), number(options, "areaHeight")));
+    setAlignments(label, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(ui::Widget* widget,
@@ -361,27 +376,31 @@ void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(ui::Widg
                                                                         const rapidjson::Value& options)
 {
     setPropsForWidgetFromJsonDictionary(widget, options);
-    if (ui::TextField* field = dynamic_cast<ui::TextField*>(widget)) {
-        if (const char* placeHolder = text(options, "placeHolder"))
-            field->setPlaceHolder(placeHolder);
-        field->setText(text(options, "text", ""));
-        if (has(options, "fontSize"))
-            field->setFontSize(integer(options, "fontSize"));
-        if (const char* font = text(options, "fontName"))
-            field->setFontName(font);
-        if (has(options, "touchSizeWidth") && has(options, "touchSizeHeight"))
-            field->setTouchSize(LKSize(number(options, "touchSizeWidth"), number(options, "touchSizeHeight")));
-        const bool maxLength = flag(options, "maxLengthEnable");
-        field->setMaxLengthEnabled(maxLength);
-        if (maxLength)
-            field->setMaxLength(integer(options, "maxLength"));
-        const bool password = flag(options, "passwordEnable");
-        field->setPasswordEnabled(password);
-        if (password)
-            if (const char* style = text(options, "passwordStyleText"))
-                field->setPasswordStyleText(style);
-    }
+    if (ui::TextField* field = dynamic_cast<ui::TextField*>(widget))
+        setEarlyTextFieldProps(field, options);
     setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void readers::setEarlyTextFieldProps(ui::TextField* field, const rapidjson::Value& options)
+{
+    if (const char* placeHolder = text(options, "placeHolder"))
+        field->setPlaceHolder(placeHolder);
+    field->setText(text(options, "text", ""));
+    if (has(options, "fontSize"))
+        field->setFontSize(integer(options, "fontSize"));
+    if (const char* font = text(options, "fontName"))
+        field->setFontName(font);
+    if (has(options, "touchSizeWidth") && has(options, "touchSizeHeight"))
+        field->setTouchSize(LKSize(number(options, "touchSizeWidth"), number(options, "touchSizeHeight")));
+    const bool maxLength = flag(options, "maxLengthEnable");
+    field->setMaxLengthEnabled(maxLength);
+    if (maxLength)
+        field->setMaxLength(integer(options, "maxLength"));
+    const bool password = flag(options, "passwordEnable");
+    field->setPasswordEnabled(password);
+    if (password)
+        if (const char* style = text(options, "passwordStyleText"))
+            field->setPasswordStyleText(style);
 }
 
 void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(ui::Widget* widget,
@@ -389,43 +408,54 @@ void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(ui::Widget*
 {
     setPropsForWidgetFromJsonDictionary(widget, options);
     if (ui::Layout* layout = dynamic_cast<ui::Layout*>(widget)) {
-        if (!dynamic_cast<ui::ScrollView*>(widget))
-            layout->setClippingEnabled(flag(options, "clipAble"));
-        const bool scale9 = flag(options, "backGroundScale9Enable");
-        layout->setBackGroundImageScale9Enabled(scale9);
-        const lkColor3B plain = color(options, "bgColorR", "bgColorG", "bgColorB", 0);
-        const lkColor3B start = color(options, "bgStartColorR", "bgStartColorG", "bgStartColorB", 0);
-        const lkColor3B end = color(options, "bgEndColorR", "bgEndColorG", "bgEndColorB", 0);
-        layout->setBackGroundColorVector(LKPoint(number(options, "vectorX"), number(options, "vectorY")));
-        const int opacity = integer(options, "bgColorOpacity");
-        const int colorType = integer(options, "colorType");
-        if (inRange(colorType, ui::LAYOUT_COLOR_NONE, ui::LAYOUT_COLOR_GRADIENT))
-            layout->setBackGroundColorType(static_cast<ui::LayoutBackGroundColorType>(colorType));
-        layout->setBackGroundColor(start, end);
-        layout->setBackGroundColor(plain);
-        layout->setBackGroundColorOpacity(lowByte(opacity));
         std::string file;
         int type = 0;
         const char* image = imageName(options, "backGroundImage", file, type);
-        layout->setBackGroundImage(image, static_cast<ui::TextureResType>(type));
-        if (scale9)
-            layout->setBackGroundImageCapInsets(capInsets(options));
+        setEarlyLayoutProps(layout, options, true, image, type);
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void readers::setEarlyLayoutProps(ui::Layout* layout, const rapidjson::Value& options, bool loadImage,
+                                  const char* image, int imageType)
+{
+    if (!dynamic_cast<ui::ScrollView*>(layout))
+        layout->setClippingEnabled(flag(options, "clipAble"));
+    const bool scale9 = flag(options, "backGroundScale9Enable");
+    layout->setBackGroundImageScale9Enabled(scale9);
+    const lkColor3B plain = color(options, "bgColorR", "bgColorG", "bgColorB", 0);
+    const lkColor3B start = color(options, "bgStartColorR", "bgStartColorG", "bgStartColorB", 0);
+    const lkColor3B end = color(options, "bgEndColorR", "bgEndColorG", "bgEndColorB", 0);
+    layout->setBackGroundColorVector(LKPoint(number(options, "vectorX"), number(options, "vectorY")));
+    const int opacity = integer(options, "bgColorOpacity");
+    const int colorType = integer(options, "colorType");
+    if (inRange(colorType, ui::LAYOUT_COLOR_NONE, ui::LAYOUT_COLOR_GRADIENT))
+        layout->setBackGroundColorType(static_cast<ui::LayoutBackGroundColorType>(colorType));
+    layout->setBackGroundColor(start, end);
+    layout->setBackGroundColor(plain);
+    layout->setBackGroundColorOpacity(lowByte(opacity));
+    if (loadImage)
+        layout->setBackGroundImage(image, static_cast<ui::TextureResType>(imageType));
+    if (scale9)
+        layout->setBackGroundImageCapInsets(capInsets(options));
 }
 
 void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(ui::Widget* widget,
                                                                          const rapidjson::Value& options)
 {
     setPropsForLayoutFromJsonDictionary(widget, options);
-    if (ui::ScrollView* view = dynamic_cast<ui::ScrollView*>(widget)) {
-        view->setInnerContainerSize(LKSize(number(options, "innerWidth"), number(options, "innerHeight")));
-        const int direction = truncated(number(options, "direction"));
-        if (inRange(direction, ui::SCROLLVIEW_DIR_NONE, ui::SCROLLVIEW_DIR_BOTH))
-            view->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
-        view->setBounceEnabled(flag(options, "bounceEnable"));
-    }
+    if (ui::ScrollView* view = dynamic_cast<ui::ScrollView*>(widget))
+        setEarlyScrollViewProps(view, options);
     setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void readers::setEarlyScrollViewProps(ui::ScrollView* view, const rapidjson::Value& options)
+{
+    view->setInnerContainerSize(LKSize(number(options, "innerWidth"), number(options, "innerHeight")));
+    const int direction = truncated(number(options, "direction"));
+    if (inRange(direction, ui::SCROLLVIEW_DIR_NONE, ui::SCROLLVIEW_DIR_BOTH))
+        view->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
+    view->setBounceEnabled(flag(options, "bounceEnable"));
 }
 
 } // namespace lark::extension

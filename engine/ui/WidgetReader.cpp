@@ -51,6 +51,11 @@ float WidgetReader::valueToFloat(const char* value)
 
 void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
+    setCommonPropsFromJsonDictionary(widget, options, true);
+}
+
+void WidgetReader::setCommonPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options, bool whole)
+{
     DictionaryHelper& h = jsonHelper();
     if (h.checkObjectExist_json(options, "ignoreSize"))
         widget->ignoreContentAdaptWithSize(h.getBooleanValue_json(options, "ignoreSize"));
@@ -64,17 +69,23 @@ void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
         LKPoint(h.getFloatValue_json(options, "sizePercentX"), h.getFloatValue_json(options, "sizePercentY")));
     widget->setPositionPercent(LKPoint(h.getFloatValue_json(options, "positionPercentX"),
                                        h.getFloatValue_json(options, "positionPercentY")));
-    widget->setSize(LKSize(h.getFloatValue_json(options, "width"), h.getFloatValue_json(options, "height")));
+    if (whole)
+        widget->setSize(LKSize(h.getFloatValue_json(options, "width"), h.getFloatValue_json(options, "height")));
     widget->setTag(h.getIntValue_json(options, "tag"));
     widget->setActionTag(h.getIntValue_json(options, "actiontag"));
-    widget->setUserObject(studio::timeline::TimelineActionData::create(h.getIntValue_json(options, "actionTag")));
+    if (whole)
+        widget->setUserObject(
+            studio::timeline::TimelineActionData::create(h.getIntValue_json(options, "actionTag")));
     widget->setTouchEnabled(h.getBooleanValue_json(options, "touchAble"));
     const char* name = h.getStringValue_json(options, "name");
     widget->setName(name ? name : "default");
     widget->setPosition(LKPoint(h.getFloatValue_json(options, "x"), h.getFloatValue_json(options, "y")));
-    widget->setScaleX(h.getFloatValue_json(options, "scaleX", 1.0f));
-    widget->setScaleY(h.getFloatValue_json(options, "scaleY", 1.0f));
-    widget->setRotation(h.getFloatValue_json(options, "rotation"));
+    if (whole || h.checkObjectExist_json(options, "scaleX"))
+        widget->setScaleX(h.getFloatValue_json(options, "scaleX", 1.0f));
+    if (whole || h.checkObjectExist_json(options, "scaleY"))
+        widget->setScaleY(h.getFloatValue_json(options, "scaleY", 1.0f));
+    if (whole || h.checkObjectExist_json(options, "rotation"))
+        widget->setRotation(h.getFloatValue_json(options, "rotation"));
     if (h.checkObjectExist_json(options, "visible"))
         widget->setVisible(h.getBooleanValue_json(options, "visible"));
     widget->setZOrder(h.getIntValue_json(options, "ZOrder"));
@@ -366,6 +377,12 @@ std::string WidgetReader::binaryResource(StudioLoader* loader, const stExpStudio
 bool WidgetReader::jsonResource(const rapidjson::Value& options, const char* key, std::string& storage,
                                 const char*& name, ui::TextureResType& type)
 {
+    return jsonResource(options, key, guiReaderFilePath(), storage, name, type);
+}
+
+bool WidgetReader::jsonResource(const rapidjson::Value& options, const char* key, const std::string& folder,
+                                std::string& storage, const char*& name, ui::TextureResType& type)
+{
     DictionaryHelper& h = jsonHelper();
     const rapidjson::Value& record = h.getSubDictionary_json(options, key);
     const int resourceType = h.getIntValue_json(record, "resourceType");
@@ -373,7 +390,7 @@ bool WidgetReader::jsonResource(const rapidjson::Value& options, const char* key
     if (resourceType == ui::UI_TEX_TYPE_LOCAL) {
         type = ui::UI_TEX_TYPE_LOCAL;
         if (path && path[0]) {
-            storage = guiReaderFilePath() + path;
+            storage = folder + path;
             name = storage.c_str();
         } else {
             name = nullptr;

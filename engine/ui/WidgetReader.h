@@ -35,6 +35,14 @@ public:
     virtual void setColorPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
     void setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* options) override;
 
+    // The common JSON keys. Not whole (the property reader's own widget setter): without the size and
+    // the timeline data, and scale and rotation only when given.
+    static void setCommonPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options, bool whole);
+    // The name a JSON resource record gives a loader, local files taken from the folder. False when the
+    // type is neither local nor sprite frame (no call); `name` is null for a local record without path.
+    static bool jsonResource(const rapidjson::Value& options, const char* key, const std::string& folder,
+                             std::string& storage, const char*& name, ui::TextureResType& type);
+
     // As atoi and atof, under every locale and clamped; a bool is true only for the integer 1.
     static int valueToInt(const char* value);
     static bool valueToBool(const char* value);
@@ -57,8 +65,7 @@ protected:
     // name (which loads nothing) typed local.
     std::string binaryResource(StudioLoader* loader, const stExpStudioNode* resource, ui::TextureResType& type);
 
-    // The name a JSON resource record gives a loader, after the folder rule. False when the type is
-    // neither local nor sprite frame (no call); `name` is null for a local record without path.
+    // As above, local files taken from the folder of the export being read.
     static bool jsonResource(const rapidjson::Value& options, const char* key, std::string& storage,
                              const char*& name, ui::TextureResType& type);
 

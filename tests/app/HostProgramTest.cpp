@@ -606,6 +606,45 @@ TEST_F(HostProgramTest, WidgetTouchListenersThroughTheHost)
     EXPECT_EQ(std::vector<unsigned char>(px, px + 3), (std::vector<unsigned char> { 40, 120, 60 }));
 }
 
+// A control button with a script touch listener: the listener hears each touch after the button has
+// sent its own events, also once the button is disabled and no longer takes touches itself.
+TEST_F(HostProgramTest, ControlTouchListenersThroughTheHost)
+{
+    const char* start = "local scene = LKScene:create()\n"
+                        "local button = LKControlButton:create()\n"
+                        "button:setPreferredSize(LKSize(100, 100))\n"
+                        "button:setPosition(lkp(160, 240))\n"
+                        "scene:addChild(button)\n"
+                        "button:addHandleOfControlEvent(function() print('control down') end,\n"
+                        "    LKControlEventTouchDown)\n"
+                        "button:addHandleOfControlEvent(function(name, sender)\n"
+                        "    print('control up')\n"
+                        "    sender:setEnabled(false)\n"
+                        "end, LKControlEventTouchUpInside)\n"
+                        "button:addNodeEventListener(NODE_TOUCH_EVENT, function(event)\n"
+                        "    print('touch ' .. event.name .. ' ' .. button:getState())\n"
+                        "    return true\n"
+                        "end)\n"
+                        "LKDirector:sharedDirector():runWithScene(scene)\n";
+    TemporaryFolder folder;
+    std::string bundle
+        = lark::testing::makeStartBundle(folder, "controls", { { "logo_starter.appstart", start } });
+    std::string script = outputPath("control-touches.txt");
+    std::ofstream(script) << "0.05 began 1 160 240\n0.1 ended 1 162 242\n"
+                             "0.2 began 1 160 240\n0.25 moved 1 150 230\n0.3 ended 1 150 230\n";
+    ProgramRun run = runProgram({ "--headless", "--bundle", bundle, "--frames", "24", "--fixed-dt",
+        "0.0166667", "--size", "320x480", "--touch-script", script });
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    size_t at = 0;
+    for (const char* line : { "control down", "touch began 2", "control up", "touch ended 4", "touch began 4",
+             "touch moved 4", "touch ended 4" }) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+        ++at;
+    }
+    EXPECT_EQ(run.out.find("control down", run.out.find("control up")), std::string::npos) << run.out;
+}
+
 TEST_F(HostProgramTest, WindowUnderAVirtualDisplay)
 {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0)

@@ -98,4 +98,18 @@ TEST_F(GeneratorFormsTest, ConstSelvesEnumerationValuesStringOutputsAndBaseParts
     EXPECT_EQ(argumentError("keep", 2, "nil", "[not function]"), run("Probe():keep(nil)"));
 }
 
+// The string overload is tried first; only a string value takes it, a number goes on to the number form.
+TEST_F(GeneratorFormsTest, LuaStringArgumentsRefuseNumbers)
+{
+    const ScriptCase cases[] = {
+        { "return Probe:pick('walk')", "-1" },
+        { "return Probe:pick('5')", "-1" },
+        { "return Probe:pick(5)", "5" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+    EXPECT_EQ(argumentError("pick", 2, "boolean", "number"), run("Probe:pick(true)"));
+}
+
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(LeafWidgetBindingsTest, NativeLimitsRaiseClearErrors)
             "invalid 'styleText' in function 'setPasswordStyleText'" },
         { "RichElementCustomNode:create(0, lkc3(1, 1, 1), 255, nil)", "invalid 'customNode' in function 'create'" },
         { "RichText:create():pushBackElement(nil)", "invalid 'element' in function 'pushBackElement'" },
-        { "RichText:create():insertElement(RichElement:new(), 1)", "index out of range in function 'insertElement'" },
+        { "RichText:create():insertElement(RichElement:new_local(), 1)", "index out of range in function 'insertElement'" },
         { "RichText:create():removeElement(0)", "index out of range in function 'removeElement'" },
         { "local w = Button:new() local ok, e = pcall(w.loadTextureNormal, w, 'a') w:release() error(e, 0)",
             "widget not initialised in function 'loadTextureNormal'" },

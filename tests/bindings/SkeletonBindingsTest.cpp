@@ -63,13 +63,13 @@ TEST_F(SkeletonBindingsTest, CreatorsAndTheirErrors)
         {"node:gotoAndPlay('walk') return node:getAnimation():getMovementID()", "walk"},
         {"return node:getArmature():getSlot('body'):setBlendMode('add')", "add"},
         {"return node:getArmature():getBone('nobody'), node:getArmature():getBone(nil)", "nil nil"},
-        {"return LKDBAtlasNode:new():setOpacity(128)", "raised:error in function 'setOpacity'."},
+        {"return LKDBAtlasNode:new_local():setOpacity(128)", "raised:error in function 'setOpacity'."},
         {"Slot:new(nil)", "raised:display bridge is null"},
         {"node:getArmature():removeSlot(nil)", "raised:slot is null"},
         {"LKDBManager:getInstance():loadData('../skeleton/fixtures/old_version.xml', '', 'old', '')",
             "raised:Nonsupport version!"},
         {"return node:getAnimationList():count()", "2"},
-        {"return boneKit.LKDBNode:new(nil):getNode()", "nil"},
+        {"return boneKit.LKDBNode:new_local(nil):getNode()", "nil"},
     };
     for (const ScriptCase& c : cases) {
         const std::string expected = c.expected;

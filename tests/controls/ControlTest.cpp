@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +297,11 @@ TEST_F(ButtonTest, PerStateEntriesFallBackToNormal)
     LKControlButton* bare = LKControlButton::create(nullptr, nullptr);
     EXPECT_EQ(bare->getContentSize().width, 0);
     bare->setHighlighted(true);
+
+    // Highlighting started a press zoom, and the action manager holds a node with actions until it is
+    // cleaned up (as removal from a parent does): these buttons were never added to one.
+    button->cleanup();
+    bare->cleanup();
 }
 
 TEST_F(ButtonTest, TouchesSendTheirEventsAndDropASecondTapWithinHalfASecond)
@@ -367,6 +373,81 @@ TEST_F(ButtonTest, RefusesTouchesOutsideAnEnclosingScrollView)
     EXPECT_FALSE(button->lkTouchBegan(finger(1, 60, 160), event));
     button->setPosition(LKPoint(50, 50));
     EXPECT_TRUE(button->lkTouchBegan(finger(2, 60, 60), event));
+}
+
+// A script touch listener on a control gets the touch after the control has handled it; a touch
+// either side takes is claimed, and each side follows only the touches it took.
+TEST_F(ButtonTest, ScriptTouchListenersRunBesideTheButton)
+{
+    LKControlButton* button = makeButton();
+    Listener a(&log, "a");
+    button->addTargetWithActionForControlEvents(&a, cccontrol_selector(Listener::onEvent), 0x1FF);
+    const int listener = button->addScriptEventListener(NODE_TOUCH_EVENT, 77);
+    // Capture-phase answers let the touch through.
+    engine->result = 1;
+    // Control events paired with the number of script touch calls made before each.
+    auto touchCalls = [&] {
+        unsigned int n = 0;
+        for (const auto& call : engine->calls)
+            n += call.name == "executeNodeTouchEvent" && call.b == kLKTouchPhaseTarget;
+        return n;
+    };
+    std::vector<std::pair<unsigned int, unsigned int>> order;
+    struct Snoop : LKObject {
+        std::function<void(unsigned int)> seen;
+        void onEvent(LKObject*, LKControlEvent e) { seen(e); }
+    } snoop;
+    snoop.seen = [&](unsigned int e) { order.push_back({ e, touchCalls() }); };
+    button->addTargetWithActionForControlEvents(&snoop, cccontrol_selector(Snoop::onEvent), 0x1FF);
+
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool listening;
+        std::vector<std::pair<int, int>> script; // (touch event code, phase)
+        std::vector<unsigned int> events;
+    };
+    const std::vector<Case> cases = {
+        { "enabled", true, true, { { 0, 1 }, { 1, 1 }, { 2, 1 } },
+            { LKControlEventTouchDown, LKControlEventTouchDragInside, LKControlEventTouchUpInside } },
+        // Disabled, the button refuses, but the listener still takes the touch to its end.
+        { "disabled", false, true, { { 0, 1 }, { 1, 1 }, { 2, 1 } }, {} },
+        // Without the listener a disabled button lets the touch pass (the engine is still asked about
+        // began, as the node keeps its emptied listener list).
+        { "disabled, no listener", false, false, { { 0, 1 } }, {} },
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        button->setEnabled(c.enabled);
+        if (!c.listening)
+            button->removeScriptEventListener(listener);
+        engine->calls.clear();
+        log.clear();
+        advance(1.0f);
+        LKTouch* touch = finger(static_cast<int>(30 + i), 100, 100);
+        began(touch);
+        moved(touch, 101, 100);
+        ended(touch);
+        std::vector<std::pair<int, int>> script;
+        for (const auto& call : engine->calls) {
+            if (call.name == "executeNodeTouchEvent" && call.b == kLKTouchPhaseTarget) {
+                EXPECT_EQ(call.subject, button);
+                script.push_back({ call.a, call.b });
+            }
+        }
+        EXPECT_EQ(script, c.script);
+        std::vector<unsigned int> events;
+        for (const auto& entry : log)
+            events.push_back(entry.second);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(button->getState(), c.enabled ? LKControlStateNormal : LKControlStateDisabled);
+        EXPECT_FALSE(button->isHighlighted());
+    }
+    // The button sends its event before the listener hears of the same touch step.
+    EXPECT_EQ(order,
+        (std::vector<std::pair<unsigned int, unsigned int>> { { LKControlEventTouchDown, 0 },
+            { LKControlEventTouchDragInside, 1 }, { LKControlEventTouchUpInside, 2 } }));
 }
 
 TEST_F(ButtonTest, PressZoom)

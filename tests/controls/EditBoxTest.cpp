@@ -1,3 +1,4 @@
+#include "SceneRenderer.h"
 #include "TouchFixture.h"
 
 #include "controls/LKEditBox.h"
@@ -17,8 +18,18 @@ using namespace lark::extension;
 
 namespace {
 
+// The render tests' one surface view, reached through their fixture.
+struct SharedSurface : lark::testing::SceneRendererTest {
+    using SceneRendererTest::SetUpTestSuite;
+};
+
 class EditBoxTest : public lark::testing::TouchFixture {
 protected:
+    // The edit box's field reads the shared GL view, which takes its size from the surface view when
+    // it is first used: make the surface first, so that the view does not keep a size of 0 for the
+    // render tests that share the process.
+    static void SetUpTestSuite() { SharedSurface::SetUpTestSuite(); }
+
     LKEditBox* makeBox(int handler = 5)
     {
         LKEditBox* box = LKEditBox::create(LKSize(100, 20), LKScale9Sprite::create());

@@ -1,6 +1,7 @@
 #include "platform/EAGLView.h"
 #include "platform/LKES2Renderer.h"
 #include "platform/LKGLSurface.h"
+#include "platform/LKHeadlessGLSurface.h"
 #include "platform/LKTouchSink.h"
 
 #include "GLTestSetup.h"
@@ -9,6 +10,7 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace lark;
@@ -179,6 +181,33 @@ TEST_F(EAGLViewTest, ClearReadsBackExactlyWithRowsFromTheTop)
     for (int x = 0; x < 8; ++x)
         ASSERT_EQ(pixel(x, 5), (std::vector<int> { 255, 0, 0, 255 })) << x;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The host makes the context on another thread while it builds the scripts' engine; the next view
+// takes it, and a view after that makes its own.
+TEST_F(EAGLViewTest, AContextMadeAheadOnAnotherThreadServesTheNextView)
+{
+    bool prepared = false;
+    std::thread preparation([&prepared] { prepared = LKHeadlessGLSurface::prepareContext(); });
+    preparation.join();
+    ASSERT_TRUE(prepared);
+    for (int view = 0; view < 2; ++view) {
+        auto made = makeView(4, 2, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES);
+        ASSERT_NE(made, nullptr) << view;
+        glBindFramebuffer(GL_FRAMEBUFFER, made->renderer()->defaultFrameBuffer());
+        glViewport(0, 0, 4, 2);
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        std::vector<unsigned char> pixels;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(made->readPixels(pixels, width, height)) << view;
+        ASSERT_EQ(pixels.size(), 4u * 2u * 4u) << view;
+        EXPECT_EQ((std::vector<int> { pixels[0], pixels[1], pixels[2], pixels[3] }),
+            (std::vector<int> { 0, 255, 0, 255 }))
+            << view;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << view;
+    }
 }
 
 TEST_F(EAGLViewTest, SwapBuffersCapturesTheFrameOnlyWhenAsked)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace lark;
@@ -108,6 +109,19 @@ bool samePixels(LKImage& a, LKImage& b)
 }
 
 } // namespace
+
+// The host loads the font configuration on a thread of its own while text may already be asked for.
+TEST(TextRenderingTest, FontsPreparedOnAnotherThreadServeTextMeanwhileAndAfter)
+{
+    std::thread preparation(prepareFonts);
+    const Size meanwhile = measure("Lark 123");
+    preparation.join();
+    const Size after = measure("Lark 123");
+    EXPECT_GT(meanwhile.width, 0);
+    EXPECT_GT(meanwhile.height, 0);
+    EXPECT_EQ(meanwhile.width, after.width);
+    EXPECT_EQ(meanwhile.height, after.height);
+}
 
 TEST(TextRenderingTest, TextBecomesAPremultipliedImageWithInk)
 {

@@ -40,6 +40,13 @@ class SkeletonNodeTest : public lark::testing::SceneRendererTest {
 protected:
     void TearDown() override
     {
+        // Scheduled armature nodes leave the scheduler (which each node holds) before the director goes.
+        lark::LKScene* scene = director->getRunningScene();
+        if (scene && scene->isRunning()) {
+            scene->onExitTransitionDidStart();
+            scene->onExit();
+            scene->cleanup();
+        }
         LKDBManager::destroyInstance();
         SceneRendererTest::TearDown();
     }

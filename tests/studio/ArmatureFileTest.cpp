@@ -147,6 +147,19 @@ TEST_F(ArmatureFiles, ParticleDisplayAndNestedArmatureAreBuilt)
     LKDecorativeDisplay* gem = hero->getBone("arm")->getDisplayManager()->getDecorativeDisplayByIndex(1);
     ASSERT_NE(gem, nullptr);
     EXPECT_NE(dynamic_cast<LKArmature*>(gem->getDisplay()), nullptr);
+
+    // The armature updates its particle displays, read or added: the scheduler holds none of them.
+    LKParticleSystemQuad* added = LKParticleSystemQuad::create("fire.plist");
+    ASSERT_NE(added, nullptr);
+    hero->getBone("spark")->addDisplay(added, 1);
+    LKScheduler* scheduler = LKDirector::sharedDirector()->getScheduler();
+    LKObject* const systems[] = { spark->getDisplay(), added };
+    for (LKObject* system : systems) {
+        const unsigned int held = system->retainCount();
+        scheduler->unscheduleUpdateForTarget(system);
+        EXPECT_EQ(system->retainCount(), held);
+    }
+
     hero->getBone("spark")->setIgnoreMovementBoneData(true);
     hero->getBone("spark")->changeDisplayWithIndex(0, true);
     hero->getBone("arm")->changeDisplayWithIndex(1, true);

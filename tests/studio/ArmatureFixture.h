@@ -7,6 +7,8 @@
 
 #include "render/LKSpriteFrame.h"
 #include "render/LKSpriteFrameCache.h"
+#include "scene/LKDirector.h"
+#include "scene/LKScene.h"
 #include "studio/LKArmature.h"
 #include "studio/LKArmatureAnimation.h"
 #include "studio/LKArmatureDataManager.h"
@@ -76,6 +78,12 @@ protected:
     void TearDown() override
     {
         recorder->release();
+        // The running scene leaves as it would at the end of a game: an armature in it is scheduled
+        // and holds the scheduler, so releasing the director alone would leave the two in a cycle.
+        if (LKScene* running = LKDirector::sharedDirector()->getRunningScene()) {
+            running->onExit();
+            running->cleanup();
+        }
         LKArmatureDataManager::purge();
         LKSpriteFrameCache::purgeSharedSpriteFrameCache();
         SceneRendererTest::TearDown();

@@ -1,5 +1,7 @@
 #include "RecordingScriptEngine.h"
 
+#include "actions/LKActionInstant.h"
+
 namespace lark::testing {
 
 RecordingScriptEngine::~RecordingScriptEngine()
@@ -88,7 +90,7 @@ int RecordingScriptEngine::executeNotificationEvent(LKNotificationCenter* center
 int RecordingScriptEngine::executeCallFuncActionEvent(LKCallFunc* action, LKObject* target)
 {
     (void)target;
-    return record("executeCallFuncActionEvent", action);
+    return record("executeCallFuncActionEvent", action, action ? action->getScriptHandler() : 0);
 }
 
 int RecordingScriptEngine::executeSchedule(int handler, float dt, LKNode* node)

@@ -48,6 +48,7 @@ public:
     // Records the object as subject, the handler in `a` and the name as text.
     int executeNotificationEvent(LKNotificationCenter* center, const char* name, LKObject* obj,
                                  int handler) override;
+    // Records the action as subject and its handler id in `a`.
     int executeCallFuncActionEvent(LKCallFunc* action, LKObject* target) override;
     int executeSchedule(int handler, float dt, LKNode* node) override;
     int executeNodeTouchesEvent(LKNode* node, int eventType, LKSet* touches, int phase) override;

@@ -6,6 +6,7 @@
 
 #include "base/LKArray.h"
 #include "base/LKFileUtils.h"
+#include "scene/LKDirector.h"
 #include "studio/StudioJson.h"
 #include "studio/StudioLoader.h"
 #include "studio/TimelineActionData.h"
@@ -21,10 +22,12 @@
 #include "ui/Slider.h"
 #include "ui/TextField.h"
 #include "ui/UIHelper.h"
+#include "ui/WidgetPropertiesReader.h"
 #include "ui/WidgetReader.h"
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -313,4 +316,104 @@ TEST_F(GUIReaderTest, EarlyExportsUseTheirOwnClassTable)
     ASSERT_NE(atlas, nullptr);
     EXPECT_STREQ(atlas->getStringValue(), "12");
     EXPECT_TRUE(atlas->getContentSize().equals(LKSize(48, 32)));
+}
+
+// The current property reader's own per-class setters, called straight, apart from a tree build.
+TEST_F(GUIReaderTest, OwnPerClassSettersApplyOptionsStraight)
+{
+    using Reader = extension::WidgetPropertiesReader0300;
+    using Setter = void (Reader::*)(ui::Widget*, const rapidjson::Value&);
+    auto text = [](auto value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    };
+    auto size = [&](const LKSize& s) { return text(s.width) + "x" + text(s.height); };
+    auto sized = [](ui::Widget* widget) {
+        widget->ignoreContentAdaptWithSize(false);
+        widget->setSize(LKSize(10, 10));
+        widget->setScaleX(2);
+        return widget;
+    };
+    const LKSize window = LKDirector::sharedDirector()->getWinSize();
+    const struct {
+        const char* what;
+        Setter setter;
+        std::function<ui::Widget*()> make;
+        const char* options;
+        std::function<std::string(ui::Widget*)> get;
+        std::string expected;
+    } cases[] = {
+        { "common keys leave out the size, the timeline data and a missing scale", &Reader::setPropsForWidgetFromJsonDictionary,
+          [&] { return sized(ui::Widget::create()); }, R"({"width":50,"height":40,"tag":7,"x":3,"actionTag":9})",
+          [&](ui::Widget* w) { return size(w->getSize()) + " " + text(w->getTag()) + " " + w->getName() + " " + text(w->getPosition().x) + " " + text(w->getScaleX()) + " " + text(w->getUserObject() != nullptr); },
+          "10x10 7 default 3 2 0" },
+        { "colour keys of the early reader", &Reader::setColorPropsForWidgetFromJsonDictionary,
+          [] { return ui::Layout::create(); }, R"({"opacity":300,"colorR":1})",
+          [&](ui::Widget* w) { return text(int(w->getOpacity())) + " " + text(int(w->getColor().r)) + "," + text(int(w->getColor().g)) + " " + text(w->getAnchorPoint().x); },
+          "44 1,255 0" },
+        { "button images, nine-slice size and title", &Reader::setPropsForButtonFromJsonDictionary,
+          [&] { return sized(ui::Button::create()); },
+          R"({"scale9Enable":true,"normalData":{"resourceType":0,"path":"ui/button.png"},"scale9Width":60,"scale9Height":30,"text":"Go","fontSize":18})",
+          [&](ui::Widget* w) { auto* b = static_cast<ui::Button*>(w); return text(b->isScale9Enabled()) + " " + size(w->getSize()) + " " + b->getTitleText() + " " + text(b->getTitleFontSize()); },
+          "1 60x30 Go 18" },
+        { "image view without the nine-slice key", &Reader::setPropsForImageViewFromJsonDictionary,
+          [] { auto* i = ui::ImageView::create(); i->setScale9Enabled(true); return i; },
+          R"({"fileNameData":{"resourceType":0,"path":"ui/button.png"}})",
+          [&](ui::Widget* w) { return text(static_cast<ui::ImageView*>(w)->isScale9Enabled()) + " " + size(w->getContentSize()); },
+          "0 16x16" },
+        { "atlas label with every key", &Reader::setPropsForLabelAtlasFromJsonDictionary,
+          [] { return ui::LabelAtlas::create(); },
+          R"({"stringValue":"42","charMapFile":"","itemWidth":24,"itemHeight":32,"startCharMap":"0","charMapFileData":{"resourceType":0,"path":"ui/digits.png"}})",
+          [&](ui::Widget* w) { return std::string(static_cast<ui::LabelAtlas*>(w)->getStringValue()) + " " + size(w->getContentSize()); },
+          "42 48x32" },
+        { "atlas label with an item width of 0 keeps its text", &Reader::setPropsForLabelAtlasFromJsonDictionary,
+          [] { return ui::LabelAtlas::create(); },
+          R"({"stringValue":"42","charMapFile":"","itemWidth":0,"itemHeight":32,"startCharMap":"0","charMapFileData":{"resourceType":0,"path":"ui/digits.png"}})",
+          [&](ui::Widget* w) { return std::string(static_cast<ui::LabelAtlas*>(w)->getStringValue()); }, "" },
+        { "label keys of the early reader", &Reader::setPropsForLabelFromJsonDictionary,
+          [] { return ui::Label::create(); }, R"({"text":"hi","fontSize":30})",
+          [&](ui::Widget* w) { return std::string(static_cast<ui::Label*>(w)->getStringValue()) + " " + text(static_cast<ui::Label*>(w)->getFontSize()); },
+          "hi 30" },
+        { "text field keys of the early reader", &Reader::setPropsForTextFieldFromJsonDictionary,
+          [] { return ui::TextField::create(); }, R"({"placeHolder":"p","maxLengthEnable":true,"maxLength":4})",
+          [&](ui::Widget* w) { return std::string(static_cast<ui::TextField*>(w)->getPlaceHolder()) + " " + text(static_cast<ui::TextField*>(w)->getMaxLength()); },
+          "p 4" },
+        { "loading bar", &Reader::setPropsForLoadingBarFromJsonDictionary,
+          [] { return ui::LoadingBar::create(); }, R"({"textureData":{"resourceType":0,"path":"ui/button.png"},"direction":1,"percent":40})",
+          [&](ui::Widget* w) { return text(static_cast<ui::LoadingBar*>(w)->getDirection()) + " " + text(static_cast<ui::LoadingBar*>(w)->getPercent()); },
+          "1 40" },
+        { "slider", &Reader::setPropsForSliderFromJsonDictionary,
+          [] { return ui::Slider::create(); }, R"({"percent":30,"ballNormalData":{"resourceType":5,"path":"x"}})",
+          [&](ui::Widget* w) { return text(static_cast<ui::Slider*>(w)->getPercent()); }, "30" },
+        { "layout adapted to the screen, its type last", &Reader::setPropsForLayoutFromJsonDictionary,
+          [] { return ui::Layout::create(); }, R"({"adaptScreen":true,"width":5,"layoutType":1,"backGroundImageData":{"resourceType":7}})",
+          [&](ui::Widget* w) { return size(w->getSize()) + " " + text(static_cast<ui::Layout*>(w)->getLayoutType()); },
+          size(window) + " 1" },
+        { "page view is the layout setter", &Reader::setPropsForPageViewFromJsonDictionary,
+          [] { return ui::PageView::create(); }, R"({"width":30,"height":20})",
+          [&](ui::Widget* w) { return size(w->getSize()); }, "30x20" },
+        { "scroll view", &Reader::setPropsForScrollViewFromJsonDictionary,
+          [] { return ui::ScrollView::create(); }, R"({"width":30,"height":20,"innerWidth":300,"innerHeight":400,"direction":2})",
+          [&](ui::Widget* w) { auto* v = static_cast<ui::ScrollView*>(w); return size(v->getInnerContainerSize()) + " " + text(v->getDirection()); },
+          "300x400 2" },
+        { "list view", &Reader::setPropsForListViewFromJsonDictionary,
+          [] { return ui::ListView::create(); }, R"({"width":30,"height":20,"direction":1.7,"gravity":1,"itemMargin":5})",
+          [&](ui::Widget* w) { auto* l = static_cast<ui::ListView*>(w); return text(l->getDirection()) + " " + text(l->getGravity()) + " " + text(l->getItemsMargin()); },
+          "1 1 5" },
+        { "a setter given another class applies the common keys only", &Reader::setPropsForButtonFromJsonDictionary,
+          [] { return ui::Label::create(); }, R"({"name":"n","text":"t"})",
+          [&](ui::Widget* w) { return std::string(w->getName()) + "[" + static_cast<ui::Label*>(w)->getStringValue() + "]"; },
+          "n[]" },
+    };
+    Reader* reader = new Reader();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rapidjson::Document options;
+        ASSERT_TRUE(extension::parseStudioJson(options, c.options, strlen(c.options)));
+        ui::Widget* widget = c.make();
+        (reader->*c.setter)(widget, options);
+        EXPECT_EQ(c.get(widget), c.expected);
+    }
+    reader->release();
 }

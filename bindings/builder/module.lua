@@ -1,0 +1,1 @@
+-- The scene-builder reader unit runs no Lua code of its own when it opens.
