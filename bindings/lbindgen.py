@@ -537,7 +537,7 @@ class Writer:
             checks.append(self.check(a, first + i))
             if self.by_address(a):
                 addresses.append(first + i)
-        checks.append("lbind_isnoobj(L, %d, &err)" % (first + len(f.args)))
+        checks.append("bg::isnoobj(L, %d, &err)" % (first + len(f.args)))
         params = "".join(", void* %s" % g for g in given)
         out.append("static int %s(lua_State* L%s)\n{\n    lbind_Error err;" % (name, params))
         for index in addresses:
@@ -611,7 +611,7 @@ class Writer:
         name = "%s%s_delete00" % (self.prefix, f.cls)
         native = self.native(f.cls)
         out.append("static int %s(lua_State* L)\n{\n    lbind_Error err;" % name)
-        out.append('    if (bg::isusertype(L, %s, 1, %d, "%s", 0, &err) && lbind_isnoobj(L, 2, &err)) {'
+        out.append('    if (bg::isusertype(L, %s, 1, %d, "%s", 0, &err) && bg::isnoobj(L, 2, &err)) {'
                    % (self.cache, self.mod.slot(f.cls, False), f.cls))
         out.append("        %s* self = bg::native<%s>(lbind_tousertype(L, 1, nullptr));" % (native, native))
         out.append("        if (!self) {\n            return lbind_error(L, \"invalid 'self' in function 'delete'\", nullptr);\n        }")

@@ -53,6 +53,17 @@ void pushmetatable(lua_State* L, const TypeCache* cache, int slot)
     lua_remove(L, -2);
 }
 
+void* newvalue(lua_State* L, const TypeCache* cache, int slot, size_t size, void (*destroy)(void*))
+{
+    if (void* at = lbind_newvalue_id(L, cache->ids[slot], size, destroy)) {
+        return at;
+    }
+    pushmetatable(L, cache, slot);
+    void* at = lbind_newvalue_mt(L, -1, size, destroy);
+    lua_remove(L, -2);
+    return at;
+}
+
 int isusertype(
     lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent, lbind_Error* err)
 {
@@ -114,7 +125,8 @@ int boundArg(lua_State* L, const TypeCache* cache, int index, int slot, const ch
     if (const void* block = lua_touserdata(L, index)) {
         const auto* box = static_cast<const lbind_Box*>(block);
         if (lua_objlen(L, index) >= sizeof(lbind_Box) && box->magic == lbind_kBoxMagic && box->type) {
-            if (!lbind_TypeIds::of(L).isa(box->type, cache->ids[slot])) {
+            // The exact type needs no look at the state's table of supertypes.
+            if (box->type != cache->ids[slot] && !lbind_TypeIds::of(L).isa(box->type, cache->ids[slot])) {
                 return failWith(err, index, name);
             }
             *address = box->kind == lbind_kView ? lbind_useraddress(L, index) : box->address;
@@ -160,6 +172,10 @@ int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const cha
 
 int isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err, lua_Number* value)
 {
+    // An optional argument left out is told by the stack's height alone.
+    if (allowAbsent && lua_gettop(L) < index) {
+        return 1;
+    }
     // Zero is the one result that needs a second look: a number, a string of one, or neither.
     const lua_Number n = lua_tonumber(L, index);
     if (n != 0 || lua_isnumber(L, index)) {

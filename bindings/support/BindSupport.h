@@ -51,6 +51,18 @@ int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const cha
 // conversion would each make their own. An absent argument that is allowed leaves value alone.
 int isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err, lua_Number* value);
 
+// No argument at index (lbind_isnoobj for an index above 0): one query of the stack.
+inline int isnoobj(lua_State* L, int index, lbind_Error* err)
+{
+    if (lua_gettop(L) < index) {
+        return 1;
+    }
+    err->index = index;
+    err->array = 0;
+    err->type = "[no object]";
+    return 0;
+}
+
 // The number argument at index read by isnumber, or def when it is absent.
 template <class T> T optnum(lua_State* L, int index, lua_Number value, T def);
 
@@ -63,13 +75,15 @@ template <class T> void destroyvalue(void* p)
 }
 
 // A copy of value as a V inside a new userdata of the slot's type, which Lua owns.
+// Room for a new value of the slot's type, pushed: by type id once the type's metatable for it is
+// known, else through the metatable (which makes it).
+void* newvalue(lua_State* L, const TypeCache* cache, int slot, size_t size, void (*destroy)(void*));
+
 template <class V, class A> void pushvalue(lua_State* L, const TypeCache* cache, int slot, A&& value)
 {
     static_assert(alignof(V) <= alignof(double), "a value inside a userdata is aligned for scalars only");
-    pushmetatable(L, cache, slot);
-    void* at = lbind_newvalue_mt(L, -1, sizeof(V), std::is_trivially_destructible_v<V> ? nullptr : destroyvalue<V>);
+    void* at = newvalue(L, cache, slot, sizeof(V), std::is_trivially_destructible_v<V> ? nullptr : destroyvalue<V>);
     new (at) V(std::forward<A>(value));
-    lua_remove(L, -2);
 }
 
 // A V made in place from args inside a new userdata of the slot's type, which Lua owns; for
@@ -77,10 +91,8 @@ template <class V, class A> void pushvalue(lua_State* L, const TypeCache* cache,
 template <class V, class... A> void emplacevalue(lua_State* L, const TypeCache* cache, int slot, A&&... args)
 {
     static_assert(alignof(V) <= alignof(double), "a value inside a userdata is aligned for scalars only");
-    pushmetatable(L, cache, slot);
-    void* at = lbind_newvalue_mt(L, -1, sizeof(V), std::is_trivially_destructible_v<V> ? nullptr : destroyvalue<V>);
+    void* at = newvalue(L, cache, slot, sizeof(V), std::is_trivially_destructible_v<V> ? nullptr : destroyvalue<V>);
     new (at) V(std::forward<A>(args)...);
-    lua_remove(L, -2);
 }
 
 // A view of storage inside the owner at ownerIndex (0 for storage that outlives every script),

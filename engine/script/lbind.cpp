@@ -235,7 +235,9 @@ void addSuper(lua_State* L, const char* type, const char* base)
 // Members found up a class's chain are kept in a cache table, the first upvalue of the class
 // metatable's __index (the second is the metatable itself): a method of a base class costs one
 // more lookup, not a walk. Only raw fields are kept (never what a getter gives), and every change
-// of a class metatable or of the chain drops all caches.
+// of a class metatable or of the chain drops all caches. A variable's getter found for a userdata
+// is kept as a getter cell, which the lookup of a userdata without peer calls directly rather
+// than through Lua.
 // Registry: the array of class metatables that have a cache.
 char s_cachedClassesSlot;
 
@@ -342,6 +344,19 @@ bool ownsCache(lua_State* L, int mt)
     return lua_rawequal(L, mt, lua_upvalueindex(2));
 }
 
+// A cached getter: a userdata of exactly this size that points at itself, which no raw member
+// of a class can be.
+struct GetterCell {
+    lua_CFunction get;
+    const GetterCell* self;
+};
+
+const GetterCell* getterCell(lua_State* L, int index)
+{
+    const auto* cell = static_cast<const GetterCell*>(lua_touserdata(L, index));
+    return cell && lua_objlen(L, index) == sizeof(GetterCell) && cell->self == cell ? cell : nullptr;
+}
+
 // Pushes the cached member of the class metatable at mt for the key at 2; nothing when not cached.
 bool pushCachedMember(lua_State* L, int mt)
 {
@@ -350,7 +365,8 @@ bool pushCachedMember(lua_State* L, int mt)
     }
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
-    if (lua_isnil(L, -1)) {
+    // A getter cell answers only a userdata without peer, in indexUserdata.
+    if (lua_isnil(L, -1) || getterCell(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
@@ -422,11 +438,8 @@ bool tableLookupFits(lua_State* L, int mt)
 // cache table, whose misses the chain walk below fills), so later lookups make no native call.
 void promoteClass(lua_State* L, int mt)
 {
-    lua_pushvalue(L, lua_upvalueindex(3));
-    const bool judged = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (judged) {
-        return;
+    if (lua_type(L, lua_upvalueindex(3)) != LUA_TNIL) {
+        return; // judged
     }
     lua_pushboolean(L, 1);
     lua_replace(L, lua_upvalueindex(3));
@@ -507,12 +520,55 @@ void cacheMember(lua_State* L, int mt)
     lua_rawset(L, lua_upvalueindex(1));
 }
 
+// Keeps the getter at getter (a C function without upvalues) as what the class metatable at mt
+// answers a userdata for the string key at 2.
+void cacheGetter(lua_State* L, int mt, int getter)
+{
+    if (!ownsCache(L, mt) || lua_type(L, 2) != LUA_TSTRING) {
+        return;
+    }
+    if (lua_getupvalue(L, getter, 1)) {
+        // Called directly, a closure would read the lookup's upvalues instead of its own.
+        lua_pop(L, 1);
+        return;
+    }
+    auto* cell = static_cast<GetterCell*>(lua_newuserdata(L, sizeof(GetterCell)));
+    cell->get = lua_tocfunction(L, getter);
+    cell->self = cell;
+    cacheMember(L, mt);
+    lua_pop(L, 1);
+}
+
 // Walks the metatable chain of the userdata at 1 for key; pushes the answer.
 int indexUserdata(lua_State* L)
 {
     // Every method call comes here: no value is popped that the return leaves behind anyway.
     lua_getfenv(L, 1);
     const bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1);
+    if (!peer) {
+        // The cache first: it holds what the walk below found, getters included.
+        if (!lua_getmetatable(L, 1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        if (ownsCache(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(1));
+            if (const GetterCell* cell = getterCell(L, -1)) {
+                // A field read: the getter runs on the receiver and key as if Lua had called it.
+                const lua_CFunction get = cell->get;
+                lua_settop(L, 2);
+                return get(L);
+            }
+            if (!lua_isnil(L, -1)) {
+                promoteClass(L, lua_gettop(L) - 1);
+                return 1;
+            }
+            lua_pop(L, 1);
+            promoteClass(L, lua_gettop(L));
+        }
+        lua_settop(L, 3);
+    }
     if (peer) {
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
@@ -526,14 +582,14 @@ int indexUserdata(lua_State* L)
         return 1;
     }
     const int classMt = lua_gettop(L);
-    if (!peer && ownsCache(L, classMt)) {
-        promoteClass(L, classMt);
-    }
     lua_pushvalue(L, 2);
     lua_rawget(L, classMt);
     const bool found = !lua_isnil(L, -1);
     bool numeric = lua_type(L, 2) == LUA_TNUMBER;
     if (found && !numeric) {
+        if (!peer && lua_type(L, 2) == LUA_TSTRING) {
+            cacheMember(L, classMt);
+        }
         return 1;
     }
     lua_pop(L, 1);
@@ -566,6 +622,9 @@ int indexUserdata(lua_State* L)
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
                 if (lua_iscfunction(L, -1)) {
+                    if (!peer) {
+                        cacheGetter(L, classMt, lua_gettop(L));
+                    }
                     lua_pushvalue(L, 1);
                     lua_pushvalue(L, 2);
                     lua_call(L, 2, 1);
@@ -1573,14 +1632,35 @@ const char* lbind_typename(lua_State* L, int index)
     return lua_tostring(L, -1);
 }
 
+namespace {
+
+// True when the running native function is the class lookup, which calls cached getters itself.
+bool runsInLookup(lua_State* L)
+{
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar)) {
+        return false;
+    }
+    const bool lookup = lua_tocfunction(L, -1) == classIndex;
+    lua_pop(L, 1);
+    return lookup;
+}
+
+} // namespace
+
 int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
 {
     const bool formatted = err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v');
     // Named before anything is pushed: the record may name the first index above the top.
     const char* found = formatted ? lbind_typename(L, err->index) : nullptr;
     // As Lua's own error function: the position of the calling Lua function, none when a native
-    // function (a field access, the call form of a class) stands in between.
-    luaL_where(L, 1);
+    // function (a field access, the call form of a class) stands in between. A getter that the
+    // lookup of a field calls directly has that lookup standing in between.
+    if (runsInLookup(L)) {
+        lua_pushliteral(L, "");
+    } else {
+        luaL_where(L, 1);
+    }
     if (formatted && message[1] == 'f') {
         const char* format = err->array ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
                                         : "%s\n     argument #%d is '%s'; '%s' expected.\n";
@@ -1644,6 +1724,15 @@ int lbind_toboolean(lua_State* L, int index, int def)
 
 void* lbind_tousertype(lua_State* L, int index, void* def)
 {
+    // A userdata, the common case, costs two queries; a light one has no length and reads as null.
+    if (void* block = lua_touserdata(L, index)) {
+        const size_t size = lua_objlen(L, index);
+        const auto* box = static_cast<const lbind_Box*>(block);
+        if (size >= sizeof(lbind_Box) && box->magic == kBoxMagic) {
+            return box->kind == lbind_kView ? addressOf(box) : box->address;
+        }
+        return size >= sizeof(void*) ? *static_cast<void**>(block) : nullptr;
+    }
     index = absIndex(L, index);
     int kind = lua_type(L, index);
     if (kind == LUA_TNONE) {
@@ -1770,6 +1859,22 @@ void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(
     if (plain) {
         lua_remove(L, mtIndex);
     }
+    return box->address;
+}
+
+void* lbind_newvalue_id(lua_State* L, int type, size_t size, void (*destroy)(void*))
+{
+    lbind_TypeIds& types = lbind_TypeIds::of(L);
+    const int ref = destroy ? types.metatableRef(type) : types.valueMetatableRef(type);
+    if (!ref) {
+        return nullptr;
+    }
+    lbind_Box* box = newBox(L, lbind_kValue, size);
+    box->address = box + 1;
+    box->destroy = destroy;
+    box->type = type;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_setmetatable(L, -2);
     return box->address;
 }
 

@@ -113,6 +113,9 @@ void* lbind_useraddress(lua_State* L, int index);
 // lbind_value_root or lbind_gc: a value is never looked up by address.
 void* lbind_newvalue(lua_State* L, const char* type, size_t size, void (*destroy)(void*));
 void* lbind_newvalue_mt(lua_State* L, int mtIndex, size_t size, void (*destroy)(void*));
+// The same by type id (lbindtypes.h), without a metatable on the stack; null, with nothing pushed,
+// until the type's metatable for such values is known (a first push by metatable makes it).
+void* lbind_newvalue_id(lua_State* L, int type, size_t size, void (*destroy)(void*));
 // Pushes a view of storage at address under the type (named, or the metatable at mtIndex), owned
 // by the userdata at ownerIndex: the view keeps the owner alive and reads as null once the owner's
 // address is null (an engine object destroyed, a value deleted). An ownerIndex of 0 or no userdata

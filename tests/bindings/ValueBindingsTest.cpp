@@ -238,6 +238,33 @@ TEST_F(ValueBindingsTest, PlainValuesAreOfTheirClass)
     }
 }
 
+// A field read once is answered from the class's cache afterwards: the same value, peers first,
+// the same errors without a position, and a class table still reads no object's field.
+TEST_F(ValueBindingsTest, RepeatedFieldReadsAnswerAsTheFirst)
+{
+    const ScriptCase cases[] = {
+        { "local p, q = lkp(1, 2), lkp(3, 4) local s = 0 for i = 1, 3 do s = s + p.x + q.y end "
+          "lbind.setpeer(p, { x = 'peer' }) return s, p.x, q.x, p.y",
+            "15 peer 3 2" },
+        { "local r = LKRectMake(1, 2, 3, 4) local w = 0 for i = 1, 3 do w = w + r.size.width + r.origin.y "
+          "end "
+          "return w, r.origin.x",
+            "15 1" },
+        { "local p = lkp(1, 2) local a = p.x return select(2, pcall(function() return LKPoint.x end))",
+            "invalid 'self' in accessing variable 'x'" },
+        { "local x = lkBezierConfig:new() local o = x.endPosition local a = o.x x:delete() "
+          "local e1 = select(2, pcall(function() return o.x end)) "
+          "return e1, select(2, pcall(function() return o.x end))",
+            "invalid 'self' in accessing variable 'x' invalid 'self' in accessing variable 'x'" },
+        { "local p = lkp(1, 2) local a = p.x LKPoint.x2 = function(q) return q.x * 2 end local b = p:x2() "
+          "LKPoint.x2 = nil return a, b, p.x2, p.x",
+            "1 2 nil 1" },
+    };
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
 // A field of a bound type, or a reference into an object, is a view: it keeps its owner alive, or
 // reads as gone once the owner is; it never reads freed memory (the address sanitizer watches).
 TEST_F(ValueBindingsTest, ViewsKeepTheirOwnerOrReadAsGone)
