@@ -327,6 +327,7 @@
 #include "ui/Button.h"
 #include "ui/ButtonReader.h"
 #include "ui/CheckBox.h"
+#include "ui/EarlyReaderSteps.h"
 #include "ui/GUIReader.h"
 #include "ui/ImageView.h"
 #include "ui/ImageViewReader.h"

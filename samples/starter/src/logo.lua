@@ -21,7 +21,7 @@ local function secondScene()
     require("logo_starter.listview").addTo(scene, 10, 118)
     require("logo_starter.tilemap").addEntry(scene, 60, size.height - 60)
     require("logo_starter.controls").addEntry(scene, 60, size.height - 30)
-    require("logo_starter.builder").addEntry(scene, 60, size.height - 150)
+    require("logo_starter.builder").addEntry(scene, size.width - 70, size.height - 180)
     require("logo_starter.skeleton").addTo(scene, size.width - 80, size.height / 2 - 80)
     -- Filters bake through shaders of their own, which the driver compiles on first use: here,
     -- rather than before the first frame.
