@@ -1,20 +1,9 @@
 #include "LuaStudioEventListener.h"
 
-#include "scene/LKScriptSupport.h"
-#include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 #include "ui/RetainScope.h"
 
 namespace lark {
-
-namespace {
-
-LKLuaEngine* luaEngine()
-{
-    return dynamic_cast<LKLuaEngine*>(LKScriptEngineManager::sharedManager()->getScriptEngine());
-}
-
-} // namespace
 
 LuaStudioEventListener* LuaStudioEventListener::create()
 {
@@ -23,25 +12,16 @@ LuaStudioEventListener* LuaStudioEventListener::create()
     return listener;
 }
 
-LuaStudioEventListener::~LuaStudioEventListener()
-{
-    if (m_handler == 0)
-        return;
-    if (LKLuaEngine* engine = luaEngine())
-        engine->removeScriptHandler(m_handler);
-}
-
 void LuaStudioEventListener::eventCallbackFunc(LKObject* sender, int eventType)
 {
-    LKLuaEngine* engine = m_handler != 0 ? luaEngine() : nullptr;
-    if (!engine)
+    LKLuaStack* stack = handlerStack();
+    if (!stack)
         return;
     ui::RetainScope keepListener(this);
     ui::RetainScope keepSender(sender);
-    LKLuaStack* stack = engine->getLuaStack();
     stack->pushLKObject(sender, "LKObject");
     stack->pushInt(eventType);
-    stack->executeFunctionByHandler(m_handler, 2);
+    stack->executeFunctionByHandler(getHandler(), 2);
     stack->clean();
 }
 

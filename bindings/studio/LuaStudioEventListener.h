@@ -2,7 +2,8 @@
 // The callback target that takes a widget's events to a Lua function held by handler id. It lives
 // in its widget's script dictionary; the widget keeps only a plain pointer to it.
 
-#include "base/LKObject.h"
+#include "LuaHandlerTarget.h"
+
 #include "ui/CheckBox.h"
 #include "ui/ListView.h"
 #include "ui/PageView.h"
@@ -13,14 +14,11 @@
 
 namespace lark {
 
-class LuaStudioEventListener : public LKObject {
+class LuaStudioEventListener : public LuaHandlerTarget {
 public:
     static constexpr const char* kCreateFailure = "LuaStudioEventListener create fail\n";
     // Autoreleased, with handler id 0.
     static LuaStudioEventListener* create();
-    // Gives its handler id back to the script engine.
-    ~LuaStudioEventListener() override;
-
     // Calls the function with (sender, event type); nothing for handler id 0. The listener and
     // the sender stay alive during the call, so the function may replace the listener or remove
     // the widget.
@@ -34,12 +32,6 @@ public:
     void checkBoxEvent(LKObject* sender, ui::CheckBoxEventType type) { eventCallbackFunc(sender, type); }
     void sliderEvent(LKObject* sender, ui::SliderEventType type) { eventCallbackFunc(sender, type); }
     void textFieldEvent(LKObject* sender, ui::TextFiledEventType type) { eventCallbackFunc(sender, type); }
-
-    int getHandler() const { return m_handler; }
-    void setHandler(int handler) { m_handler = handler; }
-
-private:
-    int m_handler = 0;
 };
 
 } // namespace lark

@@ -125,23 +125,11 @@ int textFieldAddEventListener(lua_State* L)
         &ui::TextField::addEventListenerTextField, textfieldeventselector(LuaStudioEventListener::textFieldEvent));
 }
 
-// setFrameEventCallFunc (action, function): a wrapper holding the function, kept under "frameEvent"
-// in the action's script dictionary (a wrapper kept there before gives its handler back).
 int actionTimelineSetFrameEventCallFunc(lua_State* L)
 {
-    auto* action = static_cast<studio::timeline::ActionTimeline*>(
-        static_cast<LKObject*>(checkSelfAndFunction(L, "ActionTimeline", "setFrameEventCallFunc")));
-    return lbind_catchexcept(L, [&]() -> int {
-        LuaActionTimelineWrapper* wrapper = LuaActionTimelineWrapper::create(lbindfix_ref_function(L, 2, 0));
-        LKDictionary* dictionary = action->getScriptObjectDict();
-        if (!dictionary) {
-            dictionary = LKDictionary::create();
-            action->setScriptObjectDict(dictionary);
-        }
-        dictionary->setObject(wrapper, "frameEvent");
-        action->setFrameEventCallFunc(wrapper, timelineFrameEvent_selector(LuaActionTimelineWrapper::frameEventCallback));
-        return 0;
-    });
+    return addListener<LuaActionTimelineWrapper>(L, "ActionTimeline", "setFrameEventCallFunc", "frameEvent",
+        &studio::timeline::ActionTimeline::setFrameEventCallFunc,
+        timelineFrameEvent_selector(LuaActionTimelineWrapper::frameEventCallback));
 }
 
 int actionTimelineClearFrameEventCallFunc(lua_State* L)
