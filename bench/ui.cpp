@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace lark;
@@ -421,7 +423,8 @@ void animations()
 
 } // namespace
 
-int main()
+// With no arguments every section runs; otherwise only the sections named (e.g. `ui animations`).
+int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // Depth with stencil, as the host's view has: stencil clipping needs it.
@@ -429,11 +432,20 @@ int main()
     LKDirector* director = headless.director();
     if (!director)
         return 1;
-    widgets(director);
-    nineSlices(director);
-    leafWidgets(director);
-    richText();
-    scrollingViews(director);
-    animations();
+    const std::pair<const char*, std::function<void()>> sections[] = {
+        { "widgets", [&] { widgets(director); } },
+        { "nineslices", [&] { nineSlices(director); } },
+        { "leafwidgets", [&] { leafWidgets(director); } },
+        { "richtext", [] { richText(); } },
+        { "scrolling", [&] { scrollingViews(director); } },
+        { "animations", [] { animations(); } },
+    };
+    for (const auto& [name, run] : sections) {
+        bool wanted = argc < 2;
+        for (int i = 1; i < argc && !wanted; ++i)
+            wanted = std::strcmp(argv[i], name) == 0;
+        if (wanted)
+            run();
+    }
     return 0;
 }
