@@ -105,6 +105,13 @@ protected:
 
     void TearDown() override
     {
+        // The running scene leaves as at the end of a game: scheduled nodes in it (particles,
+        // armatures) hold the scheduler, so releasing the director alone would leave them in a cycle.
+        LKScene* running = LKDirector::sharedDirector()->getRunningScene();
+        if (running && running->isRunning()) {
+            running->onExit();
+            running->cleanup();
+        }
         LKDirector::sharedDirector()->release();
         LKPoolManager::purgePoolManager();
         LKScriptEngineManager::purgeSharedManager();
