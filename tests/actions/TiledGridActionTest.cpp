@@ -20,7 +20,7 @@ using lark::testing::TiledGridProbe;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kTiledPi = 3.14159265358979;
 
 class TiledGridActionTest : public GridEffectTest {
 protected:
@@ -98,7 +98,7 @@ TEST_F(TiledGridActionTest, TileEffectsMoveEveryTileByTheirFormula)
             [](lkQuad3 q, int, int j, double) { return j == 0 ? q : lkQuad3 {}; } },
         { "waves tiles", [&] { return LKWavesTiles3D::create(1, grid, 2, 9); }, 0.3,
             [](lkQuad3 q, int, int, double t) {
-                const float z = static_cast<float>(std::sin((q.bl.x + q.bl.y) * 0.01 + t * kPi * 2 * 2) * 9);
+                const float z = static_cast<float>(std::sin((q.bl.x + q.bl.y) * 0.01 + t * kTiledPi * 2 * 2) * 9);
                 q.bl.z = q.br.z = q.tl.z = q.tr.z = z;
                 return q;
             } },
@@ -107,7 +107,7 @@ TEST_F(TiledGridActionTest, TileEffectsMoveEveryTileByTheirFormula)
         { "jump tiles later", [&] { return LKJumpTiles3D::create(1, grid, 2, 7); }, 0.3,
             [](lkQuad3 q, int i, int j, double t) {
                 const double z
-                    = (i + j) % 2 == 0 ? std::sin(t * kPi * 2 * 2) * 7 : std::sin((t * 2 * 2 + 1) * kPi) * 7;
+                    = (i + j) % 2 == 0 ? std::sin(t * kTiledPi * 2 * 2) * 7 : std::sin((t * 2 * 2 + 1) * kTiledPi) * 7;
                 return moved(q, 0, 0, static_cast<float>(z));
             } },
         { "plain", [&] { return LKTiledGrid3DAction::create(1, grid); }, 0.5,

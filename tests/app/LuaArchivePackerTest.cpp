@@ -18,7 +18,7 @@ using namespace lark::tools;
 
 namespace {
 
-std::string readFile(const std::string& path)
+std::string readPackedFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
@@ -92,12 +92,12 @@ TEST(LuaArchivePackerTest, ArchiveIsEncipheredWholeUnderTheKey)
     std::string error;
 
     ASSERT_TRUE(writeLuaArchive(folder / "plain.zip", entries, "", "", error)) << error;
-    std::string plain = readFile(folder / "plain.zip");
+    std::string plain = readPackedFile(folder / "plain.zip");
     EXPECT_EQ(plain.compare(0, 2, "PK"), 0);
     EXPECT_EQ(readZip(plain), expected);
 
     ASSERT_TRUE(writeLuaArchive(folder / "ciphered.zip", entries, "hoxlirent", "XT", error)) << error;
-    std::string ciphered = readFile(folder / "ciphered.zip");
+    std::string ciphered = readPackedFile(folder / "ciphered.zip");
     ASSERT_EQ(ciphered.compare(0, 2, "XT"), 0);
     EXPECT_TRUE(readZip(ciphered.substr(2)).empty());
     lark::xxtea_long length = 0;

@@ -21,11 +21,11 @@ using namespace lark::testing;
 
 namespace {
 
-constexpr unsigned int kMuted = LSSoundEngine::kMutedResult;
-constexpr unsigned int kNoSource = LSSoundEngine::kNoSourceResult;
+constexpr unsigned int kEngineMuted = LSSoundEngine::kMutedResult;
+constexpr unsigned int kEngineNoSource = LSSoundEngine::kNoSourceResult;
 // Mixing a constant sample at full gain hard left or right gives it back exactly; float rounding
 // aside.
-constexpr float kExact = 1e-6f;
+constexpr float kEngineExact = 1e-6f;
 
 class SoundEngineTest : public LoopbackEngineTest {
 protected:
@@ -72,15 +72,15 @@ TEST_F(SoundEngineTest, PlaysMixAtTheirGainPanAndTheMasterGain)
     for (const auto& c : cases) {
         engine->setMasterGain(c.master);
         const unsigned int source = engine->playSound(0, 0, 1.0f, c.pan, c.gain, false);
-        ASSERT_NE(kMuted, source);
-        ASSERT_NE(kNoSource, source);
+        ASSERT_NE(kEngineMuted, source);
+        ASSERT_NE(kEngineNoSource, source);
         const std::vector<float> out = renderFrames(441 + 64);
         for (int i = 0; i < 441; i += 40) {
-            EXPECT_NEAR(c.left, out[2 * i], kExact) << c.pan << " " << c.gain << " " << c.master << " at " << i;
-            EXPECT_NEAR(c.right, out[2 * i + 1], kExact) << c.pan << " " << c.gain << " " << c.master;
+            EXPECT_NEAR(c.left, out[2 * i], kEngineExact) << c.pan << " " << c.gain << " " << c.master << " at " << i;
+            EXPECT_NEAR(c.right, out[2 * i + 1], kEngineExact) << c.pan << " " << c.gain << " " << c.master;
         }
         // The sound ends with its buffer.
-        EXPECT_NEAR(0.0f, out[2 * 450], kExact);
+        EXPECT_NEAR(0.0f, out[2 * 450], kEngineExact);
         EXPECT_EQ(AL_STOPPED, sourceState(source));
     }
 }
@@ -104,8 +104,8 @@ TEST_F(SoundEngineTest, NonInterruptibleGroupPassesOverPlayingSources)
     std::vector<unsigned int> names;
     for (int i = 0; i < 32; ++i)
         names.push_back(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true));
-    EXPECT_EQ(kNoSource, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true));
-    EXPECT_EQ(267313068u, kNoSource);
+    EXPECT_EQ(kEngineNoSource, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true));
+    EXPECT_EQ(267313068u, kEngineNoSource);
     engine->stopSound(names[5]);
     EXPECT_EQ(names[5], engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true));
 }
@@ -117,12 +117,12 @@ TEST_F(SoundEngineTest, SilencedGroupStopsAndPlaysNothingUntilLetGo)
     engine->setSourceGroupEnabled(0, true);
     EXPECT_TRUE(engine->sourceGroupEnabled(0));
     EXPECT_EQ(AL_STOPPED, sourceState(source));
-    EXPECT_EQ(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
-    EXPECT_EQ(267312043u, kMuted);
-    EXPECT_NEAR(0.0f, peak(renderFrames(256), 0), kExact);
+    EXPECT_EQ(kEngineMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_EQ(267312043u, kEngineMuted);
+    EXPECT_NEAR(0.0f, peak(renderFrames(256), 0), kEngineExact);
     engine->setSourceGroupEnabled(0, false);
     EXPECT_FALSE(engine->sourceGroupEnabled(0));
-    EXPECT_NE(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_NE(kEngineMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     EXPECT_FALSE(engine->sourceGroupEnabled(7));
 }
 
@@ -135,11 +135,11 @@ TEST_F(SoundEngineTest, WhatCannotPlayGivesTheResultValues)
         int group;
         unsigned int result;
     } cases[] = {
-        { "invalid group", 0, 1, kNoSource },
-        { "negative group", 0, -1, kNoSource },
-        { "empty buffer", 1, 0, kMuted },
-        { "id past the table", 64, 0, kMuted },
-        { "negative id", -1, 0, kMuted },
+        { "invalid group", 0, 1, kEngineNoSource },
+        { "negative group", 0, -1, kEngineNoSource },
+        { "empty buffer", 1, 0, kEngineMuted },
+        { "id past the table", 64, 0, kEngineMuted },
+        { "negative id", -1, 0, kEngineMuted },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, engine->playSound(c.soundId, c.group, 1.0f, 0.0f, 1.0f, false)) << c.name;
@@ -147,9 +147,9 @@ TEST_F(SoundEngineTest, WhatCannotPlayGivesTheResultValues)
     const unsigned int playing = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
     engine->setEnabled(false);
     EXPECT_EQ(AL_STOPPED, sourceState(playing));
-    EXPECT_EQ(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_EQ(kEngineMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     engine->setEnabled(true);
-    EXPECT_NE(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_NE(kEngineMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
 }
 
 TEST_F(SoundEngineTest, TableGrowsInBlocksOfSixteen)
@@ -175,7 +175,7 @@ TEST_F(SoundEngineTest, TableGrowsInBlocksOfSixteen)
     // New entries are empty; what was loaded plays.
     EXPECT_EQ(LSSoundEngine::kBufferEmpty, engine->bufferState(65));
     for (int id : { 63, 64, 100, 700 })
-        EXPECT_NE(kMuted, engine->playSound(id, 0, 1.0f, 0.0f, 1.0f, false)) << id;
+        EXPECT_NE(kEngineMuted, engine->playSound(id, 0, 1.0f, 0.0f, 1.0f, false)) << id;
 }
 
 TEST_F(SoundEngineTest, UnloadingStopsEverySourceThatPlaysTheSound)
@@ -188,8 +188,8 @@ TEST_F(SoundEngineTest, UnloadingStopsEverySourceThatPlaysTheSound)
     EXPECT_EQ(AL_STOPPED, sourceState(first));
     EXPECT_EQ(AL_STOPPED, sourceState(second));
     EXPECT_EQ(LSSoundEngine::kBufferEmpty, engine->bufferState(3));
-    EXPECT_EQ(kMuted, engine->playSound(3, 0, 1.0f, 0.0f, 1.0f, false));
-    EXPECT_NEAR(0.0f, peak(renderFrames(128), 0), kExact);
+    EXPECT_EQ(kEngineMuted, engine->playSound(3, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_NEAR(0.0f, peak(renderFrames(128), 0), kEngineExact);
     EXPECT_FALSE(engine->unloadBuffer(64));
     EXPECT_FALSE(engine->unloadBuffer(-1));
     // Loading over a loaded sound replaces it.
@@ -203,7 +203,7 @@ TEST_F(SoundEngineTest, FailedLoadsLeaveTheEntryFailedUntilALoadSucceeds)
     TemporaryFolder folder;
     EXPECT_FALSE(engine->loadBufferFromData(5, nullptr, kLSFormatMono16, 0, kToneRate));
     EXPECT_EQ(LSSoundEngine::kBufferFailed, engine->bufferState(5));
-    EXPECT_EQ(kMuted, engine->playSound(5, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_EQ(kEngineMuted, engine->playSound(5, 0, 1.0f, 0.0f, 1.0f, false));
     const int16_t sample = 0;
     EXPECT_FALSE(engine->loadBufferFromData(6, &sample, 0x1234, 2, kToneRate));
     EXPECT_EQ(LSSoundEngine::kBufferFailed, engine->bufferState(6));
@@ -216,7 +216,7 @@ TEST_F(SoundEngineTest, FailedLoadsLeaveTheEntryFailedUntilALoadSucceeds)
     ASSERT_TRUE(writeTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100));
     EXPECT_TRUE(engine->loadBuffer(5, tone.c_str()));
     EXPECT_EQ(LSSoundEngine::kBufferLoaded, engine->bufferState(5));
-    EXPECT_NE(kMuted, engine->playSound(5, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_NE(kEngineMuted, engine->playSound(5, 0, 1.0f, 0.0f, 1.0f, false));
 }
 
 TEST_F(SoundEngineTest, MasterGainSurvivesMute)
@@ -241,7 +241,7 @@ TEST_F(SoundEngineTest, MasterGainSurvivesMute)
     ASSERT_TRUE(loadConstant(0));
     engine->setMute(true);
     engine->playSound(0, 0, 1.0f, -1.0f, 1.0f, false);
-    EXPECT_NEAR(0.0f, peak(renderFrames(200), 0), kExact);
+    EXPECT_NEAR(0.0f, peak(renderFrames(200), 0), kEngineExact);
 }
 
 TEST_F(SoundEngineTest, ResumeStartsOnlyPausedSources)
@@ -266,7 +266,7 @@ TEST_F(SoundEngineTest, ResumeStartsOnlyPausedSources)
     EXPECT_EQ(AL_STOPPED, sourceState(paused));
 
     // Result values as source names change nothing and leave no error behind.
-    for (unsigned int name : { kMuted, kNoSource }) {
+    for (unsigned int name : { kEngineMuted, kEngineNoSource }) {
         engine->stopSound(name);
         engine->pauseSound(name);
         engine->resumeSound(name);
@@ -321,7 +321,7 @@ TEST_F(SoundEngineTest, GroupLayoutsTakeConsecutiveSourcesAndAreCutToWhatExists)
         for (size_t g = 0; g < c.sizes.size(); ++g) {
             std::set<unsigned int> names = namesOfPlays(static_cast<int>(g), 40);
             if (c.distinct[g] == 0) {
-                EXPECT_EQ(std::set<unsigned int> { kNoSource }, names) << g;
+                EXPECT_EQ(std::set<unsigned int> { kEngineNoSource }, names) << g;
                 continue;
             }
             EXPECT_EQ(c.distinct[g], names.size()) << g;
@@ -339,7 +339,7 @@ TEST_F(SoundEngineTest, GroupLayoutsTakeConsecutiveSourcesAndAreCutToWhatExists)
     ASSERT_EQ(3u, engine->sourceGroupTotal());
     EXPECT_EQ(3u, namesOfPlays(0, 10).size());
     EXPECT_EQ(2u, namesOfPlays(1, 10).size());
-    EXPECT_EQ(std::set<unsigned int> { kNoSource }, namesOfPlays(2, 3));
+    EXPECT_EQ(std::set<unsigned int> { kEngineNoSource }, namesOfPlays(2, 3));
 }
 
 TEST_F(SoundEngineTest, FailedStartWithoutAContextIsAnnounced)
@@ -349,11 +349,11 @@ TEST_F(SoundEngineTest, FailedStartWithoutAContextIsAnnounced)
     LKNativeNotificationCenter* center = LKNativeNotificationCenter::defaultCenter();
     center->addObserver(kLSN_BadAlContext, this, [&](const LKNativeNotification&) { ++posts; });
     alcMakeContextCurrent(nullptr);
-    EXPECT_EQ(kNoSource, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_EQ(kEngineNoSource, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     alcMakeContextCurrent(engine->openALContext());
     center->removeObservers(this);
     EXPECT_EQ(1, posts);
-    EXPECT_NE(kNoSource, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_NE(kEngineNoSource, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
 }
 
 TEST(SoundEngineWithoutDevice, IsNotFunctioningAndNeverCrashes)
@@ -366,7 +366,7 @@ TEST(SoundEngineWithoutDevice, IsNotFunctioningAndNeverCrashes)
     EXPECT_EQ(0, engine->sourceTotal());
     const int16_t samples[4] = {};
     EXPECT_FALSE(engine->loadBufferFromData(0, samples, kLSFormatMono16, 8, 44100));
-    EXPECT_EQ(kMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
+    EXPECT_EQ(kEngineMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     EXPECT_FALSE(engine->unloadBuffer(0));
     EXPECT_EQ(nullptr, engine->soundSourceForSound(0, 0));
     engine->stopAllSounds();

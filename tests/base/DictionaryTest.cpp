@@ -11,13 +11,13 @@ using namespace lark;
 namespace {
 
 // Counts destructions so tests can see when the dictionary lets go of its last reference.
-class Probe : public LKObject {
+class DictionaryProbe : public LKObject {
 public:
-    explicit Probe(int* destroyed)
+    explicit DictionaryProbe(int* destroyed)
         : m_destroyed(destroyed)
     {
     }
-    ~Probe() override { ++*m_destroyed; }
+    ~DictionaryProbe() override { ++*m_destroyed; }
 
 private:
     int* m_destroyed;
@@ -186,7 +186,7 @@ TEST_F(DictionaryTest, ReplacedKeyMovesToTheEnd)
 {
     int destroyed = 0;
     LKDictionary dictionary;
-    Probe* a = new Probe(&destroyed);
+    DictionaryProbe* a = new DictionaryProbe(&destroyed);
     LKObject b;
     LKObject c;
     dictionary.setObject(a, "x");
@@ -424,7 +424,7 @@ TEST_F(DictionaryTest, DestructionReleasesEveryObject)
     int destroyed = 0;
     LKDictionary* dictionary = new LKDictionary();
     for (int key = 0; key < 3; ++key) {
-        Probe* probe = new Probe(&destroyed);
+        DictionaryProbe* probe = new DictionaryProbe(&destroyed);
         dictionary->setObject(probe, key);
         probe->release();
     }

@@ -8,10 +8,10 @@ using namespace lark;
 namespace {
 
 // Counts destructions so tests can see exactly when a drain or release destroys.
-class Probe : public LKObject {
+class ObjectProbe : public LKObject {
 public:
-    explicit Probe(int* destroyed) : m_destroyed(destroyed) {}
-    ~Probe() override { ++*m_destroyed; }
+    explicit ObjectProbe(int* destroyed) : m_destroyed(destroyed) {}
+    ~ObjectProbe() override { ++*m_destroyed; }
 
 private:
     int* m_destroyed;
@@ -21,7 +21,7 @@ private:
 class ChainProbe : public LKObject {
 public:
     ChainProbe(int* destroyed) : m_destroyed(destroyed) {}
-    ~ChainProbe() override { (new Probe(m_destroyed))->autorelease(); }
+    ~ChainProbe() override { (new ObjectProbe(m_destroyed))->autorelease(); }
 
 private:
     int* m_destroyed;
@@ -56,16 +56,16 @@ TEST_F(ObjectTest, IdsRiseByOneAndCountsStartAtOne)
 TEST_F(ObjectTest, DrainDestroysEachAutoreleasedObjectOnce)
 {
     int destroyed = 0;
-    Probe* lone = new Probe(&destroyed);
+    ObjectProbe* lone = new ObjectProbe(&destroyed);
     lone->autorelease();
     EXPECT_EQ(lone->retainCount(), 1u);
     EXPECT_EQ(lone->autoreleaseCount(), 1u);
 
-    Probe* kept = new Probe(&destroyed);
+    ObjectProbe* kept = new ObjectProbe(&destroyed);
     kept->autorelease();
     kept->retain();
 
-    Probe* twice = new Probe(&destroyed);
+    ObjectProbe* twice = new ObjectProbe(&destroyed);
     twice->retain();
     twice->autorelease();
     twice->autorelease();
@@ -101,7 +101,7 @@ TEST_F(ObjectTest, PopKeepsBottomPoolAndDropsUpperOnes)
     LKAutoreleasePool* second = manager->getCurAutoreleasePool();
     manager->push();
     int destroyed = 0;
-    (new Probe(&destroyed))->autorelease();
+    (new ObjectProbe(&destroyed))->autorelease();
     manager->pop();
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(manager->poolCount(), 2u);
@@ -112,7 +112,7 @@ TEST_F(ObjectTest, AutoreleaseWithoutPoolPushesOne)
 {
     LKPoolManager::purgePoolManager();
     int destroyed = 0;
-    (new Probe(&destroyed))->autorelease();
+    (new ObjectProbe(&destroyed))->autorelease();
     EXPECT_EQ(LKPoolManager::sharedPoolManager()->poolCount(), 1u);
     LKPoolManager::purgePoolManager();
     EXPECT_EQ(destroyed, 1);

@@ -9,13 +9,13 @@ using namespace lark;
 namespace {
 
 // Counts destructions so tests can see when the set lets go of its last reference.
-class Probe : public LKObject {
+class SetProbe : public LKObject {
 public:
-    explicit Probe(int* destroyed)
+    explicit SetProbe(int* destroyed)
         : m_destroyed(destroyed)
     {
     }
-    ~Probe() override { ++*m_destroyed; }
+    ~SetProbe() override { ++*m_destroyed; }
 
 private:
     int* m_destroyed;
@@ -69,8 +69,8 @@ TEST_F(SetTest, RemoveAllReleasesOnceAndDestructorNothingMore)
 {
     int destroyed = 0;
     LKSet* set = new LKSet();
-    Probe* first = new Probe(&destroyed);
-    Probe* second = new Probe(&destroyed);
+    SetProbe* first = new SetProbe(&destroyed);
+    SetProbe* second = new SetProbe(&destroyed);
     set->addObject(first);
     set->addObject(second);
     second->retain();
@@ -92,7 +92,7 @@ TEST_F(SetTest, DestructorReleasesMembers)
     int destroyed = 0;
     LKSet* set = new LKSet();
     for (int i = 0; i < 3; ++i) {
-        Probe* probe = new Probe(&destroyed);
+        SetProbe* probe = new SetProbe(&destroyed);
         set->addObject(probe);
         probe->release();
     }

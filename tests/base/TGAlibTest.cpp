@@ -54,8 +54,6 @@ private:
     int m_files = 0;
 };
 
-} // namespace
-
 TEST_F(TGAlibTest, UncompressedImagesLoadInRgbOrder)
 {
     struct Case {
@@ -239,3 +237,5 @@ TEST_F(TGAlibTest, StepsRefuseRecordsTheyCannotFill)
     EXPECT_THAT(buffer, ElementsAreArray({ 3, 2, 1, 6, 5, 4 }));
     EXPECT_FALSE(tgaLoadImageData(data, bytes.size() - 1, &info));
 }
+
+} // namespace

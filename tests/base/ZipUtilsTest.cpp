@@ -41,7 +41,7 @@ std::string deflateBytes(const std::string& data, int windowBits = 15, const std
     return out;
 }
 
-const unsigned char* bytesOf(const std::string& s)
+const unsigned char* zipBytesOf(const std::string& s)
 {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
@@ -66,7 +66,7 @@ TEST(InflateMemoryTest, GrowsByDoublingFromTheHint)
     unsigned char* out = nullptr;
     unsigned int length = 0;
     ASSERT_EQ(
-        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 256 * 1024), Z_OK);
+        ZipUtils::lkInflateMemoryWithHint(zipBytesOf(packed), packed.size(), &out, &length, 256 * 1024), Z_OK);
     EXPECT_EQ(length, 300000u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain);
     delete[] out;
@@ -81,13 +81,13 @@ TEST(InflateMemoryTest, ZlibAndGzipAtAnyHint)
             unsigned char* out = nullptr;
             unsigned int length = 0;
             ASSERT_EQ(
-                ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, hint), Z_OK)
+                ZipUtils::lkInflateMemoryWithHint(zipBytesOf(packed), packed.size(), &out, &length, hint), Z_OK)
                 << windowBits << " " << hint;
             EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain);
             delete[] out;
         }
         unsigned char* out = nullptr;
-        ASSERT_EQ(ZipUtils::lkInflateMemory(bytesOf(packed), packed.size(), &out), 70000);
+        ASSERT_EQ(ZipUtils::lkInflateMemory(zipBytesOf(packed), packed.size(), &out), 70000);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 70000), plain);
         delete[] out;
     }
@@ -110,7 +110,7 @@ TEST(InflateMemoryTest, ALimitKeepsOnlyTheFirstBytes)
     for (const auto& c : cases) {
         unsigned char* out = nullptr;
         unsigned int length = 0;
-        ASSERT_EQ(ZipUtils::lkInflateMemoryWithLimit(bytesOf(packed), packed.size(), &out, &length, c.hint, c.limit),
+        ASSERT_EQ(ZipUtils::lkInflateMemoryWithLimit(zipBytesOf(packed), packed.size(), &out, &length, c.hint, c.limit),
             Z_OK)
             << c.limit;
         EXPECT_EQ(length, c.length) << c.limit;
@@ -119,7 +119,7 @@ TEST(InflateMemoryTest, ALimitKeepsOnlyTheFirstBytes)
     }
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
     unsigned int length = 99;
-    EXPECT_EQ(ZipUtils::lkInflateMemoryWithLimit(bytesOf("garbage"), 7, &out, &length, 16, 100), Z_DATA_ERROR);
+    EXPECT_EQ(ZipUtils::lkInflateMemoryWithLimit(zipBytesOf("garbage"), 7, &out, &length, 16, 100), Z_DATA_ERROR);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(length, 0u);
 }
@@ -135,7 +135,7 @@ TEST(InflateMemoryTest, AllocatesNoMoreThanTheInputCanFill)
     const size_t grown = peakGrowthOf([&] {
         unsigned char* out = nullptr;
         unsigned int length = 0;
-        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30);
+        ZipUtils::lkInflateMemoryWithHint(zipBytesOf(packed), packed.size(), &out, &length, 1u << 30);
         delete[] out;
     });
     EXPECT_LT(grown, kSmallGrowth);
@@ -143,7 +143,7 @@ TEST(InflateMemoryTest, AllocatesNoMoreThanTheInputCanFill)
     unsigned char* out = nullptr;
     unsigned int length = 0;
     ASSERT_EQ(
-        ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 1u << 30), Z_OK);
+        ZipUtils::lkInflateMemoryWithHint(zipBytesOf(packed), packed.size(), &out, &length, 1u << 30), Z_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length), plain);
     delete[] out;
 }
@@ -163,7 +163,7 @@ TEST(InflateMemoryTest, EmptyStreamGivesLengthZero)
     const std::string packed = deflateBytes("");
     unsigned char* out = nullptr;
     unsigned int length = 99;
-    EXPECT_EQ(ZipUtils::lkInflateMemoryWithHint(bytesOf(packed), packed.size(), &out, &length, 16), Z_OK);
+    EXPECT_EQ(ZipUtils::lkInflateMemoryWithHint(zipBytesOf(packed), packed.size(), &out, &length, 16), Z_OK);
     EXPECT_EQ(length, 0u);
     EXPECT_NE(out, nullptr);
     delete[] out;
@@ -190,17 +190,17 @@ TEST(InflateMemoryTest, FailuresGiveTheZlibCodeAndNoBuffer)
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         unsigned int length = 99;
         EXPECT_EQ(
-            ZipUtils::lkInflateMemoryWithHint(bytesOf(c.input), c.input.size(), &out, &length, 1024), c.code)
+            ZipUtils::lkInflateMemoryWithHint(zipBytesOf(c.input), c.input.size(), &out, &length, 1024), c.code)
             << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
         EXPECT_EQ(length, 0u) << c.what;
 
         out = reinterpret_cast<unsigned char*>(1);
-        EXPECT_EQ(ZipUtils::lkInflateMemoryWithHint(bytesOf(c.input), c.input.size(), &out, 1024), 0)
+        EXPECT_EQ(ZipUtils::lkInflateMemoryWithHint(zipBytesOf(c.input), c.input.size(), &out, 1024), 0)
             << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
         out = reinterpret_cast<unsigned char*>(1);
-        EXPECT_EQ(ZipUtils::lkInflateMemory(bytesOf(c.input), c.input.size(), &out), 0) << c.what;
+        EXPECT_EQ(ZipUtils::lkInflateMemory(zipBytesOf(c.input), c.input.size(), &out), 0) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
     }
 }
@@ -209,9 +209,9 @@ TEST(InflateMemoryTest, NullArgumentsAreRefused)
 {
     unsigned int length = 0;
     unsigned char* out = nullptr;
-    EXPECT_NE(ZipUtils::lkInflateMemoryWithHint(bytesOf("x"), 1, nullptr, &length, 16), Z_OK);
-    EXPECT_NE(ZipUtils::lkInflateMemoryWithHint(bytesOf("x"), 1, &out, nullptr, 16), Z_OK);
-    EXPECT_EQ(ZipUtils::lkInflateMemory(bytesOf("x"), 1, nullptr), 0);
+    EXPECT_NE(ZipUtils::lkInflateMemoryWithHint(zipBytesOf("x"), 1, nullptr, &length, 16), Z_OK);
+    EXPECT_NE(ZipUtils::lkInflateMemoryWithHint(zipBytesOf("x"), 1, &out, nullptr, 16), Z_OK);
+    EXPECT_EQ(ZipUtils::lkInflateMemory(zipBytesOf("x"), 1, nullptr), 0);
     EXPECT_EQ(ZipUtils::lkInflateMemory(nullptr, 10, &out), 0);
     EXPECT_EQ(out, nullptr);
 }
@@ -356,8 +356,8 @@ TEST_F(FileInflateTest, LKZFilesMayBeEnciphered)
     const std::string container = lkzFile("LKZ!", 0, 1, 2000, deflateBytes(plain));
     const std::string key = "hoxlirent";
     xxtea_long cipherLength = 0;
-    unsigned char* cipher = xxtea_encrypt(bytesOf(container), static_cast<xxtea_long>(container.size()),
-        bytesOf(key), static_cast<xxtea_long>(key.size()), &cipherLength);
+    unsigned char* cipher = xxtea_encrypt(zipBytesOf(container), static_cast<xxtea_long>(container.size()),
+        zipBytesOf(key), static_cast<xxtea_long>(key.size()), &cipherLength);
     const std::string signedFile = "XT" + std::string(reinterpret_cast<char*>(cipher), cipherLength);
     delete[] cipher;
 

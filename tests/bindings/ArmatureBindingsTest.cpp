@@ -41,8 +41,6 @@ const char* const kLoadHero = "local m = LKArmatureDataManager:sharedArmatureDat
                               "m:addArmatureFileInfo(FIXTURES .. '/hero.png', FIXTURES .. '/hero.plist', "
                               "FIXTURES .. '/hero.xml') ";
 
-} // namespace
-
 TEST_F(ArmatureBindingsTest, CreatePlayAndReadBack)
 {
     EXPECT_EQ(eval(std::string(kLoadHero) + "local a = LKArmature:create('hero') "
@@ -178,3 +176,5 @@ TEST_F(ArmatureBindingsTest, BackgroundLoadCallsTheFunctionWithItsProgress)
                    "return table.concat(progress, ' '), LKArmature:create('hero') ~= nil"),
               "1 1 true");
 }
+
+} // namespace

@@ -14,8 +14,8 @@ constexpr const char* kShow
       "if director:getRunningScene() then director:replaceScene(s) else director:runWithScene(s) end "
       "drawFrame() ";
 
-constexpr RGBA kRed { 255, 0, 0, 255 };
-constexpr RGBA kBlack { 0, 0, 0, 255 };
+constexpr lark::testing::RGBA kGridRed { 255, 0, 0, 255 };
+constexpr lark::testing::RGBA kGridBlack { 0, 0, 0, 255 };
 
 using GridActionBindingsTest = LuaSceneTest;
 using TransitionBindingsTest = LuaSceneTest;
@@ -91,19 +91,19 @@ TEST_F(GridActionBindingsTest, EffectRunFromLuaDeformsTheNodeUntilTheGridStops)
 {
     struct Case {
         const char* action;
-        RGBA centreAfter;
+        lark::testing::RGBA centreAfter;
         bool gridActive;
     };
     const Case cases[] = {
         // Every tile has faded out at the end and the grid keeps showing that.
-        { "LKFadeOutTRTiles:create(0.25, LKSizeMake(4, 4))", kBlack, true },
-        { "LKFadeOutDownTiles:create(0.25, LKSizeMake(4, 4))", kBlack, true },
+        { "LKFadeOutTRTiles:create(0.25, LKSizeMake(4, 4))", kGridBlack, true },
+        { "LKFadeOutDownTiles:create(0.25, LKSizeMake(4, 4))", kGridBlack, true },
         // Stopping the grid draws the node plainly again.
         { "LKSequence:createWithTwoActions(LKFadeOutBLTiles:create(0.25, LKSizeMake(4, 4)), "
           "LKStopGrid:create())",
-            kRed, false },
+            kGridRed, false },
         // The waves only lift vertices along z: the flat view still shows the layer.
-        { "LKWaves3D:create(0.25, LKSizeMake(4, 4), 2, 5)", kRed, true },
+        { "LKWaves3D:create(0.25, LKSizeMake(4, 4), 2, 5)", kGridRed, true },
     };
     for (const Case& c : cases) {
         ASSERT_EQ("",

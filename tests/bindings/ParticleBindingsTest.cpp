@@ -10,8 +10,8 @@ using namespace lark::testing;
 
 namespace {
 
-constexpr RGBA kRed { 255, 0, 0, 255 };
-constexpr RGBA kBlack { 0, 0, 0, 255 };
+constexpr lark::testing::RGBA kParticleRed { 255, 0, 0, 255 };
+constexpr lark::testing::RGBA kParticleBlack { 0, 0, 0, 255 };
 
 // A white 4 x 4 image "white.png" and a small description "steady.plist" in the bundle.
 class ParticleBindingsTest : public LuaSceneTest {
@@ -59,12 +59,12 @@ TEST_F(ParticleBindingsTest, ScriptsBuildParticleSystemsThatDraw)
          "fire:setScale(0.25) scene:addChild(fire) "
          "LKDirector:sharedDirector():runWithScene(scene) drawFrame(30)");
     Framebuffer frame = render(nullptr);
-    EXPECT_TRUE(rgbaNear(frame.at(16, 16), kRed, 2));
-    const RGBA flame = frame.at(48, 40);
+    EXPECT_TRUE(rgbaNear(frame.at(16, 16), kParticleRed, 2));
+    const lark::testing::RGBA flame = frame.at(48, 40);
     EXPECT_GT(flame.r, 100) << flame;
     EXPECT_GE(flame.r, flame.b) << flame;
-    EXPECT_TRUE(rgbaNear(frame.at(48, 4), kBlack, 2));
-    EXPECT_TRUE(rgbaNear(frame.at(16, 48), kBlack, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(48, 4), kParticleBlack, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(16, 48), kParticleBlack, 2));
 }
 
 TEST_F(ParticleBindingsTest, CreationInitAndControlFunctions)
@@ -209,7 +209,7 @@ TEST_F(ParticleBindingsTest, ASystemMadeByNewDrawsNothingInAScene)
     const unsigned int draws = g_uNumberOfDraws;
     Framebuffer frame = render(nullptr);
     EXPECT_EQ(g_uNumberOfDraws, draws);
-    EXPECT_TRUE(rgbaNear(frame.at(32, 32), kBlack, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(32, 32), kParticleBlack, 2));
 }
 
 } // namespace

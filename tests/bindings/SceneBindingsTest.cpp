@@ -15,9 +15,9 @@ using namespace lark::testing;
 
 namespace {
 
-constexpr RGBA kRed { 255, 0, 0, 255 };
-constexpr RGBA kBlue { 0, 0, 255, 255 };
-constexpr RGBA kBlack { 0, 0, 0, 255 };
+constexpr lark::testing::RGBA kSceneRed { 255, 0, 0, 255 };
+constexpr lark::testing::RGBA kSceneBlue { 0, 0, 255, 255 };
+constexpr lark::testing::RGBA kSceneBlack { 0, 0, 0, 255 };
 
 using TextureBindingsTest = LuaSceneTest;
 using SpriteBindingsTest = LuaSceneTest;
@@ -172,9 +172,9 @@ TEST_F(SpriteBindingsTest, SpritesFramesAndBatchesDraw)
          "scene:addChild(batch) "
          "LKDirector:sharedDirector():runWithScene(scene) drawFrame()");
     Framebuffer frame = render(nullptr);
-    EXPECT_TRUE(rgbaNear(frame.at(16, 16), kRed, 2));
-    EXPECT_TRUE(rgbaNear(frame.at(48, 48), kBlue, 2));
-    EXPECT_TRUE(rgbaNear(frame.at(32, 32), kBlack, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(16, 16), kSceneRed, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(48, 48), kSceneBlue, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(32, 32), kSceneBlack, 2));
 
     const ScriptCase cases[] = {
         { "return LKSprite:create() ~= nil, LKSprite:create('missing.png'), "
@@ -318,8 +318,8 @@ TEST_F(LayerBindingsTest, ColourAndGradientLayersDraw)
          "local half = LKLayerColor:create(lkc4(255, 0, 0, 255), 32, 64) scene:addChild(half) "
          "LKDirector:sharedDirector():runWithScene(scene)");
     Framebuffer frame = render(nullptr, 2);
-    EXPECT_TRUE(rgbaNear(frame.at(10, 10), kRed, 2));
-    EXPECT_TRUE(rgbaNear(frame.at(50, 10), kBlue, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(10, 10), kSceneRed, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(50, 10), kSceneBlue, 2));
 
     const ScriptCase cases[] = {
         { "local l = LKLayerColor:create() local s = l:getContentSize() local c = l:getColor() "

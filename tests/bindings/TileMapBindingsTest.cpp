@@ -11,10 +11,10 @@ using namespace lark::testing;
 
 namespace {
 
-constexpr RGBA kGreen { 0, 255, 0, 255 };
-constexpr RGBA kYellow { 255, 255, 0, 255 };
-constexpr RGBA kMagenta { 255, 0, 255, 255 };
-constexpr RGBA kBlack { 0, 0, 0, 255 };
+constexpr lark::testing::RGBA kMapGreen { 0, 255, 0, 255 };
+constexpr lark::testing::RGBA kMapYellow { 255, 255, 0, 255 };
+constexpr lark::testing::RGBA kMapMagenta { 255, 0, 255, 255 };
+constexpr lark::testing::RGBA kMapBlack { 0, 0, 0, 255 };
 
 // The tile-map fixtures of the node tests in the bundle: the sheet (tile 1 red, 2 green, 3 blue, 4
 // yellow above magenta), ortho.tmx, flips.tmx (tile 4, then tile 4 turned by its flags), map.tga.
@@ -48,14 +48,14 @@ TEST_F(TileMapBindingsTest, AMapFromAScriptDrawsAndItsTilesChange)
              "LKDirector:sharedDirector():runWithScene(scene) drawFrame() L = M:layerNamed('tiles') "
              "return L:tileGIDAt(lkp(0, 0)), L:tileGIDAt(lkp(1, 0)), L:getLayerName()"));
     Framebuffer frame = render(nullptr);
-    EXPECT_EQ(frame.at(16, 28), kYellow);
-    EXPECT_EQ(frame.at(16, 4), kMagenta);
-    EXPECT_EQ(frame.at(60, 16), kYellow);
+    EXPECT_EQ(frame.at(16, 28), kMapYellow);
+    EXPECT_EQ(frame.at(16, 4), kMapMagenta);
+    EXPECT_EQ(frame.at(60, 16), kMapYellow);
 
     eval("L:setTileGID(2, lkp(0, 0)) L:removeTileAt(lkp(1, 0))");
     frame = render(nullptr);
-    EXPECT_EQ(frame.at(16, 16), kGreen);
-    EXPECT_EQ(frame.at(48, 16), kBlack);
+    EXPECT_EQ(frame.at(16, 16), kMapGreen);
+    EXPECT_EQ(frame.at(48, 16), kMapBlack);
     EXPECT_EQ("2 0 true", eval("return L:tileGIDAt(lkp(0, 0)), L:tileGIDAt(lkp(1, 0)), L:tileAt(lkp(1, 0)) == nil"));
 }
 
@@ -90,8 +90,8 @@ TEST_F(TileMapBindingsTest, ABigLayerDrawsOnWideIndicesAndIsBuiltEmptyWithout)
     const unsigned int draws = g_uNumberOfDraws;
     Framebuffer frame = render(nullptr);
     EXPECT_EQ(g_uNumberOfDraws - draws, 1u);
-    EXPECT_EQ(frame.at(1, 1), kGreen);
-    EXPECT_EQ(frame.at(58, 58), kGreen);
+    EXPECT_EQ(frame.at(1, 1), kMapGreen);
+    EXPECT_EQ(frame.at(58, 58), kMapGreen);
 }
 
 TEST_F(TileMapBindingsTest, MapsLayersGroupsAndTheirRecords)

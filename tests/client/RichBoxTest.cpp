@@ -28,7 +28,7 @@ using lark::testing::RGBA;
 namespace {
 
 // Every character 10 wide and as tall as its font size plus 6 (14 gives rows of 20).
-LKSize stubMeasure(const std::string&, const std::string&, int fontSize)
+LKSize richBoxMeasure(const std::string&, const std::string&, int fontSize)
 {
     return LKSize(10, static_cast<float>(fontSize + 6));
 }
@@ -39,7 +39,7 @@ protected:
     RichBox* box(const std::string& content)
     {
         RichBox* made = RichBox::create();
-        made->getParser()->setMeasure(stubMeasure);
+        made->getParser()->setMeasure(richBoxMeasure);
         made->initWithString(content);
         return made;
     }

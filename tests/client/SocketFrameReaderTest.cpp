@@ -42,7 +42,7 @@ Outcome feed(const std::string& stream, size_t chunk)
     return out;
 }
 
-std::string frame(const std::string& payload)
+std::string readerFrame(const std::string& payload)
 {
     const size_t total = payload.size() + 2;
     return std::string { static_cast<char>(total >> 8), static_cast<char>(total & 0xFF) } + payload;
@@ -51,7 +51,7 @@ std::string frame(const std::string& payload)
 TEST(SocketFrameReaderTest, FramesComeWholeWhateverTheReadSizes)
 {
     const std::string big(3000, 'z');
-    const std::string stream = frame("\x01\x03\xE9\xAA\xBB") + frame("") + frame(big) + frame("q");
+    const std::string stream = readerFrame("\x01\x03\xE9\xAA\xBB") + readerFrame("") + readerFrame(big) + readerFrame("q");
     for (size_t chunk : { 1, 2, 3, 7, 1024, 100000 }) {
         Outcome out = feed(stream, chunk);
         ASSERT_EQ(out.frames.size(), 4u) << chunk;
@@ -67,7 +67,7 @@ TEST(SocketFrameReaderTest, FramesComeWholeWhateverTheReadSizes)
 TEST(SocketFrameReaderTest, LengthBelowTwoStopsTheStream)
 {
     for (const std::string& bad : { std::string("\x00\x00", 2), std::string("\x00\x01", 2) }) {
-        Outcome out = feed(frame("ok") + bad + frame("never"), 1);
+        Outcome out = feed(readerFrame("ok") + bad + readerFrame("never"), 1);
         EXPECT_EQ(out.frames, std::vector<std::string>({ "ok" }));
         EXPECT_TRUE(out.badLength);
     }

@@ -10,18 +10,17 @@
 using namespace lark;
 using namespace lark::extension;
 using lark::testing::Framebuffer;
-using lark::testing::RGBA;
 
 namespace {
 
 class ScrollViewRenderTest : public lark::testing::SceneRendererTest { };
 
-bool isRed(const RGBA& p)
+bool isRed(const lark::testing::RGBA& p)
 {
     return p.r > 200 && p.g < 50 && p.b < 50;
 }
 
-bool isBlue(const RGBA& p)
+bool isBlue(const lark::testing::RGBA& p)
 {
     return p.b > 200 && p.r < 50 && p.g < 50;
 }

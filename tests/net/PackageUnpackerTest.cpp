@@ -20,7 +20,7 @@ namespace {
 
 const UnpackLimits kLimits = { 1 << 20, 4 << 20 };
 
-std::string read(const std::string& path)
+std::string readUnpacked(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
@@ -90,10 +90,10 @@ TEST_F(PackageUnpackerTest, UnpacksFoldersBeforeTheirFiles)
                            {"name": "./top.txt", "text": "top"}, {"name": "big.bin", "size": 100000}])", kLimits, &why))
         << why;
     umask(previous);
-    EXPECT_EQ(read(storage + "/img/a.png"), std::string("\0\xff\0", 3));
-    EXPECT_EQ(read(storage + "/a/b/deep.txt"), "deep");
-    EXPECT_EQ(read(storage + "/top.txt"), "top");
-    EXPECT_EQ(read(storage + "/big.bin"), std::string(100000, 'x'));
+    EXPECT_EQ(readUnpacked(storage + "/img/a.png"), std::string("\0\xff\0", 3));
+    EXPECT_EQ(readUnpacked(storage + "/a/b/deep.txt"), "deep");
+    EXPECT_EQ(readUnpacked(storage + "/top.txt"), "top");
+    EXPECT_EQ(readUnpacked(storage + "/big.bin"), std::string(100000, 'x'));
     struct stat info;
     ASSERT_EQ(stat((storage + "/a/b").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -127,7 +127,7 @@ TEST_F(PackageUnpackerTest, RefusesWhatCouldWriteOutside)
         EXPECT_FALSE(unpack(c.entries, kLimits, &why));
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(outside(), std::vector<std::string>({ parent / "elsewhere", parent / "victim.txt" }));
-        EXPECT_EQ(read(parent / "victim.txt"), "untouched");
+        EXPECT_EQ(readUnpacked(parent / "victim.txt"), "untouched");
         EXPECT_TRUE(std::filesystem::is_empty(parent / "elsewhere"));
     }
 }
@@ -144,7 +144,7 @@ TEST_F(PackageUnpackerTest, DamagedArchivesFail)
 {
     const std::string zip = parent / "package.zip";
     ASSERT_TRUE(lark::testing::makeZip(zip, R"([{"name": "a.txt", "text": "hello world", "deflate": false}])"));
-    std::string bytes = read(zip);
+    std::string bytes = readUnpacked(zip);
     const size_t at = bytes.find("hello world");
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'j';

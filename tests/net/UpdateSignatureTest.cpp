@@ -15,7 +15,7 @@ using lark::tools::UpdateSigner;
 
 namespace {
 
-std::string read(const std::string& path)
+std::string readSigned(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
@@ -98,13 +98,13 @@ TEST(UpdateSignatureTest, TheToolSignsWhatTheUpdaterChecks)
     const std::string printed = folder / "out.txt";
     // The tool prints the public key; the test reads it through a shell-free redirect.
     ASSERT_EQ(lark::testing::runProgram({ "/bin/sh", "-c", "\"$0\" keygen \"$1\" > \"$2\"", LARK_SIGN_UPDATE_PROGRAM, key, printed }), 0);
-    std::string publicKey = read(printed);
+    std::string publicKey = readSigned(printed);
     ASSERT_EQ(publicKey.size(), 45u);
-    EXPECT_EQ(publicKey, UpdateSigner::publicKeyOf(read(key)) + "\n");
+    EXPECT_EQ(publicKey, UpdateSigner::publicKeyOf(readSigned(key)) + "\n");
     // An existing key is never overwritten.
     EXPECT_EQ(lark::testing::runProgram({ LARK_SIGN_UPDATE_PROGRAM, "keygen", key }), 1);
     ASSERT_EQ(lark::testing::runProgram({ "/bin/sh", "-c", "\"$0\" sign \"$1\" \"$2\" \"$3\" > /dev/null", LARK_SIGN_UPDATE_PROGRAM, key, version, package }), 0);
-    EXPECT_TRUE(UpdateSignature::verifyPackage(publicKey, "1.0.7\n", package, read(package + ".sig")));
+    EXPECT_TRUE(UpdateSignature::verifyPackage(publicKey, "1.0.7\n", package, readSigned(package + ".sig")));
     EXPECT_EQ(lark::testing::runProgram({ LARK_SIGN_UPDATE_PROGRAM, "sign", key }), 2);
     EXPECT_EQ(lark::testing::runProgram({ LARK_SIGN_UPDATE_PROGRAM, "pubkey", version }), 1);
 }

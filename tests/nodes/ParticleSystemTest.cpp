@@ -42,16 +42,16 @@ protected:
 };
 
 // Destroyed systems are counted, so that a test sees each one go exactly once.
-class CountedParticles : public LKParticleSystemQuad {
+class CountedQuadParticles : public LKParticleSystemQuad {
 public:
-    ~CountedParticles() override { ++destroyed; }
-    static CountedParticles* createWithTotalParticles(unsigned int total)
+    ~CountedQuadParticles() override { ++destroyed; }
+    static CountedQuadParticles* createWithTotalParticles(unsigned int total)
     {
-        return createWith<CountedParticles>([total](CountedParticles* s) { return s->initWithTotalParticles(total); });
+        return createWith<CountedQuadParticles>([total](CountedQuadParticles* s) { return s->initWithTotalParticles(total); });
     }
     static int destroyed;
 };
-int CountedParticles::destroyed = 0;
+int CountedQuadParticles::destroyed = 0;
 
 TEST_F(ParticleSystemTest, InitialisingGivesAnEmptyActivePoolAndTheDefaults)
 {
@@ -363,21 +363,21 @@ TEST_F(ParticleSystemTest, ASeededRunRepeatsExactly)
 TEST_F(ParticleSystemTest, CountsAboveTheCapAreRefusedAsAFailedAllocation)
 {
     const unsigned int cap = LKTextureAtlas::getQuadCap();
-    CountedParticles::destroyed = 0;
-    EXPECT_EQ(CountedParticles::createWithTotalParticles(cap + 1), nullptr);
-    EXPECT_EQ(CountedParticles::destroyed, 1);
+    CountedQuadParticles::destroyed = 0;
+    EXPECT_EQ(CountedQuadParticles::createWithTotalParticles(cap + 1), nullptr);
+    EXPECT_EQ(CountedQuadParticles::destroyed, 1);
 
     // Initialised by hand, the system lets itself go.
-    CountedParticles* fresh = new CountedParticles();
+    CountedQuadParticles* fresh = new CountedQuadParticles();
     EXPECT_FALSE(fresh->initWithTotalParticles(cap + 1));
-    EXPECT_EQ(CountedParticles::destroyed, 2);
+    EXPECT_EQ(CountedQuadParticles::destroyed, 2);
 
     // One that something else holds stays, as it was.
-    CountedParticles* held = CountedParticles::createWithTotalParticles(40);
+    CountedQuadParticles* held = CountedQuadParticles::createWithTotalParticles(40);
     ASSERT_NE(held, nullptr);
     EXPECT_FALSE(held->initWithTotalParticles(cap + 1));
     EXPECT_FALSE(held->initWithTotalParticles(0xFFFFFFFFu));
-    EXPECT_EQ(CountedParticles::destroyed, 2);
+    EXPECT_EQ(CountedQuadParticles::destroyed, 2);
     EXPECT_EQ(held->getTotalParticles(), 40u);
     held->setTotalParticles(cap + 1);
     EXPECT_EQ(held->getTotalParticles(), 40u);

@@ -66,12 +66,12 @@ protected:
     LKIMEDispatcher* ime = LKIMEDispatcher::sharedDispatcher();
 };
 
-bool sameColor(const lkColor3B& a, const lkColor3B& b)
+bool sameFieldColor(const lkColor3B& a, const lkColor3B& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
-int brightest(const Framebuffer& frame)
+int brightestInField(const Framebuffer& frame)
 {
     int best = 0;
     for (int y = 0; y < frame.height; ++y) {
@@ -92,8 +92,8 @@ TEST_F(TextFieldTTFTest, CreationShowsThePlaceholder)
     EXPECT_STREQ(plain->getPlaceHolder(), "Name");
     EXPECT_EQ(shown(plain), "Name");
     EXPECT_EQ(plain->getCharCount(), 0);
-    EXPECT_TRUE(sameColor(plain->getColorSpaceHolder(), lkc3(127, 127, 127)));
-    EXPECT_TRUE(sameColor(plain->getColor(), lkc3(249, 243, 215)));
+    EXPECT_TRUE(sameFieldColor(plain->getColorSpaceHolder(), lkc3(127, 127, 127)));
+    EXPECT_TRUE(sameFieldColor(plain->getColor(), lkc3(249, 243, 215)));
     EXPECT_FALSE(plain->isSecureTextEntry());
     EXPECT_EQ(plain->getHorizontalAlignment(), kLKTextAlignmentLeft);
     EXPECT_TRUE(ime->hasDelegate(plain));
@@ -291,21 +291,21 @@ TEST_F(TextFieldTTFTest, PlaceholderDrawsInItsOwnColour)
     field->setPosition(LKPoint(32, 32));
     scene->addChild(field);
 
-    const int placeholder = brightest(render(scene));
+    const int placeholder = brightestInField(render(scene));
     EXPECT_GE(placeholder, 124);
     EXPECT_LE(placeholder, 129);
     // The node's own colour is back after the placeholder was drawn.
-    EXPECT_TRUE(sameColor(field->getColor(), lkc3(249, 243, 215)));
+    EXPECT_TRUE(sameFieldColor(field->getColor(), lkc3(249, 243, 215)));
 
     field->setString("HI");
-    const int typed = brightest(render(scene));
+    const int typed = brightestInField(render(scene));
     EXPECT_GE(typed, 246);
 
     // A delegate can draw the field itself.
     RecordingDelegate delegate;
     delegate.vetoDraw = true;
     field->setDelegate(&delegate);
-    EXPECT_LE(brightest(render(scene)), 5);
+    EXPECT_LE(brightestInField(render(scene)), 5);
     field->setDelegate(nullptr);
 }
 

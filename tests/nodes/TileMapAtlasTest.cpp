@@ -18,13 +18,13 @@ using lark::testing::WideIndices;
 
 namespace {
 
-constexpr RGBA kGreen { 0, 255, 0, 255 };
-constexpr RGBA kBlue { 0, 0, 255, 255 };
-constexpr RGBA kYellow { 255, 255, 0, 255 };
-constexpr RGBA kMagenta { 255, 0, 255, 255 };
-constexpr RGBA kBlack { 0, 0, 0, 255 };
+constexpr RGBA kAtlasGreen { 0, 255, 0, 255 };
+constexpr RGBA kAtlasBlue { 0, 0, 255, 255 };
+constexpr RGBA kAtlasYellow { 255, 255, 0, 255 };
+constexpr RGBA kAtlasMagenta { 255, 0, 255, 255 };
+constexpr RGBA kAtlasBlack { 0, 0, 0, 255 };
 
-bool sameColour(const lkColor3B& a, const lkColor3B& b)
+bool sameAtlasColour(const lkColor3B& a, const lkColor3B& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
@@ -78,12 +78,12 @@ TEST_F(TileMapAtlasTest, NonEmptyCellsDrawInOneCall)
         const unsigned int draws = g_uNumberOfDraws;
         Framebuffer frame = show(atlas);
         EXPECT_EQ(g_uNumberOfDraws - draws, 1u);
-        EXPECT_EQ(frame.at(8, 8), kGreen);
-        EXPECT_EQ(frame.at(24, 8), kBlack);
-        EXPECT_EQ(frame.at(40, 8), kBlue);
-        EXPECT_EQ(frame.at(24, 28), kYellow);
-        EXPECT_EQ(frame.at(24, 20), kMagenta);
-        EXPECT_EQ(frame.at(8, 24), kBlack);
+        EXPECT_EQ(frame.at(8, 8), kAtlasGreen);
+        EXPECT_EQ(frame.at(24, 8), kAtlasBlack);
+        EXPECT_EQ(frame.at(40, 8), kAtlasBlue);
+        EXPECT_EQ(frame.at(24, 28), kAtlasYellow);
+        EXPECT_EQ(frame.at(24, 20), kAtlasMagenta);
+        EXPECT_EQ(frame.at(8, 24), kAtlasBlack);
     }
 }
 
@@ -92,34 +92,34 @@ TEST_F(TileMapAtlasTest, CellsAreReadAndChangedWhileTheMapIsKept)
     LKTileMapAtlas* atlas = LKTileMapAtlas::create("sheet.png", "map.tga", 32, 32);
     ASSERT_NE(atlas, nullptr);
     atlas->setScale(0.5f);
-    EXPECT_TRUE(sameColour(atlas->tileAt(LKPoint(0, 0)), lkColor3B { 1, 7, 0 }));
-    EXPECT_TRUE(sameColour(atlas->tileAt(LKPoint(1, 1)), lkColor3B { 3, 7, 0 }));
-    EXPECT_TRUE(sameColour(atlas->tileAt(LKPoint(1, 0)), lkColor3B { 0, 7, 0 }));
+    EXPECT_TRUE(sameAtlasColour(atlas->tileAt(LKPoint(0, 0)), lkColor3B { 1, 7, 0 }));
+    EXPECT_TRUE(sameAtlasColour(atlas->tileAt(LKPoint(1, 1)), lkColor3B { 3, 7, 0 }));
+    EXPECT_TRUE(sameAtlasColour(atlas->tileAt(LKPoint(1, 0)), lkColor3B { 0, 7, 0 }));
     const LKPoint outside[] = { LKPoint(3, 0), LKPoint(0, 2), LKPoint(-1, 0), LKPoint(NAN, 0), LKPoint(0, 1e30f) };
     for (const LKPoint& p : outside) {
         SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y);
-        EXPECT_TRUE(sameColour(atlas->tileAt(p), lkBLACK));
+        EXPECT_TRUE(sameAtlasColour(atlas->tileAt(p), lkBLACK));
         atlas->setTile(lkColor3B { 2, 0, 0 }, p);
     }
 
     // A filled cell changes its quad; an empty cell has none and stays empty.
     atlas->setTile(lkColor3B { 2, 0, 0 }, LKPoint(0, 0));
     atlas->setTile(lkColor3B { 1, 0, 0 }, LKPoint(1, 0));
-    EXPECT_TRUE(sameColour(atlas->tileAt(LKPoint(0, 0)), lkColor3B { 2, 0, 0 }));
-    EXPECT_TRUE(sameColour(atlas->tileAt(LKPoint(1, 0)), lkColor3B { 0, 7, 0 }));
+    EXPECT_TRUE(sameAtlasColour(atlas->tileAt(LKPoint(0, 0)), lkColor3B { 2, 0, 0 }));
+    EXPECT_TRUE(sameAtlasColour(atlas->tileAt(LKPoint(1, 0)), lkColor3B { 0, 7, 0 }));
     Framebuffer frame = show(atlas);
-    EXPECT_EQ(frame.at(8, 8), kBlue);
-    EXPECT_EQ(frame.at(24, 8), kBlack);
+    EXPECT_EQ(frame.at(8, 8), kAtlasBlue);
+    EXPECT_EQ(frame.at(24, 8), kAtlasBlack);
     EXPECT_EQ(atlas->getTextureAtlas()->getTotalQuads(), 3u);
 
     // Without the map the atlas still draws, and reads and changes nothing.
     atlas->releaseMap();
     EXPECT_EQ(atlas->getTGAInfo(), nullptr);
-    EXPECT_TRUE(sameColour(atlas->tileAt(LKPoint(0, 0)), lkBLACK));
+    EXPECT_TRUE(sameAtlasColour(atlas->tileAt(LKPoint(0, 0)), lkBLACK));
     atlas->setTile(lkColor3B { 1, 0, 0 }, LKPoint(0, 0));
     frame = render(nullptr);
-    EXPECT_EQ(frame.at(8, 8), kBlue);
-    EXPECT_EQ(frame.at(40, 8), kBlue);
+    EXPECT_EQ(frame.at(8, 8), kAtlasBlue);
+    EXPECT_EQ(frame.at(40, 8), kAtlasBlue);
 }
 
 TEST_F(TileMapAtlasTest, MapsThatAreNotReadable24BitImagesFail)
@@ -147,7 +147,7 @@ TEST_F(TileMapAtlasTest, MapsThatAreNotReadable24BitImagesFail)
     }
     // A node made without init draws nothing and answers as empty.
     LKTileMapAtlas* bare = new LKTileMapAtlas();
-    EXPECT_TRUE(sameColour(bare->tileAt(LKPoint(0, 0)), lkBLACK));
+    EXPECT_TRUE(sameAtlasColour(bare->tileAt(LKPoint(0, 0)), lkBLACK));
     bare->setTile(lkColor3B { 1, 0, 0 }, LKPoint(0, 0));
     bare->updateAtlasValues();
     bare->release();
@@ -172,8 +172,8 @@ TEST_F(TileMapAtlasTest, MoreCellsThanTheAtlasHoldsFailWithALogLine)
     const unsigned int draws = g_uNumberOfDraws;
     Framebuffer frame = show(atlas);
     EXPECT_EQ(g_uNumberOfDraws - draws, 1u);
-    EXPECT_EQ(frame.at(1, 1), kGreen);
-    EXPECT_EQ(frame.at(58, 58), kGreen);
+    EXPECT_EQ(frame.at(1, 1), kAtlasGreen);
+    EXPECT_EQ(frame.at(58, 58), kAtlasGreen);
 }
 
 } // namespace

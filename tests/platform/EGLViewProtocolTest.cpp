@@ -36,7 +36,7 @@ struct Delivery {
     std::vector<unsigned int> retains;
 };
 
-class RecordingDelegate : public EGLTouchDelegate {
+class ProtocolTouchRecorder : public EGLTouchDelegate {
 public:
     std::vector<Delivery> deliveries;
 
@@ -72,7 +72,7 @@ constexpr int kIdCount = 20;
 class EGLViewProtocolTest : public ::testing::Test {
 protected:
     TestView view;
-    RecordingDelegate delegate;
+    ProtocolTouchRecorder delegate;
 
     void SetUp() override
     {
@@ -443,7 +443,7 @@ TEST_F(EGLViewProtocolTest, SlotsAreSharedByEveryView)
 {
     TestView other;
     other.setFrameSize(640, 960);
-    RecordingDelegate otherDelegate;
+    ProtocolTouchRecorder otherDelegate;
     other.setTouchDelegate(&otherDelegate);
 
     send("begin", { 0 });

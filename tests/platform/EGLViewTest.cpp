@@ -18,7 +18,7 @@ using namespace lark;
 
 namespace {
 
-class RecordingDelegate : public EGLTouchDelegate {
+class ViewTouchRecorder : public EGLTouchDelegate {
 public:
     std::vector<std::vector<LKPoint>> began;
     std::vector<size_t> ended;
@@ -73,7 +73,7 @@ protected:
 
     static std::unique_ptr<EAGLView> s_surfaceView;
     LKEGLView* view = nullptr;
-    RecordingDelegate delegate;
+    ViewTouchRecorder delegate;
 };
 
 std::unique_ptr<EAGLView> EGLViewTest::s_surfaceView;

@@ -193,25 +193,25 @@ TEST_F(UserDefaultTest, FailedWriteIsLoggedAndTheValuesStay)
     fs::create_directories(settingsFile());
     LKUserDefault* settings = LKUserDefault::sharedUserDefault();
     settings->setIntegerForKey("score", 5);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     settings->flush();
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ("Lark: can not write settings file " + settingsFile().string() + "\n", log);
     EXPECT_EQ(5, settings->getIntegerForKey("score"));
     EXPECT_TRUE(fs::is_directory(settingsFile()));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folders().documents), fs::directory_iterator()));
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     LKUserDefault::purgeSharedUserDefault();
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(UserDefaultTest, UnreadableSettingsFileIsLoggedAndStartsEmpty)
 {
     std::ofstream(settingsFile()) << "<plist><dict><key>a</key>";
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     LKUserDefault* settings = LKUserDefault::sharedUserDefault();
     EXPECT_EQ("Lark: can not read settings file " + settingsFile().string() + "\n",
-        testing::internal::GetCapturedStdout());
+        ::testing::internal::GetCapturedStdout());
     EXPECT_EQ("none", settings->getStringForKey("a", "none"));
 }
 
@@ -258,10 +258,10 @@ TEST_F(UserDefaultTest, LegacyValueStaysWhenTheSettingsFileCannotBeWritten)
     writeLegacy("<root><count>42</count></root>");
     fs::create_directories(settingsFile());
     LKUserDefault* settings = LKUserDefault::sharedUserDefault();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(42, settings->getIntegerForKey("count"));
     LKUserDefault::purgeSharedUserDefault();
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("can not write settings file"));
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("can not write settings file"));
     EXPECT_NE(std::string::npos, readFile(legacyFile()).find("<count>42</count>"));
 }
 
@@ -291,9 +291,9 @@ TEST_F(UserDefaultTest, BrokenLegacyFilesAreLoggedAndIgnored)
         writeLegacy(legacy);
         LKUserDefault* settings = LKUserDefault::sharedUserDefault();
         settings->setIntegerForKey("level", 1);
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         EXPECT_EQ(1, settings->getIntegerForKey("level"));
-        EXPECT_EQ("Lark: read root node error\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ("Lark: read root node error\n", ::testing::internal::GetCapturedStdout());
         EXPECT_TRUE(fs::exists(legacyFile()));
     }
 }
@@ -302,9 +302,9 @@ TEST_F(UserDefaultTest, EmptyLegacyRootDeletesTheFileAtTheFirstLookup)
 {
     writeLegacy("<?xml version=\"1.0\"?><userDefaultRoot></userDefaultRoot>");
     LKUserDefault* settings = LKUserDefault::sharedUserDefault();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ("d", settings->getStringForKey("any", "d"));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
     EXPECT_FALSE(fs::exists(legacyFile()));
 }
 

@@ -28,10 +28,10 @@ protected:
     }
 };
 
-constexpr lkColor4F kRed = { 1, 0, 0, 1 };
-constexpr RGBA kWhitePixel = { 255, 255, 255, 255 };
-constexpr RGBA kRedPixel = { 255, 0, 0, 255 };
-constexpr RGBA kGreenPixel = { 0, 255, 0, 255 };
+constexpr lkColor4F kPrimRed = { 1, 0, 0, 1 };
+constexpr RGBA kPrimWhitePixel = { 255, 255, 255, 255 };
+constexpr RGBA kPrimRedPixel = { 255, 0, 0, 255 };
+constexpr RGBA kPrimGreenPixel = { 0, 255, 0, 255 };
 
 // Points at pixel centres so that lines and points fall on known pixels.
 LKPoint at(int x, int y)
@@ -50,17 +50,17 @@ TEST_F(DrawingPrimitivesTest, EachPrimitiveDrawsItsFigureInOneCallPerFigure)
         RGBA inside;
         int outsideX, outsideY;
     } cases[] = {
-        { "point", [] { lkDrawPoint(at(10, 10)); }, 1, 10, 10, kWhitePixel, 12, 10 },
-        { "line", [] { lkDrawLine(at(5, 20), at(40, 20)); }, 1, 20, 20, kWhitePixel, 20, 23 },
-        { "rectangle outline", [] { lkDrawRect(at(10, 10), at(50, 40)); }, 4, 30, 10, kWhitePixel, 30, 25 },
-        { "rectangle outline, far side", [] { lkDrawRect(at(10, 10), at(50, 40)); }, 4, 50, 25, kWhitePixel,
+        { "point", [] { lkDrawPoint(at(10, 10)); }, 1, 10, 10, kPrimWhitePixel, 12, 10 },
+        { "line", [] { lkDrawLine(at(5, 20), at(40, 20)); }, 1, 20, 20, kPrimWhitePixel, 20, 23 },
+        { "rectangle outline", [] { lkDrawRect(at(10, 10), at(50, 40)); }, 4, 30, 10, kPrimWhitePixel, 30, 25 },
+        { "rectangle outline, far side", [] { lkDrawRect(at(10, 10), at(50, 40)); }, 4, 50, 25, kPrimWhitePixel,
             30, 25 },
-        { "solid rectangle", [] { lkDrawSolidRect(LKPoint(10, 10), LKPoint(50, 40), kRed); }, 1, 30, 25,
-            kRedPixel, 5, 5 },
-        { "solid polygon", [] { lkDrawSolidPoly(triangle, 3, kRed); }, 1, 20, 20, kRedPixel, 45, 45 },
-        { "open polygon", [] { lkDrawPoly(triangle, 3, false); }, 1, 30, 10, kWhitePixel, 10, 30 },
+        { "solid rectangle", [] { lkDrawSolidRect(LKPoint(10, 10), LKPoint(50, 40), kPrimRed); }, 1, 30, 25,
+            kPrimRedPixel, 5, 5 },
+        { "solid polygon", [] { lkDrawSolidPoly(triangle, 3, kPrimRed); }, 1, 20, 20, kPrimRedPixel, 45, 45 },
+        { "open polygon", [] { lkDrawPoly(triangle, 3, false); }, 1, 30, 10, kPrimWhitePixel, 10, 30 },
         { "filled circle", [] { lkDrawCircle(at(32, 32), 20, 0, 32, false, 1, 1, true); }, 1, 32, 32,
-            kWhitePixel, 58, 32 },
+            kPrimWhitePixel, 58, 32 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +148,8 @@ TEST_F(DrawingPrimitivesTest, SolidFiguresLeaveTheCurrentColourAlone)
         const char* name;
         std::function<void()> solid;
     } cases[] = {
-        { "solid rectangle", [] { lkDrawSolidRect(LKPoint(40, 40), LKPoint(60, 60), kRed); } },
-        { "solid polygon", [] { lkDrawSolidPoly(triangle, 3, kRed); } },
+        { "solid rectangle", [] { lkDrawSolidRect(LKPoint(40, 40), LKPoint(60, 60), kPrimRed); } },
+        { "solid polygon", [] { lkDrawSolidPoly(triangle, 3, kPrimRed); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +158,8 @@ TEST_F(DrawingPrimitivesTest, SolidFiguresLeaveTheCurrentColourAlone)
             c.solid();
             lkDrawLine(at(2, 10), at(20, 10));
         });
-        EXPECT_EQ(frame.at(10, 10), kGreenPixel);
-        EXPECT_EQ(frame.at(42, 42), kRedPixel);
+        EXPECT_EQ(frame.at(10, 10), kPrimGreenPixel);
+        EXPECT_EQ(frame.at(42, 42), kPrimRedPixel);
         EXPECT_EQ(s_tColor.g, 1.0f);
         EXPECT_EQ(s_tColor.r, 0.0f);
     }
@@ -172,8 +172,8 @@ TEST_F(DrawingPrimitivesTest, RefusedInputDrawsNothing)
         const char* name;
         std::function<void()> draw;
     } cases[] = {
-        { "solid polygon without points", [] { lkDrawSolidPoly(nullptr, 3, kRed); } },
-        { "solid polygon of 0 points", [] { lkDrawSolidPoly(triangle, 0, kRed); } },
+        { "solid polygon without points", [] { lkDrawSolidPoly(nullptr, 3, kPrimRed); } },
+        { "solid polygon of 0 points", [] { lkDrawSolidPoly(triangle, 0, kPrimRed); } },
         { "polygon without points", [] { lkDrawPoly(nullptr, 3, true); } },
         { "polygon of 0 points", [] { lkDrawPoly(triangle, 0, true); } },
         { "polygon of a negative count from a script", [] { lkDrawPoly(triangle, UINT_MAX, true); } },
@@ -198,13 +198,13 @@ TEST_F(DrawingPrimitivesTest, FreeLetsTheProgramGoAndTheNextCallFetchesItAgain)
     EXPECT_FALSE(s_bInitialized);
     Framebuffer frame = renderDrawing([] { lkDrawPoint(at(5, 5)); });
     EXPECT_TRUE(s_bInitialized);
-    EXPECT_EQ(frame.at(5, 5), kWhitePixel);
+    EXPECT_EQ(frame.at(5, 5), kPrimWhitePixel);
 
     lkDrawFree();
     EXPECT_FALSE(s_bInitialized);
-    frame = renderDrawing([] { lkDrawSolidRect(LKPoint(0, 0), LKPoint(8, 8), kRed); });
+    frame = renderDrawing([] { lkDrawSolidRect(LKPoint(0, 0), LKPoint(8, 8), kPrimRed); });
     EXPECT_TRUE(s_bInitialized);
-    EXPECT_EQ(frame.at(4, 4), kRedPixel);
+    EXPECT_EQ(frame.at(4, 4), kPrimRedPixel);
 }
 
 TEST_F(DrawingPrimitivesTest, CurrentColourPersistsFromOneFrameToTheNext)

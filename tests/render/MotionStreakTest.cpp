@@ -53,7 +53,7 @@ public:
     }
 };
 
-constexpr lkColor3B kRed = { 255, 0, 0 };
+constexpr lkColor3B kStreakRed = { 255, 0, 0 };
 
 class MotionStreakTest : public lark::testing::DrawingTest {
 protected:
@@ -85,7 +85,7 @@ private:
 
 TEST_F(MotionStreakTest, InitialisationSizesTheRibbonFromTheFadeTime)
 {
-    StreakProbe* streak = make(0.5f, -1, 10, kRed, white());
+    StreakProbe* streak = make(0.5f, -1, 10, kStreakRed, white());
     EXPECT_EQ(streak->maxPoints(), 32u);
     EXPECT_EQ(streak->minSegment(), 4.0f);
     EXPECT_EQ(streak->points(), 0u);
@@ -102,13 +102,13 @@ TEST_F(MotionStreakTest, InitialisationSizesTheRibbonFromTheFadeTime)
     EXPECT_EQ(streak->getTexture()->retainCount(), 2u);
 
     // A given minimum segment is squared as it is.
-    EXPECT_EQ(make(1, 3, 10, kRed, white())->minSegment(), 9.0f);
-    EXPECT_EQ(make(1, 3, 10, kRed, white())->maxPoints(), 62u);
+    EXPECT_EQ(make(1, 3, 10, kStreakRed, white())->minSegment(), 9.0f);
+    EXPECT_EQ(make(1, 3, 10, kStreakRed, white())->maxPoints(), 62u);
 }
 
 TEST_F(MotionStreakTest, PositionMovesTheHeadNotTheNode)
 {
-    StreakProbe* streak = make(1, -1, 10, kRed, white());
+    StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
     streak->update(0.1f);
     EXPECT_EQ(streak->points(), 0u);
 
@@ -139,7 +139,7 @@ TEST_F(MotionStreakTest, PointsCloserThanTheMinimumSegmentAreSkipped)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StreakProbe* streak = make(1, -1, 10, kRed, white());
+        StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
         for (const LKPoint& head : c.heads)
             streak->step(head, 0.01f);
         EXPECT_EQ(streak->points(), c.points);
@@ -148,7 +148,7 @@ TEST_F(MotionStreakTest, PointsCloserThanTheMinimumSegmentAreSkipped)
 
 TEST_F(MotionStreakTest, PointsFadeAndDieAfterTheFadeTime)
 {
-    StreakProbe* streak = make(1, -1, 10, kRed, white());
+    StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
     streak->step(LKPoint(0, 0), 0.25f);
     streak->step(LKPoint(10, 0), 0.25f);
     ASSERT_EQ(streak->points(), 2u);
@@ -176,7 +176,7 @@ TEST_F(MotionStreakTest, PointsFadeAndDieAfterTheFadeTime)
 
 TEST_F(MotionStreakTest, AtMostMaximumPointsLive)
 {
-    StreakProbe* streak = make(0.05f, -1, 10, kRed, white());
+    StreakProbe* streak = make(0.05f, -1, 10, kStreakRed, white());
     ASSERT_EQ(streak->maxPoints(), 5u);
     for (int i = 0; i < 20; ++i)
         streak->step(LKPoint(i * 10.0f, 0), 0.0f);
@@ -188,7 +188,7 @@ TEST_F(MotionStreakTest, RibbonVerticesAndTextureRunAlongThePoints)
 {
     for (bool fast : { true, false }) {
         SCOPED_TRACE(fast ? "fast mode" : "full rebuild");
-        StreakProbe* streak = make(1, -1, 10, kRed, white());
+        StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
         streak->setFastMode(fast);
         for (int i = 0; i < 4; ++i)
             streak->step(LKPoint(i * 10.0f, 20), 0.01f);
@@ -217,7 +217,7 @@ TEST_F(MotionStreakTest, RibbonVerticesAndTextureRunAlongThePoints)
 
 TEST_F(MotionStreakTest, TintRecoloursTheLiveRibbonAndNewPointsTakeTheNodeColour)
 {
-    StreakProbe* streak = make(1, -1, 10, kRed, white());
+    StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
     streak->step(LKPoint(0, 0), 0.25f);
     streak->step(LKPoint(10, 0), 0.25f);
     streak->tintWithColor(lkColor3B { 0, 255, 0 });
@@ -239,7 +239,7 @@ TEST_F(MotionStreakTest, TintRecoloursTheLiveRibbonAndNewPointsTakeTheNodeColour
 
 TEST_F(MotionStreakTest, ResetEmptiesTheRibbonAtOnce)
 {
-    StreakProbe* streak = make(1, -1, 10, kRed, white());
+    StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
     streak->step(LKPoint(0, 0), 0.01f);
     streak->step(LKPoint(10, 0), 0.01f);
     streak->reset();
@@ -251,7 +251,7 @@ TEST_F(MotionStreakTest, ResetEmptiesTheRibbonAtOnce)
 
 TEST_F(MotionStreakTest, OpacityHasNoEffect)
 {
-    StreakProbe* streak = make(1, -1, 10, kRed, white());
+    StreakProbe* streak = make(1, -1, 10, kStreakRed, white());
     streak->setOpacity(10);
     streak->setOpacityModifyRGB(true);
     EXPECT_EQ(streak->getOpacity(), 0);
@@ -275,7 +275,7 @@ TEST_F(MotionStreakTest, FadeTimesOutOfRangeNeitherDivideByZeroNorOverflow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StreakProbe* streak = make(c.fade, -1, 10, kRed, white());
+        StreakProbe* streak = make(c.fade, -1, 10, kStreakRed, white());
         EXPECT_EQ(streak->maxPoints(), c.maxPoints);
         // A frame of no time takes no life; any later time takes all of it.
         streak->step(LKPoint(0, 0), 0.0f);
@@ -290,7 +290,7 @@ TEST_F(MotionStreakTest, FadeTimesOutOfRangeNeitherDivideByZeroNorOverflow)
 
 TEST_F(MotionStreakTest, RibbonFollowsAMovingHeadAndFadesAway)
 {
-    LKMotionStreak* streak = track(LKMotionStreak::create(0.5f, -1, 6, kRed, white()));
+    LKMotionStreak* streak = track(LKMotionStreak::create(0.5f, -1, 6, kStreakRed, white()));
     LKScene* scene = LKScene::create();
     scene->addChild(streak);
     render(scene, 1);
@@ -314,7 +314,7 @@ TEST_F(MotionStreakTest, RibbonFollowsAMovingHeadAndFadesAway)
 
 TEST_F(MotionStreakTest, StreakWithoutATextureDrawsNothing)
 {
-    LKMotionStreak* streak = track(LKMotionStreak::create(0.5f, -1, 6, kRed, "no/such/streak.png"));
+    LKMotionStreak* streak = track(LKMotionStreak::create(0.5f, -1, 6, kStreakRed, "no/such/streak.png"));
     ASSERT_NE(streak, nullptr);
     EXPECT_EQ(streak->getTexture(), nullptr);
     LKScene* scene = LKScene::create();

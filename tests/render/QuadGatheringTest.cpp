@@ -62,9 +62,9 @@ using lark::testing::TestTexture;
 
 namespace {
 
-constexpr RGBA kRed = { 255, 0, 0, 255 };
-constexpr RGBA kGreen = { 0, 255, 0, 255 };
-constexpr RGBA kBlue = { 0, 0, 255, 255 };
+constexpr RGBA kQuadRed = { 255, 0, 0, 255 };
+constexpr RGBA kQuadGreen = { 0, 255, 0, 255 };
+constexpr RGBA kQuadBlue = { 0, 0, 255, 255 };
 
 // A sprite of the texture centred at the point, scaled, tinted.
 LKSprite* spriteOf(LKTexture2D* texture, LKPoint centre, float scale = 1, lkColor3B colour = { 255, 255, 255 })
@@ -261,7 +261,7 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
                 layer->setPosition(LKPoint(16, 16));
                 return layer;
             },
-            kGreen },
+            kQuadGreen },
         { "draw node",
             [] {
                 LKDrawNode* node = LKDrawNode::create();
@@ -269,13 +269,13 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
                 node->drawPolygon(square, 4, { 0, 1, 0, 1 }, 0, { 0, 0, 0, 0 });
                 return node;
             },
-            kGreen },
+            kQuadGreen },
         { "drawing primitives",
             [] {
                 return CallbackNode::create(
                     [] { lkDrawSolidRect(LKPoint(16, 16), LKPoint(48, 48), lkColor4F { 0, 1, 0, 1 }); });
             },
-            kGreen },
+            kQuadGreen },
         { "batch node",
             [] {
                 LKTexture2D* texture = green();
@@ -283,7 +283,7 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
                 batch->addChild(spriteOf(texture, LKPoint(32, 32), 8));
                 return batch;
             },
-            kGreen },
+            kQuadGreen },
         { "progress timer",
             [] {
                 LKProgressTimer* timer = LKProgressTimer::create(LKSprite::createWithTexture(green()));
@@ -292,14 +292,14 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
                 timer->setPosition(LKPoint(32, 32));
                 return timer;
             },
-            kGreen },
+            kQuadGreen },
         { "sprite with a program of its own",
             [] {
                 LKSprite* sprite = spriteOf(white(), LKPoint(32, 32), 8, { 0, 255, 0 });
                 sprite->setShaderProgram(programOfItsOwn());
                 return sprite;
             },
-            kGreen },
+            kQuadGreen },
         { "gray sprite",
             [] {
                 LKGraySprite* grey = LKGraySprite::createWithTexture(white());
@@ -315,14 +315,14 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
                 texture->setPosition(LKPoint(32, 32));
                 return texture;
             },
-            kGreen },
+            kQuadGreen },
         { "scissor of a clipping region",
             [] {
                 LKClippingRegionNode* region = LKClippingRegionNode::create(LKRect(16, 16, 32, 32));
                 region->addChild(LKLayerColor::create({ 0, 255, 0, 255 }));
                 return region;
             },
-            kGreen },
+            kQuadGreen },
         { "stencil of a clipping node",
             [] {
                 LKClippingNode* clipper = LKClippingNode::create(CallbackNode::create(
@@ -330,7 +330,7 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
                 clipper->addChild(LKLayerColor::create({ 0, 255, 0, 255 }));
                 return clipper;
             },
-            kGreen },
+            kQuadGreen },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,11 +342,11 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
         scene->addChild(between);
         scene->addChild(spriteOf(shared, LKPoint(32, 32), 2, { 0, 0, 255 }));
         const Framebuffer frame = render(scene);
-        EXPECT_EQ(frame.at(4, 4), kRed);
-        EXPECT_EQ(frame.at(60, 60), kRed);
+        EXPECT_EQ(frame.at(4, 4), kQuadRed);
+        EXPECT_EQ(frame.at(60, 60), kQuadRed);
         EXPECT_EQ(frame.at(20, 20), c.between);
         EXPECT_EQ(frame.at(44, 44), c.between);
-        EXPECT_EQ(frame.at(32, 32), kBlue);
+        EXPECT_EQ(frame.at(32, 32), kQuadBlue);
     }
 }
 
@@ -433,7 +433,7 @@ TEST_F(QuadGatheringTest, QuadsBeforeARenderTextureStayOnTheScreen)
 
     Framebuffer screen;
     surfaceView()->readPixels(screen.rgba, screen.width, screen.height);
-    EXPECT_EQ(screen.at(16, 32), kRed);
+    EXPECT_EQ(screen.at(16, 32), kQuadRed);
     EXPECT_EQ(screen.at(48, 32), RGBA({ 0, 0, 0, 255 }));
 
     LKImage* image = target->newLKImage(false);
@@ -443,7 +443,7 @@ TEST_F(QuadGatheringTest, QuadsBeforeARenderTextureStayOnTheScreen)
         const unsigned char* p = data + (static_cast<size_t>(y) * 64 + x) * 4;
         return RGBA { p[0], p[1], p[2], p[3] };
     };
-    EXPECT_EQ(texel(48, 32), kGreen);
+    EXPECT_EQ(texel(48, 32), kQuadGreen);
     EXPECT_EQ(texel(16, 32), RGBA({ 0, 0, 0, 255 }));
     image->release();
 }
@@ -492,8 +492,8 @@ TEST_F(QuadGatheringTest, AnotherProjectionStartsAnotherDrawCall)
     Framebuffer frame;
     surfaceView()->readPixels(frame.rgba, frame.width, frame.height);
     EXPECT_EQ(g_uNumberOfDraws - before, 2u);
-    EXPECT_EQ(frame.at(16, 16), kRed);
-    EXPECT_EQ(frame.at(48, 48), kBlue);
+    EXPECT_EQ(frame.at(16, 16), kQuadRed);
+    EXPECT_EQ(frame.at(48, 48), kQuadBlue);
 }
 
 TEST_F(QuadGatheringTest, RunLongerThanOneDrawCallTakesIsSplit)

@@ -34,8 +34,8 @@ struct ConfigurationAccess : LKConfiguration {
     }
 };
 
-const RGBA kRed { 255, 0, 0, 255 };
-const RGBA kBlue { 0, 0, 255, 255 };
+const RGBA kTargetRed { 255, 0, 0, 255 };
+const RGBA kTargetBlue { 0, 0, 255, 255 };
 
 RGBA imagePixel(LKImage* image, int x, int y)
 {
@@ -178,14 +178,14 @@ TEST_F(RenderTextureTest, BeginAndEndDrawIntoTheTextureAndRestoreEverything)
     ASSERT_NE(bottomUp, nullptr);
     EXPECT_EQ(bottomUp->getWidth(), 32);
     EXPECT_EQ(bottomUp->getHeight(), 32);
-    EXPECT_EQ(imagePixel(bottomUp, 4, 4), kRed);
-    EXPECT_EQ(imagePixel(bottomUp, 4, 29), kBlue);
-    EXPECT_EQ(imagePixel(bottomUp, 12, 4), kBlue);
+    EXPECT_EQ(imagePixel(bottomUp, 4, 4), kTargetRed);
+    EXPECT_EQ(imagePixel(bottomUp, 4, 29), kTargetBlue);
+    EXPECT_EQ(imagePixel(bottomUp, 12, 4), kTargetBlue);
     bottomUp->release();
     LKImage* upright = texture->newLKImage(true);
     ASSERT_NE(upright, nullptr);
-    EXPECT_EQ(imagePixel(upright, 4, 29), kRed);
-    EXPECT_EQ(imagePixel(upright, 4, 4), kBlue);
+    EXPECT_EQ(imagePixel(upright, 4, 29), kTargetRed);
+    EXPECT_EQ(imagePixel(upright, 4, 4), kTargetBlue);
     upright->release();
 }
 
@@ -197,10 +197,10 @@ TEST_F(RenderTextureTest, EveryDirectorProjectionDrawsTheSamePicture)
         LKRenderTexture* texture = paintedTexture();
         LKImage* image = texture->newLKImage(false);
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(imagePixel(image, 1, 1), kRed);
-        EXPECT_EQ(imagePixel(image, 8, 8), kRed);
-        EXPECT_EQ(imagePixel(image, 9, 9), kBlue);
-        EXPECT_EQ(imagePixel(image, 32, 32), kBlue);
+        EXPECT_EQ(imagePixel(image, 1, 1), kTargetRed);
+        EXPECT_EQ(imagePixel(image, 8, 8), kTargetRed);
+        EXPECT_EQ(imagePixel(image, 9, 9), kTargetBlue);
+        EXPECT_EQ(imagePixel(image, 32, 32), kTargetBlue);
         image->release();
     }
 }
@@ -213,9 +213,9 @@ TEST_F(RenderTextureTest, ItsSpriteShowsTheTextureUpright)
     scene->addChild(texture);
     const Framebuffer frame = render(scene);
     // The texture covers (16, 16) to (48, 48).
-    EXPECT_EQ(frame.at(20, 20), kRed);
-    EXPECT_EQ(frame.at(20, 44), kBlue);
-    EXPECT_EQ(frame.at(44, 20), kBlue);
+    EXPECT_EQ(frame.at(20, 20), kTargetRed);
+    EXPECT_EQ(frame.at(20, 44), kTargetBlue);
+    EXPECT_EQ(frame.at(44, 20), kTargetBlue);
     EXPECT_EQ(frame.at(8, 8), RGBA({ 0, 0, 0, 255 }));
 }
 
@@ -238,7 +238,7 @@ TEST_F(RenderTextureTest, ChildrenAreDrawnOnlyIntoTheTextureByAutoDraw)
     frame = render(nullptr);
     // The child lands in the texture; the sprite shows the texture as it was before this frame's draw.
     frame = render(nullptr);
-    EXPECT_EQ(frame.at(20, 20), kRed);
+    EXPECT_EQ(frame.at(20, 20), kTargetRed);
     EXPECT_EQ(frame.at(4, 4), RGBA({ 0, 0, 0, 255 }));
 
     // Each visit clears first, so a moved child leaves no trail.
@@ -246,15 +246,15 @@ TEST_F(RenderTextureTest, ChildrenAreDrawnOnlyIntoTheTextureByAutoDraw)
     frame = render(nullptr);
     frame = render(nullptr);
     EXPECT_EQ(frame.at(20, 20), RGBA({ 0, 0, 0, 255 }));
-    EXPECT_EQ(frame.at(36, 36), kRed);
+    EXPECT_EQ(frame.at(36, 36), kTargetRed);
 
     // Without clear flags the old picture stays under the new one.
     texture->setClearFlags(0);
     child->setPosition(LKPointZero);
     frame = render(nullptr);
     frame = render(nullptr);
-    EXPECT_EQ(frame.at(20, 20), kRed);
-    EXPECT_EQ(frame.at(36, 36), kRed);
+    EXPECT_EQ(frame.at(20, 20), kTargetRed);
+    EXPECT_EQ(frame.at(36, 36), kTargetRed);
 }
 
 TEST_F(RenderTextureTest, ClearsSetTheirValuesOnlyForTheirOwnClear)
@@ -285,7 +285,7 @@ TEST_F(RenderTextureTest, ClearsSetTheirValuesOnlyForTheirOwnClear)
 
     LKImage* image = texture->newLKImage();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(imagePixel(image, 4, 4), kRed);
+    EXPECT_EQ(imagePixel(image, 4, 4), kTargetRed);
     image->release();
 
     texture->setClearStencil(5.9f);

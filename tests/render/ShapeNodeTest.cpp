@@ -18,8 +18,8 @@ using lark::testing::RGBA;
 
 namespace {
 
-constexpr lkColor4F kRed = { 1, 0, 0, 1 };
-constexpr RGBA kRedPixel = { 255, 0, 0, 255 };
+constexpr lkColor4F kShapeRed = { 1, 0, 0, 1 };
+constexpr RGBA kShapeRedPixel = { 255, 0, 0, 255 };
 
 class ShapeNodeTest : public lark::testing::DrawingTest {
 protected:
@@ -114,14 +114,14 @@ TEST_F(ShapeNodeTest, CircleScalesStretchTheFigureNotTheNode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LKCircleShape* circle = LKCircleShape::create(10, true);
-        circle->setLineColor(kRed);
+        circle->setLineColor(kShapeRed);
         c.scale(circle);
         EXPECT_EQ(circle->getScaleX(), c.stretchX);
         EXPECT_EQ(circle->getScaleY(), c.stretchY);
         Framebuffer frame = renderShape(circle);
-        EXPECT_EQ(frame.at(32 + c.reachX - 2, 32), kRedPixel);
+        EXPECT_EQ(frame.at(32 + c.reachX - 2, 32), kShapeRedPixel);
         EXPECT_FALSE(covered(frame, 32 + c.reachX + 2, 32));
-        EXPECT_EQ(frame.at(32, 32 + c.reachY - 2), kRedPixel);
+        EXPECT_EQ(frame.at(32, 32 + c.reachY - 2), kShapeRedPixel);
         EXPECT_FALSE(covered(frame, 32, 32 + c.reachY + 2));
     }
 }
@@ -187,7 +187,7 @@ TEST_F(ShapeNodeTest, LineWidthWidensTheOutline)
     for (float width : { 1.0f, 5.0f }) {
         SCOPED_TRACE(width);
         LKRectShape* rect = LKRectShape::create(LKSize(40, 20));
-        rect->setLineColor(kRed);
+        rect->setLineColor(kShapeRed);
         rect->setLineWidth(width);
         Framebuffer frame = renderShape(rect);
         // The bottom edge runs along y = 22; two pixels below it is reached only by the wide line.
@@ -213,7 +213,7 @@ TEST_F(ShapeNodeTest, RectangleIsCentredOnTheContent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LKRectShape* rect = LKRectShape::create(LKSize(40, 20));
-        rect->setLineColor(kRed);
+        rect->setLineColor(kShapeRed);
         rect->setFill(c.fill);
         rect->setContentSize(c.content);
         Framebuffer frame = renderShape(rect);
@@ -246,7 +246,7 @@ TEST_F(ShapeNodeTest, PolygonClosesOnlyWhenAskedAndFillsWhateverTheFlag)
         // Relative to the node at (32, 32): a right triangle whose closing edge runs down x = 12.5.
         LKPolygonShape* shape
             = polygon({ LKPoint(-19.5f, -19.5f), LKPoint(20.5f, -19.5f), LKPoint(-19.5f, 20.5f) });
-        shape->setLineColor(kRed);
+        shape->setLineColor(kShapeRed);
         shape->setFill(c.fill);
         shape->setClose(c.close);
         Framebuffer frame = renderShape(shape);
@@ -277,7 +277,7 @@ TEST_F(ShapeNodeTest, PolygonWithoutPointsDrawsNothing)
             LKPolygonShape* shape = c.make();
             EXPECT_EQ(shape->getNumberOfVertices(), 0u);
             shape->setFill(fill);
-            shape->setLineColor(kRed);
+            shape->setLineColor(kShapeRed);
             unsigned int draws = 1;
             Framebuffer frame = renderShape(shape, &draws);
             EXPECT_EQ(draws, 0u);
@@ -296,24 +296,24 @@ TEST_F(ShapeNodeTest, PolygonKeepsItsOwnCopyOfThePoints)
     array->replace(LKPoint(30, 30), 0);
     array->removeAll();
     shape->setFill(true);
-    shape->setLineColor(kRed);
+    shape->setLineColor(kShapeRed);
     Framebuffer frame = renderShape(shape);
-    EXPECT_EQ(frame.at(26, 26), kRedPixel);
+    EXPECT_EQ(frame.at(26, 26), kShapeRedPixel);
     EXPECT_FALSE(covered(frame, 40, 40));
 
     // Drawing twice does not move the points further.
     frame = render(nullptr);
-    EXPECT_EQ(frame.at(26, 26), kRedPixel);
+    EXPECT_EQ(frame.at(26, 26), kShapeRedPixel);
     EXPECT_FALSE(covered(frame, 40, 40));
 }
 
 TEST_F(ShapeNodeTest, PointShapeDrawsOnePixelAtTheCentre)
 {
     LKPointShape* point = LKPointShape::create();
-    point->setLineColor(kRed);
+    point->setLineColor(kShapeRed);
     point->setContentSize(LKSize(1, 1));
     Framebuffer frame = renderShape(point);
-    EXPECT_EQ(frame.at(32, 32), kRedPixel);
+    EXPECT_EQ(frame.at(32, 32), kShapeRedPixel);
     EXPECT_FALSE(covered(frame, 33, 32));
     EXPECT_FALSE(covered(frame, 31, 31));
 }
@@ -323,7 +323,7 @@ TEST_F(ShapeNodeTest, StippleChangesNothingOnScreen)
     std::vector<unsigned char> frames[2];
     for (int i = 0; i < 2; ++i) {
         LKRectShape* rect = LKRectShape::create(LKSize(40, 20));
-        rect->setLineColor(kRed);
+        rect->setLineColor(kShapeRed);
         if (i == 1) {
             rect->setLineStipple(0x00FF);
             rect->setLineStippleEnabled(true);

@@ -138,9 +138,9 @@ protected:
     std::vector<LKTextureAtlas*> atlases;
 };
 
-const Pixel kRed { { 255, 0, 0, 255 } };
-const Pixel kGreen { { 0, 255, 0, 255 } };
-const Pixel kClear { { 0, 0, 0, 0 } };
+const Pixel kAtlasRed { { 255, 0, 0, 255 } };
+const Pixel kAtlasGreen { { 0, 255, 0, 255 } };
+const Pixel kAtlasClear { { 0, 0, 0, 0 } };
 
 TEST_F(TextureAtlasTest, IndicesDrawEachQuadAsTwoTriangles)
 {
@@ -425,8 +425,8 @@ TEST_F(TextureAtlasTest, WideIndicesAddressQuadsBeyondSixteenBits)
     unsigned int draws = g_uNumberOfDraws;
     atlas->drawNumberOfQuads(1, far);
     EXPECT_EQ(g_uNumberOfDraws, draws + 1);
-    EXPECT_TRUE(pixelNear(left(), kRed, 0));
-    EXPECT_TRUE(pixelNear(right(), kClear, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasClear, 0));
 
     // Shrinking goes back to 16-bit indices and growing again to 32-bit ones; the quads stay.
     lkV3F_C4B_T2F_Quad green = rectangle(0, -1, 1, 1, kWhite, kGreenTexel);
@@ -439,8 +439,8 @@ TEST_F(TextureAtlasTest, WideIndicesAddressQuadsBeyondSixteenBits)
     atlas->updateQuad(&red, far);
     glClear(GL_COLOR_BUFFER_BIT);
     atlas->drawQuads();
-    EXPECT_TRUE(pixelNear(left(), kRed, 0));
-    EXPECT_TRUE(pixelNear(right(), kGreen, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The cap holds in 32-bit mode too.
@@ -476,8 +476,8 @@ TEST_F(TextureAtlasTest, TwoQuadsDrawWithOneCall)
     atlas->drawQuads();
     EXPECT_EQ(g_uNumberOfDraws, draws + 1);
     EXPECT_FALSE(atlas->isDirty());
-    EXPECT_TRUE(pixelNear(left(), kRed, 0));
-    EXPECT_TRUE(pixelNear(right(), kGreen, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
 
     // The vertex colour tints the texel.
     lkV3F_C4B_T2F_Quad tinted = rectangle(0, -1, 1, 1, { 255, 128, 255, 255 }, kGreenTexel);
@@ -498,8 +498,8 @@ TEST_F(TextureAtlasTest, DrawingARunStartsAtItsFirstQuad)
     }
     prepareDraw();
     atlas->drawNumberOfQuads(2, 3);
-    EXPECT_TRUE(pixelNear(left(), kClear, 0));
-    EXPECT_TRUE(pixelNear(right(), kGreen, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasClear, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
 }
 
 TEST_F(TextureAtlasTest, NothingPastTheUsedQuadsIsDrawn)
@@ -516,13 +516,13 @@ TEST_F(TextureAtlasTest, NothingPastTheUsedQuadsIsDrawn)
     atlas->drawNumberOfQuads(2, 2);
     EXPECT_EQ(g_uNumberOfDraws, draws);
     EXPECT_TRUE(atlas->isDirty());
-    EXPECT_TRUE(pixelNear(left(), kClear, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasClear, 0));
 
     // A count past the used quads draws those there are.
     atlas->drawNumberOfQuads(4, 1);
     EXPECT_EQ(g_uNumberOfDraws, draws + 1);
-    EXPECT_TRUE(pixelNear(left(), kClear, 0));
-    EXPECT_TRUE(pixelNear(right(), kGreen, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasClear, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -535,14 +535,14 @@ TEST_F(TextureAtlasTest, QuadsCountedInWithoutAChangeAreStillUploaded)
     atlas->increaseTotalQuadsWith(1);
     prepareDraw();
     atlas->drawQuads();
-    EXPECT_TRUE(pixelNear(right(), kClear, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasClear, 0));
 
     // The vertex buffer holds one quad now; the second is counted in without marking the atlas.
     atlas->increaseTotalQuadsWith(1);
     EXPECT_FALSE(atlas->isDirty());
     atlas->drawQuads();
-    EXPECT_TRUE(pixelNear(left(), kRed, 0));
-    EXPECT_TRUE(pixelNear(right(), kGreen, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
 }
 
 TEST_F(TextureAtlasTest, DestroyingAnAtlasUnbindsItsVertexArrayObject)
@@ -567,7 +567,7 @@ TEST_F(TextureAtlasTest, DestroyingAnAtlasUnbindsItsVertexArrayObject)
     lkV3F_C4B_T2F_Quad green = rectangle(-1, -1, 1, 1, kWhite, kGreenTexel);
     second->updateQuad(&green, 0);
     second->drawQuads();
-    EXPECT_TRUE(pixelNear(left(), kGreen, 0));
+    EXPECT_TRUE(pixelNear(left(), kAtlasGreen, 0));
 }
 
 } // namespace

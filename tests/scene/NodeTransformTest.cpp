@@ -9,11 +9,11 @@ using namespace lark;
 namespace {
 
 // Exposes the dirty flags and records what it sees while drawing.
-class ProbeNode : public LKNode {
+class TransformProbeNode : public LKNode {
 public:
-    static ProbeNode* create()
+    static TransformProbeNode* create()
     {
-        ProbeNode* node = new ProbeNode();
+        TransformProbeNode* node = new TransformProbeNode();
         node->autorelease();
         return node;
     }
@@ -49,7 +49,7 @@ void expectTransform(const LKAffineTransform& t, float a, float b, float c, floa
     EXPECT_NEAR(t.ty, ty, 1e-4f);
 }
 
-void expectPoint(const LKPoint& p, float x, float y)
+void expectTransformedPoint(const LKPoint& p, float x, float y)
 {
     EXPECT_NEAR(p.x, x, 1e-4f);
     EXPECT_NEAR(p.y, y, 1e-4f);
@@ -90,7 +90,7 @@ protected:
         LKPoolManager::sharedPoolManager()->push();
         mxGLMatrixMode(GL_MODELVIEW);
         mxGLLoadIdentity();
-        node = ProbeNode::create();
+        node = TransformProbeNode::create();
     }
 
     void TearDown() override
@@ -108,13 +108,13 @@ protected:
         node->setScale(2.0f);
     }
 
-    ProbeNode* node = nullptr;
+    TransformProbeNode* node = nullptr;
 };
 
 TEST_F(NodeTransformTest, FreshNodeHasTheInitialGeometry)
 {
-    expectPoint(node->getPosition(), 0, 0);
-    expectPoint(node->getAnchorPoint(), 0, 0);
+    expectTransformedPoint(node->getPosition(), 0, 0);
+    expectTransformedPoint(node->getAnchorPoint(), 0, 0);
     EXPECT_EQ(node->getScaleX(), 1.0f);
     EXPECT_EQ(node->getScaleY(), 1.0f);
     EXPECT_EQ(node->getRotation(), 0.0f);
@@ -129,7 +129,7 @@ TEST_F(NodeTransformTest, FreshNodeHasTheInitialGeometry)
 TEST_F(NodeTransformTest, AnchoredScaledNodeGivesTheExpectedTransformAndBox)
 {
     makeExample();
-    expectPoint(node->getAnchorPointInPoints(), 20, 10);
+    expectTransformedPoint(node->getAnchorPointInPoints(), 20, 10);
     expectTransform(node->nodeToParentTransform(), 2, 0, 0, 2, 60, 30);
     expectRect(node->boundingBox(), 60, 30, 80, 40);
 }
@@ -150,8 +150,8 @@ TEST_F(NodeTransformTest, RotationIsClockwise)
     node->setRotation(90.0f);
     EXPECT_EQ(node->getRotationX(), 90.0f);
     EXPECT_EQ(node->getRotationY(), 90.0f);
-    expectPoint(LKPointApplyAffineTransform(LKPoint(1, 0), node->nodeToParentTransform()), 0, -1);
-    expectPoint(LKPointApplyAffineTransform(LKPoint(0, 1), node->nodeToParentTransform()), 1, 0);
+    expectTransformedPoint(LKPointApplyAffineTransform(LKPoint(1, 0), node->nodeToParentTransform()), 0, -1);
+    expectTransformedPoint(LKPointApplyAffineTransform(LKPoint(0, 1), node->nodeToParentTransform()), 1, 0);
 }
 
 TEST_F(NodeTransformTest, SkewShearsAroundTheAnchor)
@@ -162,8 +162,8 @@ TEST_F(NodeTransformTest, SkewShearsAroundTheAnchor)
     node->setContentSize(LKSize(10, 10));
     node->setAnchorPoint(LKPoint(0.5f, 0.5f));
     // The anchor (5, 5) lands on the position.
-    expectPoint(LKPointApplyAffineTransform(LKPoint(5, 5), node->nodeToParentTransform()), 0, 0);
-    expectPoint(LKPointApplyAffineTransform(LKPoint(5, 6), node->nodeToParentTransform()), 1, 1);
+    expectTransformedPoint(LKPointApplyAffineTransform(LKPoint(5, 5), node->nodeToParentTransform()), 0, 0);
+    expectTransformedPoint(LKPointApplyAffineTransform(LKPoint(5, 6), node->nodeToParentTransform()), 1, 1);
 }
 
 TEST_F(NodeTransformTest, SettersMarkBothTransformsDirty)
@@ -247,16 +247,16 @@ TEST_F(NodeTransformTest, InverseIsCachedUntilASetterChangesTheNode)
 {
     makeExample();
     LKAffineTransform inverse = node->parentToNodeTransform();
-    expectPoint(LKPointApplyAffineTransform(LKPoint(60, 30), inverse), 0, 0);
+    expectTransformedPoint(LKPointApplyAffineTransform(LKPoint(60, 30), inverse), 0, 0);
     EXPECT_FALSE(node->inverseDirty());
 
     node->setPosition(LKPoint(0, 0));
-    expectPoint(LKPointApplyAffineTransform(LKPoint(-40, -20), node->parentToNodeTransform()), 0, 0);
+    expectTransformedPoint(LKPointApplyAffineTransform(LKPoint(-40, -20), node->parentToNodeTransform()), 0, 0);
 }
 
 TEST_F(NodeTransformTest, WorldConversionsWalkEveryAncestor)
 {
-    ProbeNode* root = ProbeNode::create();
+    TransformProbeNode* root = TransformProbeNode::create();
     root->setPosition(LKPoint(100, 0));
     root->setScale(2.0f);
     root->addChild(node);
@@ -266,10 +266,10 @@ TEST_F(NodeTransformTest, WorldConversionsWalkEveryAncestor)
 
     // Node point (0, 0) is 5 left and below its position in the parent: (5, 5), then (110, 10).
     expectTransform(node->nodeToWorldTransform(), 2, 0, 0, 2, 110, 10);
-    expectPoint(node->convertToWorldSpace(LKPoint(0, 0)), 110, 10);
-    expectPoint(node->convertToNodeSpace(LKPoint(110, 10)), 0, 0);
-    expectPoint(node->convertToWorldSpaceAR(LKPoint(0, 0)), 120, 20);
-    expectPoint(node->convertToNodeSpaceAR(LKPoint(120, 20)), 0, 0);
+    expectTransformedPoint(node->convertToWorldSpace(LKPoint(0, 0)), 110, 10);
+    expectTransformedPoint(node->convertToNodeSpace(LKPoint(110, 10)), 0, 0);
+    expectTransformedPoint(node->convertToWorldSpaceAR(LKPoint(0, 0)), 120, 20);
+    expectTransformedPoint(node->convertToNodeSpaceAR(LKPoint(120, 20)), 0, 0);
     expectTransform(node->worldToNodeTransform(), 0.5f, 0, 0, 0.5f, -55, -5);
 }
 
@@ -285,8 +285,8 @@ TEST_F(NodeTransformTest, TransformMultipliesTheModelviewWithVertexZ)
 
 TEST_F(NodeTransformTest, TransformAncestorsAppliesOnlyTheAncestorsOutermostFirst)
 {
-    ProbeNode* root = ProbeNode::create();
-    ProbeNode* middle = ProbeNode::create();
+    TransformProbeNode* root = TransformProbeNode::create();
+    TransformProbeNode* middle = TransformProbeNode::create();
     root->setPosition(LKPoint(10, 0));
     middle->setScale(3.0f);
     node->setPosition(LKPoint(1000, 1000));
@@ -306,7 +306,7 @@ TEST_F(NodeTransformTest, TransformAncestorsAppliesOnlyTheAncestorsOutermostFirs
 TEST_F(NodeTransformTest, VisitDrawsWithItsTransformAndRestoresTheModelview)
 {
     makeExample();
-    ProbeNode* child = ProbeNode::create();
+    TransformProbeNode* child = TransformProbeNode::create();
     child->setPosition(LKPoint(1, 2));
     node->addChild(child);
 
@@ -355,20 +355,20 @@ TEST_F(NodeTransformTest, CameraIsAppliedAroundTheAnchor)
 
 TEST_F(NodeTransformTest, CascadeBoxUnitesVisibleChildrenInWorldSpace)
 {
-    ProbeNode* root = ProbeNode::create();
+    TransformProbeNode* root = TransformProbeNode::create();
     root->setPosition(LKPoint(100, 100));
     root->addChild(node);
 
-    ProbeNode* left = ProbeNode::create();
+    TransformProbeNode* left = TransformProbeNode::create();
     left->setContentSize(LKSize(10, 10));
     left->setPosition(LKPoint(0, 0));
-    ProbeNode* right = ProbeNode::create();
+    TransformProbeNode* right = TransformProbeNode::create();
     right->setContentSize(LKSize(10, 20));
     right->setPosition(LKPoint(30, 5));
-    ProbeNode* hidden = ProbeNode::create();
+    TransformProbeNode* hidden = TransformProbeNode::create();
     hidden->setContentSize(LKSize(500, 500));
     hidden->setVisible(false);
-    ProbeNode* empty = ProbeNode::create();
+    TransformProbeNode* empty = TransformProbeNode::create();
     empty->setPosition(LKPoint(-1000, -1000));
     node->addChild(left);
     node->addChild(right);

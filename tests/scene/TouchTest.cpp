@@ -6,7 +6,7 @@ using namespace lark;
 
 namespace {
 
-void expectPoint(const LKPoint& p, float x, float y)
+void expectTouchPoint(const LKPoint& p, float x, float y)
 {
     EXPECT_NEAR(p.x, x, 1e-3f);
     EXPECT_NEAR(p.y, y, 1e-3f);
@@ -48,29 +48,29 @@ TEST_F(TouchTest, FirstInfoSetsTheStartAndLaterOnesMoveCurrentToPrevious)
 {
     touch->setTouchInfo(3, 10, 20);
     EXPECT_EQ(touch->getID(), 3);
-    expectPoint(touch->getLocationInView(), 10, 20);
-    expectPoint(touch->getPreviousLocationInView(), 0, 0);
-    expectPoint(touch->getStartLocationInView(), 10, 20);
+    expectTouchPoint(touch->getLocationInView(), 10, 20);
+    expectTouchPoint(touch->getPreviousLocationInView(), 0, 0);
+    expectTouchPoint(touch->getStartLocationInView(), 10, 20);
 
     touch->setTouchInfo(3, 30, 40);
-    expectPoint(touch->getLocationInView(), 30, 40);
-    expectPoint(touch->getPreviousLocationInView(), 10, 20);
-    expectPoint(touch->getStartLocationInView(), 10, 20);
+    expectTouchPoint(touch->getLocationInView(), 30, 40);
+    expectTouchPoint(touch->getPreviousLocationInView(), 10, 20);
+    expectTouchPoint(touch->getStartLocationInView(), 10, 20);
 }
 
 TEST_F(TouchTest, LocationsAreGivenInGLCoordinates)
 {
     touch->setTouchInfo(0, 10, 20);
     touch->setTouchInfo(0, 25, 0);
-    expectPoint(touch->getLocation(), 25, 50);
-    expectPoint(touch->getPreviousLocation(), 10, 30);
+    expectTouchPoint(touch->getLocation(), 25, 50);
+    expectTouchPoint(touch->getPreviousLocation(), 10, 30);
 }
 
 TEST_F(TouchTest, WithoutAWindowSizeTheViewPointIsKept)
 {
     director->setWinSize(LKSizeZero);
     touch->setTouchInfo(0, 10, 20);
-    expectPoint(touch->getLocation(), 10, 20);
+    expectTouchPoint(touch->getLocation(), 10, 20);
 }
 
 TEST_F(TouchTest, NodesConvertTouchesIntoTheirSpace)
@@ -82,10 +82,10 @@ TEST_F(TouchTest, NodesConvertTouchesIntoTheirSpace)
     touch->setTouchInfo(0, 10, 20);
 
     // GL (10, 30); the node's origin sits at (0, 0) and its anchor at (5, 5).
-    expectPoint(node->convertTouchToNodeSpace(touch), 10, 30);
-    expectPoint(node->convertTouchToNodeSpaceAR(touch), 5, 25);
-    expectPoint(node->convertTouchToNodeSpace(nullptr), 0, 0);
-    expectPoint(node->convertTouchToNodeSpaceAR(nullptr), 0, 0);
+    expectTouchPoint(node->convertTouchToNodeSpace(touch), 10, 30);
+    expectTouchPoint(node->convertTouchToNodeSpaceAR(touch), 5, 25);
+    expectTouchPoint(node->convertTouchToNodeSpace(nullptr), 0, 0);
+    expectTouchPoint(node->convertTouchToNodeSpaceAR(nullptr), 0, 0);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ using namespace luatest;
 
 namespace {
 
-struct Case {
+struct JsonCase {
     const char* code; // a Lua expression, `json` being the required module
     const char* expected;
 };
@@ -46,9 +46,9 @@ protected:
         return result;
     }
 
-    void expectCases(std::initializer_list<Case> cases)
+    void expectCases(std::initializer_list<JsonCase> cases)
     {
-        for (const Case& c : cases)
+        for (const JsonCase& c : cases)
             EXPECT_EQ(eval(c.code), c.expected) << c.code;
     }
 };

@@ -17,12 +17,12 @@ using namespace luatest;
 
 namespace {
 
-const char kKey[] = "hoxlirent";
-const char kSign[] = "XT";
+const char kLoaderKey[] = "hoxlirent";
+const char kLoaderSign[] = "XT";
 
-std::string encipher(const std::string& plain, const char* key = kKey)
+std::string encipher(const std::string& plain, const char* key = kLoaderKey)
 {
-    return encipherWithSign(plain, key, kSign);
+    return encipherWithSign(plain, key, kLoaderSign);
 }
 
 class LoaderTest : public LuaStackTest {
@@ -62,7 +62,7 @@ private:
 
 TEST_F(LoaderTest, EncipheredChunksNeedTheSignAndTheKey)
 {
-    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
     EXPECT_EQ(load(encipher("return 42")), "");
     EXPECT_EQ(run("assert(chunk() == 42)"), "");
     EXPECT_EQ(load("return 'plain'"), "");
@@ -94,7 +94,7 @@ TEST_F(LoaderTest, EncipheredChunksNeedTheSignAndTheKey)
 TEST_F(LoaderTest, EncipheredSourceRunsThroughExecuteString)
 {
     recordTracebacks();
-    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
     // The sign test applies to every chunk, source strings included.
     EXPECT_EQ(stack->executeString("XTreturn 1"), 0);
     EXPECT_EQ(stack->executeString("return 3"), 3);
@@ -155,7 +155,7 @@ TEST_F(LoaderTest, RequireReportsChunksThatFailToLoad)
 
 TEST_F(LoaderTest, EncipheredScriptFilesAreRequired)
 {
-    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
     folder.write("res/secret.lua", encipher("return 'deciphered'"));
     folder.write("res/wrongkey.lua", encipher("return 'x'", "other key"));
     EXPECT_EQ(run("assert(require('secret') == 'deciphered')"), "");
@@ -308,7 +308,7 @@ TEST_F(ArchiveTest, EncipheredArchivesAndEntries)
     folder.write("res/open.zip", zip);
 
     EXPECT_EQ(stack->loadChunksFromZIP("sealed.zip"), 0) << "with deciphering off a sealed archive is no zip";
-    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
     EXPECT_EQ(stack->loadChunksFromZIP("wrongkey.zip"), 0);
     EXPECT_EQ(stack->loadChunksFromZIP("sealed.zip"), 1);
     EXPECT_EQ(run("assert(require('whole') == 'whole' and require('inner') == 'inner')"), "");
@@ -319,7 +319,7 @@ TEST_F(ArchiveTest, EncipheredArchivesAndEntries)
 
 TEST_F(ArchiveTest, CoroutinesFindNoStackAndNeverDecipher)
 {
-    stack->setXXTEAKeyAndSign(kKey, 9, kSign, 2);
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
     folder.write("res/sealed.zip", encipher(archive({ { "c", "return 'c'" } })));
     EXPECT_EQ(run("local ok, loaded = coroutine.resume(coroutine.create(function()\n"
                   "  return LKLuaLoadChunksFromZIP('sealed.zip') end))\n"

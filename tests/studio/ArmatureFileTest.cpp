@@ -43,8 +43,6 @@ public:
     std::vector<float> values;
 };
 
-} // namespace
-
 class ArmatureFiles : public ArmatureFixture {
 protected:
     void SetUp() override
@@ -221,3 +219,5 @@ TEST_F(ArmatureFiles, PurgeWithPendingLoadsDropsThemWithoutCalling)
     stepScheduler();
     EXPECT_TRUE(progress->values.empty());
 }
+
+} // namespace

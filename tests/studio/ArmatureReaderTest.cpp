@@ -57,8 +57,6 @@ LKMovementBoneData* onlyTrack(DataInfo& info)
     return movement ? movement->getMovementBoneData("b") : nullptr;
 }
 
-} // namespace
-
 TEST(ArmatureXmlReader, FrameAttributesConvertAsTheEditorWritesThem)
 {
     DataInfo info;
@@ -390,3 +388,5 @@ TEST(ArmatureJsonReader, MalformedDocumentsReadAsEmpty)
             EXPECT_EQ(armature->bones->count(), 0u) << text;
     }
 }
+
+} // namespace

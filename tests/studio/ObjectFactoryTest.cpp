@@ -20,7 +20,7 @@ LKObject* makeNothing()
 
 } // namespace
 
-class ObjectFactoryTest : public testing::Test {
+class ObjectFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override { lark::LKPoolManager::sharedPoolManager()->push(); }
     void TearDown() override { lark::LKPoolManager::purgePoolManager(); }

@@ -36,7 +36,7 @@ unsigned char* nodeRecord(std::vector<unsigned char>& block, const StudioLayout&
 
 } // namespace
 
-class StudioLoaderTest : public testing::TestWithParam<StudioBlock> {};
+class StudioLoaderTest : public ::testing::TestWithParam<StudioBlock> {};
 
 
 TEST_P(StudioLoaderTest, ReadsEveryNodeKindWithItsTypeNameAndValue)
@@ -87,7 +87,7 @@ TEST_P(StudioLoaderTest, ReadsEveryNodeKindWithItsTypeNameAndValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredAndCompressed, StudioLoaderTest,
-                         testing::Values(StudioBlock::Stored, StudioBlock::Compressed));
+                         ::testing::Values(StudioBlock::Stored, StudioBlock::Compressed));
 
 TEST(StudioLoader, NullStringReadsEmptyTwiceWithoutWritingToTheBuffer)
 {
