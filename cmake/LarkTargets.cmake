@@ -1,6 +1,16 @@
 # Programs record only the shared libraries they call into.
 add_link_options(LINKER:--as-needed)
 
+# lld links the test programs in about half the time of the default linker, which is used without it.
+option(LARK_USE_LLD "Link with lld when the compiler can use it" ON)
+if(LARK_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld LARK_HAVE_LLD)
+endif()
+if(LARK_USE_LLD AND LARK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Shared settings for every target of the project.
 function(lark_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -25,6 +35,9 @@ function(lark_add_test_folder folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE lark lark_testsupport GTest::gtest_main GTest::gmock)
   lark_set_warnings(${target})
+  # The tests' own code is built for debugging: -Og compiles GoogleTest's expansions in half the time
+  # of -O2, and the engine under test keeps the build type's optimisation.
+  target_compile_options(${target} PRIVATE -Og)
   lark_batch_sources(${target})
   # GoogleTest's headers come first in a batch, before any test's `using namespace lark` makes its
   # `testing` ambiguous there.
