@@ -76,6 +76,7 @@
 #include "base/LKGeometryString.h"
 #include "base/LKInteger.h"
 #include "base/LKNotificationCenter.h"
+#include "base/LKNumberValue.h"
 #include "base/LKObject.h"
 #include "base/LKPointArray.h"
 #include "base/LKPointExtension.h"

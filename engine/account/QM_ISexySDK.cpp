@@ -4,11 +4,8 @@
 #include "account/ZOLVDispatch.h"
 #include "account/ZOLVTessaroSDK.h"
 #include "account/ZOLVTessaroSDKCooperater.h"
-#include "base/LKBool.h"
 #include "base/LKDictionary.h"
-#include "base/LKDouble.h"
-#include "base/LKFloat.h"
-#include "base/LKInteger.h"
+#include "base/LKNumberValue.h"
 #include "base/LKString.h"
 #include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKSystemLog.h"
@@ -31,17 +28,9 @@ QM_ISexySDKImplenment* const s_sdk = getSDKInstance();
 // The "func" entry as the bridge converted it: a number, or text holding one.
 int callbackIdOf(LKObject* object)
 {
-    if (auto* integer = dynamic_cast<LKInteger*>(object))
-        return integer->getValue();
-    if (auto* number = dynamic_cast<LKFloat*>(object))
-        return static_cast<int>(number->getValue());
-    if (auto* number = dynamic_cast<LKDouble*>(object))
-        return static_cast<int>(number->getValue());
-    if (auto* flag = dynamic_cast<LKBool*>(object))
-        return flag->getValue() ? 1 : 0;
     if (auto* text = dynamic_cast<LKString*>(object))
         return text->intValue();
-    return 0;
+    return intValueOf(object);
 }
 
 std::string describe(const LKNativeNotification& notification)

@@ -207,36 +207,6 @@ bool dictionaryFromJsonData(const std::string& bytes, PlistValue& out)
     return toPlist(document, out, 0);
 }
 
-bool platformBoolValue(const PlistValue* value)
-{
-    if (!value)
-        return false;
-    switch (value->type()) {
-    case PlistValue::Type::Boolean:
-        return value->boolValue();
-    case PlistValue::Type::Integer:
-        return value->integerValue() != 0;
-    case PlistValue::Type::Real:
-        return value->realValue() != 0.0;
-    case PlistValue::Type::String: {
-        const std::string& text = value->text();
-        size_t i = 0;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-            ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        while (i < text.size() && text[i] == '0')
-            ++i;
-        if (i >= text.size())
-            return false;
-        char c = text[i];
-        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-    }
-    default:
-        return false;
-    }
-}
-
 long long platformIntegerValue(const PlistValue* value)
 {
     if (!value)

@@ -37,9 +37,6 @@ std::string jsonString(const JsonFields& fields);
 // nest deeper than PlistValue::kMaxDepth.
 bool dictionaryFromJsonData(const std::string& bytes, PlistValue& out);
 
-// The platform's boolean value of a reply entry: true, a non-zero number, or a string whose first
-// character after leading blanks (an optional sign and zeros skipped) is Y, y, T, t or 1-9.
-bool platformBoolValue(const PlistValue* value);
 // The integer value of an entry: a number, or the leading decimal digits of a string; 0 otherwise.
 long long platformIntegerValue(const PlistValue* value);
 // The text of a string entry, the decimal text of a number; empty otherwise.

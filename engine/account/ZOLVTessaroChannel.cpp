@@ -189,7 +189,7 @@ int ZOLVTessaroChannel::initWithDictionary(const PlistValue& config)
     cfg.versionCheckLevel = static_cast<int>(platformIntegerValue(config.find("checklevel")));
     cfg.orientation = ZOLVTessaroChannelCooperater::intValueToInterfaceOrientationMask(
         platformIntegerValue(config.find("orientation")));
-    cfg.autoRotate = platformBoolValue(config.find("autorotate"));
+    cfg.autoRotate = plistBoolValue(config.find("autorotate"));
 
     AppStoreAccountSDK* store = AppStoreAccountSDK::sharedInstance();
     PlistValue appId = PlistValue::string(cfg.appId);

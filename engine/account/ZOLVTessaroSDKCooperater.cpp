@@ -163,7 +163,7 @@ void ZOLVTessaroSDKCooperater::channelPlatformLoginResult(const LKNativeNotifica
 
 bool ZOLVTessaroSDKCooperater::readLoginReply(const PlistValue* reply, LKUserInfo& userInfo, PlistValue& data)
 {
-    if (!reply || !platformBoolValue(reply->find("result")))
+    if (!reply || !plistBoolValue(reply->find("result")))
         return false;
     const PlistValue* found = reply->find("data");
     data = found && found->isDictionary() ? *found : PlistValue::dictionary();

@@ -6,10 +6,7 @@
 #include "audio/LSSoundSource.h"
 #include "audio/LSUtilities.h"
 #include "base/LKArray.h"
-#include "base/LKBool.h"
-#include "base/LKDouble.h"
-#include "base/LKFloat.h"
-#include "base/LKInteger.h"
+#include "base/LKNumberValue.h"
 #include "platform/LKNativeNotificationCenter.h"
 
 #include <AL/al.h>
@@ -60,19 +57,6 @@ int segmentBase(int segment)
 int segmentLength(int segment)
 {
     return segment == 0 ? LSSoundEngine::kInitialBufferTotal : LSSoundEngine::kInitialBufferTotal << (segment - 1);
-}
-
-int integerOf(LKObject* object)
-{
-    if (auto* integer = dynamic_cast<LKInteger*>(object))
-        return integer->getValue();
-    if (auto* number = dynamic_cast<LKFloat*>(object))
-        return static_cast<int>(number->getValue());
-    if (auto* number = dynamic_cast<LKDouble*>(object))
-        return static_cast<int>(number->getValue());
-    if (auto* boolean = dynamic_cast<LKBool*>(object))
-        return boolean->getValue() ? 1 : 0;
-    return 0;
 }
 
 } // namespace
@@ -286,7 +270,7 @@ void LSSoundEngine::defineSourceGroups(LKArray* definitions)
     std::vector<int> sizes;
     if (definitions) {
         for (unsigned int i = 0; i < definitions->count(); ++i)
-            sizes.push_back(integerOf(definitions->objectAtIndex(i)));
+            sizes.push_back(intValueOf(definitions->objectAtIndex(i)));
     }
     defineSourceGroups(sizes.data(), static_cast<int>(sizes.size()));
 }

@@ -3,6 +3,7 @@
 #include "base/LKArray.h"
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
+#include "base/LKNumberValue.h"
 #include "base/LKString.h"
 #include "base/ZipUtils.h"
 #include "base/base64.h"
@@ -41,16 +42,10 @@ float floatAttribute(const Attributes& attributes, const char* name)
     return static_cast<float>(std::atof(attribute(attributes, name).c_str()));
 }
 
-// The integer part, held within int; not a number gives 0.
+// The integer part, held within int; not a number gives 0. Wide, for the sums it goes into.
 long long wholePart(double value)
 {
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<long long>(value);
+    return clampToInt(value);
 }
 
 LKString* integerText(long long value)

@@ -1,11 +1,9 @@
 #include "platform/LKDirectorCaller.h"
 
+#include "base/LKNumberValue.h"
 #include "platform/EAGLView.h"
 #include "platform/LKClock.h"
 #include "platform/LKRunLoop.h"
-
-#include <climits>
-#include <cmath>
 
 namespace lark {
 
@@ -17,14 +15,7 @@ LKDirectorCaller* s_sharedDirectorCaller = nullptr;
 // a script's wild interval cannot make the conversion undefined.
 int refreshesForInterval(double interval)
 {
-    double refreshes = std::trunc(interval * 60.0);
-    if (std::isnan(refreshes))
-        return 0;
-    if (refreshes >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (refreshes <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(refreshes);
+    return clampToInt(interval * 60.0);
 }
 
 } // namespace

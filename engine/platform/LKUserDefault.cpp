@@ -1,6 +1,7 @@
 #include "platform/LKUserDefault.h"
 
 #include "base/LKFileUtils.h"
+#include "base/LKNumberValue.h"
 #include "base/RegularFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/LKCommon.h"
@@ -24,35 +25,11 @@ namespace {
 const char kSettingsFileName[] = "UserDefault.plist";
 const char kLegacyFileName[] = "UserDefault.xml";
 
-int clampToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 // The C library's reading of decimal text, kept within int.
 int textToInt(const char* text)
 {
     const long value = strtol(text, nullptr, 10);
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-}
-
-// A stored string read as a boolean: true when, after white space, signs and zeros, it begins
-// with Y, y, T, t or a digit from 1 to 9.
-bool textToBool(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
-        ++text;
-    if (*text == '+' || *text == '-')
-        ++text;
-    while (*text == '0')
-        ++text;
-    return *text == 'Y' || *text == 'y' || *text == 'T' || *text == 't' || (*text >= '1' && *text <= '9');
 }
 
 // A stored value as a number; false for a missing value or one of another kind.
@@ -253,21 +230,7 @@ bool LKUserDefault::getBoolForKey(const char* pKey)
 bool LKUserDefault::getBoolForKey(const char* pKey, bool defaultValue)
 {
     migrateLegacyValue(pKey, [](const char* text) { return PlistValue::boolean(strcmp(text, "true") == 0); });
-    const PlistValue* value = m_pStore->find(pKey);
-    if (!value)
-        return defaultValue;
-    switch (value->type()) {
-    case PlistValue::Type::Boolean:
-        return value->boolValue();
-    case PlistValue::Type::Integer:
-        return value->integerValue() != 0;
-    case PlistValue::Type::Real:
-        return value->realValue() != 0.0;
-    case PlistValue::Type::String:
-        return textToBool(value->text().c_str());
-    default:
-        return defaultValue;
-    }
+    return plistBoolValue(m_pStore->find(pKey), defaultValue);
 }
 
 int LKUserDefault::getIntegerForKey(const char* pKey)

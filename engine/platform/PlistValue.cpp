@@ -136,4 +136,34 @@ bool PlistValue::parse(const unsigned char* data, size_t size, PlistValue& out)
     return parseXml(data, size, out);
 }
 
+bool plistBoolValue(const PlistValue* value, bool otherwise)
+{
+    if (!value)
+        return otherwise;
+    switch (value->type()) {
+    case PlistValue::Type::Boolean:
+        return value->boolValue();
+    case PlistValue::Type::Integer:
+        return value->integerValue() != 0;
+    case PlistValue::Type::Real:
+        return value->realValue() != 0.0;
+    case PlistValue::Type::String: {
+        const std::string& text = value->text();
+        size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    default:
+        return otherwise;
+    }
+}
+
 } // namespace lark

@@ -91,4 +91,9 @@ private:
     std::vector<PlistValue> m_items;
 };
 
+// A value read as the platform reads a boolean: a boolean as it stands, a number when it is not zero, a
+// string when its first character after leading blanks (an optional sign and zeros skipped) is Y, y,
+// T, t or 1 to 9. Null and the other kinds give otherwise.
+bool plistBoolValue(const PlistValue* value, bool otherwise = false);
+
 } // namespace lark

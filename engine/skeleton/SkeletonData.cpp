@@ -1,5 +1,7 @@
 #include "skeleton/SkeletonData.h"
 
+#include "base/LKNumberValue.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -60,13 +62,7 @@ float round(float value)
 
 int toInt(double value)
 {
-    if (value != value)
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
+    return lark::clampToInt(value);
 }
 
 unsigned toUnsigned(double value)

@@ -1,7 +1,8 @@
 #include "studio/LKDataReaderText.h"
 
+#include "base/LKNumberValue.h"
+
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -37,13 +38,7 @@ bool parseNumberText(const char* text, double& out)
 
 int truncate(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
+    return std::isfinite(value) ? clampToInt(value) : 0;
 }
 
 bool parseFloat(const char* text, float& out)

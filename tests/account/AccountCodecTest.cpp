@@ -186,8 +186,8 @@ TEST(AccountCodec, PlatformBooleanOfAReplyEntry)
         { PlistValue::array(), false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platformBoolValue(&c.value), c.expected) << c.value.text() << c.value.numberText();
-    EXPECT_FALSE(platformBoolValue(nullptr));
+        EXPECT_EQ(plistBoolValue(&c.value), c.expected) << c.value.text() << c.value.numberText();
+    EXPECT_FALSE(plistBoolValue(nullptr));
 }
 
 TEST(AccountCodec, LoginQueryValuesEscapeOnlyWhatBreaksTheQuery)

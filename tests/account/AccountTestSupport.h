@@ -75,7 +75,7 @@ public:
             AccountRequest request;
             request.path = account::platformStringValue(entry.find("path"));
             request.productCode = account::platformStringValue(entry.find("product_code"));
-            request.signOk = account::platformBoolValue(entry.find("sign_ok"));
+            request.signOk = plistBoolValue(entry.find("sign_ok"));
             if (const PlistValue* fields = entry.find("fields"); fields && fields->isDictionary())
                 request.fields = std::make_shared<PlistValue>(*fields);
             all.push_back(request);

@@ -1,6 +1,8 @@
 #pragma once
 // A Lua state with the core module open, and helpers to run script text against it.
 
+#include "SharedEngineState.h"
+
 #include "base/LKAutoreleasePool.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
@@ -18,6 +20,8 @@
 namespace lark::testing {
 
 // Base is the fixture whose set-up runs first and whose tear-down runs last (a rendering one, say).
+// Every test starts with the GL view of the shared surface view as a fresh process has it, and ends
+// with the director and the engine's caches gone, whatever the base does.
 template <class Base> class LuaBindingTestOn : public Base {
 protected:
     void SetUp() override
@@ -27,6 +31,7 @@ protected:
         engine = LKLuaEngine::defaultEngine();
         LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
         L = engine->getLuaStack()->getLuaState();
+        resetGLView();
     }
 
     void TearDown() override
@@ -34,6 +39,7 @@ protected:
         drainPool();
         LKScriptEngineManager::sharedManager()->removeScriptEngine();
         Base::TearDown();
+        releaseSharedEngine();
     }
 
     // The end of a frame: what only the autorelease pool held is destroyed.

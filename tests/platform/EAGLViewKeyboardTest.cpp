@@ -9,6 +9,7 @@
 #include "scene/LKIMEDispatcher.h"
 
 #include "GLTestSetup.h"
+#include "SharedEngineState.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -67,11 +68,17 @@ protected:
             LKGLSurface::create(LKGLSurface::kHeadless, 320, 480, nullptr), kEAGLColorFormatRGBA8);
         ASSERT_NE(view, nullptr);
         view->setContentScaleFactor(2.0f);
+        // The GL view may have been made from another suite's view and keep a test's design size.
+        lark::testing::resetGLView();
         glView = LKEGLView::sharedOpenGLView();
         attached.attachWithIME();
     }
 
-    void TearDown() override { attached.detachWithIME(); }
+    void TearDown() override
+    {
+        attached.detachWithIME();
+        lark::testing::releaseSharedEngine();
+    }
 
     std::unique_ptr<EAGLView> view;
     LKEGLView* glView = nullptr;

@@ -7,6 +7,7 @@
 #include "scene/LKTouch.h"
 
 #include "GLTestSetup.h"
+#include "SharedEngineState.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s_surfaceView, nullptr);
+        // The GL view may have been made from another suite's view and keep a test's design size.
+        lark::testing::resetGLView();
         view = LKEGLView::sharedOpenGLView();
         view->setTouchDelegate(&delegate);
         s_surfaceView->setTouchSink(view);
@@ -69,6 +72,7 @@ protected:
         // The view keeps its scales: put them back for the next test.
         view->setContentScaleFactor(1.0f);
         s_surfaceView->setDrawSceneHandler(nullptr);
+        lark::testing::releaseSharedEngine();
     }
 
     static std::unique_ptr<EAGLView> s_surfaceView;

@@ -1,4 +1,5 @@
 #include "GLTestSetup.h"
+#include "SharedEngineState.h"
 #include "ManualClock.h"
 #include "RecordingScriptEngine.h"
 #include "TemporaryFolder.h"
@@ -168,6 +169,10 @@ protected:
     {
         ASSERT_NE(s_surfaceView, nullptr);
         ASSERT_TRUE(s_surfaceView->makeContextCurrent());
+        // The GL view may have been made from another suite's view and keep a test's design size;
+        // the director and the statistics texture its reset makes go before the test's own.
+        lark::testing::resetGLView();
+        lark::testing::releaseSharedEngine();
         engine = new LoggingScriptEngine(&log, &names);
         LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
         LKPoolManager::sharedPoolManager()->push();

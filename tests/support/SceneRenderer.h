@@ -5,6 +5,7 @@
 
 #include "GLTestSetup.h"
 #include "ManualClock.h"
+#include "SharedEngineState.h"
 
 #include "base/LKAutoreleasePool.h"
 #include "base/LKNotificationCenter.h"
@@ -79,12 +80,13 @@ protected:
     // Microseconds per frame: 60 frames a second.
     static constexpr int64_t kFrameTime = 16667;
 
-    // The director's view reads the surface size once per process, so one surface view serves every
-    // suite of the program and lives until it ends.
+    // One surface view serves every suite of the program and lives until it ends. It must be the
+    // shared one, which the engine draws through: a suite that made a view of its own and let it go
+    // leaves none, and this one is made again.
     static void SetUpTestSuite()
     {
         requireGLES2();
-        if (!surfaceView())
+        if (!surfaceView() || EAGLView::sharedEGLView() != surfaceView().get())
             surfaceView() = EAGLView::viewWithSurface(
                 LKGLSurface::create(LKGLSurface::kHeadless, kWidth, kHeight, nullptr), kEAGLColorFormatRGBA8,
                 0);
@@ -94,34 +96,18 @@ protected:
     {
         ASSERT_NE(surfaceView(), nullptr);
         ASSERT_TRUE(surfaceView()->makeContextCurrent());
-        // Other suites may have used other contexts: nothing cached for them holds here.
-        LKShaderCache::purgeSharedShaderCache();
-        lkGLInvalidateStateCache();
+        // The view's own framebuffer, bound as when the view was made: a test may leave another bound.
+        glBindFramebuffer(GL_FRAMEBUFFER, surfaceView()->renderer()->defaultFrameBuffer());
+        // A test without this fixture may have left a director and caches behind.
+        releaseSharedEngine();
         LKPoolManager::sharedPoolManager()->push();
         director = LKDirector::sharedDirector();
         director->setOpenGLView(LKEGLView::sharedOpenGLView());
+        resetGLView();
         director->setProjection(kLKDirectorProjection2D);
     }
 
-    void TearDown() override
-    {
-        // The running scene leaves as at the end of a game: scheduled nodes in it (particles,
-        // armatures) hold the scheduler, so releasing the director alone would leave them in a cycle.
-        LKScene* running = LKDirector::sharedDirector()->getRunningScene();
-        if (running && running->isRunning()) {
-            running->onExit();
-            running->cleanup();
-        }
-        LKDirector::sharedDirector()->release();
-        LKPoolManager::purgePoolManager();
-        LKScriptEngineManager::purgeSharedManager();
-        LKDirectorCaller::destroy();
-        LKConfiguration::purgeConfiguration();
-        LKNotificationCenter::purgeNotificationCenter();
-        LKTextureCache::purgeSharedTextureCache();
-        LKShaderCache::purgeSharedShaderCache();
-        lkGLInvalidateStateCache();
-    }
+    void TearDown() override { releaseSharedEngine(); }
 
     // Runs the scene (or replaces the running one) and draws the frames, each one frame time later.
     Framebuffer render(LKScene* scene, int frames = 1, int64_t frameTime = kFrameTime)
@@ -145,9 +131,12 @@ protected:
     // the first clipping node reads the stencil bits.
     static void giveTheViewAStencil()
     {
-        static GLuint buffer = 0;
         glBindFramebuffer(GL_FRAMEBUFFER, surfaceView()->renderer()->defaultFrameBuffer());
-        if (!buffer) {
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        // Once per surface view: the view is made again after a suite's view of its own.
+        if (bits == 0) {
+            GLuint buffer = 0;
             glGenRenderbuffers(1, &buffer);
             glBindRenderbuffer(GL_RENDERBUFFER, buffer);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
@@ -156,9 +145,8 @@ protected:
             ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
             glClearStencil(0);
             glClear(GL_STENCIL_BUFFER_BIT);
+            glGetIntegerv(GL_STENCIL_BITS, &bits);
         }
-        GLint bits = 0;
-        glGetIntegerv(GL_STENCIL_BITS, &bits);
         ASSERT_EQ(bits, 8);
     }
 
