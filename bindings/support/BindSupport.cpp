@@ -142,8 +142,8 @@ namespace {
 
 // The checks of a bound argument with its address: a userdata of a bound class is decided by its
 // type id alone, noted in its box; anything else takes otherArg.
-int boundArg(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
-    lbind_Error* err, void** address, bool value)
+[[gnu::always_inline]] inline int boundArg(lua_State* L, const TypeCache* cache, int index, int slot,
+    const char* name, int allowAbsent, lbind_Error* err, void** address, bool value)
 {
     // A block of the runtime knows its type: no metatable is fetched. The length is asked only
     // of what lua_touserdata gives, so only of a full or light userdata (whose length is 0).
