@@ -104,6 +104,12 @@ int main(int argc, char** argv)
         { "colour setter (font definition fill colour)", "local d, c = lkFontDefinition(), lkc3(1, 2, 3)",
             "d.m_fontFillColor = c", false },
         { "point field read (p.x)", "local p = lkp(1, 2)", "local x = p.x", false },
+        // The three bound calls of bench/lua_sprites' loop, on one sprite (no cache misses).
+        { "sprite update (setPosition, getRotation, setRotation)", "local s = sprite",
+            "s:setPosition(i, 2) s:setRotation(s:getRotation() + 1)", false },
+        // The same loop through plain C functions: what the interpreter costs for three calls.
+        { "floor of the sprite update: three plain C calls", "local f = math.abs", "f(i, 2) f(f(i) + 1)",
+            false },
         // What any call of a native function costs in this interpreter, for comparison.
         { "floor: a plain C function call (rawequal(i, 2))", "local f = rawequal", "f(i, 2)", false },
     };

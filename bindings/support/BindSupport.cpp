@@ -114,11 +114,36 @@ int isvalue(
 
 namespace {
 
-// The checks of a bound argument with its address: a userdata of a bound class is decided by its
-// type id alone; any other userdata, a table standing for an object, nil and absence take the full
+// The checks of a bound argument with its address for what is not a block of the runtime with its
+// type noted: any other userdata, a table standing for an object, nil and absence take the full
 // checks; any other kind of value fails at once.
-int boundArg(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
-    lbind_Error* err, void** address, bool value)
+[[gnu::noinline]] int otherArg(lua_State* L, const TypeCache* cache, int index, int slot, const char* name,
+    int allowAbsent, lbind_Error* err, void** address, bool value, int kind)
+{
+    if (kind == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        const void* metatable = lua_topointer(L, -1);
+        lua_settop(L, -2);
+        const lbind_TypeIds& types = lbind_TypeIds::of(L);
+        if (const int type = types.typeOf(metatable)) {
+            if (!types.isa(type, cache->ids[slot])) {
+                return failWith(err, index, name);
+            }
+            *address = lbind_useraddress(L, index);
+            return *address || !value ? 1 : failWith(err, index, name);
+        }
+    }
+    if (!(value ? isvalue(L, cache, index, slot, name, allowAbsent, err)
+                : isusertype(L, cache, index, slot, name, allowAbsent, err))) {
+        return 0;
+    }
+    *address = lbind_tousertype(L, index, nullptr);
+    return 1;
+}
+
+// The checks of a bound argument with its address: a userdata of a bound class is decided by its
+// type id alone, noted in its box; anything else takes otherArg.
+[[gnu::always_inline]] inline int boundArg(lua_State* L, const TypeCache* cache, int index, int slot,
+    const char* name, int allowAbsent, lbind_Error* err, void** address, bool value)
 {
     // A block of the runtime knows its type: no metatable is fetched. The length is asked only
     // of what lua_touserdata gives, so only of a full or light userdata (whose length is 0).
@@ -134,26 +159,10 @@ int boundArg(lua_State* L, const TypeCache* cache, int index, int slot, const ch
         }
     }
     const int kind = lua_type(L, index);
-    if (kind == LUA_TUSERDATA && lua_getmetatable(L, index)) {
-        const void* metatable = lua_topointer(L, -1);
-        lua_settop(L, -2);
-        const lbind_TypeIds& types = lbind_TypeIds::of(L);
-        if (const int type = types.typeOf(metatable)) {
-            if (!types.isa(type, cache->ids[slot])) {
-                return failWith(err, index, name);
-            }
-            *address = lbind_useraddress(L, index);
-            return *address || !value ? 1 : failWith(err, index, name);
-        }
-    } else if (kind != LUA_TUSERDATA && kind != LUA_TTABLE && kind != LUA_TNIL && kind != LUA_TNONE) {
-        return failWith(err, index, name);
+    if (kind != LUA_TUSERDATA && kind != LUA_TTABLE && kind != LUA_TNIL && kind != LUA_TNONE) {
+        return failWith(err, index, name); // a number or string: one overload's form of another
     }
-    if (!(value ? isvalue(L, cache, index, slot, name, allowAbsent, err)
-                : isusertype(L, cache, index, slot, name, allowAbsent, err))) {
-        return 0;
-    }
-    *address = lbind_tousertype(L, index, nullptr);
-    return 1;
+    return otherArg(L, cache, index, slot, name, allowAbsent, err, address, value, kind);
 }
 
 } // namespace
@@ -170,19 +179,32 @@ int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const cha
     return boundArg(L, cache, index, slot, name, allowAbsent, err, address, true);
 }
 
+namespace {
+
+// What isnumber leaves to a second look: a zero read, from a number, a string of one, or neither.
+[[gnu::noinline]] int zeroOrNoNumber(lua_State* L, int index, lbind_Error* err, lua_Number* value)
+{
+    if (lua_isnumber(L, index)) {
+        *value = 0;
+        return 1;
+    }
+    return failWith(err, index, "number");
+}
+
+} // namespace
+
 int isnumber(lua_State* L, int index, int allowAbsent, lbind_Error* err, lua_Number* value)
 {
     // An optional argument left out is told by the stack's height alone.
     if (allowAbsent && lua_gettop(L) < index) {
         return 1;
     }
-    // Zero is the one result that needs a second look: a number, a string of one, or neither.
     const lua_Number n = lua_tonumber(L, index);
-    if (n != 0 || lua_isnumber(L, index)) {
+    if (n != 0) {
         *value = n;
         return 1;
     }
-    return allowAbsent && lua_gettop(L) < index ? 1 : failWith(err, index, "number");
+    return zeroOrNoNumber(L, index, err, value);
 }
 
 int isfunction(lua_State* L, int index, lbind_Error* err)

@@ -18,9 +18,85 @@ std::unordered_map<std::string, int>& idsByName()
 // The registry table's key of each state's type table.
 char s_typeIdsSlot;
 
-// The last state asked for, by its registry: states are few and one runs at a time.
+// The last state asked for, by its registry: for a state whose allocator is not stateAlloc.
 const void* s_lastRegistry = nullptr;
 lbind_TypeIds* s_lastTypeIds = nullptr;
+
+// What the runtime keeps for a state, as the user data of its allocator: lua_getallocf is the one
+// query that reaches the whole state (every coroutine of it) at once, so a type check finds the
+// state's type table without a registry lookup. The allocator also keeps small freed blocks by
+// their exact size for the next allocation of that size: value copies come and go by the
+// thousand a frame, and the collector frees them in bursts that the C allocator handles slowly.
+struct StateData {
+    lua_Alloc alloc; // the state's own allocator, which every block comes from and goes back to
+    void* ud;
+    lbind_TypeIds* types = nullptr;
+    // Set while the state closes: the main thread, whose block is the last one freed.
+    const void* mainThread = nullptr;
+    size_t keptBytes = 0;
+    static constexpr size_t kLargest = 256;
+    void* kept[kLargest + 1] = {}; // by size: freed blocks, each holding the next
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+// Blocks kept for reuse would hide a use after free from AddressSanitizer.
+constexpr size_t kKeptLimit = 0;
+#else
+constexpr size_t kKeptLimit = size_t(4) << 20;
+#endif
+
+void releaseKept(StateData* data)
+{
+    for (size_t size = sizeof(void*); size <= StateData::kLargest; ++size) {
+        while (void* block = data->kept[size]) {
+            data->kept[size] = *static_cast<void**>(block);
+            data->alloc(data->ud, block, size, 0);
+        }
+    }
+    data->keptBytes = 0;
+}
+
+void* stateAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    auto* data = static_cast<StateData*>(ud);
+    if (!ptr && nsize <= StateData::kLargest) {
+        if (void* block = data->kept[nsize]) {
+            data->kept[nsize] = *static_cast<void**>(block);
+            data->keptBytes -= nsize;
+            return block;
+        }
+    } else if (ptr && nsize == 0) {
+        // A block of osize bytes serves any later request of exactly osize bytes.
+        if (osize >= sizeof(void*) && osize <= StateData::kLargest && data->keptBytes + osize <= kKeptLimit
+            && !data->mainThread) {
+            *static_cast<void**>(ptr) = data->kept[osize];
+            data->kept[osize] = ptr;
+            data->keptBytes += osize;
+            return nullptr;
+        }
+        const lua_Alloc alloc = data->alloc;
+        void* const allocUd = data->ud;
+        // The main thread's block goes last when the state closes: nothing reaches this after it.
+        if (ptr == data->mainThread) {
+            delete data;
+        }
+        return alloc(allocUd, ptr, osize, 0);
+    }
+    return data->alloc(data->ud, ptr, osize, nsize);
+}
+
+// The state's data, made (and its allocator put in place) on first use.
+StateData* stateData(lua_State* L)
+{
+    void* ud = nullptr;
+    const lua_Alloc alloc = lua_getallocf(L, &ud);
+    if (alloc == stateAlloc) {
+        return static_cast<StateData*>(ud);
+    }
+    auto* data = new StateData { alloc, ud };
+    lua_setallocf(L, stateAlloc, data);
+    return data;
+}
 
 int collectTypeIds(lua_State* L)
 {
@@ -29,6 +105,14 @@ int collectTypeIds(lua_State* L)
         if (s_lastTypeIds == *held) {
             s_lastRegistry = nullptr;
             s_lastTypeIds = nullptr;
+        }
+        void* ud = nullptr;
+        if (lua_getallocf(L, &ud) == stateAlloc) {
+            // Only the state's closing collects the table, and it runs on the main thread.
+            auto* data = static_cast<StateData*>(ud);
+            data->types = nullptr;
+            releaseKept(data);
+            data->mainThread = L;
         }
         delete *held;
         *held = nullptr;
@@ -55,7 +139,10 @@ int lbind_typeid(const char* name)
     return id;
 }
 
-lbind_TypeIds& lbind_TypeIds::of(lua_State* L)
+namespace {
+
+// The type table of a state that does not hold it in its allocator's data yet (or any more).
+[[gnu::noinline]] lbind_TypeIds& typeIdsOf(lua_State* L)
 {
     const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
     if (registry == s_lastRegistry && s_lastTypeIds) {
@@ -77,10 +164,25 @@ lbind_TypeIds& lbind_TypeIds::of(lua_State* L)
         lua_setfield(L, -2, "__gc");
         lua_setmetatable(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
+        stateData(L)->types = ids;
     }
     s_lastRegistry = registry;
     s_lastTypeIds = ids;
     return *ids;
+}
+
+} // namespace
+
+lbind_TypeIds& lbind_TypeIds::of(lua_State* L)
+{
+    // Every argument check of a derived type comes here.
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) == stateAlloc) {
+        if (lbind_TypeIds* types = static_cast<StateData*>(ud)->types) {
+            return *types;
+        }
+    }
+    return typeIdsOf(L);
 }
 
 void lbind_TypeIds::grow()

@@ -1,6 +1,8 @@
 #include "script/lbind.h"
+#include "script/lbindtypes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lualib.h>
@@ -474,6 +476,89 @@ TEST_F(LbindTest, ModuleVariablesGoThroughGetters)
     lbind_endmodule(L);
     lbind_endmodule(L);
     EXPECT_EQ(run("assert(game.answer == 42); game.other = 1; assert(rawget(game, 'other') == 1)"), "");
+}
+
+// An allocator that counts the bytes a state holds, to see that closing gives every block back.
+struct CountingAllocator {
+    long long held = 0;
+    long long calls = 0;
+
+    static void* alloc(void* ud, void* ptr, size_t osize, size_t nsize)
+    {
+        auto* self = static_cast<CountingAllocator*>(ud);
+        ++self->calls;
+        if (ptr) {
+            self->held -= static_cast<long long>(osize);
+        }
+        if (nsize == 0) {
+            std::free(ptr);
+            return nullptr;
+        }
+        void* block = std::realloc(ptr, nsize);
+        if (block) {
+            self->held += static_cast<long long>(nsize);
+        }
+        return block;
+    }
+};
+
+// A state with the runtime open and two classes, Shape deriving from Base when derived is true.
+lua_State* openShapes(CountingAllocator* counter, bool derived)
+{
+    lua_State* S = lua_newstate(CountingAllocator::alloc, counter);
+    luaL_openlibs(S);
+    lbind_open(S);
+    lbind_module(S, nullptr, false);
+    lbind_beginmodule(S, nullptr);
+    lbind_cclass(S, "Base", "Base", "", nullptr);
+    lbind_cclass(S, "Shape", "Shape", derived ? "Base" : "", nullptr);
+    lbind_endmodule(S);
+    return S;
+}
+
+TEST(LbindStateTest, EachStateKeepsItsOwnTypesAndGivesEveryBlockBack)
+{
+    CountingAllocator first;
+    CountingAllocator second;
+    lua_State* derived = openShapes(&first, true);
+    lua_State* plain = openShapes(&second, false);
+    lua_State* derivedThread = lua_newthread(derived);
+    lua_State* plainThread = lua_newthread(plain);
+    const int shape = lbind_typeid("Shape");
+    const int base = lbind_typeid("Base");
+    // Asked in turns, from either thread of a state: each answer is its own state's.
+    for (int round = 0; round < 3; ++round) {
+        for (lua_State* S : { derived, plainThread, derivedThread, plain }) {
+            const bool expected = S == derived || S == derivedThread;
+            EXPECT_EQ(lbind_TypeIds::of(S).isa(shape, base), expected) << round;
+        }
+    }
+    // Small blocks freed by the collector come back for new objects of their size: what was
+    // written into them must read back whole, in strings and tables of every small size.
+    const char* churn = R"(
+        local kept = {}
+        for round = 1, 4 do
+            for n = 0, 300 do
+                local s = string.rep(string.char(65 + n % 26), n)
+                local t = {}
+                for i = 1, n % 17 do t[i] = n + i end
+                kept[n] = { s = s, t = t }
+            end
+            collectgarbage()
+            for n = 0, 300 do
+                local entry = kept[n]
+                assert(entry.s == string.rep(string.char(65 + n % 26), n), 'string ' .. n)
+                assert(#entry.s == n)
+                for i = 1, n % 17 do assert(entry.t[i] == n + i, 'table ' .. n) end
+            end
+        end
+    )";
+    EXPECT_EQ(luaL_dostring(derived, churn), 0) << lua_tostring(derived, -1);
+    lua_close(derived);
+    lua_close(plain);
+    EXPECT_EQ(first.held, 0);
+    EXPECT_EQ(second.held, 0);
+    EXPECT_GT(first.calls, 0);
 }
 
 } // namespace
