@@ -5,6 +5,7 @@
 
 #include "GLTestSetup.h"
 #include "ManualClock.h"
+#include "OffStageTrees.h"
 
 #include "base/LKAutoreleasePool.h"
 #include "base/LKNotificationCenter.h"
@@ -105,6 +106,7 @@ protected:
 
     void TearDown() override
     {
+        offStage.cleanUp();
         // The running scene leaves as at the end of a game: scheduled nodes in it (particles,
         // armatures) hold the scheduler, so releasing the director alone would leave them in a cycle.
         LKScene* running = LKDirector::sharedDirector()->getRunningScene();
@@ -170,6 +172,8 @@ protected:
 
     ManualClock clock { 1700000000000000 };
     LKDirector* director = nullptr;
+    // Trees read or built off the stage, cleaned up before the director goes.
+    OffStageTrees offStage;
 };
 
 } // namespace lark::testing
