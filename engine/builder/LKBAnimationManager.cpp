@@ -80,14 +80,11 @@ template <class Add> LKObject* channelAction(LKBSequenceProperty* channel, Add a
 LKBAnimationManager::LKBAnimationManager()
     : m_pSequences(nullptr)
     , m_nAutoPlaySequenceId(0)
-    , m_pRootNode(nullptr)
     , m_rootContainerSize(LKSizeZero)
     , m_pDelegate(nullptr)
     , m_pRunningSequence(nullptr)
     , m_pDocumentOutletNames(nullptr)
-    , m_pDocumentOutletNodes(nullptr)
     , m_pDocumentCallbackNames(nullptr)
-    , m_pDocumentCallbackNodes(nullptr)
     , m_pDocumentCallbackControlEvents(nullptr)
     , m_pKeyframeCallbacks(nullptr)
     , m_pKeyframeCallFuncs(nullptr)
@@ -102,7 +99,6 @@ LKBAnimationManager::~LKBAnimationManager()
 {
     clearAnimationCompletedCallback();
     releaseContainers();
-    m_pRootNode = nullptr;
     setDelegate(nullptr);
 }
 
@@ -115,9 +111,9 @@ void LKBAnimationManager::releaseContainers()
     }
     m_nodes.clear();
     lkbReleaseAndClear(m_pDocumentOutletNames);
-    lkbReleaseAndClear(m_pDocumentOutletNodes);
+    releaseListed(m_documentOutletNodes);
     lkbReleaseAndClear(m_pDocumentCallbackNames);
-    lkbReleaseAndClear(m_pDocumentCallbackNodes);
+    releaseListed(m_documentCallbackNodes);
     lkbReleaseAndClear(m_pDocumentCallbackControlEvents);
     lkbReleaseAndClear(m_pKeyframeCallbacks);
     lkbReleaseAndClear(m_pKeyframeCallFuncs);
@@ -129,9 +125,7 @@ bool LKBAnimationManager::init()
     releaseContainers();
     m_pSequences = lkbNewArray();
     m_pDocumentOutletNames = lkbNewArray();
-    m_pDocumentOutletNodes = lkbNewArray();
     m_pDocumentCallbackNames = lkbNewArray();
-    m_pDocumentCallbackNodes = lkbNewArray();
     m_pDocumentCallbackControlEvents = lkbNewArray();
     m_pKeyframeCallbacks = lkbNewArray();
     m_pKeyframeCallFuncs = new LKDictionary();
@@ -168,8 +162,12 @@ void LKBAnimationManager::addDocumentOutletName(std::string name)
 
 void LKBAnimationManager::addDocumentOutletNode(LKNode* node)
 {
-    if (node)
-        m_pDocumentOutletNodes->addObject(node);
+    listNode(m_documentOutletNodes, node);
+}
+
+LKArray* LKBAnimationManager::getDocumentOutletNodes() const
+{
+    return listedNodes(m_documentOutletNodes);
 }
 
 void LKBAnimationManager::addDocumentCallbackName(std::string name)
@@ -179,8 +177,71 @@ void LKBAnimationManager::addDocumentCallbackName(std::string name)
 
 void LKBAnimationManager::addDocumentCallbackNode(LKNode* node)
 {
-    if (node)
-        m_pDocumentCallbackNodes->addObject(node);
+    listNode(m_documentCallbackNodes, node);
+}
+
+LKArray* LKBAnimationManager::getDocumentCallbackNodes() const
+{
+    return listedNodes(m_documentCallbackNodes);
+}
+
+void LKBAnimationManager::setRootNode(LKNode* node)
+{
+    LKNode* old = m_rootNode.get();
+    if (old == node)
+        return;
+    m_rootNode.reset(node);
+    relistRoot(old, node);
+}
+
+void LKBAnimationManager::listNode(std::vector<ListedNode>& list, LKNode* node)
+{
+    if (!node)
+        return;
+    ListedNode entry;
+    if (node == m_rootNode.get()) {
+        entry.root.reset(node);
+    } else {
+        node->retain();
+        entry.retained = node;
+    }
+    list.push_back(std::move(entry));
+}
+
+LKArray* LKBAnimationManager::listedNodes(const std::vector<ListedNode>& list)
+{
+    LKArray* nodes = LKArray::createWithCapacity(static_cast<unsigned int>(list.size() > 0 ? list.size() : 1));
+    for (const ListedNode& entry : list) {
+        if (LKNode* node = entry.get())
+            nodes->addObject(node);
+    }
+    return nodes;
+}
+
+void LKBAnimationManager::releaseListed(std::vector<ListedNode>& list)
+{
+    for (ListedNode& entry : list)
+        lkbReleaseAndClear(entry.retained);
+    list.clear();
+}
+
+void LKBAnimationManager::relistRoot(LKNode* oldRoot, LKNode* newRoot)
+{
+    for (std::vector<ListedNode>* list : {&m_documentOutletNodes, &m_documentCallbackNodes}) {
+        for (ListedNode& entry : *list) {
+            LKNode* node = entry.get();
+            if (!node)
+                continue;
+            if (node == oldRoot && !entry.retained) {
+                node->retain();
+                entry.retained = node;
+                entry.root.reset();
+            } else if (node == newRoot && entry.retained) {
+                entry.root.reset(node);
+                lkbReleaseAndClear(entry.retained);
+            }
+        }
+    }
 }
 
 void LKBAnimationManager::addDocumentCallbackControlEvents(unsigned int events)
@@ -199,7 +260,7 @@ LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(LKNode* node)
 LKBAnimationManager::NodeRecord& LKBAnimationManager::recordFor(LKNode* node)
 {
     NodeRecord& record = m_nodes[node->m_uID];
-    record.node = node;
+    record.node.reset(node);
     return record;
 }
 
@@ -455,14 +516,18 @@ void LKBAnimationManager::setAnimatedProperty(const char* propertyName, LKNode* 
 
 void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId, float tweenDuration)
 {
-    if (m_pRootNode)
-        m_pRootNode->stopAllActions();
+    LKNode* root = getRootNode();
+    if (root)
+        root->stopAllActions();
     // A copy: setting properties never adds records, but scripts may run this from a delegate.
     std::vector<NodeRecord> records;
     for (const auto& entry : m_nodes)
         records.push_back(entry.second);
     for (const NodeRecord& record : records) {
-        LKNode* node = record.node;
+        // A node a script took out of the tree and let go has nothing left to play.
+        LKNode* node = record.node.get();
+        if (!node)
+            continue;
         node->stopAllActions();
         std::set<std::string> seen;
         auto* tracks = record.sequences ? dynamic_cast<LKDictionary*>(record.sequences->objectForKey(sequenceId)) : nullptr;
@@ -486,21 +551,21 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
         }
     }
     LKBSequence* sequence = getSequence(sequenceId);
-    if (!sequence || !m_pRootNode) {
+    if (!sequence || !root) {
         // Nothing to play: the nodes are back on their base values and no completion follows.
         m_pRunningSequence = nullptr;
         return;
     }
-    m_pRootNode->runAction(LKSequence::createWithTwoActions(
+    root->runAction(LKSequence::createWithTwoActions(
         LKDelayTime::create(sequence->getDuration() + tweenDuration),
         LKCallFunc::create(this, callfunc_selector(LKBAnimationManager::sequenceCompleted))));
     if (sequence->getCallbackChannel()) {
         if (auto* action = dynamic_cast<LKAction*>(actionForCallbackChannel(sequence->getCallbackChannel())))
-            m_pRootNode->runAction(action);
+            root->runAction(action);
     }
     if (sequence->getSoundChannel()) {
         if (auto* action = dynamic_cast<LKAction*>(actionForSoundChannel(sequence->getSoundChannel())))
-            m_pRootNode->runAction(action);
+            root->runAction(action);
     }
     m_pRunningSequence = sequence;
 }
@@ -529,7 +594,7 @@ LKObject* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* cha
             }
             return;
         }
-        LKObject* targetObject = target == 1 ? static_cast<LKObject*>(m_pRootNode) : target == 2 ? m_pOwner : nullptr;
+        LKObject* targetObject = target == 1 ? static_cast<LKObject*>(getRootNode()) : target == 2 ? m_pOwner : nullptr;
         if (!targetObject || name.empty())
             return;
         if (auto* resolver = dynamic_cast<LKBSelectorResolver*>(targetObject)) {

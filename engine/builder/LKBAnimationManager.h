@@ -5,9 +5,11 @@
 
 #include "base/LKGeometry.h"
 #include "base/LKObject.h"
+#include "base/LKWeakRef.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lark {
 class LKAction;
@@ -41,8 +43,9 @@ public:
     void setSequences(LKArray* sequences);
     int getAutoPlaySequenceId() const { return m_nAutoPlaySequenceId; }
     void setAutoPlaySequenceId(int id) { m_nAutoPlaySequenceId = id; }
-    LKNode* getRootNode() const { return m_pRootNode; }
-    void setRootNode(LKNode* node) { m_pRootNode = node; }
+    // Null once the root is gone.
+    LKNode* getRootNode() const { return m_rootNode.get(); }
+    void setRootNode(LKNode* node);
     const LKSize& getRootContainerSize() const { return m_rootContainerSize; }
     void setRootContainerSize(const LKSize& size) { m_rootContainerSize = size; }
     LKBAnimationManagerDelegate* getDelegate() const { return m_pDelegate; }
@@ -59,9 +62,10 @@ public:
 
     LKArray* getKeyframeCallbacks() const { return m_pKeyframeCallbacks; }
     LKArray* getDocumentOutletNames() const { return m_pDocumentOutletNames; }
-    LKArray* getDocumentOutletNodes() const { return m_pDocumentOutletNodes; }
+    // New arrays of the listed nodes that are alive.
+    LKArray* getDocumentOutletNodes() const;
     LKArray* getDocumentCallbackNames() const { return m_pDocumentCallbackNames; }
-    LKArray* getDocumentCallbackNodes() const { return m_pDocumentCallbackNodes; }
+    LKArray* getDocumentCallbackNodes() const;
     LKArray* getDocumentCallbackControlEvents() const { return m_pDocumentCallbackControlEvents; }
     void addDocumentOutletName(std::string name);
     void addDocumentOutletNode(LKNode* node);
@@ -103,8 +107,21 @@ public:
     void clearAnimationCompletedCallback();
 
 private:
+    // A node listed for scripts. The root is held weakly: it owns the manager (its user object), so
+    // holding it too would keep both alive for ever. Any other node is retained.
+    struct ListedNode {
+        LKNode* retained = nullptr;
+        LKWeakRef<LKNode> root;
+        LKNode* get() const { return retained ? retained : root.get(); }
+    };
+    void listNode(std::vector<ListedNode>& list, LKNode* node);
+    static LKArray* listedNodes(const std::vector<ListedNode>& list);
+    static void releaseListed(std::vector<ListedNode>& list);
+    // Holds the listed entries of the old root strongly and those of the new one weakly.
+    void relistRoot(LKNode* oldRoot, LKNode* newRoot);
+
     struct NodeRecord {
-        LKNode* node = nullptr;
+        LKWeakRef<LKNode> node;
         LKDictionary* sequences = nullptr;
         LKDictionary* baseValues = nullptr;
     };
@@ -118,14 +135,14 @@ private:
     // Keyed by the node's object id: node addresses cut to int keys would collide.
     std::map<unsigned int, NodeRecord> m_nodes;
     int m_nAutoPlaySequenceId;
-    LKNode* m_pRootNode;
+    LKWeakRef<LKNode> m_rootNode;
     LKSize m_rootContainerSize;
     LKBAnimationManagerDelegate* m_pDelegate;
     LKBSequence* m_pRunningSequence;
     LKArray* m_pDocumentOutletNames;
-    LKArray* m_pDocumentOutletNodes;
+    std::vector<ListedNode> m_documentOutletNodes;
     LKArray* m_pDocumentCallbackNames;
-    LKArray* m_pDocumentCallbackNodes;
+    std::vector<ListedNode> m_documentCallbackNodes;
     LKArray* m_pDocumentCallbackControlEvents;
     LKArray* m_pKeyframeCallbacks;
     LKDictionary* m_pKeyframeCallFuncs;

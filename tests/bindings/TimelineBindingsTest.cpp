@@ -28,7 +28,9 @@ protected:
 
     void TearDown() override
     {
-        run("a = nil b = nil c = nil node = nil reader = nil root = nil com = nil frames = nil");
+        // The trees read go as a game lets them go, cleaned up: their particles schedule themselves.
+        run("if root then root:cleanup() end "
+            "a = nil b = nil c = nil node = nil reader = nil root = nil com = nil frames = nil");
         lua_gc(L, LUA_GCCOLLECT, 0);
         studio::timeline::NodeReader::destroyInstance();
         studio::timeline::ActionTimelineCache::destroyInstance();
@@ -114,7 +116,7 @@ TEST_F(TimelineBindingsTest, FrameEventsReachTheHandlerWithTheFrame)
     EXPECT_EQ(eval("a:clearFrameEventCallFunc() a:step(1 / 60) a:clearFrameEventCallFunc() return #got"), "3");
     const std::string message = run("a:setFrameEventCallFunc(3)");
     EXPECT_NE(message.find("error in function 'setFrameEventCallFunc'."), std::string::npos) << message;
-    EXPECT_EQ(eval("root:stopAllActions() root = nil a = nil"), "");
+    EXPECT_EQ(eval("root:cleanup() root = nil a = nil"), "");
 }
 
 TEST_F(TimelineBindingsTest, SceneReaderFromLua)

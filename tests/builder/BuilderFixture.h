@@ -3,6 +3,7 @@
 // read them back. Time moves only when a test steps the scheduler by fixed frames.
 
 #include "LKBDocumentWriter.h"
+#include "OffStageTrees.h"
 #include "RecordingScriptEngine.h"
 #include "TemporaryFolder.h"
 
@@ -57,14 +58,7 @@ protected:
     }
 
     // Lets the roots read go; those that never joined the scene still hold actions and schedules.
-    void releaseRoots()
-    {
-        for (LKNode* root : roots) {
-            root->cleanup();
-            root->release();
-        }
-        roots.clear();
-    }
+    void releaseRoots() { roots.cleanUp(); }
 
     // A new reader over this test's library; kept alive by the pool.
     extension::LKBReader* newReader(extension::LKBMemberVariableAssigner* assigner = nullptr,
@@ -86,11 +80,7 @@ protected:
         LKSize parent = LKSize(kWidth, kHeight))
     {
         LKNode* root = reader->readNodeGraphFromData(dataOf(bytes), owner, parent);
-        if (root) {
-            root->retain();
-            roots.push_back(root);
-        }
-        return root;
+        return roots.keep(root);
     }
 
     LKNode* read(const LKBDocumentSpec& document, LKObject* owner = nullptr)
@@ -126,7 +116,7 @@ protected:
     LKScene* scene = nullptr;
     extension::LKNodeLoaderLibrary* library = nullptr;
     TemporaryFolder folder;
-    std::vector<LKNode*> roots;
+    OffStageTrees roots;
 };
 
 // One plain property of the given type.

@@ -6,6 +6,7 @@
 #include "actions/LKActionInterval.h"
 #include "builder/LKBActions.h"
 #include "base/LKString.h"
+#include "base/LKWeakRef.h"
 #include "builder/LKBAnimationManager.h"
 #include "builder/LKBProtocols.h"
 #include "builder/LKBSequence.h"
@@ -263,6 +264,28 @@ TEST_F(AnimationManagerTest, CompletionHandlerRunsAtEveryCompletionAndIsReleased
     EXPECT_EQ(manager->retainCount(), 1u);
     manager->release();
     EXPECT_EQ(engine->removedHandlers, (std::vector<int> {7, 8, 9}));
+}
+
+TEST_F(AnimationManagerTest, NodesThatAreGoneAreLeftOut)
+{
+    LKPoolManager::sharedPoolManager()->push();
+    LKWeakRef<LKNode> child(play({{"rotation", kTDegrees, {key(0, {0}), key(1, {90})}}}));
+    EXPECT_NE(child.get(), nullptr);
+    manager->retain();
+    // A script takes the animated child out and lets it go; the manager does not keep it.
+    if (child.get())
+        child.get()->removeFromParentAndCleanup(true);
+    LKPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(child.get(), nullptr);
+    manager->runAnimationsForSequenceNamed("main");
+    EXPECT_STREQ(manager->getRunningSequenceName(), "main");
+    // Then the root goes: the manager has no root and plays nothing.
+    scene->removeAllChildrenWithCleanup(true);
+    releaseRoots();
+    EXPECT_EQ(manager->getRootNode(), nullptr);
+    manager->runAnimationsForSequenceNamed("main");
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    manager->release();
 }
 
 TEST_F(AnimationManagerTest, SoundKeyframesBecomeSoundEffects)

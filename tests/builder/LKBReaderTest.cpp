@@ -5,6 +5,7 @@
 #include "base/LKArray.h"
 #include "base/LKInteger.h"
 #include "base/LKString.h"
+#include "base/LKWeakRef.h"
 #include "builder/LKBAnimationManager.h"
 #include "builder/LKBProtocols.h"
 #include "builder/LKBSequence.h"
@@ -65,6 +66,11 @@ public:
 };
 
 class ReaderTest : public BuilderFixture {};
+
+LKObject* firstOf(LKArray* array)
+{
+    return array && array->count() > 0 ? array->objectAtIndex(0) : nullptr;
+}
 
 LKBSequenceSpec sequenceOf(const std::string& name, int id, float duration = 1)
 {
@@ -185,6 +191,78 @@ TEST_F(ReaderTest, ScriptControlledDocumentsListTheirOutletsAndCallbacks)
     EXPECT_STREQ(static_cast<LKString*>(manager->getDocumentOutletNames()->objectAtIndex(0))->getCString(), "rootButton");
     ASSERT_EQ(manager->getDocumentCallbackNames()->count(), 1u);
     EXPECT_EQ(manager->getDocumentCallbackNodes()->count(), 1u);
+}
+
+TEST_F(ReaderTest, ScriptControlledRootsListedByTheirOwnDocumentAreReleased)
+{
+    // The root owns its manager (its user object); listing the root must not make the manager own
+    // it back, or neither is ever released.
+    auto scripted = [](LKBNodeSpec root, const char* outlet) {
+        if (outlet) {
+            root.memberTarget = 1;
+            root.memberName = outlet;
+        }
+        LKBDocumentSpec document = documentOf(std::move(root));
+        document.jsControlled = true;
+        return document;
+    };
+    LKBNodeSpec child = nodeOf("LKNode");
+    child.memberTarget = 1;
+    child.memberName = "child";
+    save("inner.lkbi", scripted(nodeOf("LKLabelTTF"), "title"));
+
+    const struct {
+        const char* name;
+        LKBDocumentSpec document;
+        unsigned int outlets, callbacks;
+        bool nested;
+    } cases[] = {
+        {"root outlet", scripted(nodeOf("LKLabelTTF", {prop(kTText, "string", lkb::text("title"))}), "title"), 1, 0,
+            false},
+        {"root callback",
+            scripted(nodeOf("LKMenuItemImage", {prop(kTBlock, "block", lkb::block("onRoot", 1))}), nullptr), 0, 1, false},
+        {"root and child outlets", scripted(nodeOf("LKNode", {}, {child}), "root"), 2, 0, false},
+        {"nested document listing its root",
+            scripted(nodeOf("LKNode", {}, {nodeOf("LKBFile", {prop(kTLKBFile, "lkbFile", lkb::text("inner"))})}), "root"),
+            1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LKWeakRef<LKNode> root;
+        LKWeakRef<LKNode> nestedRoot;
+        LKWeakRef<LKBAnimationManager> manager;
+        LKPoolManager::sharedPoolManager()->push();
+        auto* reader = new LKBReader(library);
+        reader->setLKBRootPath((folder.path() + "/").c_str());
+        root.reset(reader->readNodeGraphFromData(dataOf(LKBDocumentWriter::write(c.document)), nullptr,
+            LKSize(kWidth, kHeight)));
+        manager.reset(reader->getAnimationManager());
+        if (root.get()) {
+            // Listed while alive, the root first.
+            LKArray* outlets = manager.get()->getDocumentOutletNodes();
+            LKArray* callbacks = manager.get()->getDocumentCallbackNodes();
+            EXPECT_EQ(outlets->count(), c.outlets);
+            EXPECT_EQ(callbacks->count(), c.callbacks);
+            EXPECT_EQ(firstOf(c.outlets ? outlets : callbacks), root.get());
+            if (c.nested) {
+                nestedRoot.reset(childOf(root.get()));
+                LKObject* nestedManager = nestedRoot.get() ? nestedRoot.get()->getUserObject() : nullptr;
+                auto* listing = dynamic_cast<LKBAnimationManager*>(nestedManager);
+                EXPECT_NE(listing, nullptr);
+                if (listing) {
+                    EXPECT_EQ(listing->getDocumentOutletNodes()->count(), 1u);
+                    EXPECT_EQ(firstOf(listing->getDocumentOutletNodes()), nestedRoot.get());
+                }
+            }
+        } else {
+            ADD_FAILURE() << "no root";
+        }
+        reader->release();
+        LKPoolManager::sharedPoolManager()->pop();
+        EXPECT_EQ(root.get(), nullptr);
+        EXPECT_EQ(nestedRoot.get(), nullptr);
+        EXPECT_EQ(manager.get(), nullptr);
+    }
 }
 
 TEST_F(ReaderTest, MenuCallbacksResolveThroughTheOwner)

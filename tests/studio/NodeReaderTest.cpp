@@ -158,7 +158,7 @@ TEST_F(NodeReaderTest, FixtureTreeBuildsEveryNodeKind)
     NodeReader* reader = NodeReader::getInstance();
     EXPECT_TRUE(reader->isRecordJsonPath());
     EXPECT_EQ(reader->getJsonPath(), "");
-    LKNode* root = reader->createNode("timeline/tree.json");
+    LKNode* root = offStage.keep(reader->createNode("timeline/tree.json"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(reader->getJsonPath(), "timeline/");
     EXPECT_EQ(extension::GUIReader::shareReader()->getFilePath(), "timeline/");
@@ -218,7 +218,7 @@ TEST_F(NodeReaderTest, FixtureTreeBuildsEveryNodeKind)
 
 TEST_F(NodeReaderTest, TheFixtureAnimationMovesTheTree)
 {
-    LKNode* root = NodeReader::getInstance()->createNode("timeline/tree.json");
+    LKNode* root = offStage.keep(NodeReader::getInstance()->createNode("timeline/tree.json"));
     ASSERT_NE(root, nullptr);
     ActionTimeline* action = cache()->createAction("timeline/tree.json");
     ASSERT_NE(action, nullptr);

@@ -93,8 +93,10 @@ LKComponent* componentOf(LKNode* node, const char* name) { return node ? node->g
 struct DispatcherAccess : LKTouchDispatcher {
     static unsigned int handlers(LKTouchDispatcher* dispatcher)
     {
-        auto* access = static_cast<DispatcherAccess*>(dispatcher);
-        return access->m_pStandardHandlers->count() + access->m_pTargetedHandlers->count();
+        // Members reached through pointers to members: the dispatcher is no DispatcherAccess.
+        LKArray* LKTouchDispatcher::*standard = &DispatcherAccess::m_pStandardHandlers;
+        LKArray* LKTouchDispatcher::*targeted = &DispatcherAccess::m_pTargetedHandlers;
+        return (dispatcher->*standard)->count() + (dispatcher->*targeted)->count();
     }
 };
 
@@ -139,9 +141,11 @@ protected:
         const std::vector<unsigned char> bytes = lark::test::writeStudioContainer(json, lark::test::StudioBlock::Stored);
         folder.write(name, std::string(bytes.begin(), bytes.end()));
     }
+    // The scene, cleaned up at the end of the test: its particles and controller owners schedule
+    // themselves when made.
     LKNode* load(const char* name, int attach = ATTACH_EMPTY_NODE)
     {
-        return SceneReader::sharedSceneReader()->createNodeWithSceneFile(name, attach);
+        return offStage.keep(SceneReader::sharedSceneReader()->createNodeWithSceneFile(name, attach));
     }
 
     lark::testing::LoopbackAudio audio;
@@ -314,8 +318,11 @@ TEST_F(SceneReaderTest, JsonDefaultsNullElementsAndTagSearch)
 TEST_F(SceneReaderTest, TheReaderForgetsASceneThatIsGone)
 {
     LKPoolManager::sharedPoolManager()->push();
-    ASSERT_NE(load("scene.csb"), nullptr);
+    LKNode* root = SceneReader::sharedSceneReader()->createNodeWithSceneFile("scene.csb");
+    ASSERT_NE(root, nullptr);
     EXPECT_NE(SceneReader::sharedSceneReader()->getNodeByTag(10), nullptr);
+    // Dropped as a game drops a tree: cleaned up, then let go.
+    root->cleanup();
     LKPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(SceneReader::sharedSceneReader()->getNodeByTag(10), nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "GLTestSetup.h"
 #include "ManualClock.h"
+#include "OffStageTrees.h"
 #include "SharedEngineState.h"
 
 #include "base/LKAutoreleasePool.h"
@@ -107,7 +108,11 @@ protected:
         director->setProjection(kLKDirectorProjection2D);
     }
 
-    void TearDown() override { releaseSharedEngine(); }
+    void TearDown() override
+    {
+        offStage.cleanUp();
+        releaseSharedEngine();
+    }
 
     // Runs the scene (or replaces the running one) and draws the frames, each one frame time later.
     Framebuffer render(LKScene* scene, int frames = 1, int64_t frameTime = kFrameTime)
@@ -158,6 +163,8 @@ protected:
 
     ManualClock clock { 1700000000000000 };
     LKDirector* director = nullptr;
+    // Trees read or built off the stage, cleaned up before the director goes.
+    OffStageTrees offStage;
 };
 
 } // namespace lark::testing
