@@ -6,6 +6,8 @@
 #include "TouchScript.h"
 
 #include "account/QM_ISexySDK.h"
+#include "audio/LSAudioDevice.h"
+#include "audio/LSSoundEngine.h"
 #include "base/LKZipFile.h"
 #include "platform/EAGLView.h"
 #include "platform/LKApplication.h"
@@ -53,13 +55,23 @@ bool hasDisplay()
     return (x11 && x11[0]) || (wayland && wayland[0]);
 }
 
-// A thread that does start-up work ahead of its use, joined however the run ends.
+// A thread that does start-up work ahead of its use, joined however the run ends; then the work's
+// leftovers, if it was given a way to drop them, go.
 class StartThread {
 public:
     StartThread() = default;
-    ~StartThread() { join(); }
+    ~StartThread()
+    {
+        join();
+        if (m_discard)
+            m_discard();
+    }
 
-    template <class Work> void start(Work work) { m_thread = std::thread(std::move(work)); }
+    template <class Work> void start(Work work, void (*discard)() = nullptr)
+    {
+        m_discard = discard;
+        m_thread = std::thread(std::move(work));
+    }
     void join()
     {
         if (m_thread.joinable())
@@ -71,6 +83,7 @@ public:
 
 private:
     std::thread m_thread;
+    void (*m_discard)() = nullptr;
 };
 
 } // namespace
@@ -110,6 +123,8 @@ int AppController::run()
 {
     if (!openBundle())
         return 1;
+    // OpenAL's driver list goes into the environment while no other thread reads it.
+    LSAudioDevice::prepareDrivers();
     // The driver's load and the font configuration take the longest before the first frame and need
     // nothing of what follows: other cores do them meanwhile.
     StartThread driver;
@@ -117,6 +132,10 @@ int AppController::run()
         driver.start([] { LKHeadlessGLSurface::prepareContext(); });
     StartThread fonts;
     fonts.start(prepareFonts);
+    // So do OpenAL's device and the contexts of the sound engine and the background music, which the
+    // start chunk asks for (each clears megabytes); what the run never takes closes as it ends.
+    StartThread audio;
+    audio.start(LSSoundEngine::prepareOpenAL, LSAudioDevice::discardPrepared);
     // The file layer finds resources in the bundle and keeps settings and downloads in the documents
     // folder.
     LKFileUtilsLinux::setBundlePath(m_options.bundle);

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,6 +64,12 @@ public:
                 // The main thread's processor time since the program began, the dynamic loader's
                 // work included: a figure that a busy machine disturbs less than the clock time.
                 s_mainThreadTime = nanosecondsOf(CLOCK_THREAD_CPUTIME_ID);
+                // Page faults, which no load disturbs: the main thread's, and all threads' together.
+                rusage usage;
+                if (getrusage(RUSAGE_THREAD, &usage) == 0)
+                    s_mainThreadFaults = usage.ru_minflt + usage.ru_majflt;
+                if (getrusage(RUSAGE_SELF, &usage) == 0)
+                    s_processFaults = usage.ru_minflt + usage.ru_majflt;
             }
         });
         return launched;
@@ -70,10 +77,14 @@ public:
 
     static int64_t s_firstFrameShown;
     static int64_t s_mainThreadTime;
+    static long s_mainThreadFaults;
+    static long s_processFaults;
 };
 
 int64_t TimedAppDelegate::s_firstFrameShown = 0;
 int64_t TimedAppDelegate::s_mainThreadTime = 0;
+long TimedAppDelegate::s_mainThreadFaults = -1;
+long TimedAppDelegate::s_processFaults = -1;
 
 // The child reports on this descriptor: its standard output carries the engine's log.
 constexpr int kReportFd = 3;
@@ -95,8 +106,9 @@ int runFirstFrame()
         host::AppController controller(options);
         status = controller.run();
     }
-    dprintf(kReportFd, "%lld %lld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown),
-        static_cast<long long>(TimedAppDelegate::s_mainThreadTime));
+    dprintf(kReportFd, "%lld %lld %ld %ld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown),
+        static_cast<long long>(TimedAppDelegate::s_mainThreadTime), TimedAppDelegate::s_mainThreadFaults,
+        TimedAppDelegate::s_processFaults);
     return status;
 }
 
@@ -132,6 +144,9 @@ struct FirstFrame {
     double milliseconds = -1.0;
     // The child's main thread on the processor until then.
     double mainThreadMilliseconds = -1.0;
+    // Page faults until then: the main thread's, and the whole process's.
+    double mainThreadFaults = -1.0;
+    double processFaults = -1.0;
 };
 
 FirstFrame measureStartToFirstFrame(const std::string& self)
@@ -151,10 +166,16 @@ FirstFrame measureStartToFirstFrame(const std::string& self)
     close(fds[0]);
     long long shown = 0;
     long long mainThread = 0;
-    if (!waitFor(child) || std::sscanf(output.c_str(), "%lld %lld", &shown, &mainThread) != 2 || shown <= 0)
+    long mainFaults = -1;
+    long allFaults = -1;
+    if (!waitFor(child)
+        || std::sscanf(output.c_str(), "%lld %lld %ld %ld", &shown, &mainThread, &mainFaults, &allFaults) != 4
+        || shown <= 0)
         return result;
     result.milliseconds = static_cast<double>(shown - start) / 1e6;
     result.mainThreadMilliseconds = static_cast<double>(mainThread) / 1e6;
+    result.mainThreadFaults = static_cast<double>(mainFaults);
+    result.processFaults = static_cast<double>(allFaults);
     return result;
 }
 
@@ -171,15 +192,15 @@ double measureHostRun()
     return static_cast<double>(monotonicNanoseconds() - start) / 1e6;
 }
 
-void reportSpread(const char* what, std::vector<double> milliseconds)
+void reportSpread(const char* what, std::vector<double> figures, const char* unit = "ms")
 {
-    std::sort(milliseconds.begin(), milliseconds.end());
-    if (milliseconds.empty() || milliseconds.front() < 0) {
+    std::sort(figures.begin(), figures.end());
+    if (figures.empty() || figures.front() < 0) {
         printf("%-52s failed\n", what);
         return;
     }
-    printf("%-52s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", what,
-        milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
+    printf("%-52s median %7.1f %s   min %7.1f %s   max %7.1f %s\n", what, figures[figures.size() / 2], unit,
+        figures.front(), unit, figures.back(), unit);
 }
 
 // Frames per second of the director's frame with an empty scene (time, scheduler, clear, visit,
@@ -252,15 +273,21 @@ int main(int argc, char* argv[])
     const int runs = 10;
     std::vector<double> firstFrame;
     std::vector<double> mainThread;
+    std::vector<double> mainThreadFaults;
+    std::vector<double> processFaults;
     std::vector<double> hostRun;
     for (int i = 0; i < runs; ++i) {
         FirstFrame measured = measureStartToFirstFrame(self);
         firstFrame.push_back(measured.milliseconds);
         mainThread.push_back(measured.mainThreadMilliseconds);
+        mainThreadFaults.push_back(measured.mainThreadFaults);
+        processFaults.push_back(measured.processFaults);
         hostRun.push_back(measureHostRun());
     }
     reportSpread("process start to first presented frame (goal 150)", firstFrame);
     reportSpread("  of it the main thread's processor time", mainThread);
+    reportSpread("  page faults until then, main thread", mainThreadFaults, "  ");
+    reportSpread("  page faults until then, all threads", processFaults, "  ");
     reportSpread("lark, one frame, spawn to exit", hostRun);
     return 0;
 }

@@ -66,7 +66,7 @@ public:
         m_device = alcOpenDevice(nullptr);
     }
 
-    ALCcontext* createContext() override
+    ALCcontext* newContext() override
     {
         const ALCint attributes[] = { ALC_FREQUENCY, rateOf(m_mixerRate), 0 };
         return m_device ? alcCreateContext(m_device, attributes) : nullptr;
@@ -87,7 +87,7 @@ public:
             m_device = openLoopback(nullptr);
     }
 
-    ALCcontext* createContext() override
+    ALCcontext* newContext() override
     {
         const ALCint attributes[] = { ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
             ALC_FLOAT_SOFT, ALC_FREQUENCY, rateOf(m_mixerRate), 0 };
@@ -110,7 +110,7 @@ class DisabledAudioDevice : public LSAudioDevice {
 public:
     explicit DisabledAudioDevice(float mixerRate) : LSAudioDevice(mixerRate) {}
 
-    ALCcontext* createContext() override { return nullptr; }
+    ALCcontext* newContext() override { return nullptr; }
 };
 
 struct CurrentDevice {
@@ -125,10 +125,27 @@ CurrentDevice& currentDevice()
     return *current;
 }
 
+// The device made ahead and not taken yet. The lock is held while it is being made, so that open
+// waits for it, and guards every device's ready contexts.
+struct PreparedDevice {
+    std::mutex mutex;
+    std::shared_ptr<LSAudioDevice> device;
+    LSAudioConfig::Backend backend = LSAudioConfig::kDefaultDevice;
+};
+
+PreparedDevice& preparedDevice()
+{
+    static PreparedDevice* prepared = new PreparedDevice();
+    return *prepared;
+}
+
 } // namespace
 
 LSAudioDevice::~LSAudioDevice()
 {
+    // Nobody else holds the device, so nobody takes these meanwhile.
+    for (ALCcontext* context : m_readyContexts)
+        alcDestroyContext(context);
     if (m_device)
         alcCloseDevice(m_device);
 }
@@ -148,6 +165,73 @@ void LSAudioDevice::prepareDrivers()
 std::shared_ptr<LSAudioDevice> LSAudioDevice::open(float mixerRate)
 {
     prepareDrivers();
+    std::shared_ptr<LSAudioDevice> prepared;
+    {
+        PreparedDevice& ahead = preparedDevice();
+        std::lock_guard<std::mutex> lock(ahead.mutex);
+        prepared = std::move(ahead.device);
+        ahead.device.reset();
+        if (prepared && ahead.backend == LSAudioConfig::backend() && prepared->mixerRate() == mixerRate)
+            return prepared;
+    }
+    // Made for another rate or backend: it closes before the new one opens.
+    prepared.reset();
+    return make(mixerRate);
+}
+
+void LSAudioDevice::prepare(float mixerRate, int contexts)
+{
+    prepareDrivers();
+    PreparedDevice& ahead = preparedDevice();
+    std::lock_guard<std::mutex> lock(ahead.mutex);
+    if (ahead.device || current())
+        return;
+    const LSAudioConfig::Backend backend = LSAudioConfig::backend();
+    std::shared_ptr<LSAudioDevice> device = make(mixerRate);
+    if (!device)
+        return;
+    for (int i = 0; i < contexts; ++i) {
+        ALCcontext* context = device->newContext();
+        if (!context)
+            break;
+        device->m_readyContexts.push_back(context);
+    }
+    ahead.device = std::move(device);
+    ahead.backend = backend;
+}
+
+void LSAudioDevice::discardPrepared()
+{
+    std::shared_ptr<LSAudioDevice> device;
+    {
+        PreparedDevice& ahead = preparedDevice();
+        std::lock_guard<std::mutex> lock(ahead.mutex);
+        device = std::move(ahead.device);
+        ahead.device.reset();
+    }
+}
+
+ALCcontext* LSAudioDevice::createContext()
+{
+    {
+        std::lock_guard<std::mutex> lock(preparedDevice().mutex);
+        if (!m_readyContexts.empty()) {
+            ALCcontext* context = m_readyContexts.back();
+            m_readyContexts.pop_back();
+            return context;
+        }
+    }
+    return newContext();
+}
+
+int LSAudioDevice::readyContexts() const
+{
+    std::lock_guard<std::mutex> lock(preparedDevice().mutex);
+    return static_cast<int>(m_readyContexts.size());
+}
+
+std::shared_ptr<LSAudioDevice> LSAudioDevice::make(float mixerRate)
+{
     std::shared_ptr<LSAudioDevice> device;
     switch (LSAudioConfig::backend()) {
     case LSAudioConfig::kDefaultDevice:

@@ -99,6 +99,17 @@ void LSSoundEngine::setMixerSampleRate(float rate)
     s_mixerRateSet = true;
 }
 
+void LSSoundEngine::prepareOpenAL()
+{
+    float rate;
+    {
+        std::lock_guard<std::mutex> lock(s_mixerRateLock);
+        rate = s_mixerRateSet ? s_mixerRate : 44100.0f;
+    }
+    // A rate set later than this makes the engine open a device of its own.
+    LSAudioDevice::prepare(rate, 2);
+}
+
 LSSoundEngine::LSSoundEngine()
     : m_sources(new SourceEntry[kMaxSources])
 {

@@ -45,6 +45,9 @@ public:
 
     // The rate engines started afterwards mix at; 44100 when never set.
     static void setMixerSampleRate(float rate);
+    // Makes the device the next engine starts on ahead, with the contexts of that engine and of one
+    // music player (LSAudioDevice::prepare), at the rate set so far; the rate stays open to change.
+    static void prepareOpenAL();
 
     // Starts OpenAL; when that fails the engine is not functioning for its whole life.
     LSSoundEngine();

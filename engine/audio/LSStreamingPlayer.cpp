@@ -220,7 +220,8 @@ bool LSStreamingPlayer::prepareToPlay()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ContextScope scope(m_context);
-    fillLocked();
+    // One buffer is enough to start; the refill after play decodes the rest, on the feeder's thread.
+    fillLocked(1);
     return true;
 }
 
@@ -231,7 +232,8 @@ bool LSStreamingPlayer::play()
         if (m_playing)
             return true;
         ContextScope scope(m_context);
-        fillLocked();
+        if (m_queued.empty())
+            fillLocked(1);
         if (m_queued.empty())
             return false;
         m_playing = true;
@@ -346,12 +348,15 @@ void LSStreamingPlayer::unqueueAllLocked()
     m_queued.clear();
 }
 
-// Decodes into every free buffer and queues it, going back to the start while loops are left.
-void LSStreamingPlayer::fillLocked()
+// Decodes into free buffers, at most that many, and queues them, going back to the start while loops
+// are left.
+void LSStreamingPlayer::fillLocked(int most)
 {
-    while (!m_free.empty() && !m_endOfData) {
+    int filled = 0;
+    while (filled < most && !m_free.empty() && !m_endOfData) {
         const int64_t got = m_frames->read(m_chunk.data(), kFramesPerBuffer);
         if (got > 0) {
+            ++filled;
             const ALuint buffer = m_free.back();
             m_free.pop_back();
             alBufferData(buffer, m_format, m_chunk.data(), static_cast<ALsizei>(got * m_channels * 2), m_rate);

@@ -33,7 +33,7 @@ public:
     // Stops the sound.
     ~LSStreamingPlayer();
 
-    // Decodes the first buffers ahead of play.
+    // Decodes the first buffer ahead of play; the refills after play decode the rest.
     bool prepareToPlay();
     void setDelegate(LSStreamingPlayerDelegate* delegate) { m_delegate = delegate; }
 
@@ -95,7 +95,7 @@ private:
     };
 
     LSStreamingPlayer() = default;
-    void fillLocked();
+    void fillLocked(int most = kBufferCount);
     void unqueueAllLocked();
     void finishLocked();
     void feed();

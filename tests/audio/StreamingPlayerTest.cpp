@@ -102,6 +102,32 @@ TEST_F(StreamingPlayerTest, PlaysTheWholeFileThenFinishesOnTheMainThread)
     EXPECT_EQ(3000, audibleFrames(play(player.get(), 8192)));
 }
 
+// Play starts on the first decoded buffer; the first refill queues the rest, so that the whole cushion
+// plays without another refill.
+TEST_F(StreamingPlayerTest, TheFirstRefillAfterPlayFillsTheWholeQueue)
+{
+    const std::string longer = folder / "longer.wav";
+    const int cushion = LSStreamingPlayer::kBufferCount * LSStreamingPlayer::kFramesPerBuffer;
+    ASSERT_TRUE(writeConstant(longer, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, cushion + 5000, 16384));
+    for (bool prepared : { false, true }) {
+        std::unique_ptr<LSStreamingPlayer> player = open(longer);
+        if (prepared) {
+            EXPECT_TRUE(player->prepareToPlay());
+        }
+        ASSERT_TRUE(player->play()) << prepared;
+        player->refill();
+        std::vector<float> left;
+        for (int done = 0; done < cushion; done += 1024) {
+            const std::vector<float> out = render(engine->audioDevice(), 1024);
+            for (size_t i = 0; i < out.size(); i += 2)
+                left.push_back(out[i]);
+        }
+        EXPECT_EQ(cushion, audibleFrames(left)) << prepared;
+        // The rest follows on the next refill.
+        EXPECT_EQ(5000, audibleFrames(play(player.get(), 8192))) << prepared;
+    }
+}
+
 TEST_F(StreamingPlayerTest, LoopsPlayTheFileAgain)
 {
     const struct {
