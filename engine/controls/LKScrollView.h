@@ -136,7 +136,7 @@ protected:
     virtual void scrollTouchEnded(LKTouch* touch, LKEvent* event);
     virtual void scrollTouchCancelled(LKTouch* touch, LKEvent* event);
     // Empties the touch list and ends the drag; the delegate is not told.
-    void forgetTouches();
+    virtual void forgetTouches();
 
     // The fling: once per frame, slowed each frame, until it stops or leaves the bounds.
     void deaccelerateScrolling(float dt);

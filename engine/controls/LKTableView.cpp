@@ -443,6 +443,12 @@ void LKTableView::scrollTouchCancelled(LKTouch* touch, LKEvent* event)
     }
 }
 
+void LKTableView::forgetTouches()
+{
+    LKScrollView::forgetTouches();
+    m_pTouchedCell = nullptr;
+}
+
 void LKTableView::unregisterAllScriptHandler()
 {
     for (int type = kTableViewScroll; type <= kNumberOfCellsInTableView; ++type)

@@ -123,6 +123,8 @@ protected:
     void scrollTouchMoved(LKTouch* touch, LKEvent* event) override;
     void scrollTouchEnded(LKTouch* touch, LKEvent* event) override;
     void scrollTouchCancelled(LKTouch* touch, LKEvent* event) override;
+    // Also lets go of the touched cell, without a word to the delegate.
+    void forgetTouches() override;
 
     // The data source's count, 0 without one or above the cap.
     unsigned int numberOfCells();

@@ -234,6 +234,37 @@ TEST_F(TableViewTest, TapsAndDrags)
     EXPECT_EQ(source.log, (std::vector<std::string> { "highlight 0", "unhighlight 0" }));
 }
 
+// A table whose layer leaves while a cell is held lets go of that cell: a touch the table refuses
+// once back tells the delegate nothing of it.
+TEST_F(TableViewTest, TableOffTheStageLetsGoOfTheTouchedCell)
+{
+    Source source(std::vector<float>(4, 10));
+    LKNode* layer = LKNode::create();
+    scene->addChild(layer);
+    LKTableView* table = LKTableView::create(&source, LKSize(100, 40));
+    table->setDelegate(&source);
+    layer->addChild(table);
+    table->reloadData();
+    source.log.clear();
+
+    LKTouch* held = finger(0, 50, 15);
+    began(held);
+    layer->retain();
+    layer->removeFromParent();
+    ended(held);
+    scene->addChild(layer);
+    layer->release();
+
+    LKTouch* outside = finger(1, 50, 60);
+    began(outside);
+    ended(outside);
+    LKTouch* tap = finger(2, 50, 5);
+    began(tap);
+    ended(tap);
+    EXPECT_EQ(source.log,
+        (std::vector<std::string> { "highlight 1", "highlight 0", "unhighlight 0", "touched 0" }));
+}
+
 // Writes each script touch step of the target phase into a log that the delegate writes too.
 class LoggingScriptEngine : public lark::testing::RecordingScriptEngine {
 public:
