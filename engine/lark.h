@@ -140,6 +140,7 @@
 #include "controls/LKScrollView.h"
 #include "controls/LKTableView.h"
 #include "controls/LKTableViewCell.h"
+#include "controls/LKTouchRelay.h"
 #include "controls/LKControlRetain.h"
 #include "controls/LKEditBoxImpl.h"
 #include "controls/LKEditBoxImplLinux.h"

@@ -34,7 +34,6 @@ LKControl::LKControl()
     , m_bSelected(false)
     , m_bHighlighted(false)
     , m_pDispatchTable(nullptr)
-    , m_bOwnTouch(false)
 {
 }
 
@@ -84,44 +83,22 @@ void LKControl::onExit()
 
 bool LKControl::lkTouchBegan(LKTouch* touch, LKEvent* event)
 {
-    // A handler may take the control out of the scene while the touch is being handled.
-    retain();
-    m_bOwnTouch = controlTouchBegan(touch, event);
-    LKNode::lkTouchBegan(touch, event);
-    const bool claimed = m_bOwnTouch || scriptFollowsTouch();
-    release();
-    return claimed;
+    return m_touchRelay.began(this, touch, event, [&] { return controlTouchBegan(touch, event); });
 }
 
 void LKControl::lkTouchMoved(LKTouch* touch, LKEvent* event)
 {
-    retain();
-    if (m_bOwnTouch)
-        controlTouchMoved(touch, event);
-    LKNode::lkTouchMoved(touch, event);
-    release();
+    m_touchRelay.moved(this, touch, event, [&] { controlTouchMoved(touch, event); });
 }
 
 void LKControl::lkTouchEnded(LKTouch* touch, LKEvent* event)
 {
-    retain();
-    if (m_bOwnTouch) {
-        m_bOwnTouch = false;
-        controlTouchEnded(touch, event);
-    }
-    LKNode::lkTouchEnded(touch, event);
-    release();
+    m_touchRelay.ended(this, touch, event, [&] { controlTouchEnded(touch, event); });
 }
 
 void LKControl::lkTouchCancelled(LKTouch* touch, LKEvent* event)
 {
-    retain();
-    if (m_bOwnTouch) {
-        m_bOwnTouch = false;
-        controlTouchCancelled(touch, event);
-    }
-    LKNode::lkTouchCancelled(touch, event);
-    release();
+    m_touchRelay.cancelled(this, touch, event, [&] { controlTouchCancelled(touch, event); });
 }
 
 bool LKControl::controlTouchBegan(LKTouch* touch, LKEvent* event)
@@ -147,19 +124,6 @@ void LKControl::controlTouchCancelled(LKTouch* touch, LKEvent* event)
 {
     (void)touch;
     (void)event;
-}
-
-bool LKControl::scriptFollowsTouch() const
-{
-    LKArray* listeners = getAllScriptEventListeners();
-    if (!listeners)
-        return false;
-    for (unsigned int i = 0; i < listeners->count(); ++i) {
-        auto* pair = static_cast<LKScriptHandlePair*>(listeners->objectAtIndex(i));
-        if (pair->event == NODE_TOUCH_EVENT && !pair->removed && pair->enabled)
-            return true;
-    }
-    return false;
 }
 
 void LKControl::setEnabled(bool enabled)

@@ -4,6 +4,7 @@
 // script handlers.
 
 #include "base/LKObject.h"
+#include "controls/LKTouchRelay.h"
 #include "scene/LKNode.h"
 
 #include <map>
@@ -130,11 +131,7 @@ protected:
     std::map<int, int> m_mapHandleOfControlEvent;
 
 private:
-    // A script touch listener still follows the current touch.
-    bool scriptFollowsTouch() const;
-
-    // The control's own handling took the current touch.
-    bool m_bOwnTouch;
+    LKTouchRelay m_touchRelay;
 };
 
 } // namespace extension

@@ -491,18 +491,50 @@ void LKScrollView::visit()
 
 // Touches
 
+void LKScrollView::forgetTouches()
+{
+    m_bDragging = false;
+    m_bTouchMoved = false;
+    if (m_pTouches)
+        m_pTouches->removeAllObjects();
+}
+
+void LKScrollView::onExit()
+{
+    // The scene stops sending the touches of a node off the stage; without this, a view taken away
+    // in the middle of a drag would refuse every touch once back.
+    forgetTouches();
+    LKLayer::onExit();
+}
+
 void LKScrollView::setTouchEnabled(bool enabled)
 {
     LKLayer::setTouchEnabled(enabled);
-    if (!enabled) {
-        m_bDragging = false;
-        m_bTouchMoved = false;
-        if (m_pTouches)
-            m_pTouches->removeAllObjects();
-    }
+    if (!enabled)
+        forgetTouches();
 }
 
 bool LKScrollView::lkTouchBegan(LKTouch* touch, LKEvent* event)
+{
+    return m_touchRelay.began(this, touch, event, [&] { return scrollTouchBegan(touch, event); });
+}
+
+void LKScrollView::lkTouchMoved(LKTouch* touch, LKEvent* event)
+{
+    m_touchRelay.moved(this, touch, event, [&] { scrollTouchMoved(touch, event); });
+}
+
+void LKScrollView::lkTouchEnded(LKTouch* touch, LKEvent* event)
+{
+    m_touchRelay.ended(this, touch, event, [&] { scrollTouchEnded(touch, event); });
+}
+
+void LKScrollView::lkTouchCancelled(LKTouch* touch, LKEvent* event)
+{
+    m_touchRelay.cancelled(this, touch, event, [&] { scrollTouchCancelled(touch, event); });
+}
+
+bool LKScrollView::scrollTouchBegan(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!touch || !isVisible() || !m_pContainer || !m_pTouches)
@@ -534,7 +566,7 @@ bool LKScrollView::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return true;
 }
 
-void LKScrollView::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKScrollView::scrollTouchMoved(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!touch || !isVisible() || !m_pContainer || !m_pTouches || !m_pTouches->containsObject(touch))
@@ -594,7 +626,7 @@ void LKScrollView::lkTouchMoved(LKTouch* touch, LKEvent* event)
     }
 }
 
-void LKScrollView::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKScrollView::scrollTouchEnded(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!touch || !isVisible() || !m_pTouches)
@@ -610,7 +642,7 @@ void LKScrollView::lkTouchEnded(LKTouch* touch, LKEvent* event)
     }
 }
 
-void LKScrollView::lkTouchCancelled(LKTouch* touch, LKEvent* event)
+void LKScrollView::scrollTouchCancelled(LKTouch* touch, LKEvent* event)
 {
     (void)event;
     if (!touch || !isVisible() || !m_pTouches)

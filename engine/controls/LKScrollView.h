@@ -3,6 +3,7 @@
 // the ends; two fingers zoom it. Drawing can be clipped to the view.
 
 #include "actions/LKActionTween.h"
+#include "controls/LKTouchRelay.h"
 #include "scene/LKLayer.h"
 
 #include <map>
@@ -109,7 +110,12 @@ public:
     void addChild(LKNode* child) override;
 
     void visit() override;
+    // Forgets the touches under way: the scene sends no more of them to a node off the stage.
+    void onExit() override;
     void setTouchEnabled(bool enabled) override;
+    // A touch runs the view's own handling first, then the node's (current touch, script touch
+    // listeners). The view claims the touch when its own handling or a script listener takes it;
+    // each side then follows only the touches it took.
     bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
     void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
     void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
@@ -124,6 +130,14 @@ public:
     int getScriptHandler(int handlerType);
 
 protected:
+    // The view's own touch handling: drag, fling and pinch.
+    virtual bool scrollTouchBegan(LKTouch* touch, LKEvent* event);
+    virtual void scrollTouchMoved(LKTouch* touch, LKEvent* event);
+    virtual void scrollTouchEnded(LKTouch* touch, LKEvent* event);
+    virtual void scrollTouchCancelled(LKTouch* touch, LKEvent* event);
+    // Empties the touch list and ends the drag; the delegate is not told.
+    virtual void forgetTouches();
+
     // The fling: once per frame, slowed each frame, until it stops or leaves the bounds.
     void deaccelerateScrolling(float dt);
     void performedAnimatedScroll(float dt);
@@ -151,6 +165,9 @@ protected:
     LKRect m_tParentScissorRect;
     bool m_bScissorRestored;
     std::map<int, int> m_mapScriptHandler;
+
+private:
+    LKTouchRelay m_touchRelay;
 };
 
 } // namespace extension

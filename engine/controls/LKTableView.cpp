@@ -387,11 +387,11 @@ void LKTableView::scrollViewDidZoom(LKScrollView* view)
     (void)view;
 }
 
-bool LKTableView::lkTouchBegan(LKTouch* touch, LKEvent* event)
+bool LKTableView::scrollTouchBegan(LKTouch* touch, LKEvent* event)
 {
     if (!isVisible())
         return false;
-    bool touchResult = LKScrollView::lkTouchBegan(touch, event);
+    bool touchResult = LKScrollView::scrollTouchBegan(touch, event);
     if (m_pTouches && m_pTouches->count() == 1 && getContainer()) {
         LKPoint point = getContainer()->convertTouchToNodeSpace(touch);
         unsigned int index = _indexFromOffset(point);
@@ -406,9 +406,9 @@ bool LKTableView::lkTouchBegan(LKTouch* touch, LKEvent* event)
     return touchResult;
 }
 
-void LKTableView::lkTouchMoved(LKTouch* touch, LKEvent* event)
+void LKTableView::scrollTouchMoved(LKTouch* touch, LKEvent* event)
 {
-    LKScrollView::lkTouchMoved(touch, event);
+    LKScrollView::scrollTouchMoved(touch, event);
     if (m_pTouchedCell && isTouchMoved()) {
         if (m_pTableViewDelegate)
             m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
@@ -416,7 +416,7 @@ void LKTableView::lkTouchMoved(LKTouch* touch, LKEvent* event)
     }
 }
 
-void LKTableView::lkTouchEnded(LKTouch* touch, LKEvent* event)
+void LKTableView::scrollTouchEnded(LKTouch* touch, LKEvent* event)
 {
     if (!isVisible())
         return;
@@ -430,17 +430,23 @@ void LKTableView::lkTouchEnded(LKTouch* touch, LKEvent* event)
         }
         m_pTouchedCell = nullptr;
     }
-    LKScrollView::lkTouchEnded(touch, event);
+    LKScrollView::scrollTouchEnded(touch, event);
 }
 
-void LKTableView::lkTouchCancelled(LKTouch* touch, LKEvent* event)
+void LKTableView::scrollTouchCancelled(LKTouch* touch, LKEvent* event)
 {
-    LKScrollView::lkTouchCancelled(touch, event);
+    LKScrollView::scrollTouchCancelled(touch, event);
     if (m_pTouchedCell) {
         if (m_pTableViewDelegate)
             m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
         m_pTouchedCell = nullptr;
     }
+}
+
+void LKTableView::forgetTouches()
+{
+    LKScrollView::forgetTouches();
+    m_pTouchedCell = nullptr;
 }
 
 void LKTableView::unregisterAllScriptHandler()

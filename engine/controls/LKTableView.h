@@ -104,11 +104,6 @@ public:
     void scrollViewDidScroll(LKScrollView* view) override;
     void scrollViewDidZoom(LKScrollView* view) override;
 
-    bool lkTouchBegan(LKTouch* touch, LKEvent* event) override;
-    void lkTouchMoved(LKTouch* touch, LKEvent* event) override;
-    void lkTouchEnded(LKTouch* touch, LKEvent* event) override;
-    void lkTouchCancelled(LKTouch* touch, LKEvent* event) override;
-
     void unregisterAllScriptHandler();
     void _updateContentSize();
 
@@ -123,6 +118,14 @@ public:
     unsigned int _indexFromOffset(LKPoint offset);
 
 protected:
+    // The scroll view's handling, plus the touched cell's highlight and touch.
+    bool scrollTouchBegan(LKTouch* touch, LKEvent* event) override;
+    void scrollTouchMoved(LKTouch* touch, LKEvent* event) override;
+    void scrollTouchEnded(LKTouch* touch, LKEvent* event) override;
+    void scrollTouchCancelled(LKTouch* touch, LKEvent* event) override;
+    // Also lets go of the touched cell, without a word to the delegate.
+    void forgetTouches() override;
+
     // The data source's count, 0 without one or above the cap.
     unsigned int numberOfCells();
     // The data source's size with negative and NaN parts read as 0.

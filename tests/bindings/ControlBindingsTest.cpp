@@ -1,11 +1,13 @@
 // The controls, the colour functions, the edit box and the scroll and table views from Lua.
 
 #include "LuaBindingFixture.h"
+#include "LuaSceneFixture.h"
 
 #include "controls/LKControlUtils.h"
 #include "controls/LKEditBox.h"
 #include "controls/LKEditBoxImpl.h"
 #include "controls/LKTableView.h"
+#include "platform/LKEGLView.h"
 #include "scene/LKIMEDispatcher.h"
 
 #include <new>
@@ -16,8 +18,18 @@ using namespace lark::testing;
 
 namespace {
 
+// The scene tests' one surface view, reached through their fixture.
+struct SharedSurface : SceneRendererTest {
+    using SceneRendererTest::SetUpTestSuite;
+};
+
 class ControlBindingsTest : public LuaBindingTest {
 protected:
+    // The edit box reads the shared GL view, which takes its size from the surface view when it is
+    // first used: make the surface first, so that the view does not keep a size of 0 (and touches
+    // their y upward) for the scene tests that share the process.
+    static void SetUpTestSuite() { SharedSurface::SetUpTestSuite(); }
+
     bool raises(const std::string& code, const std::string& text)
     {
         std::string error = run(code);
@@ -220,6 +232,109 @@ TEST_F(ControlBindingsTest, TableViewFromLua)
     raises("LKTableView:create(1)", "error in function 'create'.");
     raises("LKTableView.setDataSource(nil)", "invalid 'self' in function 'setDataSource'");
     raises("LKTableViewCell:new(1)", "error in function 'new'.");
+}
+
+// Touch listeners on the scroll and table views, with touches from the GL view as the host hands
+// them over, in window points (y downward) on the 64 x 64 view.
+class ControlTouchBindingsTest : public LuaSceneTest {
+protected:
+    enum Step { Begin, Move, End, Cancel };
+
+    static void touch(Step step, float x, float y)
+    {
+        int id = 1;
+        LKEGLView* view = LKEGLView::sharedOpenGLView();
+        switch (step) {
+        case Begin:
+            view->handleTouchesBegin(1, &id, &x, &y);
+            break;
+        case Move:
+            view->handleTouchesMove(1, &id, &x, &y);
+            break;
+        case End:
+            view->handleTouchesEnd(1, &id, &x, &y);
+            break;
+        case Cancel:
+            view->handleTouchesCancel(1, &id, &x, &y);
+            break;
+        }
+    }
+
+    // A drag up from window y 50 by two moves of 20 points: the first starts the scroll, the second
+    // scrolls by 20.
+    static void dragUp(Step last = End)
+    {
+        touch(Begin, 32, 50);
+        touch(Move, 32, 30);
+        touch(Move, 32, 10);
+        touch(last, 32, 10);
+    }
+};
+
+TEST_F(ControlTouchBindingsTest, ScrollViewTouchListenerHearsEachStepAfterTheView)
+{
+    // The listener notes the offset it finds: the view has moved before the listener hears a step.
+    eval("log = {} scene = LKScene:create() view = LKScrollView:create(LKSize(64, 64)) "
+         "view:setContentSize(LKSize(64, 300)) view:setDirection(kLKScrollViewDirectionVertical) "
+         "view:setContentOffset(LKPoint(0, -200)) "
+         "view:addNodeEventListener(NODE_TOUCH_EVENT, function(e) "
+         "    log[#log + 1] = e.name .. ' ' .. view:getContentOffset().y return true end) "
+         "scene:addChild(view) LKDirector:sharedDirector():runWithScene(scene)");
+    render(nullptr, 1);
+    dragUp();
+    EXPECT_EQ("began -200 moved -200 moved -180 ended -180", eval("return table.concat(log, ' ')"));
+    // The fling goes on after the touch (a timer starts counting at its first frame).
+    render(nullptr, 2);
+    EXPECT_EQ("true", eval("return view:getContentOffset().y > -180"));
+
+    // A listener that answers false to "began" hears no more of that touch; the view still scrolls.
+    eval("log = {} view:removeAllNodeEventListeners() view:setContentOffset(LKPoint(0, -200)) "
+         "view:addNodeEventListener(NODE_TOUCH_EVENT, function(e) log[#log + 1] = e.name return false end)");
+    dragUp(Cancel);
+    EXPECT_EQ("began -180", eval("return table.concat(log, ' '), view:getContentOffset().y"));
+}
+
+TEST_F(ControlTouchBindingsTest, TableViewTouchListenerHearsEachStepAndCellsStillGetTheirs)
+{
+    // Four cells 10 high from the bottom of a 64 x 40 table.
+    eval("log = {} scene = LKScene:create() tv = LKTableView:create(LKSize(64, 40)) "
+         "local function note(name) return function(t, c) log[#log + 1] = name .. ' ' .. c:getIdx() end end "
+         "tv:registerScriptHandler(function() return 10, 64 end, LKTableView.kTableCellSizeForIndex) "
+         "tv:registerScriptHandler(function() return 4 end, LKTableView.kNumberOfCellsInTableView) "
+         "tv:registerScriptHandler(function(t) return t:dequeueCell() or LKTableViewCell:new() end, "
+         "    LKTableView.kTableCellSizeAtIndex) "
+         "tv:registerScriptHandler(note('highlight'), LKTableView.kTableCellHighLight) "
+         "tv:registerScriptHandler(note('unhighlight'), LKTableView.kTableCellUnhighLight) "
+         "tv:registerScriptHandler(note('touched'), LKTableView.kTableCellTouched) "
+         "tv:addNodeEventListener(NODE_TOUCH_EVENT, function(e) log[#log + 1] = e.name return true end) "
+         "scene:addChild(tv) tv:reloadData() LKDirector:sharedDirector():runWithScene(scene)");
+    render(nullptr, 1);
+    const float windowY[] = { 49, 59 };
+    struct Case {
+        const char* name;
+        Step last;
+        const char* log;
+    };
+    // A tap on cell 1 (window y 49 is GL y 15), a cancelled tap on cell 0.
+    const Case taps[] = {
+        { "tap", End, "highlight 1 began unhighlight 1 touched 1 ended" },
+        { "cancel", Cancel, "highlight 0 began unhighlight 0 cancelled" },
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(taps[i].name);
+        eval("log = {}");
+        touch(Begin, 32, windowY[i]);
+        touch(taps[i].last, 32, windowY[i]);
+        EXPECT_EQ(taps[i].log, eval("return table.concat(log, ' ')"));
+    }
+    // A drag unhighlights without a touch, and the table scrolls.
+    eval("log = {} start = tv:getContentOffset().y");
+    touch(Begin, 32, 49);
+    touch(Move, 32, 29);
+    touch(Move, 32, 26);
+    EXPECT_EQ("3", eval("return math.floor(tv:getContentOffset().y - start + 0.5)"));
+    touch(End, 32, 26);
+    EXPECT_EQ("highlight 1 began unhighlight 1 moved moved ended", eval("return table.concat(log, ' ')"));
 }
 
 } // namespace

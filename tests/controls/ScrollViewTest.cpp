@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace lark;
@@ -273,6 +275,117 @@ TEST_F(ScrollViewTest, TouchesThatAreRefused)
     view->lkTouchEnded(drag, event);
     view->setVisible(false);
     EXPECT_FALSE(view->lkTouchBegan(finger(0, 150, 100), event));
+}
+
+// A script touch listener on the view hears each touch step after the view has handled it, and
+// the view still scrolls and flings. A touch the view refuses (outside its rectangle) is still the
+// listener's to its end, and the view leaves it alone.
+TEST_F(ScrollViewTest, ScriptTouchListenersRunBesideTheView)
+{
+    LKScrollView* view = makeView(LKSize(200, 200), LKSize(200, 600));
+    view->setDirection(kLKScrollViewDirectionVertical);
+    const int listener = view->addScriptEventListener(NODE_TOUCH_EVENT, 77);
+    // Capture-phase answers let the touch through.
+    engine->result = 1;
+    auto scriptCodes = [&] {
+        std::vector<int> codes;
+        for (const auto& call : engine->calls) {
+            if (call.name == "executeNodeTouchEvent" && call.b == kLKTouchPhaseTarget) {
+                EXPECT_EQ(call.subject, view);
+                codes.push_back(call.a);
+            }
+        }
+        return codes;
+    };
+    // Each scroll the view reports, with the number of touch steps the listener had heard by then.
+    struct Stamp : LKScrollViewDelegate {
+        std::function<void()> seen;
+        void scrollViewDidScroll(LKScrollView*) override { seen(); }
+        void scrollViewDidZoom(LKScrollView*) override { }
+    } stamp;
+    std::vector<std::pair<int, size_t>> scrolls;
+    stamp.seen = [&] {
+        scrolls.push_back({ static_cast<int>(view->getContentOffset().y), scriptCodes().size() });
+    };
+
+    struct Case {
+        const char* name;
+        float x;
+        std::vector<std::pair<int, size_t>> scrolls;
+        // Two frames later (a timer starts counting at its first): the fling goes on.
+        float offsetAfterFrame;
+    };
+    const Case cases[] = {
+        { "outside", 300, {}, -200 },
+        // The threshold move starts the drag without moving; the next one scrolls by 20, each before
+        // the listener hears of it.
+        { "inside", 100, { { -200, 1 }, { -180, 2 } }, -160 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setDelegate(nullptr);
+        view->setContentOffset(LKPoint(0, -200));
+        view->setDelegate(&stamp);
+        engine->calls.clear();
+        scrolls.clear();
+        LKTouch* touch = finger(0, c.x, 100);
+        began(touch);
+        moved(touch, c.x, 110);
+        moved(touch, c.x, 130);
+        ended(touch);
+        EXPECT_EQ(scriptCodes(),
+            (std::vector<int> {
+                kLKTouchEventBegan, kLKTouchEventMoved, kLKTouchEventMoved, kLKTouchEventEnded }));
+        EXPECT_EQ(scrolls, c.scrolls);
+        EXPECT_FALSE(view->isDragging());
+        advance(1.0f / 60, 2);
+        EXPECT_EQ(view->getContentOffset().y, c.offsetAfterFrame);
+    }
+
+    // The listener claims what the view refuses, a fourth finger here; once the listener is gone,
+    // the view still holds its three.
+    view->setDelegate(nullptr);
+    for (int id = 0; id < 3; ++id)
+        EXPECT_TRUE(view->lkTouchBegan(finger(id, 150, 100), event));
+    LKTouch* fourth = finger(3, 160, 100);
+    EXPECT_TRUE(view->lkTouchBegan(fourth, event));
+    view->lkTouchEnded(fourth, event);
+    view->removeScriptEventListener(listener);
+    EXPECT_FALSE(view->lkTouchBegan(finger(4, 170, 100), event));
+}
+
+// The scene stops sending the touches of a view off the stage: a view whose layer leaves in the
+// middle of a drag (a scene pushed over it, say) takes new drags once back.
+TEST_F(ScrollViewTest, ViewTakenAwayInTheMiddleOfADragScrollsOnceBack)
+{
+    LKNode* layer = LKNode::create();
+    scene->addChild(layer);
+    LKScrollView* view = LKScrollView::create(LKSize(200, 200), nullptr);
+    view->setContentSize(LKSize(200, 600));
+    layer->addChild(view);
+    view->setDirection(kLKScrollViewDirectionVertical);
+    view->setContentOffset(LKPoint(0, -200));
+    LKTouch* touch = finger(0, 100, 100);
+    began(touch);
+    moved(touch, 100, 110);
+    moved(touch, 100, 130);
+    ASSERT_EQ(view->getContentOffset().y, -180);
+
+    layer->retain();
+    layer->removeFromParent();
+    ended(touch);
+    scene->addChild(layer);
+    layer->release();
+    EXPECT_FALSE(view->isDragging());
+    EXPECT_FALSE(view->isTouchMoved());
+
+    LKTouch* again = finger(1, 100, 100);
+    began(again);
+    EXPECT_TRUE(view->isDragging());
+    moved(again, 100, 110);
+    moved(again, 100, 130);
+    ended(again);
+    EXPECT_EQ(view->getContentOffset().y, -160);
 }
 
 TEST_F(ScrollViewTest, FlingSlowsDownAndSpringsBackFromTheEnd)

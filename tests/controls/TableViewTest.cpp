@@ -234,6 +234,110 @@ TEST_F(TableViewTest, TapsAndDrags)
     EXPECT_EQ(source.log, (std::vector<std::string> { "highlight 0", "unhighlight 0" }));
 }
 
+// A table whose layer leaves while a cell is held lets go of that cell: a touch the table refuses
+// once back tells the delegate nothing of it.
+TEST_F(TableViewTest, TableOffTheStageLetsGoOfTheTouchedCell)
+{
+    Source source(std::vector<float>(4, 10));
+    LKNode* layer = LKNode::create();
+    scene->addChild(layer);
+    LKTableView* table = LKTableView::create(&source, LKSize(100, 40));
+    table->setDelegate(&source);
+    layer->addChild(table);
+    table->reloadData();
+    source.log.clear();
+
+    LKTouch* held = finger(0, 50, 15);
+    began(held);
+    layer->retain();
+    layer->removeFromParent();
+    ended(held);
+    scene->addChild(layer);
+    layer->release();
+
+    LKTouch* outside = finger(1, 50, 60);
+    began(outside);
+    ended(outside);
+    LKTouch* tap = finger(2, 50, 5);
+    began(tap);
+    ended(tap);
+    EXPECT_EQ(source.log,
+        (std::vector<std::string> { "highlight 1", "highlight 0", "unhighlight 0", "touched 0" }));
+}
+
+// Writes each script touch step of the target phase into a log that the delegate writes too.
+class LoggingScriptEngine : public lark::testing::RecordingScriptEngine {
+public:
+    explicit LoggingScriptEngine(std::vector<std::string>* log)
+        : m_log(log)
+    {
+        // Capture-phase answers let the touch through.
+        result = 1;
+    }
+    int executeNodeTouchEvent(LKNode* node, int eventType, LKTouch* touch, int phase) override
+    {
+        if (phase == kLKTouchPhaseTarget)
+            m_log->push_back("script " + std::to_string(eventType));
+        return RecordingScriptEngine::executeNodeTouchEvent(node, eventType, touch, phase);
+    }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+// A script touch listener on the table hears each touch step after the table has told its
+// delegate, and the cells are still highlighted and touched as without it.
+TEST_F(TableViewTest, ScriptTouchListenersRunBesideTheCells)
+{
+    Source source(std::vector<float>(4, 10));
+    LKTableView* table = makeTable(source, LKSize(100, 40));
+    table->reloadData();
+    engine = new LoggingScriptEngine(&source.log);
+    LKScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    table->addScriptEventListener(NODE_TOUCH_EVENT, 9);
+    const float start = table->getContentOffset().y;
+
+    struct Case {
+        const char* name;
+        std::vector<float> moves;
+        bool cancel;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        { "tap", {}, false, { "highlight 1", "script 0", "unhighlight 1", "touched 1", "script 2" } },
+        { "drag", { 35, 38 }, false,
+            { "highlight 1", "script 0", "unhighlight 1", "script 1", "script 1", "script 2" } },
+        { "cancel", {}, true, { "highlight 1", "script 0", "unhighlight 1", "script 3" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setContentOffset(LKPoint(0, start));
+        source.log.clear();
+        LKTouch* touch = finger(0, 50, 15);
+        began(touch);
+        for (float y : c.moves)
+            moved(touch, 50, y);
+        if (c.cancel)
+            cancelled(touch);
+        else
+            ended(touch);
+        std::vector<std::string> log;
+        for (const std::string& entry : source.log) {
+            if (entry.compare(0, 7, "recycle") != 0)
+                log.push_back(entry);
+        }
+        EXPECT_EQ(log, c.log);
+    }
+    // The table still scrolls by the moves after the threshold.
+    table->setDelegate(nullptr);
+    LKTouch* drag = finger(1, 50, 15);
+    began(drag);
+    moved(drag, 50, 35);
+    moved(drag, 50, 38);
+    EXPECT_NEAR(table->getContentOffset().y, start + 3, 1e-3);
+    ended(drag);
+}
+
 TEST(TableViewCellTest, IndexAndSortedArray)
 {
     LKTableViewCell cell;
