@@ -277,24 +277,12 @@ void LKParticleBatchNode::draw()
 
 void LKParticleBatchNode::visit()
 {
-    m_drawOrder = ++g_drawOrder;
-    if (!m_bVisible)
-        return;
-    mxGLPushMatrix();
-    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    draw();
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    mxGLPopMatrix();
+    visitFrame([](LKNode& node, LKGridBase* grid) {
+        if (grid)
+            node.transformAncestors();
+        node.transform();
+        node.draw();
+    });
 }
 
 // Texture and blending

@@ -353,28 +353,14 @@ void LKRenderTexture::clearStencil(int stencilValue)
 
 void LKRenderTexture::visit()
 {
-    m_drawOrder = ++g_drawOrder;
-    if (!m_bVisible)
-        return;
-
-    mxGLPushMatrix();
-    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    if (m_pSprite)
-        m_pSprite->visit();
-    draw();
-
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    mxGLPopMatrix();
+    visitFrame([](LKNode& node, LKGridBase* grid) {
+        if (grid)
+            node.transformAncestors();
+        node.transform();
+        if (LKSprite* sprite = static_cast<LKRenderTexture&>(node).m_pSprite)
+            sprite->visit();
+        node.draw();
+    });
 }
 
 void LKRenderTexture::draw()

@@ -493,25 +493,13 @@ void LKSpriteBatchNode::draw()
 
 void LKSpriteBatchNode::visit()
 {
-    m_drawOrder = ++g_drawOrder;
-    if (!m_bVisible)
-        return;
-    mxGLPushMatrix();
-    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    sortAllChildren();
-    transform();
-    draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    mxGLPopMatrix();
-    m_uOrderOfArrival = 0;
+    visitFrame([](LKNode& node, LKGridBase* grid) {
+        if (grid)
+            node.transformAncestors();
+        node.sortAllChildren();
+        node.transform();
+        node.draw();
+    });
 }
 
 } // namespace lark

@@ -588,6 +588,31 @@ void LKNode::draw() { }
 
 void LKNode::visit()
 {
+    visitFrame([](LKNode& node, LKGridBase*) {
+        node.transform();
+        if (node.m_pChildren && node.m_pChildren->data->num > 0) {
+            node.sortAllChildren();
+            unsigned int i = 0;
+            for (; i < node.m_pChildren->data->num; ++i) {
+                LKNode* child = childAt(node.m_pChildren, i);
+                if (!child || child->m_nZOrder >= 0)
+                    break;
+                child->visit();
+            }
+            node.draw();
+            // The count is read again after each child: a visit may change the list.
+            for (; node.m_pChildren && i < node.m_pChildren->data->num; ++i) {
+                if (LKNode* child = childAt(node.m_pChildren, i))
+                    child->visit();
+            }
+        } else {
+            node.draw();
+        }
+    });
+}
+
+void LKNode::visitFrame(void (*step)(LKNode& node, LKGridBase* grid))
+{
     m_drawOrder = ++g_drawOrder;
     if (!m_bVisible)
         return;
@@ -599,26 +624,7 @@ void LKNode::visit()
         grid->retain();
         grid->beforeDraw();
     }
-    transform();
-
-    if (m_pChildren && m_pChildren->data->num > 0) {
-        sortAllChildren();
-        unsigned int i = 0;
-        for (; i < m_pChildren->data->num; ++i) {
-            LKNode* child = childAt(m_pChildren, i);
-            if (!child || child->m_nZOrder >= 0)
-                break;
-            child->visit();
-        }
-        draw();
-        // The count is read again after each child: a visit may change the list.
-        for (; m_pChildren && i < m_pChildren->data->num; ++i) {
-            if (LKNode* child = childAt(m_pChildren, i))
-                child->visit();
-        }
-    } else {
-        draw();
-    }
+    step(*this, grid);
 
     // Drawn siblings keep their relative order; later arrivals sort after them.
     m_uOrderOfArrival = 0;

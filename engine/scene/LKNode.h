@@ -299,6 +299,8 @@ protected:
     void sendNodeEvent(int event);
     void detachChild(LKNode* child, bool cleanup);
     bool isAncestorOrSelf(const LKNode* node) const;
+    // A visit's frame around step: the draw order, the matrix, an active grid (passed on, else null).
+    void visitFrame(void (*step)(LKNode& node, LKGridBase* grid));
 
     float m_fRotationX;
     float m_fRotationY;

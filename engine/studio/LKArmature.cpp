@@ -477,26 +477,13 @@ LKBone* LKArmature::getBoneAtPoint(float x, float y)
 
 void LKArmature::visit()
 {
-    m_drawOrder = ++g_drawOrder;
-    if (!m_bVisible)
-        return;
-    mxGLPushMatrix();
-    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-    }
-    // In a batch node the skins' quads already carry this armature's transform.
-    if (!m_pBatchNode)
-        transform();
-    sortAllChildren();
-    draw();
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    mxGLPopMatrix();
+    visitFrame([](LKNode& node, LKGridBase*) {
+        // In a batch node the skins' quads already carry this armature's transform.
+        if (!static_cast<LKArmature&>(node).m_pBatchNode)
+            node.transform();
+        node.sortAllChildren();
+        node.draw();
+    });
 }
 
 void LKArmature::flushAtlas()

@@ -111,24 +111,11 @@ LKTextureAtlas* LKBatchNode::getTexureAtlasWithTexture(LKTexture2D* texture)
 
 void LKBatchNode::visit()
 {
-    m_drawOrder = ++g_drawOrder;
-    if (!m_bVisible)
-        return;
-    mxGLPushMatrix();
-    LKGridBase* grid = m_pGrid && m_pGrid->isActive() ? m_pGrid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-    }
-    transform();
-    sortAllChildren();
-    draw();
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    mxGLPopMatrix();
+    visitFrame([](LKNode& node, LKGridBase*) {
+        node.transform();
+        node.sortAllChildren();
+        node.draw();
+    });
 }
 
 void LKBatchNode::draw()
