@@ -160,7 +160,7 @@ TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
             argumentError("lkc3BEqual", 1, "const lkColor3B", "lkColor3B") },
         { "LKNode:create():setAdditionalTransform(nil)",
             argumentError("setAdditionalTransform", 2, "nil", "value") },
-        { "LKCamera:new():getEyeXYZ()", argumentError("getEyeXYZ", 2, "[no object]", "number") },
+        { "LKCamera():getEyeXYZ()", argumentError("getEyeXYZ", 2, "[no object]", "number") },
         { "LKNode.getPositionInLKPoint(nil)", "t:1: invalid 'self' in function 'getPosition'" },
         { "LKNode.getPositionInLKPoint(LKCamera())",
             argumentError("getPositionInLKPoint", 1, "LKCamera", "LKNode") },

@@ -93,7 +93,8 @@ TEST_F(TimelineBindingsTest, TimelinesKeepTheirFramesAndNode)
 
 TEST_F(TimelineBindingsTest, ReadersAnswerTheirSettingsAndBuildTrees)
 {
-    EXPECT_EQ(eval("reader = NodeReader:new() return reader:isRecordJsonPath(), reader:getJsonPath()"), "true ");
+    EXPECT_EQ(eval("local made = NodeReader:new() local record, path = made:isRecordJsonPath(), made:getJsonPath() "
+                   "made:release() return record, path"), "true ");
     EXPECT_EQ(eval("reader = NodeReader:getInstance() root = reader:createNode('timeline/tree.json') "
                    "return lbind.type(root), reader:getJsonPath()"),
               "LKNode timeline/");
@@ -154,7 +155,8 @@ TEST_F(TimelineBindingsTest, ComponentsFromLua)
                    "local playing = com:isBackgroundMusicPlaying() com:stopBackgroundMusic() return playing"),
               "true");
     EXPECT_EQ(eval("local c = LKComController:new() local d = c.__LKInputDelegate__ "
-                   "return c:getName(), lbind.type(d), c:isEnabled()"),
+                   "local name, kind, enabled = c:getName(), lbind.type(d), c:isEnabled() c:release() "
+                   "return name, kind, enabled"),
               "LKComController LKInputDelegate true");
     EXPECT_EQ(eval("node = LKNode:create() local r = LKComRender:create(node, 'view') "
                    "return rawequal(r:getNode(), node), r:getName()"),

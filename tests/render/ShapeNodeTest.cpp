@@ -30,16 +30,20 @@ protected:
         LKScene* scene = LKScene::create();
         if (background)
             scene->addChild(background, -2);
-        unsigned int before = 0;
-        scene->addChild(CallbackNode::create([&before] { before = g_uNumberOfDraws; }), -1);
+        // The counters outlive this call: a later render draws the same scene again.
+        drawsBefore = 0;
+        scene->addChild(CallbackNode::create([this] { drawsBefore = g_uNumberOfDraws; }), -1);
         scene->addChild(shape);
-        unsigned int counted = 0;
-        scene->addChild(CallbackNode::create([&] { counted = g_uNumberOfDraws - before; }), 1);
+        drawsCounted = 0;
+        scene->addChild(CallbackNode::create([this] { drawsCounted = g_uNumberOfDraws - drawsBefore; }), 1);
         Framebuffer frame = render(scene);
         if (draws)
-            *draws = counted;
+            *draws = drawsCounted;
         return frame;
     }
+
+    unsigned int drawsBefore = 0;
+    unsigned int drawsCounted = 0;
 
     static LKPolygonShape* polygon(std::initializer_list<LKPoint> points)
     {
