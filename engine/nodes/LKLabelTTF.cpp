@@ -1,5 +1,7 @@
 #include "nodes/LKLabelTTF.h"
 
+#include "base/LKNumberValue.h"
+
 #include "render/LKGLProgram.h"
 #include "render/LKShaderCache.h"
 #include "render/LKTexture2D.h"
@@ -287,7 +289,8 @@ lkFontDefinition LKLabelTTF::prepareFontDefinition(bool adjustForResolution) con
 {
     const float scale = adjustForResolution ? LKDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
     lkFontDefinition definition;
-    definition.m_fontSize = static_cast<int>(m_fFontSize * scale);
+    // A size read from a file can be anything; the cast of an out-of-range float is undefined.
+    definition.m_fontSize = clampToInt(m_fFontSize * scale);
     definition.m_fontName = m_pFontName;
     definition.m_alignment = m_hAlignment;
     definition.m_vertAlignment = m_vAlignment;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace lark;
@@ -300,6 +301,16 @@ TEST_F(LabelTTFTest, RenderingDefinitionScalesSizesToPixels)
         EXPECT_FLOAT_EQ(reported->m_stroke.m_strokeSize, 1.5f);
         EXPECT_STREQ(reported->m_fontName.c_str(), "STHeiti-Medium");
     }
+}
+
+// A size out of int's range (a file can hold any float) is held at the largest size, not cast.
+TEST_F(LabelTTFTest, SizeBeyondIntRangeIsHeldInRange)
+{
+    auto* label = new InspectedLabel();
+    ASSERT_TRUE(label->initWithString("", "Arial", 12));
+    label->autorelease();
+    label->setFontSize(1.0e27f);
+    EXPECT_EQ(label->prepareFontDefinition(false).m_fontSize, std::numeric_limits<int>::max());
 }
 
 TEST_F(LabelTTFTest, DefinitionReplacesSettingsButKeepsEffectsItLeavesOff)
