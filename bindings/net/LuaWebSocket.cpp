@@ -2,6 +2,7 @@
 
 #include "BindSupport.h"
 #include "base/LKArray.h"
+#include "base/LKNumberValue.h"
 #include "base/LKString.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
@@ -31,18 +32,6 @@ void releaseWebSocketHandler(int handler)
 {
     if (handler && webSocketScriptEngine())
         webSocketScriptEngine()->removeScriptHandler(handler);
-}
-
-// Truncated towards zero; NaN gives 0 and values beyond the int range stay at its ends.
-int webSocketInt(lua_Number value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<lua_Number>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<lua_Number>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 // The low 8 bits of the number truncated to an integer, for any number.
@@ -162,7 +151,7 @@ int socketSendBinaryTable(lua_State* L)
         || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'sendBinaryMsg'.", &err);
     LuaWebSocket* socket = socketAt(L);
-    const int length = webSocketInt(lbind_tonumber(L, 3, 0));
+    const int length = lark::clampToInt(lbind_tonumber(L, 3, 0));
     if (!socket || length < 1)
         return 0;
     return lbind_catchexcept(L, [&]() -> int {
@@ -191,7 +180,7 @@ int socketRegisterHandler(lua_State* L)
         || !lbind_isnumber(L, 3, 0, &err) || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'registerScriptHandler'.", &err);
     if (LuaWebSocket* socket = socketAt(L))
-        socket->registerScriptHandler(lbindfix_ref_function(L, 2, 0), webSocketInt(lbind_tonumber(L, 3, 0)));
+        socket->registerScriptHandler(lbindfix_ref_function(L, 2, 0), lark::clampToInt(lbind_tonumber(L, 3, 0)));
     return 0;
 }
 
@@ -201,7 +190,7 @@ int socketUnregisterHandler(lua_State* L)
     if (!lbind_isusertype(L, 1, kWebSocketClass, 0, &err) || !lbind_isnumber(L, 2, 0, &err) || !lbind_isnoobj(L, 3, &err))
         return lbind_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
     if (LuaWebSocket* socket = socketAt(L))
-        socket->unregisterScriptHandler(webSocketInt(lbind_tonumber(L, 2, 0)));
+        socket->unregisterScriptHandler(lark::clampToInt(lbind_tonumber(L, 2, 0)));
     return 0;
 }
 

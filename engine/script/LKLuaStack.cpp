@@ -4,6 +4,7 @@
 #include "base/LKBool.h"
 #include "base/LKDouble.h"
 #include "base/LKFileUtils.h"
+#include "base/LKNumberValue.h"
 #include "base/LKString.h"
 #include "base/LKXXTEAState.h"
 #include "platform/LKCommon.h"
@@ -56,18 +57,6 @@ void stopLuaCode(lua_State* L)
 // Settings of the script debugger.
 const char* const kDebuggerEnabledKey = "LarkDebuggerEnabled";
 const char* const kDebuggerKeyKey = "LarkDebuggerKey";
-
-// Truncates towards zero; values beyond the int range stay at its ends, NaN gives 0.
-int truncateToInt(lua_Number number)
-{
-    if (std::isnan(number))
-        return 0;
-    if (number >= static_cast<lua_Number>(INT_MAX))
-        return INT_MAX;
-    if (number <= static_cast<lua_Number>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(number);
-}
 
 int luaPrint(lua_State* L)
 {
@@ -199,7 +188,7 @@ bool hasRoom(lua_State* L)
 int resultAsInt(lua_State* L, int index)
 {
     if (lua_isnumber(L, index))
-        return truncateToInt(lua_tonumber(L, index));
+        return clampToInt(lua_tonumber(L, index));
     if (lua_isboolean(L, index))
         return lua_toboolean(L, index) ? 1 : 0;
     return 0;
