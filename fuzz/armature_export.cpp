@@ -3,6 +3,7 @@
 // they name is built on a headless GLES2 context and plays each of its movements for 30 frames;
 // the file is removed again. Sprite frames and particle files are never found (an empty folder).
 
+#include "FuzzSurface.h"
 #include "base/LKArray.h"
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDictionary.h"
@@ -68,16 +69,8 @@ void play(const std::vector<std::string>& names)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<LKGLSurface> surface = [] {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        auto made = LKGLSurface::create(LKGLSurface::kHeadless, 16, 16, nullptr);
-        if (!made || !made->createContext(LKGLSurfaceFormat()))
-            __builtin_trap();
-        LKConfiguration::sharedConfiguration()->gatherGPUInfo();
-        char folder[] = "/tmp/lark-fuzz-armatures-XXXXXX";
-        if (!mkdtemp(folder))
-            __builtin_trap();
-        LKFileUtilsLinux::setBundlePath(folder);
-        LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
+        auto made = makeFuzzSurface();
+        useScratchBundle("armatures");
         return made;
     }();
     (void)surface;

@@ -3,6 +3,7 @@
 // texture file is never found (the search path is an empty folder and the name loses its folders), so
 // the embedded image is decoded whenever there is one. Pools and embedded images are kept small.
 
+#include "FuzzSurface.h"
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
@@ -41,16 +42,8 @@ std::string plainName(const std::string& name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<LKGLSurface> surface = [] {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        auto made = LKGLSurface::create(LKGLSurface::kHeadless, 16, 16, nullptr);
-        if (!made || !made->createContext(LKGLSurfaceFormat()))
-            __builtin_trap();
-        LKConfiguration::sharedConfiguration()->gatherGPUInfo();
-        char folder[] = "/tmp/lark-fuzz-particles-XXXXXX";
-        if (!mkdtemp(folder))
-            __builtin_trap();
-        LKFileUtilsLinux::setBundlePath(folder);
-        LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
+        auto made = makeFuzzSurface();
+        useScratchBundle("particles");
         LKTextureAtlas::setQuadCap(4096);
         LKParticleSystem::setEmbeddedImageLimit(1024 * 1024);
         return made;

@@ -2,6 +2,7 @@
 // then the whole file path, read, split and uploaded into a headless GLES2 context. The last byte
 // of the input chooses which capabilities the driver is taken to have.
 
+#include "FuzzSurface.h"
 #include "FuzzFile.h"
 #include "platform/LKGLSurface.h"
 #include "render/LKTexture2D.h"
@@ -34,11 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFile file;
     static std::unique_ptr<LKGLSurface> surface = [] {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        auto made = LKGLSurface::create(LKGLSurface::kHeadless, 16, 16, nullptr);
-        if (!made || !made->createContext(LKGLSurfaceFormat()))
-            __builtin_trap();
-        LKConfiguration::sharedConfiguration()->gatherGPUInfo();
+        auto made = makeFuzzSurface();
         return made;
     }();
     (void)surface;

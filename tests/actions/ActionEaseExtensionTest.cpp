@@ -2,7 +2,7 @@
 // reversing (same curve, the inner action reversed) and copying.
 
 #include "ActionTestSupport.h"
-#include "FrameRunner.h"
+#include "EaseRunner.h"
 
 #include "actions/LKActionEaseExtension.h"
 #include "actions/LKPropertyActions.h"
@@ -118,20 +118,7 @@ std::vector<ExtraEaseCase> extraEaseCases()
     };
 }
 
-class ActionEaseExtensionTest : public lark::testing::FrameRunnerTest {
-protected:
-    TracingInterval* inner(float duration = 2) { return TracingInterval::create("inner", &log, duration); }
-
-    // The time the ease hands its inner action for t.
-    static float handed(LKActionEase* ease, float t)
-    {
-        auto* traced = static_cast<TracingInterval*>(ease->getInnerAction());
-        ease->update(t);
-        return traced->times.back();
-    }
-
-    Log log;
-};
+class ActionEaseExtensionTest : public lark::testing::EaseRunnerTest {};
 
 const float kSamples[] = { 0, 0.05f, 0.1f, 0.25f, 0.3f, 0.45f, 0.5f, 0.55f, 0.7f, 0.75f, 0.9f, 0.99f, 1 };
 

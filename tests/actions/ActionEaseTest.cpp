@@ -1,5 +1,5 @@
 #include "ActionTestSupport.h"
-#include "FrameRunner.h"
+#include "EaseRunner.h"
 #include "lark.h"
 
 #include <gtest/gtest.h>
@@ -132,20 +132,7 @@ std::vector<EaseCase> easeCases()
     };
 }
 
-class ActionEaseTest : public lark::testing::FrameRunnerTest {
-protected:
-    TracingInterval* inner(float duration = 2) { return TracingInterval::create("inner", &log, duration); }
-
-    // The time the ease hands its inner action for t.
-    static float handed(LKActionEase* ease, float t)
-    {
-        auto* traced = static_cast<TracingInterval*>(ease->getInnerAction());
-        ease->update(t);
-        return traced->times.back();
-    }
-
-    Log log;
-};
+class ActionEaseTest : public lark::testing::EaseRunnerTest {};
 
 TEST_F(ActionEaseTest, EveryCurveAtSampleTimes)
 {
