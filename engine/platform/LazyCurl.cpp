@@ -6,11 +6,6 @@
 #include <cstdarg>
 #include <curl/curl.h>
 
-// With optimisation curl's header makes these names macros that check the value's type at each call;
-// the definitions below are the functions themselves.
-#undef curl_easy_setopt
-#undef curl_easy_getinfo
-
 LARK_LAZY_LIBRARY(curlLibrary, LARK_SONAME_CURL)
 
 LARK_LAZY_FUNCTION(curlLibrary(), CURLcode, curl_global_init, (long flags), (flags))
