@@ -3,6 +3,7 @@
 #include "ActivationReport.h"
 #include "AppDelegate.h"
 #include "DeviceToken.h"
+#include "StartHeap.h"
 #include "TouchScript.h"
 
 #include "account/QM_ISexySDK.h"
@@ -30,6 +31,8 @@
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -70,8 +73,13 @@ public:
     template <class Work> void start(Work work, void (*discard)() = nullptr)
     {
         m_discard = discard;
-        m_thread = std::thread(std::move(work));
+        m_thread = std::thread([this, work = std::move(work)]() mutable {
+            work();
+            m_finished = true;
+        });
     }
+    // Whether the work has returned (false when none was started).
+    bool finished() const { return m_finished; }
     void join()
     {
         if (m_thread.joinable())
@@ -84,7 +92,24 @@ public:
 private:
     std::thread m_thread;
     void (*m_discard)() = nullptr;
+    std::atomic<bool> m_finished { false };
 };
+
+// Room the first frames fill besides their two framebuffer planes (colour, depth with stencil) of
+// 4 bytes a pixel each: the driver's programs, draw state and the start chunk's objects. The whole
+// stays bounded for a huge surface, since the heap keeps that much from then on.
+constexpr size_t kStartHeapBesidesFrame = 12u << 20;
+constexpr size_t kLargestStartHeap = 64u << 20;
+
+// While the driver loads, the main thread writes the heap room the first frames will use, a step at
+// a time, and stops as soon as the driver is ready: it never waits longer than a step for it.
+void prepareHeap(const StartThread& driver, int width, int height)
+{
+    const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    // A plane comes from the heap too, with room for the driver's alignment.
+    StartHeap heap(std::min(2 * plane + kStartHeapBesidesFrame, kLargestStartHeap), plane + (1u << 20));
+    heap.writeUntil([&driver] { return driver.finished(); });
+}
 
 } // namespace
 
@@ -171,6 +196,8 @@ int AppController::run()
     // The scripts' engine, which needs no GL, is built while the driver loads; the application
     // installs it when it finishes launching, as ever.
     LKLuaEngine::defaultEngine();
+    if (!wantsWindow())
+        prepareHeap(driver, m_options.width, m_options.height);
     driver.join();
     if (!openSurface())
         return 1;

@@ -1,5 +1,6 @@
 // Prints the frame rate of the director's frame with an empty scene off-screen at 960x640, and the
-// time from process start to the first presented frame (goal: under 150 ms).
+// time from process start to the first presented frame (goal: under 150 ms), with the part of it
+// from the launch (the surface is up, the application starts) on.
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "HostOptions.h"
@@ -49,11 +50,20 @@ int64_t monotonicNanoseconds()
     return nanosecondsOf(CLOCK_MONOTONIC);
 }
 
-// The host's application, which also notes when its first frame was shown.
+long mainThreadFaults()
+{
+    rusage usage;
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt + usage.ru_majflt : -1;
+}
+
+// The host's application, which also notes when it launched (the surface is up by then) and when its
+// first frame was shown.
 class TimedAppDelegate : public AppDelegate {
 public:
     bool applicationDidFinishLaunching() override
     {
+        s_launched = monotonicNanoseconds();
+        s_launchFaults = mainThreadFaults();
         bool launched = AppDelegate::applicationDidFinishLaunching();
         LKDirectorCaller::sharedDirectorCaller()->setFrameHandler([] {
             LKDirector::sharedDirector()->mainLoop();
@@ -66,8 +76,7 @@ public:
                 s_mainThreadTime = nanosecondsOf(CLOCK_THREAD_CPUTIME_ID);
                 // Page faults, which no load disturbs: the main thread's, and all threads' together.
                 rusage usage;
-                if (getrusage(RUSAGE_THREAD, &usage) == 0)
-                    s_mainThreadFaults = usage.ru_minflt + usage.ru_majflt;
+                s_mainThreadFaults = mainThreadFaults();
                 if (getrusage(RUSAGE_SELF, &usage) == 0)
                     s_processFaults = usage.ru_minflt + usage.ru_majflt;
             }
@@ -75,12 +84,16 @@ public:
         return launched;
     }
 
+    static int64_t s_launched;
+    static long s_launchFaults;
     static int64_t s_firstFrameShown;
     static int64_t s_mainThreadTime;
     static long s_mainThreadFaults;
     static long s_processFaults;
 };
 
+int64_t TimedAppDelegate::s_launched = 0;
+long TimedAppDelegate::s_launchFaults = -1;
 int64_t TimedAppDelegate::s_firstFrameShown = 0;
 int64_t TimedAppDelegate::s_mainThreadTime = 0;
 long TimedAppDelegate::s_mainThreadFaults = -1;
@@ -106,9 +119,10 @@ int runFirstFrame()
         host::AppController controller(options);
         status = controller.run();
     }
-    dprintf(kReportFd, "%lld %lld %ld %ld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown),
+    dprintf(kReportFd, "%lld %lld %ld %ld %lld %ld\n", static_cast<long long>(TimedAppDelegate::s_firstFrameShown),
         static_cast<long long>(TimedAppDelegate::s_mainThreadTime), TimedAppDelegate::s_mainThreadFaults,
-        TimedAppDelegate::s_processFaults);
+        TimedAppDelegate::s_processFaults, static_cast<long long>(TimedAppDelegate::s_launched),
+        TimedAppDelegate::s_launchFaults);
     return status;
 }
 
@@ -147,6 +161,9 @@ struct FirstFrame {
     // Page faults until then: the main thread's, and the whole process's.
     double mainThreadFaults = -1.0;
     double processFaults = -1.0;
+    // From the launch to the first shown frame, and the main thread's page faults meanwhile.
+    double fromLaunchMilliseconds = -1.0;
+    double fromLaunchFaults = -1.0;
 };
 
 FirstFrame measureStartToFirstFrame(const std::string& self)
@@ -168,14 +185,20 @@ FirstFrame measureStartToFirstFrame(const std::string& self)
     long long mainThread = 0;
     long mainFaults = -1;
     long allFaults = -1;
+    long long launched = 0;
+    long launchFaults = -1;
     if (!waitFor(child)
-        || std::sscanf(output.c_str(), "%lld %lld %ld %ld", &shown, &mainThread, &mainFaults, &allFaults) != 4
-        || shown <= 0)
+        || std::sscanf(output.c_str(), "%lld %lld %ld %ld %lld %ld", &shown, &mainThread, &mainFaults, &allFaults,
+               &launched, &launchFaults)
+            != 6
+        || shown <= 0 || launched <= 0)
         return result;
     result.milliseconds = static_cast<double>(shown - start) / 1e6;
     result.mainThreadMilliseconds = static_cast<double>(mainThread) / 1e6;
     result.mainThreadFaults = static_cast<double>(mainFaults);
     result.processFaults = static_cast<double>(allFaults);
+    result.fromLaunchMilliseconds = static_cast<double>(shown - launched) / 1e6;
+    result.fromLaunchFaults = static_cast<double>(mainFaults - launchFaults);
     return result;
 }
 
@@ -275,6 +298,8 @@ int main(int argc, char* argv[])
     std::vector<double> mainThread;
     std::vector<double> mainThreadFaults;
     std::vector<double> processFaults;
+    std::vector<double> fromLaunch;
+    std::vector<double> fromLaunchFaults;
     std::vector<double> hostRun;
     for (int i = 0; i < runs; ++i) {
         FirstFrame measured = measureStartToFirstFrame(self);
@@ -282,12 +307,16 @@ int main(int argc, char* argv[])
         mainThread.push_back(measured.mainThreadMilliseconds);
         mainThreadFaults.push_back(measured.mainThreadFaults);
         processFaults.push_back(measured.processFaults);
+        fromLaunch.push_back(measured.fromLaunchMilliseconds);
+        fromLaunchFaults.push_back(measured.fromLaunchFaults);
         hostRun.push_back(measureHostRun());
     }
     reportSpread("process start to first presented frame (goal 150)", firstFrame);
     reportSpread("  of it the main thread's processor time", mainThread);
     reportSpread("  page faults until then, main thread", mainThreadFaults, "  ");
     reportSpread("  page faults until then, all threads", processFaults, "  ");
+    reportSpread("  of it from the launch (surface up) on", fromLaunch);
+    reportSpread("  main thread's page faults from the launch on", fromLaunchFaults, "  ");
     reportSpread("lark, one frame, spawn to exit", hostRun);
     return 0;
 }
