@@ -3,13 +3,39 @@ add_link_options(LINKER:--as-needed)
 
 # lld links the test programs in about half the time of the default linker, which is used without it.
 option(LARK_USE_LLD "Link with lld when the compiler can use it" ON)
+include(CheckLinkerFlag)
 if(LARK_USE_LLD)
-  include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld LARK_HAVE_LLD)
 endif()
 if(LARK_USE_LLD AND LARK_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+
+# Relative relocations packed (DT_RELR, glibc 2.36 and later): the dynamic loader applies the host
+# program's tens of thousands of them from a few KB instead of reading a table of nearly a megabyte
+# before main. lld before 15 cannot pack them in the form glibc accepts; then the host program alone is
+# linked by GNU ld (lark_pack_relocations), and everything else keeps the faster linker.
+set(CMAKE_REQUIRED_QUIET ON)
+if(LARK_USE_LLD AND LARK_HAVE_LLD)
+  check_linker_flag(CXX "-fuse-ld=lld;LINKER:--fatal-warnings,-z,pack-relative-relocs" LARK_LLD_PACKS_RELOCS)
+  if(LARK_LLD_PACKS_RELOCS)
+    set(lark_pack_options LINKER:-z,pack-relative-relocs)
+  else()
+    check_linker_flag(CXX "-fuse-ld=bfd;LINKER:--fatal-warnings,-z,pack-relative-relocs" LARK_BFD_PACKS_RELOCS)
+    if(LARK_BFD_PACKS_RELOCS)
+      set(lark_pack_options -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
+    endif()
+  endif()
+else()
+  check_linker_flag(CXX "LINKER:--fatal-warnings,-z,pack-relative-relocs" LARK_LINKER_PACKS_RELOCS)
+  if(LARK_LINKER_PACKS_RELOCS)
+    set(lark_pack_options LINKER:-z,pack-relative-relocs)
+  endif()
+endif()
+unset(CMAKE_REQUIRED_QUIET)
+function(lark_pack_relocations target)
+  target_link_options(${target} PRIVATE ${lark_pack_options})
+endfunction()
 
 # Shared settings for every target of the project.
 function(lark_set_warnings target)
