@@ -71,6 +71,8 @@ void LKRunLoop::run()
     m_stopRequested = false;
     while (!m_stopRequested)
         runOneRefresh();
+    // The stop ended this run only: refreshes handled later, and the next run, go on as before.
+    m_stopRequested = false;
 }
 
 void LKRunLoop::runOneRefresh()

@@ -54,7 +54,7 @@ public:
     // Delivers the platform's pending events; called at every refresh before the links fire.
     void setEventHandler(std::function<void()> handler) { m_eventHandler = std::move(handler); }
 
-    // Handles refreshes until stop is called.
+    // Handles refreshes until stop is called; once it returns the loop can be run again.
     void run();
     // Ends run after the refresh being handled.
     void stop() { m_stopRequested = true; }

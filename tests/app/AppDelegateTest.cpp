@@ -109,11 +109,13 @@ private:
     TouchRecorder* m_recorder;
 };
 
-// The GL view is one per process and takes the surface it sees first: this is the one test here
-// that runs the host with a surface.
+// The GL view is one per process and takes the surface it sees first, and the start module stays
+// loaded in the one Lua state: like the other host runs here, this one counts only as the first.
 TEST(AppDelegateTest, LaunchSetsUpTheDirectorAndScriptTouchesReachItsDispatcher)
 {
     lark::testing::requireGLES2();
+    if (g_hostRuns > 0)
+        GTEST_SKIP() << "an earlier host run in this process holds the GL view";
     TemporaryFolder folder;
     std::string script = folder.write("touches.txt",
         "# eleven fingers down at once: the surface view takes ten, the GL view's slots five\n"

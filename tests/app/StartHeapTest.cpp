@@ -4,6 +4,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace lark::host;
@@ -68,26 +69,46 @@ TEST(StartHeapTest, WritingStopsWhenAskedBeforeEachStep)
     }
 }
 
-TEST(StartHeapTest, TheRoomStaysAtTheTopOfTheHeapForLargeBlocks)
+// Exits with 0 when the room, written and freed, stays at the top of the heap and serves a large
+// block; else says what failed and exits with 1.
+void checkRoomAtTheTop()
 {
-    if (kOwnAllocator)
-        GTEST_SKIP() << "the sanitizer's allocator keeps no heap of its own";
     const size_t room = 8u << 20;
     const size_t largest = 3u << 20;
     {
         StartHeap heap(room, largest);
         heap.writeUntil([] { return false; });
-        EXPECT_EQ(heap.written(), room);
+        if (heap.written() != room) {
+            fprintf(stderr, "written %zu of %zu\n", heap.written(), room);
+            std::exit(1);
+        }
     }
     // Freed, the room is still the heap's: the top keeps at least that much.
-    EXPECT_GE(mallinfo2().keepcost, room);
+    if (mallinfo2().keepcost < room) {
+        fprintf(stderr, "the top keeps %zu after the room was freed\n", mallinfo2().keepcost);
+        std::exit(1);
+    }
     // A block up to the given size comes from it rather than from a mapping of its own.
     const size_t mapped = mallinfo2().hblkhd;
     void* block = std::malloc(largest - (64u << 10));
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(mallinfo2().hblkhd, mapped);
+    const bool ownMapping = !block || mallinfo2().hblkhd != mapped;
     std::free(block);
-    EXPECT_GE(mallinfo2().keepcost, room);
+    if (ownMapping || mallinfo2().keepcost < room) {
+        fprintf(stderr, "a large block was mapped apart or took the room: %d, top %zu\n", ownMapping,
+            mallinfo2().keepcost);
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+TEST(StartHeapTest, TheRoomStaysAtTheTopOfTheHeapForLargeBlocks)
+{
+    if (kOwnAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps no heap of its own";
+    // In a process of its own: the holes that earlier tests of this process leave in the heap would
+    // take part of the room, as they never do at start-up.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkRoomAtTheTop(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -205,12 +205,14 @@ TEST_F(NetBindingsTest, RequestsReportToTheirListener)
                       "/slow": {"body": "x", "repeat": 10000000, "trickle": [1000, 5]}})");
     ASSERT_TRUE(peer.started());
     setGlobal("base", peer.url(""));
-    EXPECT_EQ("2 true", eval(R"(
+    // Started: in progress, or already completed when the peer answered that fast.
+    EXPECT_EQ("true true", eval(R"(
         events = {}
         request = LKNetwork:createHTTPRequest(function(event)
             events[#events + 1] = event
         end, base .. '/zeros')
-        return request:getState(), request == LKNetwork.createHTTPRequest and false or true)"));
+        local state = request:getState()
+        return state == 2 or state == 3, request == LKNetwork.createHTTPRequest and false or true)"));
     ASSERT_TRUE(frameUntil("#events > 0 and events[#events].name ~= 'inprogress'"));
     EXPECT_EQ("completed true 200 6 a true", eval(R"(
         local last = events[#events]
@@ -256,6 +258,9 @@ TEST_F(NetBindingsTest, RequestsReportToTheirListener)
     ASSERT_TRUE(frameUntil("#slow > 2"));
     EXPECT_EQ("", run("slowRequest:cancel()"));
     ASSERT_TRUE(frameUntil("slow[#slow] ~= 'inprogress'"));
+    // The worker gives up its transfer too: a request whose worker outlived the test would never
+    // be let go.
+    ASSERT_TRUE(frameUntil("slowRequest:getErrorCode() ~= 0"));
     for (int i = 0; i < 30; ++i)
         frame();
     EXPECT_EQ("cancelled 4", eval("return slow[#slow], slowRequest:getState()"));

@@ -190,6 +190,44 @@ TEST_F(DirectorCallerTest, StopFromTheEventsSkipsTheFrames)
     EXPECT_EQ(frames, 3);
 }
 
+// A stop ends the run it was asked in only: refreshes handled afterwards fire their links, and the
+// next run goes on until it is stopped again, whichever way the first was stopped.
+TEST_F(DirectorCallerTest, StoppedRunLoopRunsAgainOnceItReturns)
+{
+    const struct {
+        const char* name;
+        bool fromEvents;
+    } cases[] = { { "stopped by a frame", false }, { "stopped by the events", true } };
+    LKRunLoop* runLoop = LKRunLoop::mainRunLoop();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames = 0;
+        int stopAfter = 2;
+        caller->startMainLoop();
+        caller->setFrameHandler([&] {
+            if (++frames == stopAfter && !c.fromEvents)
+                runLoop->stop();
+        });
+        runLoop->setEventHandler([&] {
+            if (frames == stopAfter && c.fromEvents)
+                runLoop->stop();
+        });
+        runLoop->run();
+        EXPECT_EQ(frames, 2);
+        EXPECT_FALSE(runLoop->isStopRequested());
+
+        stopAfter = -1;
+        runRefreshes(3);
+        EXPECT_EQ(frames, 5);
+
+        stopAfter = 8;
+        runLoop->run();
+        EXPECT_EQ(frames, 8);
+        EXPECT_FALSE(runLoop->isStopRequested());
+        runLoop->setEventHandler(nullptr);
+    }
+}
+
 TEST(DisplayLinkTest, InvalidatedLinkNeverFires)
 {
     ManualClock clock;

@@ -1,5 +1,7 @@
 #include "base/LKSet.h"
 #include "platform/LKEGLViewProtocol.h"
+#include "render/LKShaderCache.h"
+#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 #include "scene/LKTouch.h"
 
@@ -488,6 +490,25 @@ TEST_F(EGLViewProtocolTest, WithoutADelegateTouchesStillTakeAndFreeSlots)
 
 class EGLViewGLTest : public EGLViewProtocolTest {
 protected:
+    void SetUp() override
+    {
+        EGLViewProtocolTest::SetUp();
+        // Programs an earlier test left in the shared cache belong to a context that is gone: they
+        // go before this context makes any of its own, and the errors their names raise here with them.
+        LKShaderCache::purgeSharedShaderCache();
+        lkGLInvalidateStateCache();
+        if (context.isReady())
+            while (glGetError() != GL_NO_ERROR) { }
+    }
+
+    void TearDown() override
+    {
+        // Its own programs go while this context is current.
+        LKShaderCache::purgeSharedShaderCache();
+        lkGLInvalidateStateCache();
+        EGLViewProtocolTest::TearDown();
+    }
+
     lark::testing::HeadlessGLContext context;
 };
 

@@ -59,7 +59,10 @@ void runWithoutExtension(const char* override)
     const unsigned char pixel[4] = { 1, 2, 3, 4 };
     LKTexture2D* texture = new LKTexture2D();
     texture->initWithData(pixel, sizeof(pixel), kLKTexture2DPixelFormat_RGBA8888, 1, 1, LKSize(1, 1));
-    std::exit(LKTextureAtlas::createWithTexture(texture, 4) ? 1 : 0);
+    const bool made = LKTextureAtlas::createWithTexture(texture, 4) != nullptr;
+    // exit() unwinds nothing: the texture goes first, or the leak check at exit finds it.
+    texture->release();
+    std::exit(made ? 1 : 0);
 }
 
 TEST(GLExtensionsDeathTest, MissingVertexArrayObjectsAreReportedClearly)

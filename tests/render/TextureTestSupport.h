@@ -34,6 +34,9 @@ protected:
     {
         // Textures go while their context is still current.
         releaseObjects();
+        // So does the director, whose statistics labels a change of the content scale made in this
+        // context: the next test's context hands out the same names again.
+        LKDirector::sharedDirector()->release();
         RenderTest::TearDown();
         LKConfiguration::purgeConfiguration();
         mxGLFreeAll();

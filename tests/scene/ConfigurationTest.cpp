@@ -2,6 +2,7 @@
 #include "TemporaryFolder.h"
 #include "lark.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -250,8 +251,39 @@ TEST_F(ConfigurationGPUTest, ExtensionsOutliveTheContext)
     EXPECT_FALSE(configuration->checkForGLExtension("GL_LARK_no_such_extension"));
 }
 
+// No GL context is current on this thread while it lives; the one that was is current again after.
+// An earlier test of the process may leave its own (a shared view's) current.
+class NoCurrentGLContext {
+public:
+    NoCurrentGLContext()
+        : m_display(eglGetCurrentDisplay())
+        , m_draw(eglGetCurrentSurface(EGL_DRAW))
+        , m_read(eglGetCurrentSurface(EGL_READ))
+        , m_context(eglGetCurrentContext())
+    {
+        if (m_context != EGL_NO_CONTEXT)
+            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    ~NoCurrentGLContext()
+    {
+        if (m_context != EGL_NO_CONTEXT)
+            eglMakeCurrent(m_display, m_draw, m_read, m_context);
+    }
+
+    NoCurrentGLContext(const NoCurrentGLContext&) = delete;
+    NoCurrentGLContext& operator=(const NoCurrentGLContext&) = delete;
+
+private:
+    EGLDisplay m_display;
+    EGLSurface m_draw;
+    EGLSurface m_read;
+    EGLContext m_context;
+};
+
 TEST_F(ConfigurationTest, WithoutAContextTheDriverStringsAreEmpty)
 {
+    NoCurrentGLContext none;
+    ASSERT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
     configuration->gatherGPUInfo();
     EXPECT_STREQ(configuration->getCString("gl.vendor"), "");
     EXPECT_STREQ(configuration->getCString("gl.version"), "");

@@ -178,12 +178,15 @@ class LateMappedNode : public TestNode { };
 
 TEST_F(HandlerIdTest, ClassMappedAfterAPushIsUsedByLaterPushes)
 {
+    // Mappings last for the process: a repeated run of this test finds its own from before.
+    const unsigned int hash = class_hash_code(typeid(LateMappedNode));
+    const std::string firstType = lbindfix_type_for_hash(hash) ? "TestSprite" : "TestNode";
     auto* first = new LateMappedNode();
     auto* second = new LateMappedNode();
     pushAs(first, "TestNode", "first");
-    lbindfix_add_type_mapping(class_hash_code(typeid(LateMappedNode)), "TestSprite");
+    lbindfix_add_type_mapping(hash, "TestSprite");
     pushAs(second, "TestNode", "second");
-    EXPECT_EQ(run("assert(lbind.type(first) == 'TestNode', lbind.type(first))"), "");
+    EXPECT_EQ(run("assert(lbind.type(first) == '" + firstType + "', lbind.type(first))"), "");
     EXPECT_EQ(run("assert(lbind.type(second) == 'TestSprite', lbind.type(second))"), "");
     EXPECT_EQ(run("first = nil; second = nil"), "");
     first->release();

@@ -128,6 +128,9 @@ protected:
         engine = nullptr;
         if (!stack)
             return;
+        // A key this stack was given also went to the process-wide deciphering, which outlives it.
+        if (stack->isXXTEAEnabled())
+            stack->cleanupXXTEAKeyAndSign();
         stack->release();
         drainPool();
         stack = nullptr;
