@@ -50,10 +50,11 @@ int64_t monotonicNanoseconds()
     return nanosecondsOf(CLOCK_MONOTONIC);
 }
 
-long mainThreadFaults()
+// Page faults, which no load disturbs: of the calling thread (RUSAGE_THREAD) or the whole process.
+long faultsOf(int who)
 {
     rusage usage;
-    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt + usage.ru_majflt : -1;
+    return getrusage(who, &usage) == 0 ? usage.ru_minflt + usage.ru_majflt : -1;
 }
 
 // The host's application, which also notes when it launched (the surface is up by then) and when its
@@ -63,7 +64,7 @@ public:
     bool applicationDidFinishLaunching() override
     {
         s_launched = monotonicNanoseconds();
-        s_launchFaults = mainThreadFaults();
+        s_launchFaults = faultsOf(RUSAGE_THREAD);
         bool launched = AppDelegate::applicationDidFinishLaunching();
         LKDirectorCaller::sharedDirectorCaller()->setFrameHandler([] {
             LKDirector::sharedDirector()->mainLoop();
@@ -74,11 +75,8 @@ public:
                 // The main thread's processor time since the program began, the dynamic loader's
                 // work included: a figure that a busy machine disturbs less than the clock time.
                 s_mainThreadTime = nanosecondsOf(CLOCK_THREAD_CPUTIME_ID);
-                // Page faults, which no load disturbs: the main thread's, and all threads' together.
-                rusage usage;
-                s_mainThreadFaults = mainThreadFaults();
-                if (getrusage(RUSAGE_SELF, &usage) == 0)
-                    s_processFaults = usage.ru_minflt + usage.ru_majflt;
+                s_mainThreadFaults = faultsOf(RUSAGE_THREAD);
+                s_processFaults = faultsOf(RUSAGE_SELF);
             }
         });
         return launched;

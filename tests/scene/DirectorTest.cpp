@@ -181,18 +181,12 @@ protected:
 
     void TearDown() override
     {
-        LKDirector::sharedDirector()->release();
-        LKPoolManager::purgePoolManager();
-        LKScriptEngineManager::purgeSharedManager();
-        LKDirectorCaller::destroy();
-        LKConfiguration::purgeConfiguration();
-        LKNotificationCenter::purgeNotificationCenter();
+        lark::testing::releaseSharedEngine();
+        // Besides the shared engine, these tests fill the file, settings and sprite caches.
         LKFileUtils::purgeFileUtils();
         LKUserDefault::purgeSharedUserDefault();
         LKAnimationCache::purgeSharedAnimationCache();
         LKSpriteFrameCache::purgeSharedSpriteFrameCache();
-        LKTextureCache::purgeSharedTextureCache();
-        lkGLInvalidateStateCache();
     }
 
     void useView() { director->setOpenGLView(LKEGLView::sharedOpenGLView()); }
