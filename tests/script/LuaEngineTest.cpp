@@ -398,19 +398,15 @@ TEST_F(LuaEngineTest, ListenerWalkIsLastToFirstAndSafeAgainstChangesDuringIt)
         { "an error from native code reaches the traceback",
             "addListener(node, NODE_EVENT, function() log('after') end)\n"
             "addListener(node, NODE_EVENT, function() addListener(42, 0, print) end)",
-            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: error in function "
-            "'addListener'.\n     argument #1 is 'number'; 'LKNode' expected.\n\n"
+            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: error in function 'addListener'.\n     argument #1 is 'number'; 'LKNode' expected.\n\n"
             "after\n"
-            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: error in function "
-            "'addListener'.\n     argument #1 is 'number'; 'LKNode' expected.\n\n"
+            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: error in function 'addListener'.\n     argument #1 is 'number'; 'LKNode' expected.\n\n"
             "after\n" },
         { "a destroyed object as self is refused with a Lua error",
             "addListener(node, NODE_EVENT, function() log('after') end)\n"
             "addListener(node, NODE_EVENT, function() addListener(dead, NODE_EVENT, print) end)",
-            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: invalid 'self' in "
-            "function 'addListener'\nafter\n"
-            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: invalid 'self' in "
-            "function 'addListener'\nafter\n" },
+            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: invalid 'self' in function 'addListener'\nafter\n"
+            "TRACKBACK [string \"addListener(node, NODE_EVENT, function() lo...\"]:2: invalid 'self' in function 'addListener'\nafter\n" },
     };
     LKNode* dead = new LKNode();
     setGlobal("dead", dead, "LKNode");
