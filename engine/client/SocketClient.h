@@ -66,8 +66,8 @@ public:
     static void setConnectPause(float seconds);
     static void setMacInterface(const std::string& name);
 
-    // Blocks until count frames, or a connection end, wait for the main thread, or the time runs out;
-    // for hosts and tests that drive frames themselves. True when they wait.
+    // Blocks until count deliveries (frames and connection ends) wait for the main thread, or the time
+    // runs out; for hosts and tests that drive frames themselves. True when they wait.
     bool waitForDelivery(int timeoutMilliseconds, size_t count = 1);
 
 private:
