@@ -1,6 +1,7 @@
 #include "client/SocketClient.h"
 
 #include "base/LKArray.h"
+#include "client/LinkInterfaces.h"
 #include "client/SerBuffer.h"
 #include "client/SocketFrameReader.h"
 #include "client/SocketRequest.h"
@@ -19,8 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <mutex>
 #include <net/if.h>
 #include <netdb.h>
@@ -585,31 +584,19 @@ char* SocketClient::getMacAddress()
         std::fflush(stdout);
         return nullptr;
     }
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    std::vector<LinkInterface> interfaces;
+    if (!listLinkInterfaces(interfaces)) {
         std::fputs("Error: sysctl, take 1/n", stdout);
         std::fflush(stdout);
         return nullptr;
     }
-    unsigned char mac[6];
-    bool found = false;
-    for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || !entry->ifa_name)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != sizeof(mac))
-            continue;
-        if (wanted.empty() ? (entry->ifa_flags & IFF_LOOPBACK) != 0 : wanted != entry->ifa_name)
-            continue;
-        std::memcpy(mac, link->sll_addr, sizeof(mac));
-        found = true;
-    }
-    freeifaddrs(list);
-    if (!found) {
+    const LinkInterface* chosen = chooseLinkInterface(interfaces, wanted);
+    if (!chosen) {
         std::fputs("Error: if_nametoindex error/n", stdout);
         std::fflush(stdout);
         return nullptr;
     }
+    const unsigned char* mac = chosen->address;
     char* text = new (std::nothrow) char[32];
     if (!text) {
         std::fputs("Could not allocate memory. error!/n", stdout);

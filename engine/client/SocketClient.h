@@ -61,7 +61,7 @@ public:
 
     // Settings. The waits are in seconds (default 1): between looks for a server address, and after
     // connecting before the first send. The interface of getMacAddress: "" (default) means the first
-    // one that is not a loopback and has a link-level address.
+    // one that is up, not a loopback and has a link-level address (see chooseLinkInterface).
     static void setAddressWait(float seconds);
     static void setConnectPause(float seconds);
     static void setMacInterface(const std::string& name);

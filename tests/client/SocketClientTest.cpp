@@ -5,6 +5,7 @@
 #include "LoopbackPeer.h"
 
 #include "client/ClientLuaModules.h"
+#include "client/LinkInterfaces.h"
 #include "client/SerBuffer.h"
 #include "client/SocketClient.h"
 #include "client/SocketRequest.h"
@@ -412,6 +413,64 @@ TEST_F(SocketClientTest, HandlersAndPlainSettings)
     EXPECT_EQ(client->getServerIP(), "");
     client->clearResponseObjects();
     EXPECT_EQ(client->lazyInitThreadSemphore(), 1);
+}
+
+TEST(SocketClientMacTest, TheInterfaceChosenIsUpAndHasAnAddress)
+{
+    const auto make = [](const char* name, bool up, bool loopback, unsigned char last) {
+        LinkInterface link;
+        link.name = name;
+        link.up = up;
+        link.loopback = loopback;
+        link.address[0] = last ? 0x02 : 0;
+        link.address[5] = last;
+        return link;
+    };
+    const std::vector<LinkInterface> machine = { make("lo", true, true, 0), make("ifb0", false, false, 0xF8),
+        make("ifb1", false, false, 0x39), make("eth0", true, false, 0x01) };
+    const struct {
+        const char* name;
+        std::vector<LinkInterface> interfaces;
+        std::string wanted;
+        const char* chosen; // null for none
+    } cases[] = {
+        { "a working interface after one that is down", machine, "", "eth0" },
+        { "an interface of zeros is passed over",
+            { make("dummy0", true, false, 0), make("wlan0", true, false, 7) }, "", "wlan0" },
+        { "none up: the first that is not a loopback",
+            { make("lo", true, true, 0), make("ifb0", false, false, 1), make("eth1", false, false, 2) }, "",
+            "ifb0" },
+        { "a named interface, whatever its state", machine, "ifb1", "ifb1" },
+        { "a name not there", machine, "wlan9", nullptr },
+        { "only a loopback", { make("lo", true, true, 0) }, "", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinkInterface* chosen = chooseLinkInterface(c.interfaces, c.wanted);
+        if (!c.chosen)
+            EXPECT_EQ(chosen, nullptr);
+        else
+            EXPECT_EQ(chosen ? chosen->name : "(none)", c.chosen);
+    }
+
+    // On this machine: when some interface is up with an address, the one read is such an interface.
+    std::vector<LinkInterface> present;
+    ASSERT_TRUE(listLinkInterfaces(present));
+    std::vector<std::string> working;
+    for (const LinkInterface& link : present) {
+        std::string hex;
+        for (unsigned char b : link.address)
+            hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+        if (link.up && !link.loopback && hex != "000000000000")
+            working.push_back(hex);
+    }
+    SocketClient::setMacInterface("");
+    std::unique_ptr<char[]> read(SocketClient::getMacAddress());
+    if (!working.empty()) {
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(std::find(working.begin(), working.end(), std::string(read.get())), working.end())
+            << read.get();
+    }
 }
 
 TEST(SocketClientMacTest, LinkLevelAddressOfANamedInterface)
