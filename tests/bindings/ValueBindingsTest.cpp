@@ -61,6 +61,9 @@ TEST_F(ValueBindingsTest, ArgumentAndAssignmentErrorsHaveTheExactTexts)
         { "lkColor3B():delete(1)", argumentError("delete", 2, "number", "[no object]") },
         { "local c = lkColor3B() c.r = 'x'",
             "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
+        // The same from a setter the class has already found.
+        { "local c = lkColor3B() for i = 1, 3 do c.g = i end c.g = 'x'",
+            "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
         { "local d = lkFontDefinition() d.m_fontFillColor = nil",
             "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },
         { "LKObject.retain(nil)", "t:1: invalid 'self' in function 'retain'" },
@@ -228,6 +231,10 @@ TEST_F(ValueBindingsTest, PlainValuesAreOfTheirClass)
           "LKPoint.twice = nil return t, p.twice, p.y",
             "10 nil 2" },
         { "local p = lkp(1, 2) p.extra = 'x' return p.extra, lkp(1, 2).extra", "x nil" },
+        { "return getmetatable(lkp(1, 2)) == getmetatable(LKPoint), "
+          "getmetatable(lkc3(1, 2, 3)) == getmetatable(lkColor3B), "
+          "getmetatable(LKRectMake(1, 2, 3, 4).origin) == getmetatable(LKPoint)",
+            "true true true" },
         { "local ok, e = pcall(lkc3BEqual, lkp(1, 2), lkc3(1, 2, 3)) "
           "return ok, e:find(\"argument #1 is 'LKPoint'; 'lkColor3B' expected.\", 1, true) ~= nil",
             "false true" },
