@@ -1735,7 +1735,14 @@ const char* lbind_typename(lua_State* L, int index)
             }
         }
     } else if (lua_istable(L, index)) {
-        lua_pushvalue(L, index);
+        // A class metatable is registered under its name; a class table stands for its metatable.
+        lua_pushstring(L, ".isclass");
+        lua_rawget(L, index);
+        const bool classTable = lua_toboolean(L, -1) && lua_getmetatable(L, index);
+        lua_remove(L, classTable ? -2 : -1);
+        if (!classTable) {
+            lua_pushvalue(L, index);
+        }
         lua_rawget(L, LUA_REGISTRYINDEX);
         if (lua_isstring(L, -1)) {
             lua_pushstring(L, "class ");
@@ -1767,11 +1774,28 @@ bool runsInLookup(lua_State* L)
     return lookup;
 }
 
+// Why the value at index fails a check of its own type, when it is a value or view of the runtime
+// of the expected type whose storage is gone; null for any other value.
+const char* goneReason(lua_State* L, int index, const char* expected)
+{
+    const lbind_Box* box = boxAt(L, index);
+    if (!box || addressOf(box) || !expected || !lua_getmetatable(L, index)) {
+        return nullptr;
+    }
+    const bool ofType = isa(L, -1, expected);
+    lua_pop(L, 1);
+    if (!ofType) {
+        return nullptr;
+    }
+    return box->kind == lbind_kView && box->address ? "whose owner is gone" : "that is gone";
+}
+
 } // namespace
 
 int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
 {
     const bool formatted = err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v');
+    const char* gone = formatted && !err->array ? goneReason(L, err->index, err->type) : nullptr;
     // Named before anything is pushed: the record may name the first index above the top.
     const char* found = formatted ? lbind_typename(L, err->index) : nullptr;
     // As Lua's own error function: the position of the calling Lua function, none when a native
@@ -1782,7 +1806,14 @@ int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
     } else {
         luaL_where(L, 1);
     }
-    if (formatted && message[1] == 'f') {
+    if (gone) {
+        // The type is right: what the value lacks is its storage.
+        if (message[1] == 'f') {
+            lua_pushfstring(L, "%s\n     argument #%d is a '%s' %s.\n", message + 2, err->index, found, gone);
+        } else {
+            lua_pushfstring(L, "%s\n     value is a '%s' %s.\n", message + 2, found, gone);
+        }
+    } else if (formatted && message[1] == 'f') {
         const char* format = err->array ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
                                         : "%s\n     argument #%d is '%s'; '%s' expected.\n";
         lua_pushfstring(L, format, message + 2, err->index, found, err->type);

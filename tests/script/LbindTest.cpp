@@ -318,6 +318,9 @@ TEST_F(LbindTest, FailingSnippetsGiveExactErrors)
         { "Node.new():addChild({})",
             "[string \"Node.new():addChild({})\"]:1: "
             "error in function 'addChild'.\n     argument #2 is 'table'; 'Node' expected.\n" },
+        { "Node.new():addChild(Sprite)",
+            "[string \"Node.new():addChild(Sprite)\"]:1: "
+            "error in function 'addChild'.\n     argument #2 is 'class Sprite'; 'Node' expected.\n" },
         { "Node.new():addChild(Node.new(), 3)",
             "[string \"Node.new():addChild(Node.new(), 3)\"]:1: "
             "error in function 'addChild'.\n     argument #3 is 'number'; '[no object]' expected.\n" },
