@@ -212,6 +212,7 @@
 #include "platform/LKGLSurface.h"
 #include "platform/LKHeadlessGLSurface.h"
 #include "platform/LKImage.h"
+#include "platform/LKLoadFailureLog.h"
 #include "platform/LKMoviePlayer.h"
 #include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKPNGWriter.h"

@@ -5,6 +5,7 @@
 
 #include "controls/LKScale9Sprite.h"
 #include "nodes/LKLabelTTF.h"
+#include "platform/LKLoadFailureLog.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/LoadingBar.h"
@@ -272,6 +273,26 @@ TEST_F(ButtonTest, UnloadableImagesLeaveEmptyRenderers)
     render(scene);
     scene->addChild(button);
     render(nullptr);
+}
+
+// A button whose image does not load keeps its empty size, and the log names the image once, however
+// many of its states or its loads ask for it; a frame name missing from the cache is named too.
+TEST_F(ButtonTest, UnloadableImagesAreLoggedOnceEach)
+{
+    LKLoadFailureLog::reset();
+    ::testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 3; ++frame) {
+        Button* button = Button::create();
+        button->loadTextures("absent.png", "absent.png", "absent.png");
+        EXPECT_TRUE(button->getContentSize().equals(LKSizeZero));
+        button->setScale9Enabled(true);
+        button->loadTextureNormal("absent frame", UI_TEX_TYPE_PLIST);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        "Lark: LKTextureCache: cannot load the image 'absent.png': no such file\n"
+        "Lark: Widget: cannot load the sprite frame 'absent frame': no frame of that name in the "
+        "sprite-frame "
+        "cache; load its sheet first\n");
 }
 
 } // namespace
