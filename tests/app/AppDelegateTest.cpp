@@ -281,6 +281,35 @@ TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
         << log;
 }
 
+// A quit asked for while the start-up archive loads stops the load as it stops any Lua code: the
+// log says the load was interrupted rather than blaming the archive.
+TEST(AppDelegateTest, AnInterruptedStartUpArchiveLoadIsLoggedAsSuch)
+{
+    lark::testing::requireGLES2();
+    if (g_hostRuns++ > 0)
+        GTEST_SKIP() << "an earlier host run in this process holds the GL view";
+    TemporaryFolder folder;
+    AppDelegate application;
+    host::HostOptions options = offScreenRun(folder,
+        lark::testing::makeStartBundle(folder, "bundle", { { "logo_starter.appstart", "print('started')" } }),
+        1, 8, 8);
+    ::testing::internal::CaptureStdout();
+    int status;
+    {
+        LKLuaStack::interruptAll();
+        host::AppController controller(options);
+        status = controller.run();
+        LKLuaStack::clearInterrupt();
+    }
+    std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(log.find("Lark: loading the start-up archive 'logo_starter.zip' was interrupted\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("missing, not a zip archive"), std::string::npos) << log;
+    EXPECT_EQ(log.find("started"), std::string::npos) << log;
+}
+
 // Background and foreground need no surface: they drive the director and the notification centre.
 class AppLifecycleTest : public ::testing::Test {
 protected:
