@@ -255,6 +255,17 @@ public:
     }
 };
 
+// Runs the host with the options; what it logged, and its exit status in status.
+std::string loggedRun(const host::HostOptions& options, int& status)
+{
+    ::testing::internal::CaptureStdout();
+    {
+        host::AppController controller(options);
+        status = controller.run();
+    }
+    return ::testing::internal::GetCapturedStdout();
+}
+
 // A start chunk that runs out of memory is logged with Lua's message, and off-screen the run ends.
 TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
 {
@@ -267,13 +278,8 @@ TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
         lark::testing::makeStartBundle(
             folder, "bundle", { { "logo_starter.appstart", "local s = ('x'):rep(2 ^ 21)" } }),
         1, 8, 8);
-    ::testing::internal::CaptureStdout();
-    int status;
-    {
-        host::AppController controller(options);
-        status = controller.run();
-    }
-    std::string log = ::testing::internal::GetCapturedStdout();
+    int status = 0;
+    std::string log = loggedRun(options, status);
     s_cap.remove();
     EXPECT_EQ(status, 1);
     EXPECT_NE(log.find("the start chunk \"require 'logo_starter.appstart'\" failed: not enough memory"),
@@ -293,15 +299,10 @@ TEST(AppDelegateTest, AnInterruptedStartUpArchiveLoadIsLoggedAsSuch)
     host::HostOptions options = offScreenRun(folder,
         lark::testing::makeStartBundle(folder, "bundle", { { "logo_starter.appstart", "print('started')" } }),
         1, 8, 8);
-    ::testing::internal::CaptureStdout();
-    int status;
-    {
-        LKLuaStack::interruptAll();
-        host::AppController controller(options);
-        status = controller.run();
-        LKLuaStack::clearInterrupt();
-    }
-    std::string log = ::testing::internal::GetCapturedStdout();
+    int status = 0;
+    LKLuaStack::interruptAll();
+    std::string log = loggedRun(options, status);
+    LKLuaStack::clearInterrupt();
     EXPECT_EQ(status, 1);
     EXPECT_NE(log.find("Lark: loading the start-up archive 'logo_starter.zip' was interrupted\n"),
         std::string::npos)
