@@ -239,7 +239,8 @@ int memberMiss(lua_State* L)
     return 1;
 }
 
-// Keeps the value on top as the member of the class metatable at mt for the key at 2.
+// Keeps the value on top as the member of the class metatable at mt for the key at 2, in the cache
+// of the running __index (or __newindex: a setter, or false for none) when it is mt's own.
 void cacheMember(lua_State* L, int mt)
 {
     if (!ownsCache(L, mt)) {
@@ -438,24 +439,9 @@ int indexClassTable(lua_State* L)
 }
 
 // Setters found up a class's chain are kept in a cache table, the first upvalue of the class
-// metatable's __newindex (the second is the metatable itself, the third whether the class is known
-// to look in peers): a C setter as a cell called directly, false for a key no setter takes. The
-// caches are dropped with the member caches.
-
-// Keeps the value on top as what the class metatable at mt (the __newindex's own) answers an
-// assignment to the string key at 2.
-void cacheSetter(lua_State* L, int mt)
-{
-    lua_pushnil(L);
-    if (lua_next(L, lua_upvalueindex(1))) {
-        lua_pop(L, 2);
-    } else {
-        listCachedClass(L, mt); // the first entry: the cache is listed to be dropped
-    }
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, lua_upvalueindex(1));
-}
+// metatable's __newindex (the second is the metatable itself, as for __index; the third whether the
+// class is known to look in peers): a C setter as a cell called directly, false for a key no setter
+// takes. The caches are dropped with the member caches.
 
 // Stores the assignment to the userdata at 1 in its peer, made when it has none.
 int storeInPeer(lua_State* L, bool owned)
@@ -524,7 +510,7 @@ int newindexUserdata(lua_State* L)
             lua_rawget(L, -2);
             if (lua_iscfunction(L, -1)) {
                 if (cacheable && pushAccessorCell(L, lua_gettop(L))) {
-                    cacheSetter(L, classMt);
+                    cacheMember(L, classMt);
                     lua_pop(L, 1);
                 }
                 lua_pushvalue(L, 1);
@@ -544,7 +530,7 @@ int newindexUserdata(lua_State* L)
     }
     if (cacheable) {
         lua_pushboolean(L, 0);
-        cacheSetter(L, classMt);
+        cacheMember(L, classMt);
     }
     return storeInPeer(L, owned);
 }
