@@ -1,6 +1,7 @@
 #include "account/ZOLVNetInterface.h"
 
 #include "account/ZOLVExtensions.h"
+#include "net/CappedAppender.h"
 #include "net/CurlSetup.h"
 #include "platform/LKSystemLog.h"
 #include "platform/PlistValue.h"
@@ -8,27 +9,6 @@
 #include <curl/curl.h>
 
 namespace lark::account {
-
-namespace {
-
-struct ReplyBuffer {
-    std::string bytes;
-    bool overflow = false;
-};
-
-size_t collectReply(char* data, size_t size, size_t count, void* userData)
-{
-    auto* reply = static_cast<ReplyBuffer*>(userData);
-    size_t length = size * count;
-    if (reply->bytes.size() + length > ZOLVNetInterface::kMaxReplyBytes) {
-        reply->overflow = true;
-        return 0;
-    }
-    reply->bytes.append(data, length);
-    return length;
-}
-
-} // namespace
 
 std::unique_ptr<PlistValue> ZOLVNetInterface::addSyncHttpRequest(
     const std::string& url, const std::string& param, const std::string& method, const net::TransferSecurity& security)
@@ -52,18 +32,18 @@ std::unique_ptr<PlistValue> ZOLVNetInterface::addSyncHttpRequest(
         target = url + "?" + param;
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    ReplyBuffer reply;
+    net::CappedAppender reply(kMaxReplyBytes);
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::CappedAppender::write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
-    if (result != CURLE_OK || reply.overflow)
+    if (result != CURLE_OK || reply.passedCap())
         return nullptr;
     auto dictionary = std::make_unique<PlistValue>();
-    if (!dictionaryFromJsonData(reply.bytes, *dictionary)) {
+    if (!dictionaryFromJsonData(reply.text(), *dictionary)) {
         LKSystemLog("json解析错误：NSJSONSerialization #ANALYZE# fail");
         return nullptr;
     }

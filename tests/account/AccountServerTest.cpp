@@ -79,6 +79,25 @@ TEST_F(AccountServerTest, RotatesThroughBaseAddressesAndKeepsTheOneThatAnswered)
     client->requestUrlInterface("/html", "", "POST", [&](const PlistValue* reply) { EXPECT_EQ(reply, nullptr); });
     finishRequests();
     EXPECT_EQ(status, 5) << "a JSON object is an answer whatever the status";
+
+    // A reply is read up to 1 MiB: a longer one is no answer.
+    const auto padded = [](size_t size) {
+        const std::string start = R"({\"n\": 7, \"pad\": \")";
+        return start + std::string(size - 19, 'x') + R"(\"})";
+    };
+    AccountPeer large(R"({"/full": [{"body": ")" + padded(1 << 20) + R"("}], "/over": [{"body": ")"
+        + padded((1 << 20) + 1) + R"("}]})");
+    ASSERT_TRUE(large.started());
+    useServers({ large.baseUrl() });
+    long long full = -2;
+    long long over = -2;
+    client->requestUrlInterface("/full", "", "POST",
+        [&](const PlistValue* reply) { full = reply ? platformIntegerValue(reply->find("n")) : -1; });
+    client->requestUrlInterface("/over", "", "POST",
+        [&](const PlistValue* reply) { over = reply ? platformIntegerValue(reply->find("n")) : -1; });
+    finishRequests();
+    EXPECT_EQ(full, 7);
+    EXPECT_EQ(over, -1);
 }
 
 TEST_F(AccountServerTest, PlainHttpOnlyWhenTheSettingAllowsIt)

@@ -280,6 +280,33 @@ TEST_F(AssetsManagerTest, CheckComparesTheVersionTextByteForByte)
     EXPECT_EQ(updater->getConnectionTimeout(), 3u);
 }
 
+TEST_F(AssetsManagerTest, OnlyAShortVersionTextIsTakenAndStored)
+{
+    const struct {
+        const char* name;
+        std::string version;
+        Strings outcome;
+    } cases[] = {
+        { "as long as it may be", std::string(4096, 'v'), { "success" } },
+        { "one byte longer", std::string(4097, 'v'), { "errorNetwork" } },
+        { "a zero byte the settings cannot keep", std::string("v2\0", 3), { "errorNetwork" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings()->setStringForKey("current-version-code", "v1");
+        HttpPeer peer(routes(c.version, folder / "good.zip"), HttpPeer::kTLS);
+        ASSERT_TRUE(peer.started());
+        engine->calls.clear();
+        auto updater = manager(peer);
+        updater->update();
+        EXPECT_EQ(outcome(), c.outcome);
+        const bool taken = c.outcome[0] == "success";
+        EXPECT_EQ(updater->getVersion(), taken ? c.version : "v1");
+        EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(paths(peer), taken ? Strings({ "/version", "/pkg.zip" }) : Strings({ "/version" }));
+    }
+}
+
 TEST_F(AssetsManagerTest, NetworkFailuresRecordNothing)
 {
     HttpPeer peer(routes("v2", folder / "good.zip", "", R"(, "/missing.zip": {"status": 404})"), HttpPeer::kTLS);
