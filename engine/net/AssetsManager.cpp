@@ -331,6 +331,9 @@ void AssetsManager::update()
         queueError(kNetwork);
         return;
     }
+    // The default build has no key: say what then guards the packages.
+    if (net::UpdateSignature::publicKey().empty())
+        LKLog("updates are checked by TLS only; set LARK_UPDATE_PUBLIC_KEY to require signed packages");
     // What an update killed while it unpacked left beside the folder.
     net::PackageUnpacker::removeLeftovers(m_storagePath);
     if (!checkUpdate())

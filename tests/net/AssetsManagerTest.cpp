@@ -483,6 +483,35 @@ TEST_F(AssetsManagerTest, SignedPackagesNeedAMatchingSignature)
     }
 }
 
+TEST_F(AssetsManagerTest, AnUpdateWithoutAKeySaysTLSIsItsOnlyCheck)
+{
+    const std::string line
+        = "Lark: updates are checked by TLS only; set LARK_UPDATE_PUBLIC_KEY to require signed packages\n";
+    HttpPeer peer(routes("v1", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    settings()->setStringForKey("current-version-code", "v1");
+    const struct {
+        const char* name;
+        std::string key;
+        bool said;
+    } cases[] = {
+        { "no key", "", true },
+        { "a key", lark::tools::UpdateSigner::publicKeyOf(lark::tools::UpdateSigner::generatePrivateKey()),
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lark::net::UpdateSignature::setPublicKey(c.key);
+        auto updater = manager(peer);
+        ::testing::internal::CaptureStdout();
+        updater->update();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find(line) != std::string::npos, c.said) << printed;
+        // One line for one update.
+        EXPECT_EQ(printed.find(line), printed.rfind(line));
+    }
+}
+
 TEST_F(AssetsManagerTest, ADownloadedPackageIsCheckedAgainBeforeUnpacking)
 {
     const std::string privateKey = lark::tools::UpdateSigner::generatePrivateKey();
