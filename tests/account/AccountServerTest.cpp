@@ -313,9 +313,11 @@ TEST_F(AccountServerTest, DeviceRecordAndIdentityFiles)
     struct stat before;
     ASSERT_EQ(stat(keychain.c_str(), &before), 0);
     chmod(keychain.c_str(), 0644);
+    chmod(m_identity.path().c_str(), 0755);
     ZOLVTsdkDevice second(facts);
     EXPECT_EQ(second.deviceID, first.deviceID);
     EXPECT_EQ(modeOf(keychain), 0600u) << "a looser file is tightened";
+    EXPECT_EQ(modeOf(m_identity.path()), 0700u) << "and so is a looser folder, though nothing is written";
     struct stat after;
     ASSERT_EQ(stat(keychain.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
