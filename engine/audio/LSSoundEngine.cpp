@@ -7,12 +7,14 @@
 #include "audio/LSUtilities.h"
 #include "base/LKArray.h"
 #include "base/LKNumberValue.h"
+#include "platform/LKLoadFailureLog.h"
 #include "platform/LKNativeNotificationCenter.h"
 
 #include <AL/al.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace lark {
@@ -424,12 +426,30 @@ bool LSSoundEngine::loadBuffer(int soundId, const char* filePath)
     const std::string path = LSUtilities::fullPathFromRelativePath(filePath);
     if (path.empty())
         return false;
+    if (!m_functioning) {
+        // Plays give the same muted result for a missing device as for a missing file: the log
+        // tells them apart.
+        LKLoadFailureLog::report("LSSoundEngine", "sound", path, [] { return "no sound device is open"; });
+        return false;
+    }
     int size = 0;
     int format = 0;
     int frequency = 0;
     void* data = LSGetOpenALAudioData(path.c_str(), &size, &format, &frequency);
+    const bool decoded = data != nullptr;
     const bool loaded = loadBufferFromData(soundId, data, format, size, frequency);
     std::free(data);
+    if (!loaded) {
+        LKLoadFailureLog::report("LSSoundEngine", "sound", path, [&path, decoded, soundId] {
+            if (decoded)
+                return "the sound device refused its samples, or sound id " + std::to_string(soundId)
+                    + " is out of range";
+            std::string problem = LKLoadFailureLog::fileProblem(path);
+            return problem.empty()
+                ? "not a sound it decodes (a .wav name takes 8- or 16-bit PCM only), or damaged"
+                : problem;
+        });
+    }
     return loaded;
 }
 

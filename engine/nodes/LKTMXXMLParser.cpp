@@ -9,6 +9,7 @@
 #include "base/base64.h"
 #include "nodes/LKTMXObjectGroup.h"
 #include "platform/LKCommon.h"
+#include "platform/LKLoadFailureLog.h"
 
 #include <climits>
 #include <cmath>
@@ -245,7 +246,16 @@ bool LKTMXMapInfo::initWithTMXFile(const char* tmxFile)
     if (!tmxFile)
         return false;
     internalInit(tmxFile, nullptr);
-    return parseXMLFile(m_sTMXFileName.c_str());
+    if (parseXMLFile(m_sTMXFileName.c_str()))
+        return true;
+    // A refused size has been logged already.
+    if (!m_bRefused) {
+        LKLoadFailureLog::report("LKTMXMapInfo", "map", m_sTMXFileName, [this] {
+            std::string problem = LKLoadFailureLog::resourceProblem(m_sTMXFileName);
+            return problem.empty() ? "it does not read as XML" : problem;
+        });
+    }
+    return false;
 }
 
 bool LKTMXMapInfo::initWithXML(const char* tmxString, const char* resourcePath)

@@ -3,6 +3,7 @@
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
 #include "platform/LKImage.h"
+#include "platform/LKLoadFailureLog.h"
 #include "platform/LKThread.h"
 #include "render/LKTexture2D.h"
 #include "scene/LKDirector.h"
@@ -197,6 +198,21 @@ std::string fullPathFor(const char* path)
     return LKFileUtils::sharedFileUtils()->fullPathForFilename(path);
 }
 
+// Logs why the image did not load, once per file. A loader that has a way round a missing image
+// (a particle description's embedded one) turns the file utilities' notification off meanwhile.
+void reportFailedImage(const std::string& path, const std::function<std::string()>& reason)
+{
+    if (LKFileUtils::sharedFileUtils()->isPopupNotify())
+        LKLoadFailureLog::report("LKTextureCache", "image", path, reason);
+}
+
+std::string undecodedImageProblem(const std::string& path)
+{
+    std::string problem = LKLoadFailureLog::resourceProblem(path);
+    return problem.empty() ? "not an image it decodes (PNG, JPEG, TIFF or WebP), or damaged, or too large"
+                           : problem;
+}
+
 } // namespace
 
 LKTextureCache* LKTextureCache::sharedTextureCache()
@@ -254,6 +270,7 @@ LKTexture2D* LKTextureCache::addImage(const char* path)
     auto* image = new LKImage();
     if (!image->initWithImageFile(key.c_str(), formatForLowerCasedName(lower))) {
         image->release();
+        reportFailedImage(key, [&key] { return undecodedImageProblem(key); });
         return nullptr;
     }
     texture = new LKTexture2D();
@@ -263,6 +280,10 @@ LKTexture2D* LKTextureCache::addImage(const char* path)
     } else {
         texture->release();
         texture = nullptr;
+        reportFailedImage(key, [image] {
+            return std::to_string(image->getWidth()) + " x " + std::to_string(image->getHeight())
+                + " pixels is more than the GL driver's textures hold";
+        });
     }
     image->release();
     return texture;

@@ -1,7 +1,9 @@
 #include "ui/WidgetRenderers.h"
 
 #include "controls/LKScale9Sprite.h"
+#include "platform/LKLoadFailureLog.h"
 #include "render/LKSprite.h"
+#include "render/LKSpriteFrameCache.h"
 
 namespace lark::ui::renderers {
 
@@ -18,6 +20,11 @@ bool load(LKNode* renderer, const char* name, TextureResType type)
 {
     if (!name || !*name)
         return false;
+    // A missing image file is logged by the texture cache; a missing frame only here.
+    if (type == UI_TEX_TYPE_PLIST && !LKSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name)) {
+        LKLoadFailureLog::report("Widget", "sprite frame", name,
+            [] { return "no frame of that name in the sprite-frame cache; load its sheet first"; });
+    }
     if (auto* nine = dynamic_cast<LKScale9Sprite*>(renderer)) {
         if (type == UI_TEX_TYPE_LOCAL)
             return nine->initWithFile(name);

@@ -474,35 +474,36 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
         std::vector<const char*> logLines;
         std::vector<Probe> probes;
     } cases[] = {
-        { "logo", "", "12",
-            { "starter: start-up", "starter: logo scene", "starter: music playing" },
+        { "logo", "", "12", { "starter: start-up", "starter: logo scene", "starter: music playing" },
             { { 10, 10, 24, 32, 72 }, { 10, 470, 200, 160, 40 } } },
         // The fade to the second scene lasts 0.2 s.
         { "tap", "0.05 began 1 100 200\n0.1 moved 1 110 210\n0.15 ended 1 110 210\n", "30",
             { "starter: logo scene", "starter: touch began at 100, 280", "starter: tap sound",
                 "starter: touch ended at 110, 269", "starter: second scene", "starter: skeleton start wave",
                 "starter: filtered logos" },
-            { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 }, { 232, 320, 255, 0, 0 } } },
+            { { 10, 10, 40, 120, 60 }, { 10, 470, 40, 120, 60 }, { 268, 225, 255, 0, 0 } } },
         { "menu", "0.05 began 1 160 400\n0.1 ended 1 160 400\n", "30",
             { "starter: logo scene", "starter: play", "starter: second scene" },
             { { 10, 10, 40, 120, 60 } } },
         // The second scene's widget panel: its first button, tapped.
-        { "widgets", "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 240 36\n0.65 ended 1 240 36\n", "45",
-            { "starter: widgets", "starter: second scene", "starter: widget play 0", "starter: widget play 2" },
-            { { 240, 36, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
+        { "widgets", "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 240 86\n0.65 ended 1 240 86\n",
+            "45",
+            { "starter: widgets", "starter: second scene", "starter: widget play 0",
+                "starter: widget play 2" },
+            { { 240, 86, 200, 160, 40 }, { 10, 10, 40, 120, 60 } } },
         // The leaf widgets: the button pressed, the check box ticked, the slider dragged.
         { "leafwidgets",
-            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 60 110\n0.65 ended 1 60 110\n"
-            "0.7 began 1 30 150\n0.75 ended 1 30 150\n0.8 began 1 80 190\n0.85 moved 1 110 190\n"
-            "0.9 ended 1 110 190\n",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 60 70\n0.65 ended 1 60 70\n"
+            "0.7 began 1 30 110\n0.75 ended 1 30 110\n0.8 began 1 80 150\n0.85 moved 1 110 150\n"
+            "0.9 ended 1 110 150\n",
             "65",
             { "starter: leaf widgets", "starter: second scene", "starter: button 0", "starter: button 2",
                 "starter: check box 0", "starter: slider 50", "starter: slider 75" },
-            { { 25, 110, 220, 120, 40 } } },
+            { { 25, 70, 220, 120, 40 } } },
         // The second scene's list view: a drag that starts on its fourth row scrolls it by 80 points.
         { "list",
-            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 50 349\n0.65 moved 1 50 319\n"
-            "0.7 moved 1 50 289\n0.75 moved 1 50 269\n0.8 ended 1 50 269\n",
+            "0.05 began 1 100 200\n0.1 ended 1 100 200\n0.6 began 1 50 372\n0.65 moved 1 50 342\n"
+            "0.7 moved 1 50 312\n0.75 moved 1 50 292\n0.8 ended 1 50 292\n",
             "60",
             { "starter: list view", "starter: second scene", "starter: list item 3 pressed",
                 "starter: list item 3 released, content at -72" },
@@ -529,6 +530,71 @@ TEST_F(HostProgramTest, StarterSampleRunsHeadless)
             EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
             EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
             EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+        }
+    }
+}
+
+// The starter's screens, laid out from the view's size, at a portrait, a larger portrait and a landscape
+// size. The second scene's menu bar leads to the other screens; probes find the widget panel, the list,
+// the skeleton and the export panel in their places and the rich text uncovered, the controls'
+// slider whole on screen, the map's sky and clouds.
+TEST_F(HostProgramTest, StarterScreensAtThreeSizes)
+{
+    struct Probe {
+        int x, y; // from the picture's top left
+        std::vector<unsigned char> rgb;
+    };
+    const std::vector<unsigned char> green = { 40, 120, 60 }, gold = { 200, 160, 40 }, red = { 255, 0, 0 },
+                                     exportPanel = { 40, 83, 78 }, track = { 90, 90, 110 },
+                                     controlsBackground = { 30, 30, 40 }, sky = { 60, 110, 190 },
+                                     clouds = { 200, 220, 245 }, builderBackground = { 30, 40, 60 };
+    for (const auto& [w, h] : std::vector<std::pair<int, int>> { { 320, 480 }, { 640, 960 }, { 960, 640 } }) {
+        // Where the bar's entries lie, from the middle of the top.
+        auto tapOnBar = [w = w](int offset) {
+            const std::string at = std::to_string(w / 2 + offset) + " 24\n";
+            return "0.05 began 1 10 10\n0.1 ended 1 10 10\n0.4 began 1 " + at + "0.45 ended 1 " + at;
+        };
+        // The controls' slider: its track fills the left half but for a margin, at most 200 points.
+        const int length = std::min(200, w / 2 - 40);
+        const int track0 = w / 4 - length / 2;
+        const struct {
+            const char* screen;
+            std::string touches;
+            const char* frames;
+            const char* logLine;
+            std::vector<Probe> probes;
+        } cases[] = {
+            { "second", "0.05 began 1 10 10\n0.1 ended 1 10 10\n", "30", "starter: second scene",
+                { { w - 90, 86, gold }, { 50, h - 210, gold }, { w / 2 + 110, h - 75, green },
+                    { w - 52, h / 2 - 15, red }, { w - 165, h - 100, exportPanel } } },
+            { "controls", tapOnBar(-85), "50", "starter: controls",
+                { { track0 + 25, h / 2 - 14, track }, { track0 + length - 3, h / 2 - 14, track },
+                    { track0 - 14, h / 2 - 14, controlsBackground },
+                    { track0 + length + 12, h / 2 - 14, controlsBackground } } },
+            { "map", tapOnBar(8), "50", "starter: tile map meadow", { { 5, 5, sky }, { 5, 90, clouds } } },
+            { "builder", tapOnBar(93), "100", "starter: builder completed pulse",
+                { { 5, 5, builderBackground } } },
+        };
+        for (const auto& c : cases) {
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            SCOPED_TRACE(std::string(c.screen) + " at " + size);
+            std::string shot = outputPath(std::string("starter-") + c.screen + "-" + size + ".png");
+            unlink(shot.c_str());
+            std::string script = outputPath(std::string("touches-") + c.screen + "-" + size + ".txt");
+            std::ofstream(script) << c.touches;
+            ProgramRun run = runProgram({ "--headless", "--bundle", LARK_STARTER_BUNDLE, "--frames", c.frames,
+                "--fixed-dt", "0.0166667", "--size", size, "--touch-script", script, "--screenshot", shot });
+            ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find(c.logLine), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("LUA ERROR"), std::string::npos) << run.out;
+            PNGPicture picture;
+            ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+            ASSERT_EQ(picture.width, w);
+            ASSERT_EQ(picture.height, h);
+            for (const Probe& p : c.probes) {
+                const unsigned char* px = picture.pixel(p.x, p.y);
+                EXPECT_EQ(std::vector<unsigned char>(px, px + 3), p.rgb) << p.x << "," << p.y;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "base/LKFloat.h"
 #include "base/LKInteger.h"
 #include "base/LKString.h"
+#include "platform/LKLoadFailureLog.h"
 #include "platform/LKNativeNotificationCenter.h"
 
 #include <AL/al.h>
@@ -219,6 +220,46 @@ TEST_F(SoundEngineTest, FailedLoadsLeaveTheEntryFailedUntilALoadSucceeds)
     EXPECT_NE(kEngineMuted, engine->playSound(5, 0, 1.0f, 0.0f, 1.0f, false));
 }
 
+// Plays of a sound that did not load give the muted result, as plays without a device do: one log
+// line per file says which it was, however often it is played.
+TEST_F(SoundEngineTest, FailedLoadsAreLoggedOncePerFileWithTheirReason)
+{
+    LKLoadFailureLog::reset();
+    TemporaryFolder folder;
+    const std::string missing = folder / "missing.wav";
+    const std::string empty = folder.write("empty.ogg", "");
+    const std::string noise = folder.write("noise.ogg", "not a sound at all");
+    const std::string deep = folder / "deep.wav";
+    ASSERT_TRUE(writeTone(deep, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 100));
+    const std::string inFolder = folder.makeFolder("folder.wav");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        { missing, "no such file" },
+        { empty, "an empty file" },
+        { inFolder, "not a readable file" },
+        { noise, "not a sound it decodes (a .wav name takes 8- or 16-bit PCM only), or damaged" },
+        { deep, "not a sound it decodes (a .wav name takes 8- or 16-bit PCM only), or damaged" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ::testing::internal::CaptureStdout();
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_FALSE(engine->loadBuffer(8, c.path.c_str()));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Lark: LSSoundEngine: cannot load the sound '" + c.path + "': " + c.reason + "\n");
+    }
+    // An id the table cannot reach fails with a decoded file.
+    const std::string tone = folder / "tone.wav";
+    ASSERT_TRUE(writeTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 100));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine->loadBuffer(LSSoundEngine::kMaxBufferTotal, tone.c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        "Lark: LSSoundEngine: cannot load the sound '" + tone
+            + "': the sound device refused its samples, or sound id 65536 is out of range\n");
+}
+
 TEST_F(SoundEngineTest, MasterGainSurvivesMute)
 {
     engine->setMasterGain(0.5f);
@@ -366,6 +407,16 @@ TEST(SoundEngineWithoutDevice, IsNotFunctioningAndNeverCrashes)
     EXPECT_EQ(0, engine->sourceTotal());
     const int16_t samples[4] = {};
     EXPECT_FALSE(engine->loadBufferFromData(0, samples, kLSFormatMono16, 8, 44100));
+    // The log tells a missing device from a missing file.
+    LKLoadFailureLog::reset();
+    TemporaryFolder folder;
+    const std::string tone = folder / "tone.wav";
+    EXPECT_TRUE(writeTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 100));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine->loadBuffer(0, tone.c_str()));
+    EXPECT_FALSE(engine->loadBuffer(1, tone.c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        "Lark: LSSoundEngine: cannot load the sound '" + tone + "': no sound device is open\n");
     EXPECT_EQ(kEngineMuted, engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false));
     EXPECT_FALSE(engine->unloadBuffer(0));
     EXPECT_EQ(nullptr, engine->soundSourceForSound(0, 0));

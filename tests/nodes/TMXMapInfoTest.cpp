@@ -7,7 +7,9 @@
 #include "base/LKXXTEAState.h"
 #include "base/xxtea.h"
 #include "nodes/LKTMXObjectGroup.h"
+#include "nodes/LKTMXTiledMap.h"
 #include "nodes/LKTMXXMLParser.h"
+#include "platform/LKLoadFailureLog.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,51 @@ TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
     EXPECT_EQ(LKTMXMapInfo::formatWithXML(nullptr, ""), nullptr);
     EXPECT_EQ(LKTMXMapInfo::formatWithTMXFile("missing.tmx"), nullptr);
     EXPECT_EQ(LKTMXMapInfo::formatWithTMXFile(nullptr), nullptr);
+}
+
+// A map that cannot be read logs one line naming the file and why, however often it is asked for;
+// a refused size has its own line and no second one.
+TEST_F(TMXMapInfoTest, MapsThatCannotBeReadAreLoggedOnceWithTheirReason)
+{
+    LKLoadFailureLog::reset();
+    const std::string empty = bundle.write("res/empty.tmx", "");
+    const std::string folder = bundle.makeFolder("res/folder.tmx");
+    const std::string huge = bundle.write("res/huge.tmx", mapXml("width=\"5000\" height=\"5000\"", ""));
+    xxtea_long length = 0;
+    unsigned char* cipher = xxtea_encrypt(reinterpret_cast<const unsigned char*>("<map/>"), 6,
+        reinterpret_cast<const unsigned char*>("other-key"), 9, &length);
+    ASSERT_NE(cipher, nullptr);
+    const std::string secret
+        = bundle.write("res/secret.tmx", "XT" + std::string(reinterpret_cast<char*>(cipher), length));
+    delete[] cipher;
+    LKXXTEAState::setKeyAndSign("tile-key", 8, "XT", 2);
+
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        { "missing.tmx", "Lark: LKTMXMapInfo: cannot load the map 'missing.tmx': no such file\n" },
+        { "empty.tmx", "Lark: LKTMXMapInfo: cannot load the map '" + empty + "': an empty file\n" },
+        { "folder.tmx", "Lark: LKTMXMapInfo: cannot load the map '" + folder + "': not a readable file\n" },
+        { "secret.tmx",
+            "Lark: LKTMXMapInfo: cannot load the map '" + secret
+                + "': it does not decipher under the script key\n" },
+        { "huge.tmx", "Lark: LKTMXMapInfo: " + huge + ": a map of 5000 x 5000 tiles is refused\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(LKTMXTiledMap::create(c.name), nullptr);
+        const std::string first = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(first, c.line);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(LKTMXTiledMap::create(c.name), nullptr);
+        const std::string again = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(again.find("cannot load"), std::string::npos) << again;
+        if (std::string(c.name) != "huge.tmx") {
+            EXPECT_EQ(again, "");
+        }
+    }
 }
 
 TEST_F(TMXMapInfoTest, ElementsOutOfPlaceAreIgnored)

@@ -2,6 +2,7 @@
 
 #include "base/LKDictionary.h"
 #include "platform/LKCommon.h"
+#include "platform/LKLoadFailureLog.h"
 #include "render/LKSpriteFrame.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureCache.h"
@@ -196,9 +197,12 @@ TEST_F(SpriteFrameCacheTest, MissingTextureAddsNothingAndLeavesTheSheetUnrecorde
 {
     writePlist("sheet.plist", format1Frames({ { "f", "{{0,0},{1,1}}" } }));
     const unsigned int boxes = LKLastMessageBox().shownCount;
+    LKLoadFailureLog::reset();
     ::testing::internal::CaptureStdout();
     cache->addSpriteFramesWithFile("sheet.plist");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    // No message box; the texture cache's line names the image.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        "Lark: LKTextureCache: cannot load the image 'sheet.png': no such file\n");
     EXPECT_EQ(LKLastMessageBox().shownCount, boxes);
     EXPECT_EQ(frame("f"), nullptr);
 

@@ -3,8 +3,11 @@
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
+#include "base/LKXXTEAState.h"
+#include "base/xxtea.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKImage.h"
+#include "platform/LKLoadFailureLog.h"
 #include "render/LKTexture2D.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
@@ -189,6 +192,56 @@ TEST_F(TextureCacheTest, WhatDoesNotLoadGivesNull)
     EXPECT_EQ(cache->textureForKey(nullptr), nullptr);
     EXPECT_EQ(cache->keyForTexture(nullptr), nullptr);
     EXPECT_EQ(cache->snapshotTextures()->count(), 0u);
+}
+
+// A failed load logs one line naming the file and why; asking again (every frame, say) logs
+// nothing more, and a loader with a fallback that silences the file utilities' notification is not
+// reported.
+TEST_F(TextureCacheTest, EachFailedImageIsLoggedOnceWithItsReason)
+{
+    LKLoadFailureLog::reset();
+    const std::string png = fixtures::makeRgbaPng(1, 1, { 10, 20, 30, 255 });
+    xxtea_long length = 0;
+    unsigned char* cipher = xxtea_encrypt(reinterpret_cast<const unsigned char*>(png.data()),
+        static_cast<xxtea_long>(png.size()), reinterpret_cast<const unsigned char*>("otherkey"), 8, &length);
+    ASSERT_NE(cipher, nullptr);
+    const std::string secret
+        = bundle.write("res/secret.png", "XT" + std::string(reinterpret_cast<char*>(cipher), length));
+    delete[] cipher;
+    const std::string broken = bundle.write("res/broken.png", "not a picture");
+    const std::string empty = bundle.write("res/empty.png", "");
+    const std::string folder = bundle.makeFolder("res/folder.png");
+    LKXXTEAState::setKeyAndSign("cachekey", 8, "XT", 2);
+
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        { "missing.png", "Lark: LKTextureCache: cannot load the image 'missing.png': no such file\n" },
+        { "broken.png",
+            "Lark: LKTextureCache: cannot load the image '" + broken
+                + "': not an image it decodes (PNG, JPEG, TIFF or WebP), or damaged, or too large\n" },
+        { "empty.png", "Lark: LKTextureCache: cannot load the image '" + empty + "': an empty file\n" },
+        { "folder.png",
+            "Lark: LKTextureCache: cannot load the image '" + folder + "': not a readable file\n" },
+        { "secret.png",
+            "Lark: LKTextureCache: cannot load the image '" + secret
+                + "': it does not decipher under the script key\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(cache->addImage(c.name), nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    }
+    LKXXTEAState::cleanupKeyAndSign();
+
+    LKFileUtils::sharedFileUtils()->setPopupNotify(false);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(cache->addImage("quiet.png"), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    LKFileUtils::sharedFileUtils()->setPopupNotify(true);
 }
 
 TEST_F(TextureCacheTest, UIImagesAreSharedOnlyUnderAKey)

@@ -35,8 +35,9 @@ function builder.scene()
     return scene
 end
 
-function builder.addEntry(parent, x, y)
-    return require("logo_starter.entry").add(parent, "Builder", x, y, builder.scene)
+-- The "Builder" item of the second scene's menu bar.
+function builder.entry()
+    return require("logo_starter.entry").item("Builder", builder.scene)
 end
 
 return builder

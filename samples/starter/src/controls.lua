@@ -56,9 +56,12 @@ function controls.scene()
     end, LKControlEventTouchUpInside)
     scene:addChild(button)
 
-    local slider = LKControlSlider:create(bar(200, 12, lkc4(90, 90, 110, 255)), bar(200, 12, lkc4(200, 160, 40, 255)),
-        bar(20, 28, lkc4(240, 240, 240, 255)))
-    slider:setPosition(size.width / 4 - 100, size.height / 2)
+    -- The slider fills the left half but for a margin, at most 200 points; its position is its
+    -- track's left end.
+    local length = math.min(200, size.width / 2 - 40)
+    local slider = LKControlSlider:create(bar(length, 12, lkc4(90, 90, 110, 255)),
+        bar(length, 12, lkc4(200, 160, 40, 255)), bar(20, 28, lkc4(240, 240, 240, 255)))
+    slider:setPosition(size.width / 4 - length / 2, size.height / 2)
     slider:addHandleOfControlEvent(function(name, sender)
         print(string.format("starter: control slider %.2f", sender:getValue()))
     end, LKControlEventValueChanged)
@@ -76,9 +79,9 @@ function controls.scene()
     return scene
 end
 
--- A "Controls" item at (x, y) of the parent that fades over to the controls screen.
-function controls.addEntry(parent, x, y)
-    return require("logo_starter.entry").add(parent, "Controls", x, y, controls.scene)
+-- The "Controls" item of the second scene's menu bar.
+function controls.entry()
+    return require("logo_starter.entry").item("Controls", controls.scene)
 end
 
 return controls

@@ -3,12 +3,13 @@
 
 local filters = {}
 
-function filters.addTo(scene, size)
+-- Adds the two either side of (x, y), each the given distance from it.
+function filters.addTo(scene, x, y, distance)
     local grey = LKFilteredSpriteWithOne:create("logo.png")
     if grey then
         grey:setFilter(LKGrayFilter:create())
         grey:setScale(0.4)
-        grey:setPosition(size.width / 2 - 120, size.height / 2)
+        grey:setPosition(x - distance, y)
         scene:addChild(grey)
     end
     local turned = LKFilteredSpriteWithMulti:create("logo.png")
@@ -18,7 +19,7 @@ function filters.addTo(scene, size)
         chain:addObject(LKHBlurFilter:create(0.02))
         turned:setFilters(chain)
         turned:setScale(0.4)
-        turned:setPosition(size.width / 2 + 120, size.height / 2)
+        turned:setPosition(x + distance, y)
         scene:addChild(turned)
     end
     print("starter: filtered logos")

@@ -4,29 +4,35 @@
 local logo = {}
 local sound = require("logo_starter.sound")
 
+-- Laid out from the view's size: a menu bar along the top, the leaf widgets and the widget panel
+-- below it, the logos in a row across the middle with the fire under the badge, the list view and
+-- the export panel lower down, the rich text along the bottom.
 local function secondScene()
     local director = LKDirector:sharedDirector()
     local size = director:getWinSize()
+    local middle = size.height / 2 + 20
     local scene = LKScene:create()
     scene:addChild(LKLayerColor:create(lkc4(40, 120, 60, 255)))
+    require("logo_starter.particles").addFire(scene, size.width / 2, middle - 60)
     local badge = LKSprite:create("logo.png")
-    badge:setPosition(size.width / 2, size.height / 2)
+    badge:setPosition(size.width / 2, middle)
     badge:setScale(0.5)
     badge:runAction(LKRotateBy:create(2, 360))
     scene:addChild(badge)
-    require("logo_starter.particles").addFire(scene, size.width / 2, 40)
-    require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 40)
-    require("logo_starter.widgets").addTo(scene, size.width - 150, size.height - 110)
-    require("logo_starter.leafwidgets").addTo(scene, 20, size.height - 110)
-    require("logo_starter.listview").addTo(scene, 10, 118)
-    require("logo_starter.tilemap").addEntry(scene, 60, size.height - 60)
-    require("logo_starter.controls").addEntry(scene, 60, size.height - 30)
-    require("logo_starter.builder").addEntry(scene, size.width - 70, size.height - 180)
-    require("logo_starter.skeleton").addTo(scene, size.width - 80, size.height / 2 - 80)
+    require("logo_starter.entry").addBar(scene, {
+        require("logo_starter.controls").entry(),
+        require("logo_starter.tilemap").entry(),
+        require("logo_starter.builder").entry(),
+    }, size.width / 2, size.height - 24)
+    require("logo_starter.leafwidgets").addTo(scene, 20, size.height - 70)
+    require("logo_starter.widgets").addTo(scene, size.width - 150, size.height - 160)
+    require("logo_starter.skeleton").addTo(scene, size.width - 56, middle)
+    require("logo_starter.listview").addTo(scene, 10, 95)
+    require("logo_starter.richtext").addTo(scene, (size.width - 240) / 2, 10)
     -- Filters bake through shaders of their own, which the driver compiles on first use: here,
     -- rather than before the first frame.
-    require("logo_starter.filters").addTo(scene, size)
-    require("logo_starter.export").addTo(scene, size.width - 180, 20)
+    require("logo_starter.filters").addTo(scene, size.width / 2, middle, math.min(120, size.width / 2 - 90))
+    require("logo_starter.export").addTo(scene, size.width - 170, 95)
     scene:addNodeEventListener(NODE_EVENT, function(event)
         if event.name == "enter" then
             print("starter: second scene")

@@ -34,9 +34,9 @@ function tilemap.scene()
     return scene
 end
 
--- A "Map" item at (x, y) of the parent that fades over to the tile-map scene.
-function tilemap.addEntry(parent, x, y)
-    return require("logo_starter.entry").add(parent, "Map", x, y, tilemap.scene)
+-- The "Map" item of the second scene's menu bar.
+function tilemap.entry()
+    return require("logo_starter.entry").item("Map", tilemap.scene)
 end
 
 return tilemap
