@@ -154,6 +154,7 @@
 #include "filters/LKMaskFilter.h"
 #include "filters/LKSharpenFilter.h"
 #include "net/AssetsManager.h"
+#include "net/CappedAppender.h"
 #include "net/CurlSetup.h"
 #include "net/LKHTTPRequest.h"
 #include "net/LKHTTPRequestDelegate.h"

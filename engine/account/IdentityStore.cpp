@@ -30,6 +30,20 @@ std::string defaultFolder()
     return std::string(home && home[0] ? home : ".") + "/.local/share/lark/";
 }
 
+// Takes what others may do with the folder away; false when it is not a folder.
+bool keepToOwner(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool isFolder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    if (isFolder && (info.st_mode & 077) != 0)
+        fchmod(fd, info.st_mode & 0700);
+    close(fd);
+    return isFolder;
+}
+
 // Makes the folder (and its parents) and keeps it to its owner.
 bool prepareFolder(const std::string& folder)
 {
@@ -39,12 +53,7 @@ bool prepareFolder(const std::string& folder)
         if (folder[i] == '/' && path.size() > 1)
             mkdir(path.c_str(), 0700);
     }
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    if ((info.st_mode & 077) != 0)
-        chmod(folder.c_str(), info.st_mode & 0700);
-    return true;
+    return keepToOwner(folder);
 }
 
 // Guards the folder tree of this process; other processes only ever rename whole files in.
@@ -78,7 +87,10 @@ void IdentityStore::setFolder(const std::string& path)
 
 std::optional<std::string> IdentityStore::read(const std::string& name)
 {
-    std::string path = folder() + name;
+    // Opening the store tightens a folder made looser since, not only writing to it.
+    const std::string dir = folder();
+    keepToOwner(dir);
+    std::string path = dir + name;
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;

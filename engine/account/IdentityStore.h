@@ -1,8 +1,8 @@
 #pragma once
 // What stands in for the keychain and the device-identifier provider shared between applications:
 // small files in $XDG_DATA_HOME/lark/ (else ~/.local/share/lark/), a folder that all the user's Lark
-// applications share, kept 0700 with its files 0600 (looser ones are tightened). Values are written
-// atomically; they are never logged.
+// applications share, kept 0700 with its files 0600 (looser ones are tightened when read or
+// written). Values are written atomically; they are never logged.
 
 #include <optional>
 #include <string>

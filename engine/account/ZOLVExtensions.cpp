@@ -1,5 +1,7 @@
 #include "account/ZOLVExtensions.h"
 
+#include "base/ConvertUTF.h"
+#include "platform/LKSystemLog.h"
 #include "platform/PlistValue.h"
 #include "services/CryptoBase64.h"
 #include "services/LKCrypto.h"
@@ -114,6 +116,31 @@ bool toPlist(const rapidjson::Value& json, PlistValue& out, int depth)
     }
 }
 
+// Whole groups of four characters of the standard alphabet, "=" only to fill the last one.
+bool isStrictBase64(const std::string& text)
+{
+    if (text.size() % 4 != 0)
+        return false;
+    size_t fill = 0;
+    for (const char c : text) {
+        if (c == '=') {
+            ++fill;
+            continue;
+        }
+        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '+' || c == '/';
+        if (fill || !inAlphabet)
+            return false;
+    }
+    return fill <= 2;
+}
+
+bool isUTF8(const std::string& text)
+{
+    const auto* cursor = reinterpret_cast<const UTF8*>(text.data());
+    return isLegalUTF8String(&cursor, cursor + text.size());
+}
+
 } // namespace
 
 std::string md5String(const std::string& text)
@@ -150,6 +177,14 @@ std::string bytesFromBase64(const std::string& text)
     return std::string(out.data(), static_cast<size_t>(length));
 }
 
+std::string stringFromBase64String(const std::string& text)
+{
+    if (!isStrictBase64(text))
+        return std::string();
+    std::string bytes = bytesFromBase64(text);
+    return isUTF8(bytes) ? bytes : std::string();
+}
+
 std::optional<std::string> des128Encrypt(const std::string& bytes, const std::string& key)
 {
     return desCrypt(true, bytes, key);
@@ -160,10 +195,15 @@ std::optional<std::string> des128Decrypt(const std::string& bytes, const std::st
     return desCrypt(false, bytes, key);
 }
 
-std::string urlEncodeFromBase64StrOfDES128Encrypt(const std::string& text, const std::string& key)
+std::string base64FromDES128Encrypt(const std::string& text, const std::string& key)
 {
     std::optional<std::string> cipherText = des128Encrypt(text, key);
-    std::string base64 = cipherText ? base64String(*cipherText) : std::string();
+    return cipherText ? base64String(*cipherText) : std::string();
+}
+
+std::string urlEncodeFromBase64StrOfDES128Encrypt(const std::string& text, const std::string& key)
+{
+    const std::string base64 = base64FromDES128Encrypt(text, key);
     std::string out;
     out.reserve(base64.size() + 16);
     for (char c : base64) {
@@ -175,26 +215,50 @@ std::string urlEncodeFromBase64StrOfDES128Encrypt(const std::string& text, const
     return out;
 }
 
-std::string jsonString(const JsonFields& fields)
+std::optional<std::string> DES128DecryptBase64StrWithKey(const std::string& text, const std::string& key)
+{
+    if (!isStrictBase64(text))
+        return std::nullopt;
+    std::optional<std::string> plain = des128Decrypt(bytesFromBase64(text), key);
+    if (!plain || !isUTF8(*plain))
+        return std::nullopt;
+    return plain;
+}
+
+std::optional<std::string> jsonData(const JsonFields& fields)
 {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    for (const auto& [key, value] : fields) {
-        writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    // Validated: a text that is not UTF-8 makes no JSON, nor does a number that is not finite.
+    rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+        rapidjson::kWriteValidateEncodingFlag>
+        writer(buffer);
+    bool written = writer.StartObject();
+    for (auto it = fields.begin(); written && it != fields.end(); ++it) {
+        const auto& [key, value] = *it;
+        written = writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+        if (!written)
+            break;
         if (const auto* integer = std::get_if<long long>(&value))
-            writer.Int64(*integer);
+            written = writer.Int64(*integer);
         else if (const auto* number = std::get_if<double>(&value))
-            writer.Double(*number);
+            written = writer.Double(*number);
         else if (const auto* flag = std::get_if<bool>(&value))
-            writer.Bool(*flag);
+            written = writer.Bool(*flag);
         else {
             const std::string& text = std::get<std::string>(value);
-            writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+            written = writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
         }
     }
-    writer.EndObject();
+    if (!written || !writer.EndObject()) {
+        LKSystemLog("json封装错误：NSJSONSerialization #CREAT# fail");
+        return std::nullopt;
+    }
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string jsonString(const JsonFields& fields)
+{
+    return jsonData(fields).value_or(std::string());
 }
 
 bool dictionaryFromJsonData(const std::string& bytes, PlistValue& out)

@@ -23,15 +23,26 @@ std::string md5String(const std::string& text);
 std::string base64String(const std::string& bytes);
 // Decodes standard Base64 up to the first character outside the alphabet.
 std::string bytesFromBase64(const std::string& text);
+// Standard Base64 (whole groups of four, "=" only to fill the last) read as UTF-8 text; the empty
+// text for anything else.
+std::string stringFromBase64String(const std::string& text);
 
 // DES, ECB mode, PKCS#7 padding. The key is its first 8 bytes, filled up with zero bytes. Null when
 // the cipher fails (for deciphering: a length that is not a multiple of 8, or a bad padding).
 std::optional<std::string> des128Encrypt(const std::string& bytes, const std::string& key);
 std::optional<std::string> des128Decrypt(const std::string& bytes, const std::string& key);
-// Base64 of the cipher text, with every "+" written "%2B" ("/" and "=" stay).
+// Standard Base64 of the cipher text of the text; empty when the cipher fails.
+std::string base64FromDES128Encrypt(const std::string& text, const std::string& key);
+// The same with every "+" written "%2B" ("/" and "=" stay).
 std::string urlEncodeFromBase64StrOfDES128Encrypt(const std::string& text, const std::string& key);
+// Standard Base64 (as stringFromBase64String reads it) deciphered and read as UTF-8 text; null when
+// any of the three fails.
+std::optional<std::string> DES128DecryptBase64StrWithKey(const std::string& text, const std::string& key);
 
-// Compact JSON of the fields.
+// Compact JSON of the fields as bytes; null, with a log line, when they are not JSON (a string or
+// key that is not UTF-8, a number that is not finite).
+std::optional<std::string> jsonData(const JsonFields& fields);
+// The same as text; empty when they are not JSON.
 std::string jsonString(const JsonFields& fields);
 // A JSON object as a dictionary (nulls left out); false when the bytes are not one JSON object or
 // nest deeper than PlistValue::kMaxDepth.

@@ -1,6 +1,8 @@
 #include "account/ZOLVNetInterface.h"
 
+#include "account/ZOLVDispatch.h"
 #include "account/ZOLVExtensions.h"
+#include "net/CappedAppender.h"
 #include "net/CurlSetup.h"
 #include "platform/LKSystemLog.h"
 #include "platform/PlistValue.h"
@@ -11,31 +13,19 @@ namespace lark::account {
 
 namespace {
 
-struct ReplyBuffer {
-    std::string bytes;
-    bool overflow = false;
-};
+// What the platform allows a request without a time-out of its own.
+constexpr long kPlatformTimeoutSeconds = 60;
 
-size_t collectReply(char* data, size_t size, size_t count, void* userData)
-{
-    auto* reply = static_cast<ReplyBuffer*>(userData);
-    size_t length = size * count;
-    if (reply->bytes.size() + length > ZOLVNetInterface::kMaxReplyBytes) {
-        reply->overflow = true;
-        return 0;
-    }
-    reply->bytes.append(data, length);
-    return length;
-}
-
-} // namespace
-
-std::unique_ptr<PlistValue> ZOLVNetInterface::addSyncHttpRequest(
-    const std::string& url, const std::string& param, const std::string& method, const net::TransferSecurity& security)
+// One exchange; *failure gets why the transfer failed ("" when it ended but the body is no JSON
+// object).
+std::unique_ptr<PlistValue> exchange(const std::string& url, const std::string& param,
+    const std::string& method, const net::TransferSecurity& security, long seconds, std::string* failure)
 {
     CURL* curl = curl_easy_init();
-    if (!curl)
+    if (!curl) {
+        *failure = "no transfer can be made";
         return nullptr;
+    }
     net::CurlSetup::applyTo(curl, &security);
     std::string target = url;
     struct curl_slist* headers = nullptr;
@@ -52,22 +42,54 @@ std::unique_ptr<PlistValue> ZOLVNetInterface::addSyncHttpRequest(
         target = url + "?" + param;
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    ReplyBuffer reply;
+    net::CappedAppender reply(ZOLVNetInterface::kMaxReplyBytes);
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectReply);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::CappedAppender::write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
-    if (result != CURLE_OK || reply.overflow)
+    if (reply.passedCap()) {
+        *failure = "the reply is longer than " + std::to_string(ZOLVNetInterface::kMaxReplyBytes) + " bytes";
         return nullptr;
+    }
+    if (result != CURLE_OK) {
+        *failure = curl_easy_strerror(result);
+        return nullptr;
+    }
     auto dictionary = std::make_unique<PlistValue>();
-    if (!dictionaryFromJsonData(reply.bytes, *dictionary)) {
+    if (!dictionaryFromJsonData(reply.text(), *dictionary)) {
         LKSystemLog("json解析错误：NSJSONSerialization #ANALYZE# fail");
         return nullptr;
     }
     return dictionary;
+}
+
+} // namespace
+
+std::unique_ptr<PlistValue> ZOLVNetInterface::addSyncHttpRequest(const std::string& url,
+    const std::string& param, const std::string& method, const net::TransferSecurity& security)
+{
+    std::string failure;
+    return exchange(url, param, method, security, kTimeoutSeconds, &failure);
+}
+
+void ZOLVNetInterface::addHttpRequest(const std::string& url, const std::string& param,
+    const std::string& method, const net::TransferSecurity& security, Completion completion)
+{
+    auto transfer = std::make_shared<net::TransferSecurity>(security);
+    ZOLVDispatch::runInBackground([url, param, method, transfer, completion]() {
+        std::string failure;
+        std::shared_ptr<PlistValue> reply
+            = exchange(url, param, method, *transfer, kPlatformTimeoutSeconds, &failure);
+        if (!failure.empty())
+            LKSystemLog("反馈出错:%s", failure.c_str());
+        ZOLVDispatch::postToMain([reply, completion]() {
+            if (completion)
+                completion(reply.get());
+        });
+    });
 }
 
 } // namespace lark::account

@@ -4,6 +4,7 @@
 // reply is the response body as a JSON object, whatever the HTTP status; anything else (no
 // connection, a time-out, a body that is not one JSON object or is over 1 MiB) is no answer.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,13 @@ public:
     // the URL. The URL is logged without its query; the body never.
     static std::unique_ptr<PlistValue> addSyncHttpRequest(
         const std::string& url, const std::string& param, const std::string& method, const net::TransferSecurity& security);
+
+    using Completion = std::function<void(const PlistValue* reply)>;
+    // The same exchange without blocking: it runs on a worker (ZOLVDispatch), and the reply, or
+    // null, goes to the completion on the main thread. The platform's own time-out of 60 s applies;
+    // a failed transfer is logged.
+    static void addHttpRequest(const std::string& url, const std::string& param, const std::string& method,
+        const net::TransferSecurity& security, Completion completion);
 };
 
 } // namespace lark::account

@@ -1,6 +1,7 @@
 #include "net/AssetsManager.h"
 
 #include "base/LKFileUtils.h"
+#include "net/CappedAppender.h"
 #include "net/CurlSetup.h"
 #include "net/NetSettings.h"
 #include "net/PackageUnpacker.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,27 +31,15 @@ const char* const kDownloadedVersionKey = "downloaded-version-code";
 const char* const kTemporaryPackage = "lark-update-temp-package.zip";
 const char* const kSignatureSuffix = ".sig";
 constexpr long kVersionFileSeconds = 10;
+// A version text is a short line; a longer one would be held in memory and stored in the settings,
+// which every start reads.
+constexpr size_t kVersionTextCap = 4096;
 // A signature is 88 characters of base64; anything much larger is not one.
 constexpr size_t kSignatureCap = 4096;
 
 CURL* easy(void* handle)
 {
     return static_cast<CURL*>(handle);
-}
-
-size_t appendToString(char* data, size_t size, size_t count, void* text)
-{
-    static_cast<std::string*>(text)->append(data, size * count);
-    return size * count;
-}
-
-size_t appendCapped(char* data, size_t size, size_t count, void* text)
-{
-    auto* out = static_cast<std::string*>(text);
-    if (out->size() + size * count > kSignatureCap)
-        return 0;
-    out->append(data, size * count);
-    return size * count;
 }
 
 size_t writeToFile(char* data, size_t size, size_t count, void* file)
@@ -288,24 +278,34 @@ bool AssetsManager::checkUpdate()
 
     CURL* curl = easy(m_curl);
     m_version.clear();
+    net::CappedAppender version(kVersionTextCap);
     net::CurlSetup::applyTo(curl, m_security.get());
     curl_easy_setopt(curl, CURLOPT_URL, m_versionFileUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_version);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::CappedAppender::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &version);
     // The main thread waits for this: never longer than 10 s in all.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
         m_connectionTimeout ? static_cast<long>(m_connectionTimeout) : kVersionFileSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kVersionFileSeconds);
     const CURLcode result = curl_easy_perform(curl);
-    if (result != CURLE_OK) {
-        LKLog("update: the version file cannot be fetched: %s", curl_easy_strerror(result));
+    // Only a text that passed these checks becomes the version, which the settings keep.
+    std::string refused;
+    if (version.passedCap())
+        refused = "it is longer than " + std::to_string(kVersionTextCap) + " bytes";
+    else if (version.size() && std::memchr(version.data(), 0, version.size()))
+        refused = "it holds a zero byte, which the settings cannot keep";
+    else if (result != CURLE_OK)
+        refused = curl_easy_strerror(result);
+    if (!refused.empty()) {
+        LKLog("update: the version file cannot be fetched: %s", refused.c_str());
         queueError(kNetwork);
         curl_easy_cleanup(curl);
         m_curl = nullptr;
         return false;
     }
+    m_version = version.text();
     if (m_version == getVersion()) {
         queueError(kNoNewVersion);
         if (isStoragePathUsable())
@@ -331,6 +331,9 @@ void AssetsManager::update()
         queueError(kNetwork);
         return;
     }
+    // The default build has no key: say what then guards the packages.
+    if (net::UpdateSignature::publicKey().empty())
+        LKLog("updates are checked by TLS only; set LARK_UPDATE_PUBLIC_KEY to require signed packages");
     // What an update killed while it unpacked left beside the folder.
     net::PackageUnpacker::removeLeftovers(m_storagePath);
     if (!checkUpdate())
@@ -439,10 +442,10 @@ bool AssetsManager::download(const WorkerSettings& settings)
     }
 
     // The signature comes after the package, over the same connection when it can.
-    std::string signature;
+    net::CappedAppender signature(kSignatureCap);
     const std::string signatureUrl = settings.packageUrl + kSignatureSuffix;
     curl_easy_setopt(curl, CURLOPT_URL, signatureUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendCapped);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::CappedAppender::write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &signature);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     result = curl_easy_perform(curl);
@@ -460,7 +463,7 @@ bool AssetsManager::download(const WorkerSettings& settings)
         queueError(kNetwork);
         return false;
     }
-    if (!writeWholeFile(signatureIn(settings.storagePath), signature)) {
+    if (!writeWholeFile(signatureIn(settings.storagePath), signature.text())) {
         queueError(kCreateFile);
         return false;
     }

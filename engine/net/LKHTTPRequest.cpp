@@ -21,7 +21,6 @@ namespace lark::extra {
 
 namespace {
 
-constexpr size_t kBodyStep = 32768;
 constexpr long kDefaultTimeout = 10;
 
 CURL* easy(void* handle)
@@ -61,9 +60,7 @@ LKHTTPRequest::LKHTTPRequest()
     , m_hasCookie(false)
     , m_finalEventSent(false)
     , m_responseCode(0)
-    , m_responseBuffer(nullptr)
-    , m_responseCapacity(0)
-    , m_responseLength(0)
+    , m_responseBody(net::CappedAppender::kUnlimited)
     , m_dltotal(0)
     , m_dlnow(0)
     , m_ultotal(0)
@@ -240,8 +237,9 @@ void LKHTTPRequest::configureTransfer()
         curl_easy_setopt(curl, CURLOPT_COOKIE, m_cookieToSend.c_str());
     // An empty cookie file switches the cookie engine on without reading a file.
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    // Running out of memory fails the transfer rather than losing bytes.
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::CappedAppender::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_responseBody);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -369,37 +367,6 @@ void LKHTTPRequest::onRequest()
     m_workerFlag = 2;
 }
 
-void LKHTTPRequest::appendBody(const char* data, size_t length)
-{
-    if (m_responseLength + length + 1 > m_responseCapacity) {
-        // Whole steps, at least half again as many as held: a large body is not copied over and
-        // over as it grows.
-        const size_t needed = m_responseLength + length + 1;
-        size_t capacity = m_responseCapacity + m_responseCapacity / 2;
-        if (capacity < needed)
-            capacity = needed;
-        capacity = (capacity + kBodyStep - 1) / kBodyStep * kBodyStep;
-        void* grown = std::realloc(m_responseBuffer, capacity);
-        if (!grown)
-            return;
-        m_responseBuffer = static_cast<unsigned char*>(grown);
-        m_responseCapacity = capacity;
-    }
-    std::memcpy(m_responseBuffer + m_responseLength, data, length);
-    m_responseLength += length;
-    m_responseBuffer[m_responseLength] = 0;
-}
-
-size_t LKHTTPRequest::onBody(char* data, size_t size, size_t count, void* request)
-{
-    auto* self = static_cast<LKHTTPRequest*>(request);
-    const size_t length = size * count;
-    const size_t before = self->m_responseLength;
-    self->appendBody(data, length);
-    // Memory ran out: the transfer fails rather than losing bytes.
-    return self->m_responseLength - before == length ? length : 0;
-}
-
 size_t LKHTTPRequest::onHeader(char* data, size_t size, size_t count, void* request)
 {
     auto* self = static_cast<LKHTTPRequest*>(request);
@@ -496,9 +463,9 @@ std::string LKHTTPRequest::getResponseHeadersString()
 
 std::string LKHTTPRequest::getResponseString()
 {
-    if (!resultsReady() || !m_responseBuffer)
+    if (!resultsReady() || !m_responseBody.data())
         return std::string();
-    return std::string(reinterpret_cast<const char*>(m_responseBuffer));
+    return std::string(m_responseBody.data());
 }
 
 int LKHTTPRequest::getResponseDataLua()
@@ -512,8 +479,8 @@ int LKHTTPRequest::getResponseDataLua()
 int LKHTTPRequest::getResponseDataLua(lua_State* L)
 {
     lua_settop(L, 0);
-    if (resultsReady() && m_responseBuffer)
-        lua_pushlstring(L, reinterpret_cast<const char*>(m_responseBuffer), m_responseLength);
+    if (resultsReady() && m_responseBody.data())
+        lua_pushlstring(L, m_responseBody.data(), m_responseBody.size());
     else
         lua_pushlstring(L, "", 0);
     return 1;
@@ -521,17 +488,17 @@ int LKHTTPRequest::getResponseDataLua(lua_State* L)
 
 int LKHTTPRequest::getResponseDataLength()
 {
-    return resultsReady() ? static_cast<int>(m_responseLength) : 0;
+    return resultsReady() ? static_cast<int>(m_responseBody.size()) : 0;
 }
 
 int LKHTTPRequest::saveResponseData(const char* filename)
 {
-    if (!filename || !resultsReady() || !m_responseBuffer || m_responseLength == 0)
+    if (!filename || !resultsReady() || m_responseBody.size() == 0)
         return 0;
     FILE* file = std::fopen(filename, "wb");
     if (!file)
         return 0;
-    const size_t written = std::fwrite(m_responseBuffer, 1, m_responseLength, file);
+    const size_t written = std::fwrite(m_responseBody.data(), 1, m_responseBody.size(), file);
     std::fclose(file);
     return static_cast<int>(written);
 }
@@ -555,10 +522,7 @@ void LKHTTPRequest::cleanup()
 {
     if (m_workerFlag.load() == 1)
         return;
-    std::free(m_responseBuffer);
-    m_responseBuffer = nullptr;
-    m_responseCapacity = 0;
-    m_responseLength = 0;
+    m_responseBody.clear();
     m_rawPostBody.clear();
     m_hasRawPostBody = false;
     if (m_curl) {

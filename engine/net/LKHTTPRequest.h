@@ -5,6 +5,7 @@
 // itself alive until its worker has ended and its last event has gone out.
 
 #include "base/LKObject.h"
+#include "net/CappedAppender.h"
 
 #include <atomic>
 #include <map>
@@ -123,9 +124,7 @@ private:
     void configureTransfer();
     void onRequest();
     void callListener(const char* name, bool withProgress);
-    void appendBody(const char* data, size_t length);
 
-    static size_t onBody(char* data, size_t size, size_t count, void* request);
     static size_t onHeader(char* data, size_t size, size_t count, void* request);
     static int onProgress(void* request, long long dltotal, long long dlnow, long long ultotal, long long ulnow);
 
@@ -159,9 +158,8 @@ private:
 
     long m_responseCode;
     std::vector<std::string> m_responseHeaders;
-    unsigned char* m_responseBuffer;
-    size_t m_responseCapacity;
-    size_t m_responseLength;
+    // The whole body, as the scripts read it: no cap.
+    net::CappedAppender m_responseBody;
     std::string m_cookies;
     std::atomic<double> m_dltotal;
     std::atomic<double> m_dlnow;

@@ -427,9 +427,6 @@ PackageUnpacker::Result PackageUnpacker::install(const std::string& packagePath,
             result = failWriting(error, "the storage folder cannot be copied");
         else
             result = unpack(packagePath, beside.unpacking, limits, error, stop);
-        // What is swapped in must be on the disk first.
-        if (result == Result::kDone && syncfs(to.get()) != 0)
-            result = failWriting(error, "the unpacked files cannot be written out");
     }
     if (result == Result::kDone && !swapIntoPlace(beside))
         result = failWriting(error, "the unpacked folder cannot be put in place");

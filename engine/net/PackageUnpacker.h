@@ -38,7 +38,8 @@ public:
     // All or nothing: unpacks over a copy of the storage folder made beside it (its files linked,
     // not copied) and swaps the copy into the folder's place only once every entry is written, so
     // the folder holds either its old files or the old ones with the package's over them, also
-    // when the process dies midway. A copy that does not get in is removed.
+    // when the process dies midway (nothing is synced to the disk: a power loss is not covered).
+    // A copy that does not get in is removed.
     static Result install(const std::string& packagePath, const std::string& storagePath,
         const UnpackLimits& limits, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
 

@@ -9,6 +9,8 @@
 #include "platform/PlistValue.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace lark;
 using namespace lark::account;
@@ -98,6 +100,60 @@ TEST(AccountCodec, TextHelpers)
     EXPECT_EQ(base64String(""), "");
     EXPECT_EQ(base64String("\xfb\xff"), "+/8=");
     EXPECT_EQ(bytesFromBase64("+/8="), "\xfb\xff");
+}
+
+TEST(AccountCodec, Base64AndDesTexts)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+        const char* why;
+    } decoded[] = {
+        { "aGVsbG8=", "hello", "text" },
+        { "w6k=", "\xc3\xa9", "UTF-8 text" },
+        { "", "", "nothing" },
+        { "/w==", "", "not UTF-8" },
+        { "aGVsbG8", "", "not whole groups" },
+        { "aGV*bG8=", "", "outside the alphabet" },
+        { "aGVsbG8=\n", "", "a line break" },
+        { "aG=sbG8=", "", "fill inside" },
+    };
+    for (const auto& [text, expected, why] : decoded)
+        EXPECT_EQ(stringFromBase64String(text), expected) << why;
+
+    // openssl enc -des-ecb -K 3132333435363738 -a of "hello".
+    EXPECT_EQ(base64FromDES128Encrypt("hello", "12345678"), "uhbGoCVxJa8=");
+    EXPECT_EQ(DES128DecryptBase64StrWithKey("uhbGoCVxJa8=", "12345678"), std::optional<std::string>("hello"));
+    EXPECT_EQ(DES128DecryptBase64StrWithKey(base64FromDES128Encrypt("\xc3\xa9t\xc3\xa9", "k"), "k"),
+        std::optional<std::string>("\xc3\xa9t\xc3\xa9"));
+    const std::pair<std::string, std::string> refused[] = {
+        { "uhbGoCVxJa8=", "87654321" }, // a wrong key: the padding does not check out
+        { "uhbGoCVxJa8", "12345678" }, // not Base64
+        { "aGVsbG8=", "12345678" }, // not a whole block
+        { base64FromDES128Encrypt("\xff\xfe", "12345678"), "12345678" }, // not UTF-8
+    };
+    for (const auto& [text, key] : refused)
+        EXPECT_EQ(DES128DecryptBase64StrWithKey(text, key), std::nullopt) << text;
+}
+
+TEST(AccountCodec, JsonOfFieldsOrNothing)
+{
+    const JsonFields fields = { { "a", 1LL }, { "s", std::string("x\"y") }, { "t", true }, { "r", 0.5 } };
+    EXPECT_EQ(jsonData(fields), std::optional<std::string>(R"({"a":1,"r":0.5,"s":"x\"y","t":true})"));
+    EXPECT_EQ(jsonString(fields), *jsonData(fields));
+    const JsonFields notJson[] = {
+        { { "s", std::string("\xff") } },
+        { { "\xc3", 1LL } },
+        { { "r", std::numeric_limits<double>::quiet_NaN() } },
+        { { "r", std::numeric_limits<double>::infinity() } },
+    };
+    for (const JsonFields& bad : notJson) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(jsonData(bad), std::nullopt);
+        EXPECT_EQ(jsonString(bad), "");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("json封装错误：NSJSONSerialization #CREAT# fail"), std::string::npos) << log;
+    }
 }
 
 TEST(AccountCodec, RequestBodyEscapesPlusAndSignsWhatItSends)

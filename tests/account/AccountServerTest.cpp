@@ -2,9 +2,12 @@
 // the device record with its identity files.
 
 #include "AccountTestSupport.h"
+#include "HttpPeer.h"
 
+#include "account/ZOLVNetInterface.h"
 #include "account/ZOLVTessaroSDK.h"
 #include "account/ZOLVTsdkDevice.h"
+#include "net/CurlSetup.h"
 
 #include <sys/stat.h>
 
@@ -79,6 +82,70 @@ TEST_F(AccountServerTest, RotatesThroughBaseAddressesAndKeepsTheOneThatAnswered)
     client->requestUrlInterface("/html", "", "POST", [&](const PlistValue* reply) { EXPECT_EQ(reply, nullptr); });
     finishRequests();
     EXPECT_EQ(status, 5) << "a JSON object is an answer whatever the status";
+
+    // A reply is read up to 1 MiB: a longer one is no answer.
+    const auto padded = [](size_t size) {
+        const std::string start = R"({\"n\": 7, \"pad\": \")";
+        return start + std::string(size - 19, 'x') + R"(\"})";
+    };
+    AccountPeer large(R"({"/full": [{"body": ")" + padded(1 << 20) + R"("}], "/over": [{"body": ")"
+        + padded((1 << 20) + 1) + R"("}]})");
+    ASSERT_TRUE(large.started());
+    useServers({ large.baseUrl() });
+    long long full = -2;
+    long long over = -2;
+    client->requestUrlInterface("/full", "", "POST",
+        [&](const PlistValue* reply) { full = reply ? platformIntegerValue(reply->find("n")) : -1; });
+    client->requestUrlInterface("/over", "", "POST",
+        [&](const PlistValue* reply) { over = reply ? platformIntegerValue(reply->find("n")) : -1; });
+    finishRequests();
+    EXPECT_EQ(full, 7);
+    EXPECT_EQ(over, -1);
+}
+
+TEST_F(AccountServerTest, TheNonBlockingExchangeAnswersOnTheMainThread)
+{
+    HttpPeer peer(
+        R"({"/json": {"status": 500, "body": "{\"n\": 4}"}, "/html": {"body": "<html>error</html>"}})",
+        HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    RefusingPort down;
+    const net::TransferSecurity httpsOnly = net::TransferSecurity::fromSettings(true);
+    const struct {
+        const char* name;
+        std::string url;
+        const char* method;
+        long long answer;
+        std::string seen;
+        bool logged;
+    } cases[] = {
+        { "POST", peer.url("/json"), "POST", 4, "POST /json a=1&b=2", false },
+        { "GET with the query", peer.url("/json"), "GET", 4, "GET /json?a=1&b=2 ", false },
+        { "no JSON object", peer.url("/html"), "POST", -1, "POST /html a=1&b=2", false },
+        { "refused", "https://127.0.0.1:" + std::to_string(down.port()) + "/json", "POST", -1, "", true },
+        { "plain http", down.url("/json"), "POST", -1, "", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = peer.requests().size();
+        long long answer = -2;
+        ::testing::internal::CaptureStderr();
+        ZOLVNetInterface::addHttpRequest(c.url, "a=1&b=2", c.method, httpsOnly,
+            [&](const PlistValue* reply) { answer = reply ? platformIntegerValue(reply->find("n")) : -1; });
+        EXPECT_EQ(answer, -2) << "only the main thread hears it";
+        finishRequests();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(log.find("反馈出错:") != std::string::npos, c.logged) << log;
+        const auto requests = peer.requests();
+        if (c.seen.empty()) {
+            EXPECT_EQ(requests.size(), before);
+        } else {
+            ASSERT_EQ(requests.size(), before + 1);
+            const auto& request = requests.back();
+            EXPECT_EQ(request.method + " " + request.path + " " + request.body, c.seen);
+        }
+    }
 }
 
 TEST_F(AccountServerTest, PlainHttpOnlyWhenTheSettingAllowsIt)
@@ -246,9 +313,11 @@ TEST_F(AccountServerTest, DeviceRecordAndIdentityFiles)
     struct stat before;
     ASSERT_EQ(stat(keychain.c_str(), &before), 0);
     chmod(keychain.c_str(), 0644);
+    chmod(m_identity.path().c_str(), 0755);
     ZOLVTsdkDevice second(facts);
     EXPECT_EQ(second.deviceID, first.deviceID);
     EXPECT_EQ(modeOf(keychain), 0600u) << "a looser file is tightened";
+    EXPECT_EQ(modeOf(m_identity.path()), 0700u) << "and so is a looser folder, though nothing is written";
     struct stat after;
     ASSERT_EQ(stat(keychain.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

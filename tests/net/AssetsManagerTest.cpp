@@ -280,6 +280,33 @@ TEST_F(AssetsManagerTest, CheckComparesTheVersionTextByteForByte)
     EXPECT_EQ(updater->getConnectionTimeout(), 3u);
 }
 
+TEST_F(AssetsManagerTest, OnlyAShortVersionTextIsTakenAndStored)
+{
+    const struct {
+        const char* name;
+        std::string version;
+        Strings outcome;
+    } cases[] = {
+        { "as long as it may be", std::string(4096, 'v'), { "success" } },
+        { "one byte longer", std::string(4097, 'v'), { "errorNetwork" } },
+        { "a zero byte the settings cannot keep", std::string("v2\0", 3), { "errorNetwork" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings()->setStringForKey("current-version-code", "v1");
+        HttpPeer peer(routes(c.version, folder / "good.zip"), HttpPeer::kTLS);
+        ASSERT_TRUE(peer.started());
+        engine->calls.clear();
+        auto updater = manager(peer);
+        updater->update();
+        EXPECT_EQ(outcome(), c.outcome);
+        const bool taken = c.outcome[0] == "success";
+        EXPECT_EQ(updater->getVersion(), taken ? c.version : "v1");
+        EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(paths(peer), taken ? Strings({ "/version", "/pkg.zip" }) : Strings({ "/version" }));
+    }
+}
+
 TEST_F(AssetsManagerTest, NetworkFailuresRecordNothing)
 {
     HttpPeer peer(routes("v2", folder / "good.zip", "", R"(, "/missing.zip": {"status": 404})"), HttpPeer::kTLS);
@@ -453,6 +480,35 @@ TEST_F(AssetsManagerTest, SignedPackagesNeedAMatchingSignature)
         EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip"));
         EXPECT_FALSE(exists(storage + "lark-update-temp-package.zip.sig"));
         EXPECT_EQ(exists(storage + "img/a.png"), installed);
+    }
+}
+
+TEST_F(AssetsManagerTest, AnUpdateWithoutAKeySaysTLSIsItsOnlyCheck)
+{
+    const std::string line
+        = "Lark: updates are checked by TLS only; set LARK_UPDATE_PUBLIC_KEY to require signed packages\n";
+    HttpPeer peer(routes("v1", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    settings()->setStringForKey("current-version-code", "v1");
+    const struct {
+        const char* name;
+        std::string key;
+        bool said;
+    } cases[] = {
+        { "no key", "", true },
+        { "a key", lark::tools::UpdateSigner::publicKeyOf(lark::tools::UpdateSigner::generatePrivateKey()),
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lark::net::UpdateSignature::setPublicKey(c.key);
+        auto updater = manager(peer);
+        ::testing::internal::CaptureStdout();
+        updater->update();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find(line) != std::string::npos, c.said) << printed;
+        // One line for one update.
+        EXPECT_EQ(printed.find(line), printed.rfind(line));
     }
 }
 
