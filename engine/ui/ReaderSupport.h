@@ -2,10 +2,10 @@
 // Small helpers the GUI property readers share: name comparison, enum ranges, truncation, a walk
 // over a binary options node.
 
+#include "base/LKNumberValue.h"
 #include "studio/DictionaryHelper.h"
 #include "studio/StudioLoader.h"
 
-#include <climits>
 #include <cstring>
 
 namespace lark::extension::readers {
@@ -31,16 +31,6 @@ inline unsigned char lowByte(int value)
 inline bool inRange(int value, int low, int high)
 {
     return value >= low && value <= high;
-}
-
-// Toward zero, clamped to the int range.
-inline int truncated(float value)
-{
-    if (!(value > float(INT_MIN)))
-        return value != value ? 0 : INT_MIN;
-    if (!(value < float(INT_MAX)))
-        return INT_MAX;
-    return static_cast<int>(value);
 }
 
 // Calls visit(child, name, value) for each child of a binary node, in stored order.

@@ -307,8 +307,8 @@ void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(ui::Wid
     if (atlas && stringValue && charMap && charMap[0] && start && has(options, "itemWidth") &&
         has(options, "itemHeight")) {
         const float scale = LKDirector::sharedDirector()->getContentScaleFactor();
-        const int width = truncated(integer(options, "itemWidth") / (scale > 0 ? scale : 1.0f));
-        const int height = truncated(integer(options, "itemHeight") / (scale > 0 ? scale : 1.0f));
+        const int width = clampToInt(integer(options, "itemWidth") / (scale > 0 ? scale : 1.0f));
+        const int height = clampToInt(integer(options, "itemHeight") / (scale > 0 ? scale : 1.0f));
         if (width > 0 && height > 0)
             atlas->setProperty(stringValue, m_strFilePath + charMap, width, height, start);
     }
@@ -452,7 +452,7 @@ void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(ui::Wid
 void readers::setEarlyScrollViewProps(ui::ScrollView* view, const rapidjson::Value& options)
 {
     view->setInnerContainerSize(LKSize(number(options, "innerWidth"), number(options, "innerHeight")));
-    const int direction = truncated(number(options, "direction"));
+    const int direction = clampToInt(number(options, "direction"));
     if (inRange(direction, ui::SCROLLVIEW_DIR_NONE, ui::SCROLLVIEW_DIR_BOTH))
         view->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
     view->setBounceEnabled(flag(options, "bounceEnable"));

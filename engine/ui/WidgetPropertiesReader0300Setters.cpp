@@ -292,7 +292,7 @@ void WidgetPropertiesReader0300::setPropsForListViewFromJsonDictionary(ui::Widge
     if (ui::ListView* list = dynamic_cast<ui::ListView*>(widget)) {
         DictionaryHelper& h = jsonHelper();
         list->setInnerContainerSize(LKSize(floatOf(options, "innerWidth"), floatOf(options, "innerHeight")));
-        const int direction = truncated(floatOf(options, "direction"));
+        const int direction = clampToInt(floatOf(options, "direction"));
         if (inRange(direction, ui::SCROLLVIEW_DIR_NONE, ui::SCROLLVIEW_DIR_BOTH))
             list->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
         const int gravity = h.getIntValue_json(options, "gravity");
