@@ -51,12 +51,6 @@ const char* text(const rapidjson::Value& options, const char* key, const char* d
     return jsonHelper().getStringValue_json(options, key, def);
 }
 
-LKRect capInsets(const rapidjson::Value& options)
-{
-    return LKRect(number(options, "capInsetsX"), number(options, "capInsetsY"), number(options, "capInsetsWidth"),
-                  number(options, "capInsetsHeight"));
-}
-
 lkColor3B color(const rapidjson::Value& options, const char* r, const char* g, const char* b, int def)
 {
     return lkc3(lowByte(integer(options, r, def)), lowByte(integer(options, g, def)), lowByte(integer(options, b, def)));
@@ -217,7 +211,7 @@ void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(ui::Widget*
         const char* disabled = imageName(options, "disabled", disabledFile, type);
         button->loadTextures(normal, pressed, disabled, static_cast<ui::TextureResType>(type));
         if (scale9) {
-            button->setCapInsets(capInsets(options));
+            button->setCapInsets(jsonCapInsets(options));
             if (has(options, "scale9Width") && has(options, "scale9Height"))
                 button->setSize(LKSize(number(options, "scale9Width"), number(options, "scale9Height")));
         }
@@ -268,7 +262,7 @@ void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(ui::Widg
         if (scale9) {
             if (has(options, "scale9Width") && has(options, "scale9Height"))
                 image->setSize(LKSize(number(options, "scale9Width"), number(options, "scale9Height")));
-            image->setCapInsets(capInsets(options));
+            image->setCapInsets(jsonCapInsets(options));
         }
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
@@ -437,7 +431,7 @@ void readers::setEarlyLayoutProps(ui::Layout* layout, const rapidjson::Value& op
     if (loadImage)
         layout->setBackGroundImage(image, static_cast<ui::TextureResType>(imageType));
     if (scale9)
-        layout->setBackGroundImageCapInsets(capInsets(options));
+        layout->setBackGroundImageCapInsets(jsonCapInsets(options));
 }
 
 void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(ui::Widget* widget,
