@@ -26,14 +26,21 @@ std::string scratchFolder()
     if (!made)
         __builtin_trap();
     // "iblk", version 5, not script-controlled, empty cache... a plain root of class 0.
-    static const unsigned char part[] = {0x69, 0x62, 0x6C, 0x6B, 0x0C, 0x00, 0x02, 0x00, 0x06, 'L', 'K', 'N', 'o',
-        'd', 'e', 0x01, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    static const unsigned char part[] = { 0x69, 0x62, 0x6C, 0x6B, 0x0C, 0x00, 0x02, 0x00, 0x06, 'L', 'K', 'N',
+        'o', 'd', 'e', 0x01, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01 };
     std::ofstream(std::string(made) + "/part.lkbi", std::ios::binary)
         .write(reinterpret_cast<const char*>(part), sizeof(part));
     return std::string(made) + "/";
 }
 
 } // namespace
+
+// Fontconfig keeps blocks that no pointer of its own reaches once it has set itself up for the first
+// label; that is theirs, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -20,6 +20,26 @@ constexpr const char* kStepperLabelFont = "CourierNewPSMT";
 constexpr float kAutorepeatDeltaTime = 0.15f;
 constexpr int kAutorepeatIncreaseTimeIncrement = 12;
 
+// Puts one part's sprite (if any) at the position in the stepper and makes the part's label,
+// centred on the sprite.
+LKLabelTTF* setUpPart(
+    LKNode* stepper, LKSprite* sprite, const LKPoint& position, const char* text, const lkColor3B& colour)
+{
+    if (sprite) {
+        sprite->setPosition(position);
+        stepper->addChild(sprite);
+    }
+    LKLabelTTF* label = LKLabelTTF::create(text, kStepperLabelFont, 40);
+    if (label) {
+        const LKSize size = sprite ? sprite->getContentSize() : LKSize();
+        label->setColor(colour);
+        label->setPosition(LKPoint(size.width / 2, size.height / 2));
+        if (sprite)
+            sprite->addChild(label);
+    }
+    return label;
+}
+
 } // namespace
 
 LKControlStepper::LKControlStepper()
@@ -83,30 +103,11 @@ bool LKControlStepper::initWithMinusSpriteAndPlusSprite(LKSprite* minusSprite, L
     LKSize plusSize = plusSprite ? plusSprite->getContentSize() : LKSize();
 
     setMinusSprite(minusSprite);
-    if (minusSprite) {
-        minusSprite->setPosition(LKPoint(minusSize.width / 2, minusSize.height / 2));
-        addChild(minusSprite);
-    }
-    setMinusLabel(LKLabelTTF::create("-", kStepperLabelFont, 40));
-    if (m_pMinusLabel) {
-        m_pMinusLabel->setColor(kStepperLabelColorDisabled);
-        m_pMinusLabel->setPosition(LKPoint(minusSize.width / 2, minusSize.height / 2));
-        if (minusSprite)
-            minusSprite->addChild(m_pMinusLabel);
-    }
-
+    setMinusLabel(setUpPart(this, minusSprite, LKPoint(minusSize.width / 2, minusSize.height / 2), "-",
+        kStepperLabelColorDisabled));
     setPlusSprite(plusSprite);
-    if (plusSprite) {
-        plusSprite->setPosition(LKPoint(minusSize.width + plusSize.width / 2, minusSize.height / 2));
-        addChild(plusSprite);
-    }
-    setPlusLabel(LKLabelTTF::create("+", kStepperLabelFont, 40));
-    if (m_pPlusLabel) {
-        m_pPlusLabel->setColor(kStepperLabelColorEnabled);
-        m_pPlusLabel->setPosition(LKPoint(plusSize.width / 2, plusSize.height / 2));
-        if (plusSprite)
-            plusSprite->addChild(m_pPlusLabel);
-    }
+    setPlusLabel(setUpPart(this, plusSprite,
+        LKPoint(minusSize.width + plusSize.width / 2, minusSize.height / 2), "+", kStepperLabelColorEnabled));
 
     LKRect maxRect = LKControlUtils::LKRectUnion(minusSprite ? minusSprite->boundingBox() : LKRect(),
         plusSprite ? plusSprite->boundingBox() : LKRect());

@@ -13,10 +13,8 @@ namespace boneKit {
 
 namespace {
 
-// The pools are lists threaded through the free states themselves: borrowing and returning take
-// constant time and never allocate.
-AnimationState* s_statePool = nullptr;
-TimelineState* s_timelinePool = nullptr;
+StateFreeList<AnimationState> s_statePool;
+StateFreeList<TimelineState> s_timelinePool;
 
 // Frame actions may start animations that start animations: deeper than this is a loop in the data.
 const int kMaxGotoDepth = 8;
@@ -304,13 +302,8 @@ void Animation::advanceTime(float passedTime)
 
 AnimationState* AnimationState::borrowObject()
 {
-    if (!s_statePool)
-        return new AnimationState();
-    AnimationState* state = s_statePool;
-    s_statePool = state->m_nextPooled;
-    state->m_nextPooled = nullptr;
-    state->m_pooled = false;
-    return state;
+    AnimationState* state = s_statePool.take();
+    return state ? state : new AnimationState();
 }
 
 void AnimationState::returnObject(AnimationState* state)
@@ -319,22 +312,12 @@ void AnimationState::returnObject(AnimationState* state)
         return;
     state->clearAll();
     forgetAddress(state);
-    if (state->m_pooled)
-        return;
-    state->m_pooled = true;
-    state->m_nextPooled = s_statePool;
-    s_statePool = state;
+    s_statePool.give(state);
 }
 
 void AnimationState::clear()
 {
-    AnimationState* pool = s_statePool;
-    s_statePool = nullptr;
-    while (pool) {
-        AnimationState* next = pool->m_nextPooled;
-        delete pool;
-        pool = next;
-    }
+    s_statePool.deleteAll();
     TimelineState::clear();
 }
 
@@ -617,36 +600,21 @@ void AnimationState::removeTimelineState(const std::string& boneName)
 
 TimelineState* TimelineState::borrowObject()
 {
-    if (!s_timelinePool)
-        return new TimelineState();
-    TimelineState* state = s_timelinePool;
-    s_timelinePool = state->m_nextPooled;
-    state->m_nextPooled = nullptr;
-    state->m_pooled = false;
-    return state;
+    TimelineState* state = s_timelinePool.take();
+    return state ? state : new TimelineState();
 }
 
 void TimelineState::returnObject(TimelineState* state)
 {
     if (!state)
         return;
-    if (!state->m_pooled) {
-        state->m_pooled = true;
-        state->m_nextPooled = s_timelinePool;
-        s_timelinePool = state;
-    }
+    s_timelinePool.give(state);
     state->reset();
 }
 
 void TimelineState::clear()
 {
-    TimelineState* pool = s_timelinePool;
-    s_timelinePool = nullptr;
-    while (pool) {
-        TimelineState* next = pool->m_nextPooled;
-        delete pool;
-        pool = next;
-    }
+    s_timelinePool.deleteAll();
 }
 
 TimelineState::~TimelineState()

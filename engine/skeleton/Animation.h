@@ -14,6 +14,40 @@ class AnimationState;
 class Armature;
 class Bone;
 
+// A pool of free states, a list threaded through the states themselves: taking and giving back
+// take constant time and never allocate.
+template <class State> class StateFreeList {
+public:
+    // Null when the pool is empty.
+    State* take()
+    {
+        State* state = m_head;
+        if (state) {
+            m_head = state->m_nextPooled;
+            state->m_nextPooled = nullptr;
+            state->m_pooled = false;
+        }
+        return state;
+    }
+    // A state already in the pool stays there once.
+    void give(State* state)
+    {
+        if (state->m_pooled)
+            return;
+        state->m_pooled = true;
+        state->m_nextPooled = m_head;
+        m_head = state;
+    }
+    void deleteAll()
+    {
+        while (State* state = take())
+            delete state;
+    }
+
+private:
+    State* m_head = nullptr;
+};
+
 class Animation {
 public:
     static const char* const NONE;
@@ -102,7 +136,7 @@ private:
     bool m_tweenTransform = false;
     bool m_tweenColor = false;
     float m_totalTime = 0.f;
-    // The pool's list runs through its free states.
+    friend class StateFreeList<TimelineState>;
     bool m_pooled = false;
     TimelineState* m_nextPooled = nullptr;
 };
@@ -178,7 +212,7 @@ private:
     float m_currentTime = 0.f;
     float m_timeScale = 1.f;
     bool m_displayControl = false;
-    // The pool's list runs through its free states.
+    friend class StateFreeList<AnimationState>;
     bool m_pooled = false;
     AnimationState* m_nextPooled = nullptr;
 };

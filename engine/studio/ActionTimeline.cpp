@@ -2,11 +2,11 @@
 
 #include "base/LKArray.h"
 #include "base/LKDictionary.h"
+#include "base/LKNumberValue.h"
 #include "scene/LKNode.h"
 #include "studio/Timeline.h"
 #include "studio/TimelineActionData.h"
 
-#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -167,9 +167,7 @@ void ActionTimeline::step(float delta)
     _time += static_cast<double>(delta * _timeSpeed);
     const double frames = _time / static_cast<double>(_frameInternal);
     // A time far out of range must not overflow the frame number.
-    _currentFrame = frames >= static_cast<double>(INT_MAX) ? INT_MAX
-        : frames <= static_cast<double>(INT_MIN)           ? INT_MIN
-                                                            : static_cast<int>(frames);
+    _currentFrame = lark::clampToInt(frames);
     stepToFrame(_currentFrame);
     if (_time > static_cast<double>(static_cast<float>(_endFrame) * _frameInternal)) {
         _playing = _loop;

@@ -1,5 +1,7 @@
 #include "studio/DictionaryHelper.h"
 
+#include "base/LKNumberValue.h"
+
 #include <cfloat>
 #include <climits>
 #include <rapidjson/document.h>
@@ -45,7 +47,7 @@ bool readInt(const rapidjson::Value& value, int& out)
         const double number = value.GetDouble();
         if (number != number)
             return false;
-        out = number >= double(INT_MAX) ? INT_MAX : number <= double(INT_MIN) ? INT_MIN : static_cast<int>(number);
+        out = clampToInt(number);
         return true;
     }
     return false;

@@ -12,13 +12,13 @@
 #include "studio/LKArmature.h"
 #include "studio/LKArmatureAnimation.h"
 #include "studio/LKArmatureDataManager.h"
+#include "studio/StudioFileBytes.h"
 #include "studio/StudioJson.h"
 #include "studio/StudioLoader.h"
 #include "ui/GUIReader.h"
 #include "ui/TouchGroup.h"
 #include "ui/Widget.h"
 
-#include <cctype>
 #include <cstring>
 #include <rapidjson/document.h>
 
@@ -26,35 +26,10 @@ namespace lark::extension {
 
 namespace {
 
-// From the last '.' to the end, upper-cased; empty without a '.'.
-std::string upperExtension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-struct RenderFileBytes {
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    RenderFileBytes(const std::string& path, const char* mode)
-    {
-        bytes = LKFileUtils::sharedFileUtils()->getFileData(path.c_str(), mode, &size);
-        if (!bytes)
-            size = 0;
-    }
-    ~RenderFileBytes() { delete[] bytes; }
-    bool empty() const { return !bytes || size == 0 || bytes[0] == 0; }
-    RenderFileBytes(const RenderFileBytes&) = delete;
-    RenderFileBytes& operator=(const RenderFileBytes&) = delete;
-};
-
 // The armature name of a JSON export: "name" of element 0 of "armature_data".
 bool armatureNameFromJson(const std::string& path, std::string& name)
 {
-    RenderFileBytes file(path, "r");
+    StudioFileBytes file(path, "r");
     rapidjson::Document document;
     if (file.empty() || !parseStudioJson(document, reinterpret_cast<const char*>(file.bytes), file.size)) {
         LKLog("read json file[%s] error!\n", path.c_str());
@@ -72,7 +47,7 @@ bool armatureNameFromJson(const std::string& path, std::string& name)
 // The armature name of a binary export: in the root's "armature_data", the first element's "name".
 bool armatureNameFromBinary(const std::string& path, std::string& name)
 {
-    RenderFileBytes file(path, "rb");
+    StudioFileBytes file(path, "rb");
     if (file.empty())
         return false;
     StudioLoader loader;
@@ -104,7 +79,7 @@ bool armatureNameFromBinary(const std::string& path, std::string& name)
 
 LKNode* createArmature(const std::string& path, const ComponentEntry& entry)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = upperCaseExtension(path);
     std::string name;
     if (extension == ".JSON" || extension == ".EXPORTJSON") {
         if (!armatureNameFromJson(path, name))
@@ -124,7 +99,7 @@ LKNode* createArmature(const std::string& path, const ComponentEntry& entry)
 
 LKNode* createGuiComponent(const std::string& path)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = upperCaseExtension(path);
     ui::Widget* widget = nullptr;
     if (extension == ".JSON" || extension == ".EXPORTJSON")
         widget = GUIReader::shareReader()->widgetFromJsonFile(path.c_str());

@@ -1,6 +1,7 @@
 #include "studio/LKTween.h"
 
 #include "base/LKArray.h"
+#include "base/LKNumberValue.h"
 #include "studio/LKArmature.h"
 #include "studio/LKArmatureAnimation.h"
 #include "studio/LKBone.h"
@@ -8,6 +9,8 @@
 #include "studio/LKDisplayManager.h"
 #include "studio/LKTransformHelp.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace lark::extension {
@@ -16,16 +19,11 @@ namespace {
 
 constexpr double kTweenHalfPi = 1.57079632679489661923;
 
-// Float to int without undefined behaviour for values outside int's range or not finite.
+// The engine's clamped conversion; not finite gives 0, and never INT_MIN, so that taking 1 from a
+// duration stays defined.
 int tweenToInt(float value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return 2147483647;
-    if (value <= -2147483520.0f)
-        return -2147483647;
-    return static_cast<int>(value);
+    return std::isfinite(value) ? std::max(clampToInt(value), -INT_MAX) : 0;
 }
 
 } // namespace

@@ -13,12 +13,12 @@
 #include "studio/LKComController.h"
 #include "studio/LKComRender.h"
 #include "studio/ObjectFactory.h"
+#include "studio/StudioFileBytes.h"
 #include "studio/StudioJson.h"
 #include "studio/StudioLoader.h"
 #include "studio/StudioNumbers.h"
 #include "studio/TriggerMng.h"
 
-#include <cctype>
 #include <cstring>
 #include <rapidjson/document.h>
 #include <vector>
@@ -35,21 +35,6 @@ constexpr int kRootComponents = 15;
 constexpr int kClassName = 1;
 constexpr int kChildGameObjects = 12;
 constexpr int kComponents = 13;
-
-struct SceneFileBytes {
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    SceneFileBytes(const std::string& path, const char* mode)
-    {
-        bytes = LKFileUtils::sharedFileUtils()->getFileData(path.c_str(), mode, &size);
-        if (!bytes)
-            size = 0;
-    }
-    ~SceneFileBytes() { delete[] bytes; }
-    bool empty() const { return !bytes || size == 0 || bytes[0] == 0; }
-    SceneFileBytes(const SceneFileBytes&) = delete;
-    SceneFileBytes& operator=(const SceneFileBytes&) = delete;
-};
 
 bool memberNamed(StudioLoader* loader, const stExpStudioNode* members, int count, int position, const char* name)
 {
@@ -188,10 +173,7 @@ LKNode* SceneReader::createNodeWithSceneFile(const char* fileName, int attachCom
     if (!fileName)
         return nullptr;
     const std::string name = fileName;
-    const size_t dot = name.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string extension = upperCaseExtension(name);
     LKNode* root = nullptr;
     if (extension == ".JSON") {
         root = readJsonScene(name, attachComponent);
@@ -209,7 +191,7 @@ LKNode* SceneReader::createNodeWithSceneFile(const char* fileName, int attachCom
 LKNode* SceneReader::readJsonScene(const std::string& fileName, int attachComponent)
 {
     const std::string fullPath = LKFileUtils::sharedFileUtils()->fullPathForFilename(fileName.c_str());
-    SceneFileBytes file(fullPath, "r");
+    StudioFileBytes file(fullPath, "r");
     if (file.empty())
         return nullptr;
     rapidjson::Document document;
@@ -223,7 +205,7 @@ LKNode* SceneReader::readJsonScene(const std::string& fileName, int attachCompon
 LKNode* SceneReader::readBinaryScene(const std::string& fileName, int attachComponent)
 {
     const std::string fullPath = LKFileUtils::sharedFileUtils()->fullPathForFilename(fileName.c_str());
-    SceneFileBytes file(fullPath, "rb");
+    StudioFileBytes file(fullPath, "rb");
     if (file.empty())
         return nullptr;
     StudioLoader loader;

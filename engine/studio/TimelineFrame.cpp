@@ -1,5 +1,6 @@
 #include "studio/TimelineFrame.h"
 
+#include "base/LKNumberValue.h"
 #include "render/LKSprite.h"
 #include "render/LKSpriteFrameCache.h"
 #include "scene/LKNode.h"
@@ -23,7 +24,7 @@ template <class F> F* createFrame()
 unsigned char tweenByte(unsigned char from, int delta, float percent)
 {
     const float value = static_cast<float>(from) + percent * static_cast<float>(delta);
-    return static_cast<unsigned char>(static_cast<int>(value) & 0xff);
+    return static_cast<unsigned char>(lark::clampToInt(value) & 0xff);
 }
 
 } // namespace

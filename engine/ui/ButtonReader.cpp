@@ -61,10 +61,7 @@ void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
                 (button->*image.second)(name, type);
         }
         if (scale9) {
-            button->setCapInsets(
-                LKRect(h->getFloatValue_json(options, "capInsetsX"), h->getFloatValue_json(options, "capInsetsY"),
-                       h->getFloatValue_json(options, "capInsetsWidth"),
-                       h->getFloatValue_json(options, "capInsetsHeight")));
+            button->setCapInsets(jsonCapInsets(options));
             if (h->checkObjectExist_json(options, "scale9Width") && h->checkObjectExist_json(options, "scale9Height"))
                 button->setSize(LKSize(h->getFloatValue_json(options, "scale9Width"),
                                        h->getFloatValue_json(options, "scale9Height")));
@@ -85,10 +82,11 @@ void ButtonReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, 
     WidgetReader::setPropsFromBinary(widget, loader, options);
     ui::Button* button = dynamic_cast<ui::Button*>(widget);
     beginSetBasicProperties(widget);
-    float capX = 0, capY = 0, capWidth = 0, capHeight = 0, scale9Width = 0, scale9Height = 0;
+    BinaryCapInsets caps;
+    float scale9Width = 0, scale9Height = 0;
     int red = 255, green = 255, blue = 255;
     forEachAttribute(loader, options, [&](const stExpStudioNode* child, const char* name, const char* value) {
-        if (setBasicProperty(widget, loader, child, name, value) || !button)
+        if (setBasicProperty(widget, loader, child, name, value) || !button || caps.read(name, value))
             return;
         typedef void (ui::Button::*Load)(const char*, ui::TextureResType);
         Load load = nullptr;
@@ -102,14 +100,6 @@ void ButtonReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, 
             load = &ui::Button::loadTextureDisabled;
         else if (is(name, "text"))
             button->setTitleText(value);
-        else if (is(name, "capInsetsX"))
-            capX = valueToFloat(value);
-        else if (is(name, "capInsetsY"))
-            capY = valueToFloat(value);
-        else if (is(name, "capInsetsWidth"))
-            capWidth = valueToFloat(value);
-        else if (is(name, "capInsetsHeight"))
-            capHeight = valueToFloat(value);
         else if (is(name, "scale9Width"))
             scale9Width = valueToFloat(value);
         else if (is(name, "scale9Height"))
@@ -134,7 +124,7 @@ void ButtonReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, 
     if (!button)
         return;
     if (button->isScale9Enabled()) {
-        button->setCapInsets(LKRect(capX, capY, capWidth, capHeight));
+        button->setCapInsets(caps.rect());
         button->setSize(LKSize(scale9Width, scale9Height));
     }
     button->setTitleColor(lkc3(lowByte(red), lowByte(green), lowByte(blue)));

@@ -12,36 +12,6 @@ namespace lark::extension {
 
 using namespace readers;
 
-namespace {
-
-LKRect jsonCapInsets(const rapidjson::Value& options)
-{
-    DictionaryHelper* h = DictionaryHelper::shareHelper();
-    return LKRect(h->getFloatValue_json(options, "capInsetsX"), h->getFloatValue_json(options, "capInsetsY"),
-                  h->getFloatValue_json(options, "capInsetsWidth", 1.0f),
-                  h->getFloatValue_json(options, "capInsetsHeight", 1.0f));
-}
-
-// Cap insets kept from a binary walk.
-struct CapInsets {
-    float x = 0, y = 0, width = 0, height = 0;
-
-    bool read(const char* name, const char* value)
-    {
-        float* field = is(name, "capInsetsX")        ? &x
-                       : is(name, "capInsetsY")      ? &y
-                       : is(name, "capInsetsWidth")  ? &width
-                       : is(name, "capInsetsHeight") ? &height
-                                                     : nullptr;
-        if (field)
-            *field = WidgetReader::valueToFloat(value);
-        return field != nullptr;
-    }
-    LKRect rect() const { return LKRect(x, y, width, height); }
-};
-
-} // namespace
-
 ImageViewReader* ImageViewReader::getInstance()
 {
     static ImageViewReader* instance = new ImageViewReader();
@@ -68,7 +38,7 @@ void ImageViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
         if (scale9) {
             image->setSize(LKSize(h->getFloatValue_json(options, "scale9Width", 80.0f),
                                   h->getFloatValue_json(options, "scale9Height", 80.0f)));
-            image->setCapInsets(jsonCapInsets(options));
+            image->setCapInsets(jsonCapInsets(options, 1.0f));
         }
     }
     setColorPropsFromJsonDictionary(widget, options);
@@ -79,7 +49,7 @@ void ImageViewReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loade
     WidgetReader::setPropsFromBinary(widget, loader, options);
     ui::ImageView* image = dynamic_cast<ui::ImageView*>(widget);
     beginSetBasicProperties(widget);
-    CapInsets caps;
+    BinaryCapInsets caps;
     forEachAttribute(loader, options, [&](const stExpStudioNode* child, const char* name, const char* value) {
         if (setBasicProperty(widget, loader, child, name, value) || !image)
             return;
@@ -126,7 +96,7 @@ void LoadingBarReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
         const bool scale9 = h->getBooleanValue_json(options, "scale9Enable");
         bar->setScale9Enabled(scale9);
         if (scale9) {
-            bar->setCapInsets(jsonCapInsets(options));
+            bar->setCapInsets(jsonCapInsets(options, 1.0f));
             bar->setSize(LKSize(h->getFloatValue_json(options, "width"), h->getFloatValue_json(options, "height")));
         }
         const int direction = h->getIntValue_json(options, "direction");
@@ -142,7 +112,7 @@ void LoadingBarReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* load
     WidgetReader::setPropsFromBinary(widget, loader, options);
     ui::LoadingBar* bar = dynamic_cast<ui::LoadingBar*>(widget);
     beginSetBasicProperties(widget);
-    CapInsets caps;
+    BinaryCapInsets caps;
     int percent = 0;
     forEachAttribute(loader, options, [&](const stExpStudioNode* child, const char* name, const char* value) {
         if (setBasicProperty(widget, loader, child, name, value) || !bar)

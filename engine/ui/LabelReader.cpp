@@ -162,7 +162,8 @@ void LabelAtlasReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* load
             startCharMap = value;
     });
     if (atlas && charMapType == ui::UI_TEX_TYPE_LOCAL)
-        setAtlas(atlas, stringValue, charMapFile, truncated(itemWidth), truncated(itemHeight), startCharMap);
+        setAtlas(
+            atlas, stringValue, charMapFile, clampToInt(itemWidth), clampToInt(itemHeight), startCharMap);
     endSetBasicProperties(widget);
 }
 

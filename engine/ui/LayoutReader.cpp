@@ -107,10 +107,7 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     layout->setBackGroundImageColor(jsonColor(options, "colorR", "colorG", "colorB", lkc3(255, 255, 255)));
     layout->setBackGroundImageOpacity(lowByte(h->getIntValue_json(options, "opacity", 255)));
     if (scale9)
-        layout->setBackGroundImageCapInsets(
-            LKRect(h->getFloatValue_json(options, "capInsetsX"), h->getFloatValue_json(options, "capInsetsY"),
-                   h->getFloatValue_json(options, "capInsetsWidth", 1.0f),
-                   h->getFloatValue_json(options, "capInsetsHeight", 1.0f)));
+        layout->setBackGroundImageCapInsets(jsonCapInsets(options, 1.0f));
     setLayoutType(layout, h->getIntValue_json(options, "layoutType"));
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -122,9 +119,10 @@ void LayoutReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, 
     beginSetBasicProperties(widget);
     int bgColor[3] = {}, bgStart[3] = {}, bgEnd[3] = {};
     int colorOpacity = 0, colorType = 0, layoutType = 0;
-    float vectorX = 0, vectorY = 0, capX = 0, capY = 0, capWidth = 0, capHeight = 0;
+    float vectorX = 0, vectorY = 0;
+    BinaryCapInsets caps;
     forEachAttribute(loader, options, [&](const stExpStudioNode* child, const char* name, const char* value) {
-        if (setBasicProperty(widget, loader, child, name, value) || !layout)
+        if (setBasicProperty(widget, loader, child, name, value) || !layout || caps.read(name, value))
             return;
         static const char* const kColorNames[9] = { "bgColorR",      "bgColorG",      "bgColorB",
                                                     "bgStartColorR", "bgStartColorG", "bgStartColorB",
@@ -145,14 +143,6 @@ void LayoutReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, 
             vectorX = valueToFloat(value);
         } else if (is(name, "vectorY")) {
             vectorY = valueToFloat(value);
-        } else if (is(name, "capInsetsX")) {
-            capX = valueToFloat(value);
-        } else if (is(name, "capInsetsY")) {
-            capY = valueToFloat(value);
-        } else if (is(name, "capInsetsWidth")) {
-            capWidth = valueToFloat(value);
-        } else if (is(name, "capInsetsHeight")) {
-            capHeight = valueToFloat(value);
         } else if (is(name, "backGroundImageData")) {
             ui::TextureResType type = ui::UI_TEX_TYPE_LOCAL;
             const std::string file = binaryResource(loader, child, type);
@@ -175,7 +165,7 @@ void LayoutReader::setPropsFromBinary(ui::Widget* widget, StudioLoader* loader, 
         layout->setBackGroundImageColor(m_color);
         layout->setBackGroundImageOpacity(lowByte(m_opacity));
         if (layout->isBackGroundImageScale9Enabled())
-            layout->setBackGroundImageCapInsets(LKRect(capX, capY, capWidth, capHeight));
+            layout->setBackGroundImageCapInsets(caps.rect());
     }
     endSetBasicProperties(widget);
     if (layout)

@@ -2,10 +2,12 @@
 // Small helpers the GUI property readers share: name comparison, enum ranges, truncation, a walk
 // over a binary options node.
 
+#include "base/LKGeometry.h"
+#include "base/LKNumberValue.h"
 #include "studio/DictionaryHelper.h"
 #include "studio/StudioLoader.h"
+#include "studio/StudioNumbers.h"
 
-#include <climits>
 #include <cstring>
 
 namespace lark::extension::readers {
@@ -33,15 +35,33 @@ inline bool inRange(int value, int low, int high)
     return value >= low && value <= high;
 }
 
-// Toward zero, clamped to the int range.
-inline int truncated(float value)
+// The nine-slice cap insets of a JSON export's options; readers differ in the default size.
+inline LKRect jsonCapInsets(const rapidjson::Value& options, float defaultSize = 0.0f)
 {
-    if (!(value > float(INT_MIN)))
-        return value != value ? 0 : INT_MIN;
-    if (!(value < float(INT_MAX)))
-        return INT_MAX;
-    return static_cast<int>(value);
+    DictionaryHelper& h = jsonHelper();
+    return LKRect(h.getFloatValue_json(options, "capInsetsX"), h.getFloatValue_json(options, "capInsetsY"),
+        h.getFloatValue_json(options, "capInsetsWidth", defaultSize),
+        h.getFloatValue_json(options, "capInsetsHeight", defaultSize));
 }
+
+// The cap insets met during a walk over a binary options node.
+struct BinaryCapInsets {
+    float x = 0, y = 0, width = 0, height = 0;
+
+    // False for an attribute that is not a cap inset.
+    bool read(const char* name, const char* value)
+    {
+        float* field = is(name, "capInsetsX") ? &x
+            : is(name, "capInsetsY")          ? &y
+            : is(name, "capInsetsWidth")      ? &width
+            : is(name, "capInsetsHeight")     ? &height
+                                              : nullptr;
+        if (field)
+            *field = studioTextToFloat(value);
+        return field != nullptr;
+    }
+    LKRect rect() const { return LKRect(x, y, width, height); }
+};
 
 // Calls visit(child, name, value) for each child of a binary node, in stored order.
 template <typename Visit> void forEachAttribute(StudioLoader* loader, const stExpStudioNode* node, Visit&& visit)

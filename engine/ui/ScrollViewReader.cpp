@@ -47,7 +47,7 @@ void ScrollViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     DictionaryHelper* h = DictionaryHelper::shareHelper();
     view->setInnerContainerSize(LKSize(h->getFloatValue_json(options, "innerWidth", 200.0f),
                                        h->getFloatValue_json(options, "innerHeight", 200.0f)));
-    setScrollDirection(view, truncated(h->getFloatValue_json(options, "direction", 1.0f)));
+    setScrollDirection(view, clampToInt(h->getFloatValue_json(options, "direction", 1.0f)));
     view->setBounceEnabled(h->getBooleanValue_json(options, "bounceEnable"));
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -90,7 +90,7 @@ void ListViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
     if (!list)
         return;
     DictionaryHelper* h = DictionaryHelper::shareHelper();
-    setScrollDirection(list, truncated(h->getFloatValue_json(options, "direction", 2.0f)));
+    setScrollDirection(list, clampToInt(h->getFloatValue_json(options, "direction", 2.0f)));
     setListGravity(list, h->getIntValue_json(options, "gravity", 3));
     list->setItemsMargin(h->getFloatValue_json(options, "itemMargin"));
 }

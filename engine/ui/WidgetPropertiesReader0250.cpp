@@ -51,12 +51,6 @@ const char* text(const rapidjson::Value& options, const char* key, const char* d
     return jsonHelper().getStringValue_json(options, key, def);
 }
 
-LKRect capInsets(const rapidjson::Value& options)
-{
-    return LKRect(number(options, "capInsetsX"), number(options, "capInsetsY"), number(options, "capInsetsWidth"),
-                  number(options, "capInsetsHeight"));
-}
-
 lkColor3B color(const rapidjson::Value& options, const char* r, const char* g, const char* b, int def)
 {
     return lkc3(lowByte(integer(options, r, def)), lowByte(integer(options, g, def)), lowByte(integer(options, b, def)));
@@ -217,7 +211,7 @@ void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(ui::Widget*
         const char* disabled = imageName(options, "disabled", disabledFile, type);
         button->loadTextures(normal, pressed, disabled, static_cast<ui::TextureResType>(type));
         if (scale9) {
-            button->setCapInsets(capInsets(options));
+            button->setCapInsets(jsonCapInsets(options));
             if (has(options, "scale9Width") && has(options, "scale9Height"))
                 button->setSize(LKSize(number(options, "scale9Width"), number(options, "scale9Height")));
         }
@@ -268,7 +262,7 @@ void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(ui::Widg
         if (scale9) {
             if (has(options, "scale9Width") && has(options, "scale9Height"))
                 image->setSize(LKSize(number(options, "scale9Width"), number(options, "scale9Height")));
-            image->setCapInsets(capInsets(options));
+            image->setCapInsets(jsonCapInsets(options));
         }
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
@@ -307,8 +301,8 @@ void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(ui::Wid
     if (atlas && stringValue && charMap && charMap[0] && start && has(options, "itemWidth") &&
         has(options, "itemHeight")) {
         const float scale = LKDirector::sharedDirector()->getContentScaleFactor();
-        const int width = truncated(integer(options, "itemWidth") / (scale > 0 ? scale : 1.0f));
-        const int height = truncated(integer(options, "itemHeight") / (scale > 0 ? scale : 1.0f));
+        const int width = clampToInt(integer(options, "itemWidth") / (scale > 0 ? scale : 1.0f));
+        const int height = clampToInt(integer(options, "itemHeight") / (scale > 0 ? scale : 1.0f));
         if (width > 0 && height > 0)
             atlas->setProperty(stringValue, m_strFilePath + charMap, width, height, start);
     }
@@ -437,7 +431,7 @@ void readers::setEarlyLayoutProps(ui::Layout* layout, const rapidjson::Value& op
     if (loadImage)
         layout->setBackGroundImage(image, static_cast<ui::TextureResType>(imageType));
     if (scale9)
-        layout->setBackGroundImageCapInsets(capInsets(options));
+        layout->setBackGroundImageCapInsets(jsonCapInsets(options));
 }
 
 void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(ui::Widget* widget,
@@ -452,7 +446,7 @@ void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(ui::Wid
 void readers::setEarlyScrollViewProps(ui::ScrollView* view, const rapidjson::Value& options)
 {
     view->setInnerContainerSize(LKSize(number(options, "innerWidth"), number(options, "innerHeight")));
-    const int direction = truncated(number(options, "direction"));
+    const int direction = clampToInt(number(options, "direction"));
     if (inRange(direction, ui::SCROLLVIEW_DIR_NONE, ui::SCROLLVIEW_DIR_BOTH))
         view->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
     view->setBounceEnabled(flag(options, "bounceEnable"));

@@ -50,12 +50,6 @@ float floatOf(const rapidjson::Value& options, const char* key)
     return jsonHelper().getFloatValue_json(options, key);
 }
 
-LKRect capInsetsOf(const rapidjson::Value& options)
-{
-    return LKRect(floatOf(options, "capInsetsX"), floatOf(options, "capInsetsY"), floatOf(options, "capInsetsWidth"),
-                  floatOf(options, "capInsetsHeight"));
-}
-
 } // namespace
 
 void WidgetPropertiesReader0300::setPropsForWidgetFromJsonDictionary(ui::Widget* widget,
@@ -84,7 +78,7 @@ void WidgetPropertiesReader0300::setPropsForButtonFromJsonDictionary(ui::Widget*
         loadResource(options, "disabledData", m_strFilePath,
                      [&](const char* name, ui::TextureResType type) { button->loadTextureDisabled(name, type); });
         if (scale9) {
-            button->setCapInsets(capInsetsOf(options));
+            button->setCapInsets(jsonCapInsets(options));
             if (present(options, "scale9Width") && present(options, "scale9Height"))
                 button->setSize(LKSize(floatOf(options, "scale9Width"), floatOf(options, "scale9Height")));
         }
@@ -126,7 +120,7 @@ void WidgetPropertiesReader0300::setPropsForImageViewFromJsonDictionary(ui::Widg
         if (scale9) {
             if (present(options, "scale9Width") && present(options, "scale9Height"))
                 image->setSize(LKSize(floatOf(options, "scale9Width"), floatOf(options, "scale9Height")));
-            image->setCapInsets(capInsetsOf(options));
+            image->setCapInsets(jsonCapInsets(options));
         }
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
@@ -188,7 +182,7 @@ void WidgetPropertiesReader0300::setPropsForLoadingBarFromJsonDictionary(ui::Wid
         const bool scale9 = h.getBooleanValue_json(options, "scale9Enable");
         bar->setScale9Enabled(scale9);
         if (scale9) {
-            bar->setCapInsets(capInsetsOf(options));
+            bar->setCapInsets(jsonCapInsets(options));
             bar->setSize(LKSize(floatOf(options, "width"), floatOf(options, "height")));
         }
         const int direction = h.getIntValue_json(options, "direction");
@@ -292,7 +286,7 @@ void WidgetPropertiesReader0300::setPropsForListViewFromJsonDictionary(ui::Widge
     if (ui::ListView* list = dynamic_cast<ui::ListView*>(widget)) {
         DictionaryHelper& h = jsonHelper();
         list->setInnerContainerSize(LKSize(floatOf(options, "innerWidth"), floatOf(options, "innerHeight")));
-        const int direction = truncated(floatOf(options, "direction"));
+        const int direction = clampToInt(floatOf(options, "direction"));
         if (inRange(direction, ui::SCROLLVIEW_DIR_NONE, ui::SCROLLVIEW_DIR_BOTH))
             list->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
         const int gravity = h.getIntValue_json(options, "gravity");

@@ -69,6 +69,19 @@ protected:
 
     void stepScheduler() { LKDirector::sharedDirector()->getScheduler()->update(kFrame); }
 
+    // Plays "wave" for 20 frames: whether it completed.
+    bool playsWaveToItsEnd(LKArmature* armature)
+    {
+        recorder->events.clear();
+        recorder->listenTo(armature->getAnimation());
+        armature->getAnimation()->play("wave");
+        step(armature, 20);
+        for (const std::string& e : recorder->events)
+            if (e.rfind("1 wave", 0) == 0)
+                return true;
+        return false;
+    }
+
     TemporaryFolder folder;
     LKArmatureDataManager* manager = nullptr;
     ProgressRecorder* progress = new ProgressRecorder();
@@ -92,14 +105,7 @@ TEST_F(ArmatureFiles, EveryEncodingOfTheFixtureBuildsTheSameHero)
         LKArmature* hero = LKArmature::create("hero");
         ASSERT_NE(hero, nullptr);
         EXPECT_EQ(hero->getBone("arm")->getParentBone(), hero->getBone("body"));
-        recorder->events.clear();
-        recorder->listenTo(hero->getAnimation());
-        hero->getAnimation()->play("wave");
-        step(hero, 20);
-        bool completed = false;
-        for (const std::string& e : recorder->events)
-            completed |= e.rfind("1 wave", 0) == 0;
-        EXPECT_TRUE(completed);
+        EXPECT_TRUE(playsWaveToItsEnd(hero));
 
         manager->removeArmatureFileInfo(file);
         EXPECT_EQ(manager->getArmatureData("hero"), nullptr);
@@ -163,14 +169,7 @@ TEST_F(ArmatureFiles, ArmatureKeepsItsDataWhenTheRegistryEntryGoes)
         EXPECT_EQ(armatureData->bones->count(), 3u);
 
         // The tween reads the armature's data when a movement starts.
-        recorder->events.clear();
-        recorder->listenTo(hero->getAnimation());
-        hero->getAnimation()->play("wave");
-        step(hero, 20);
-        bool completed = false;
-        for (const std::string& e : recorder->events)
-            completed |= e.rfind("1 wave", 0) == 0;
-        EXPECT_TRUE(completed);
+        EXPECT_TRUE(playsWaveToItsEnd(hero));
         hero->release();
         manager->removeArmatureFileInfo("other.json");
         manager->removeArmatureFileInfo("hero.xml");

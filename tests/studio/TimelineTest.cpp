@@ -103,47 +103,60 @@ TEST_F(TimelineTest, EnteringWritesEachKindAndTweensTowardsTheNext)
     };
     const Case cases[] = {
         { "rotation",
-          [](bool second) -> Frame* {
-              auto* f = RotationFrame::create();
-              f->setRotation(second ? 90.0f : 10.0f);
-              return f;
-          },
-          0.5f, [](LKNode* n) { return n->getRotation() == 50.0f; } },
+            [](bool second) -> Frame* {
+                auto* f = RotationFrame::create();
+                f->setRotation(second ? 90.0f : 10.0f);
+                return f;
+            },
+            0.5f, [](LKNode* n) { return n->getRotation() == 50.0f; } },
         { "skew",
-          [](bool second) -> Frame* {
-              auto* f = SkewFrame::create();
-              f->setSkewX(second ? 20.0f : 0.0f);
-              f->setSkewY(second ? -20.0f : 0.0f);
-              return f;
-          },
-          0.25f, [](LKNode* n) { return n->getSkewX() == 5.0f && n->getSkewY() == -5.0f; } },
+            [](bool second) -> Frame* {
+                auto* f = SkewFrame::create();
+                f->setSkewX(second ? 20.0f : 0.0f);
+                f->setSkewY(second ? -20.0f : 0.0f);
+                return f;
+            },
+            0.25f, [](LKNode* n) { return n->getSkewX() == 5.0f && n->getSkewY() == -5.0f; } },
         { "rotation skew",
-          [](bool second) -> Frame* {
-              auto* f = RotationSkewFrame::create();
-              f->setSkewX(second ? 40.0f : 0.0f);
-              f->setSkewY(second ? 80.0f : 0.0f);
-              return f;
-          },
-          0.5f, [](LKNode* n) { return n->getRotationX() == 20.0f && n->getRotationY() == 40.0f; } },
+            [](bool second) -> Frame* {
+                auto* f = RotationSkewFrame::create();
+                f->setSkewX(second ? 40.0f : 0.0f);
+                f->setSkewY(second ? 80.0f : 0.0f);
+                return f;
+            },
+            0.5f, [](LKNode* n) { return n->getRotationX() == 20.0f && n->getRotationY() == 40.0f; } },
         { "scale",
-          [](bool second) -> Frame* {
-              auto* f = ScaleFrame::create();
-              f->setScale(second ? 3.0f : 1.0f);
-              return f;
-          },
-          0.5f, [](LKNode* n) { return n->getScaleX() == 2.0f && n->getScaleY() == 2.0f; } },
+            [](bool second) -> Frame* {
+                auto* f = ScaleFrame::create();
+                f->setScale(second ? 3.0f : 1.0f);
+                return f;
+            },
+            0.5f, [](LKNode* n) { return n->getScaleX() == 2.0f && n->getScaleY() == 2.0f; } },
         { "colour 255 to 0 writes 127 at a half",
-          [](bool second) -> Frame* {
-              auto* f = ColorFrame::create();
-              f->setAlpha(second ? 0 : 255);
-              f->setColor(second ? lark::lkc3(0, 100, 255) : lark::lkc3(255, 0, 255));
-              return f;
-          },
-          0.5f,
-          [](LKNode* n) {
-              return n->getOpacity() == 127 && n->getColor().r == 127 && n->getColor().g == 50
-                  && n->getColor().b == 255;
-          } },
+            [](bool second) -> Frame* {
+                auto* f = ColorFrame::create();
+                f->setAlpha(second ? 0 : 255);
+                f->setColor(second ? lark::lkc3(0, 100, 255) : lark::lkc3(255, 0, 255));
+                return f;
+            },
+            0.5f,
+            [](LKNode* n) {
+                return n->getOpacity() == 127 && n->getColor().r == 127 && n->getColor().g == 50
+                    && n->getColor().b == 255;
+            } },
+        // Values past int's range are clamped before their low byte is taken.
+        { "colour at a percent far out of range",
+            [](bool second) -> Frame* {
+                auto* f = ColorFrame::create();
+                f->setAlpha(second ? 0 : 255);
+                f->setColor(second ? lark::lkc3(0, 100, 255) : lark::lkc3(255, 0, 255));
+                return f;
+            },
+            1e10f,
+            [](LKNode* n) {
+                return n->getOpacity() == 0 && n->getColor().r == 0 && n->getColor().g == 255
+                    && n->getColor().b == 255;
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
