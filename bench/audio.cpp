@@ -2,6 +2,7 @@
 // device with 1, 8 and 32 sources, decoding speed per format, and the music player's CPU time per
 // streamed second. Plays are checked for allocations.
 
+#include "AllocationCount.h"
 #include "AudioFixtures.h"
 #include "BenchTiming.h"
 #include "lark.h"
@@ -19,54 +20,6 @@
 using namespace lark;
 using namespace bench;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LARK_BENCH_COUNTS_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LARK_BENCH_COUNTS_ALLOCATIONS 0
-#endif
-#endif
-#ifndef LARK_BENCH_COUNTS_ALLOCATIONS
-#define LARK_BENCH_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-
-std::atomic<long> s_allocations { 0 };
-std::atomic<bool> s_counting { false };
-
-} // namespace
-
-#if LARK_BENCH_COUNTS_ALLOCATIONS
-// Every allocation of the process, OpenAL's included, passes here while a measurement counts.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-
-void* malloc(size_t size)
-{
-    if (s_counting.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    if (s_counting.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* pointer, size_t size)
-{
-    if (s_counting.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
-}
-#endif
-
 namespace {
 
 using testing::kToneRate;
@@ -76,21 +29,6 @@ double threadSeconds()
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
-// Runs the body with allocations counted; returns how many it made.
-template <typename F> long allocationsOf(F&& body)
-{
-    s_allocations = 0;
-    s_counting = true;
-    body();
-    s_counting = false;
-    return s_allocations.load();
-}
-
-std::string allocationText(long count)
-{
-    return LARK_BENCH_COUNTS_ALLOCATIONS ? std::to_string(count) : std::string("not counted here");
 }
 
 void benchPlays(const std::string& folder)

@@ -112,6 +112,18 @@ int main(int argc, char** argv)
             false },
         // What any call of a native function costs in this interpreter, for comparison.
         { "floor: a plain C function call (rawequal(i, 2))", "local f = rawequal", "f(i, 2)", false },
+        // Fields a script keeps in an object's peer table. Last: a peer puts the object's class
+        // (here LKNode, then LKSprite) on the lookup that looks in peers.
+        { "peer field read (peer set by lbind.setpeer)",
+            "local o = LKNode:create() o:retain() lbind.setpeer(o, { hello = 1 })", "local h = o.hello",
+            false },
+        { "peer field write (o.hello = i)", "local o = LKNode:create() o:retain() o.hello = 0", "o.hello = i",
+            false },
+        { "method call on an object with a peer (setPosition)",
+            "local o = LKNode:create() o:retain() o.hello = 0", "o:setPosition(i, 2)", true },
+        { "peer field read (peer set by debug.setfenv)",
+            "local o = LKSprite:create() o:retain() debug.setfenv(o, { hello = 1 })", "local h = o.hello",
+            false },
     };
     for (const auto& c : cases) {
         if (only && !std::strstr(c.what, only))

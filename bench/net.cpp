@@ -170,7 +170,8 @@ void packageFigures()
         const double unpack = best(3, [&] {
             std::filesystem::remove_all(storage);
             std::filesystem::create_directories(storage);
-            unpacked = net::PackageUnpacker::unpack(package, storage, { 1ull << 30, 1ull << 32 });
+            unpacked = net::PackageUnpacker::unpack(package, storage, { 1ull << 30, 1ull << 32 })
+                == net::PackageUnpacker::Result::kDone;
         });
         printf("package of 1,000 files, %s, %.1f MB%s\n", deflate ? "deflated" : "stored", size / 1e6,
             verified && unpacked ? "" : " (FAILED)");

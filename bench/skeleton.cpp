@@ -1,7 +1,9 @@
 // Skeleton runtime costs: advancing 200 armatures of 30 bones, each with two layered animations
-// fading in and out (blend, bone poses and the engine bridge; nothing is drawn), and loading a
-// skeleton of 100 bones with 20 animations.
+// fading in and out and slots changing their z order (blend, bone poses, sorting and the engine
+// bridge; nothing is drawn), with the allocations a frame makes, and loading a skeleton of 100
+// bones with 20 animations.
 
+#include "AllocationCount.h"
 #include "BenchTiming.h"
 
 #include "base/LKAutoreleasePool.h"
@@ -50,7 +52,10 @@ std::string skeletonXml(int bones, int animations)
         for (int i = 0; i < bones; ++i) {
             xml += "<timeline name=\"b" + std::to_string(i) + "\" scale=\"1\" offset=\"0\">";
             for (int f = 0; f < 3; ++f)
-                xml += "<frame duration=\"10\" tweenEasing=\"" + std::to_string(f % 2) + "\"><transform x=\""
+                // Every other frame swaps neighbouring slots (the first frames of the two animations
+                // too), so the z order is sorted again.
+                xml += "<frame duration=\"10\" tweenEasing=\"" + std::to_string(f % 2) + "\" z=\""
+                    + std::to_string(i + ((a + f) % 2 ? (i % 2 ? -1.5 : 1.5) : 0.0)) + "\"><transform x=\""
                     + std::to_string(i * 4 + f) + "\" y=\"" + std::to_string(f * a) + "\" skX=\""
                     + std::to_string(10 * f + a) + "\" skY=\"" + std::to_string(10 * f + a)
                     + "\" scX=\"1\" scY=\"1\"/><colorTransform aM=\"" + std::to_string(100 - 10 * f)
@@ -94,19 +99,31 @@ int main()
         for (auto& armature : armatures)
             armature->advanceTime(dt);
     std::vector<double> frames;
+    long allocations = 0;
     for (int frame = 0; frame < 600; ++frame) {
         // New animations every half second keep both layers fading.
         if (frame % 30 == 0)
             start(frame / 30 + 1);
         frames.push_back(bench::measureThreadCpu([&] {
-            for (auto& armature : armatures)
-                armature->advanceTime(dt);
+            allocations += bench::allocationsOf([&] {
+                for (auto& armature : armatures)
+                    armature->advanceTime(dt);
+            });
         }));
     }
+    double total = 0;
+    for (double seconds : frames)
+        total += seconds;
     std::sort(frames.begin(), frames.end());
     const double perFrame = frames[frames.size() / 2];
-    std::printf("advance of 200 armatures of 30 bones, two layers fading: %.3f ms a frame (%.2f us an armature)\n",
-        perFrame * 1e3, perFrame * 1e6 / 200.0);
+    std::printf(
+        "advance of 200 armatures of 30 bones, two layers fading: %.3f ms a frame (%.2f us an armature), "
+        "mean %.3f ms (frames where states fade out and go back to their pools included)\n",
+        perFrame * 1e3, perFrame * 1e6 / 200.0, total / static_cast<double>(frames.size()) * 1e3);
+    std::printf("allocations a frame while advancing (mean of %zu frames): %s\n", frames.size(),
+        LARK_BENCH_COUNTS_ALLOCATIONS
+            ? std::to_string(static_cast<double>(allocations) / static_cast<double>(frames.size())).c_str()
+            : "not counted here");
     armatures.clear();
     lark::LKPoolManager::purgePoolManager();
     return 0;

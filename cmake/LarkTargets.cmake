@@ -58,7 +58,11 @@ function(lark_add_test_folder folder)
     return()
   endif()
   set(target lark_test_${folder})
-  add_executable(${target} ${sources})
+  # The program moves into its folder as it starts, so its fixtures are found wherever it is run.
+  set(run_in_folder ${CMAKE_CURRENT_SOURCE_DIR}/support/RunInTestFolder.cpp)
+  set_source_files_properties(${run_in_folder} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${target} ${sources} ${run_in_folder})
+  target_compile_definitions(${target} PRIVATE LARK_TEST_FOLDER="${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   target_link_libraries(${target} PRIVATE lark lark_testsupport GTest::gtest_main GTest::gmock)
   lark_set_warnings(${target})
   # The tests' own code is built for debugging: -Og compiles GoogleTest's expansions in half the time

@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings->getDoubleForKey(key);
         settings->getStringForKey(key, "default");
     }
+    // A value written wins over every copy the legacy file may hold.
     settings->setIntegerForKey("level", 3);
-    if (settings->getIntegerForKey("level") != 3)
+    settings->setStringForKey("name", "new");
+    if (settings->getIntegerForKey("level") != 3 || settings->getStringForKey("name") != "new")
         __builtin_trap();
     LKUserDefault::purgeSharedUserDefault();
     return 0;

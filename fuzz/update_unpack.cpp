@@ -1,5 +1,6 @@
-// Update packages unpacked into a scratch storage folder, with a link planted in it that points
-// outside; any file or folder that appears outside the storage folder stops the run.
+// Update packages installed into a scratch storage folder that holds a file and a link planted to
+// point outside; any file or folder that appears or stays outside the storage folder (the copy
+// unpacked beside it included) stops the run, and so does a failed install that changed the folder.
 
 #include "net/PackageUnpacker.h"
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -34,6 +36,19 @@ struct Sandbox {
         fs::remove_all(root, ignored);
     }
 
+    // A folder that is not as laid out: more than the planted file and link, or either changed.
+    bool changed() const
+    {
+        std::error_code failed;
+        size_t count = 0;
+        for (fs::directory_iterator it(storage, failed), end; !failed && it != end; it.increment(failed))
+            ++count;
+        std::ifstream old(storage / "old.txt");
+        const std::string text((std::istreambuf_iterator<char>(old)), {});
+        return failed || count != 2 || text != "old" || !fs::is_symlink(storage / "link")
+            || fs::read_symlink(storage / "link") != outside;
+    }
+
     // Everything in the sandbox but the storage folder's contents, the package and the target of
     // the planted link.
     size_t strays() const
@@ -58,12 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fs::remove_all(sandbox.storage, ignored);
     fs::create_directories(sandbox.storage);
     fs::create_directory_symlink(sandbox.outside, sandbox.storage / "link");
+    std::ofstream(sandbox.storage / "old.txt") << "old";
     std::ofstream(sandbox.package, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-    lark::net::PackageUnpacker::unpack(sandbox.package.string(), sandbox.storage.string() + "/", { 1 << 20, 4 << 20 });
+    using lark::net::PackageUnpacker;
+    const auto result = PackageUnpacker::install(
+        sandbox.package.string(), sandbox.storage.string() + "/", { 1 << 20, 4 << 20 });
 
     if (!fs::is_empty(sandbox.outside) || sandbox.strays() != 0)
+        std::abort();
+    if (result != PackageUnpacker::Result::kDone && sandbox.changed())
         std::abort();
     return 0;
 }

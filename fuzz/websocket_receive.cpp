@@ -1,7 +1,8 @@
 // Receive assembly on chunked frames. The input describes a stream: each record is a header byte
 // (bit 0 final frame, bit 1 binary, bits 2-7 the chunk count) and a frame length byte, then the
 // frame's bytes, handed over in that many chunks. Every message handed over must be exactly the
-// bytes of its frames, text must end in a zero byte, and a message over the cap must be refused.
+// bytes of its frames, text must end in a zero byte, a message over the cap must be refused, and a
+// text message must be refused as soon as it cannot be UTF-8, judged here by code points.
 
 #include "net/WebSocketReceiver.h"
 
@@ -12,6 +13,58 @@
 #include <memory>
 #include <string>
 
+namespace {
+
+enum class Text { kWhole, kCut, kBad };
+
+// Decodes each character and judges its code point: no overlong form, surrogate or code point past
+// U+10FFFF. A character cut by the end is kCut when some continuation could still make it valid.
+Text judgeText(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t more;
+        uint32_t point;
+        if ((lead & 0xE0) == 0xC0) {
+            more = 1;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3;
+            point = lead & 0x07;
+        } else {
+            return Text::kBad;
+        }
+        const uint32_t smallest = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+        size_t got = 0;
+        while (got < more && i + 1 + got < text.size()) {
+            const unsigned char next = static_cast<unsigned char>(text[i + 1 + got]);
+            if ((next & 0xC0) != 0x80)
+                return Text::kBad;
+            point = (point << 6) | (next & 0x3F);
+            ++got;
+        }
+        const unsigned missing = static_cast<unsigned>(6 * (more - got));
+        const uint32_t low = point << missing;
+        const uint32_t high = low | ((1u << missing) - 1);
+        if (high < smallest || low > 0x10FFFF || (low >= 0xD800 && high <= 0xDFFF))
+            return Text::kBad;
+        if (got < more)
+            return Text::kCut;
+        i += 1 + more;
+    }
+    return Text::kWhole;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -19,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t cap = 1 + data[0] % 200;
     lark::extension::WebSocketReceiver receiver(cap);
     std::string expected;
+    bool started = false;
+    bool binaryMessage = false;
     bool overflowed = false;
     size_t pos = 1;
     while (pos + 2 <= size) {
@@ -33,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < chunks && !overflowed; ++i) {
             const size_t piece = i + 1 == chunks ? length - done : std::min(length - done, length / chunks);
             done += piece;
+            if (!started)
+                binaryMessage = binary; // a message's kind is its first chunk's
+            started = true;
             const auto result = receiver.add(frame + done - piece, piece, length - done, final, binary);
             if (expected.size() + piece > cap) {
                 if (result != lark::extension::WebSocketReceiver::kTooLarge)
@@ -44,6 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (result == lark::extension::WebSocketReceiver::kTooLarge)
                 abort();
             const bool complete = final && done == length;
+            const Text text = binaryMessage ? Text::kWhole : judgeText(expected);
+            if (text == Text::kBad || (complete && text == Text::kCut)) {
+                if (result != lark::extension::WebSocketReceiver::kBadText)
+                    abort();
+                overflowed = true; // dropped: the rest of this message's chunks start afresh
+                break;
+            }
+            if (result == lark::extension::WebSocketReceiver::kBadText)
+                abort();
             if ((result == lark::extension::WebSocketReceiver::kComplete) != complete)
                 abort();
             if (complete) {
@@ -52,14 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::unique_ptr<char[]> bytes(receiver.take(&got, &gotBinary));
                 if (got != expected.size() || std::memcmp(bytes.get(), expected.data(), got) != 0)
                     abort();
-                if (!gotBinary && bytes[got] != '\0')
+                if (gotBinary != binaryMessage || (!gotBinary && bytes[got] != '\0'))
                     abort();
                 expected.clear();
+                started = false;
             }
         }
         if (overflowed) {
             overflowed = false;
             expected.clear();
+            started = false;
         }
     }
     return 0;

@@ -1,7 +1,7 @@
 // The resource reader unit: CZHelperFunc.getFileData hands scripts a file's bytes, deciphered when
 // the file carries the resource sign, and the unit's opener.
 
-#include "base/CZHelperFunc.h"
+#include "script/LKLuaFileData.h"
 #include "script/lbind.h"
 
 #include <lua.h>
@@ -19,7 +19,7 @@ int lbind_CZHelperFunc_luabinding_CZHelperFunc_getFileData00(lua_State* L)
     }
     const char* fileName = lbind_tostring(L, 2, nullptr);
     // The caller's own state: a coroutine's call must not empty the main stack.
-    return lbind_catchexcept(L, [&]() -> int { return CZHelperFunc::getFileData(L, fileName); });
+    return lbind_catchexcept(L, [&]() -> int { return LKLuaGetFileData(L, fileName); });
 }
 
 namespace lark {

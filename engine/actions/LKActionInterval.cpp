@@ -3,6 +3,7 @@
 #include "actions/LKActionInstant.h"
 #include "base/LKArray.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -57,6 +58,9 @@ template <class Action> void replaceRetained(Action*& slot, Action* action)
         slot->release();
     slot = action;
 }
+
+// Shorter runs are sums of the stand-ins for a zero duration, not time.
+constexpr float kShortestTimedRun = 1e-6f;
 
 template <class Action> Action* copyOf(Action* action)
 {
@@ -301,7 +305,6 @@ LKSequence* LKSequence::reverse()
 LKRepeat::LKRepeat()
     : m_uTimes(0)
     , m_uTotal(0)
-    , m_fNextDt(0)
     , m_bActionInstant(false)
     , m_pInnerAction(nullptr)
 {
@@ -367,7 +370,6 @@ bool LKRepeat::isDone()
 void LKRepeat::startWithTarget(LKNode* target)
 {
     m_uTotal = 0;
-    m_fNextDt = m_pInnerAction ? m_pInnerAction->getDuration() / m_fDuration : 0;
     LKActionInterval::startWithTarget(target);
     if (m_pInnerAction)
         m_pInnerAction->startWithTarget(target);
@@ -384,31 +386,34 @@ void LKRepeat::update(float t)
 {
     if (!m_pInnerAction)
         return;
-    const float runLength = m_pInnerAction->getDuration() / m_fDuration;
-    if (t >= m_fNextDt) {
-        while (t > m_fNextDt && m_uTotal < m_uTimes) {
-            m_pInnerAction->update(1.0f);
-            m_uTotal++;
-            m_pInnerAction->stop();
-            m_pInnerAction->startWithTarget(m_pTarget);
-            m_fNextDt += runLength;
-        }
-        if (t >= 1.0f && m_uTotal < m_uTimes)
-            m_uTotal++;
-        if (!m_bActionInstant) {
-            if (m_uTotal == m_uTimes) {
-                m_pInnerAction->update(1.0f);
-                m_pInnerAction->stop();
-            } else {
-                // The inner action's own progress in the run this frame entered, so the frame after a
-                // run boundary does not jump back.
-                const float intoRun = t - (m_fNextDt - runLength);
-                m_pInnerAction->update(runLength > 0 ? intoRun / runLength : intoRun);
-            }
-        }
-    } else {
-        m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
+    if (m_bActionInstant) {
+        // The repeat lasts no time: every run happens in the step that leaves t = 0.
+        while (t > 0 && m_uTotal < m_uTimes)
+            finishRunAndRestart();
+        return;
     }
+    // Runs are told apart by t x times, not by a sum of run lengths: such a sum rounds to just below or
+    // above 1, which ran the last run twice or never finished it. Only t = 1 ends the last run.
+    const double runs = static_cast<double>(t) * m_uTimes;
+    while (m_uTotal + 1 < m_uTimes && runs > m_uTotal + 1)
+        finishRunAndRestart();
+    if (t >= 1.0f) {
+        m_uTotal = m_uTimes;
+        m_pInnerAction->update(1.0f);
+        m_pInnerAction->stop();
+    } else {
+        // The inner action's own progress in the current run, so the frame after a run's end does not
+        // jump back.
+        m_pInnerAction->update(static_cast<float>(std::clamp(runs - m_uTotal, 0.0, 1.0)));
+    }
+}
+
+void LKRepeat::finishRunAndRestart()
+{
+    m_pInnerAction->update(1.0f);
+    m_uTotal++;
+    m_pInnerAction->stop();
+    m_pInnerAction->startWithTarget(m_pTarget);
 }
 
 LKRepeat* LKRepeat::reverse()
@@ -492,12 +497,23 @@ void LKRepeatForever::step(float dt)
     if (!m_pInnerAction)
         return;
     m_pInnerAction->step(dt);
-    if (m_pInnerAction->isDone()) {
-        // Carry the time run past the end into the next cycle, so the joints do not stutter.
+    // Carry the time run past the end into the next run, so the joints do not stutter, and on into as
+    // many runs as it covers, so a long frame loses none.
+    float carried = FLT_MAX;
+    while (m_pInnerAction->isDone()) {
         const float diff = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
+        // Stop when the carried time no longer shrinks (a run too short to tell from rounding).
+        if (!(diff < carried))
+            break;
+        carried = diff;
         m_pInnerAction->startWithTarget(m_pTarget);
         m_pInnerAction->step(0.0f);
         m_pInnerAction->step(diff);
+        // Go on only while the carried time covered the whole new run. An action made only of instant
+        // ones stands in for no time at all: it runs once a step.
+        const float duration = m_pInnerAction->getDuration();
+        if (!(diff >= duration) || duration < kShortestTimedRun)
+            break;
     }
 }
 

@@ -89,9 +89,11 @@ public:
     LKRepeat* reverse() override;
 
 protected:
+    // Ends the run in progress and starts the next one.
+    void finishRunAndRestart();
+
     unsigned int m_uTimes;
     unsigned int m_uTotal;
-    float m_fNextDt;
     bool m_bActionInstant;
     LKFiniteTimeAction* m_pInnerAction;
 };

@@ -3,12 +3,8 @@
 #include "base/LKFileUtils.h"
 #include "base/LKXXTEAState.h"
 #include "base/xxtea.h"
-#include "script/LKLuaEngine.h"
-#include "script/LKLuaStack.h"
 
 #include <cstring>
-#include <lua.h>
-#include <memory>
 
 namespace lark {
 
@@ -40,25 +36,6 @@ unsigned char* CZHelperFunc::getFileData(const char* fileName, const char* mode,
     if (size)
         *size = length;
     return data;
-}
-
-int CZHelperFunc::getFileData(const char* fileName)
-{
-    LKLuaStack* stack = LKLuaEngine::defaultEngine()->getLuaStack();
-    return stack ? getFileData(stack->getLuaState(), fileName) : 0;
-}
-
-int CZHelperFunc::getFileData(lua_State* L, const char* fileName)
-{
-    if (!L || !fileName)
-        return 0;
-    unsigned long size = 0;
-    std::unique_ptr<unsigned char[]> data(getFileData(fileName, "rb", &size));
-    if (!data)
-        return 0;
-    lua_settop(L, 0);
-    lua_pushlstring(L, reinterpret_cast<const char*>(data.get()), size);
-    return 1;
 }
 
 } // namespace lark

@@ -10,6 +10,7 @@ namespace lark {
 LKComponentContainer::LKComponentContainer(LKNode* owner)
     : m_pComponents(nullptr)
     , m_pOwner(owner)
+    , m_uRemovals(0)
 {
 }
 

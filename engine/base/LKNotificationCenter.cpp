@@ -1,7 +1,7 @@
 #include "base/LKNotificationCenter.h"
 
 #include "base/LKArray.h"
-#include "scene/LKScriptSupport.h"
+#include "base/LKScriptEngineProtocol.h"
 
 #include <cstring>
 

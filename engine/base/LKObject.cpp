@@ -2,8 +2,8 @@
 
 #include "base/LKAutoreleasePool.h"
 #include "base/LKDataVisitor.h"
+#include "base/LKScriptEngineProtocol.h"
 #include "base/LKWeakRef.h"
-#include "scene/LKScriptSupport.h"
 
 #include <atomic>
 

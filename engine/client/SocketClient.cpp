@@ -1,6 +1,7 @@
 #include "client/SocketClient.h"
 
 #include "base/LKArray.h"
+#include "client/LinkInterfaces.h"
 #include "client/SerBuffer.h"
 #include "client/SocketFrameReader.h"
 #include "client/SocketRequest.h"
@@ -19,8 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <mutex>
 #include <net/if.h>
 #include <netdb.h>
@@ -137,8 +136,9 @@ struct SocketShared {
 
     std::mutex responseLock;
     std::condition_variable responseReady;
+    // Received frames and, as null entries, connection ends, in the order they happened: a frame of a
+    // new connection never overtakes the report of the previous one's end.
     std::deque<SocketResponse*> responses;
-    bool endNotice = false;
 
     std::atomic<bool> isConnect { false };
     std::atomic<bool> needQuit { false };
@@ -171,7 +171,8 @@ struct SocketShared {
         }
         // Queued responses never reached Lua, so releasing them here touches no script state.
         for (SocketResponse* response : dropped)
-            response->release();
+            if (response)
+                response->release();
     }
 };
 
@@ -294,35 +295,38 @@ void runSender(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLink>
                         shared->requests.pop_front();
                     }
                     std::lock_guard<std::mutex> hold(shared->sendLock);
-                    if (!sendAll(fd, bytes)) {
-                        // The rest of the frame is lost and the stream is out of step: end it.
-                        shared->isConnect = false;
-                        break;
-                    }
+                    if (!sendAll(fd, bytes))
+                        break; // the rest of the frame is lost and the stream is out of step: end it
                 }
-                shared->isConnect = false;
+                // After a failed send the receiver still reads what had arrived, up to the shutdown's end
+                // of the stream; in every other case it is ending already.
                 link->shutdownSocket();
                 if (receiver.joinable())
                     receiver.join();
+                shared->isConnect = false;
             }
         }
     }
 
     link->closeSocket();
-    shared->dropResponses();
+    // Frames received before the end stay queued and reach the scripts before the report. The report is
+    // queued in the same step that lets a new send thread start, so it comes after these frames and
+    // before any of the next connection, and a Send made by the status handler starts that thread.
+    const bool quitting = shared->needQuit;
     {
         std::lock_guard<std::mutex> hold(shared->requestLock);
         shared->requests.clear();
         if (shared->link == link)
             shared->link.reset();
-    }
-    if (!shared->needQuit) {
-        {
-            std::lock_guard<std::mutex> hold(shared->responseLock);
-            shared->endNotice = true;
+        if (!quitting) {
+            std::lock_guard<std::mutex> responses(shared->responseLock);
+            shared->responses.push_back(nullptr);
         }
-        shared->responseReady.notify_all();
     }
+    if (quitting)
+        shared->dropResponses();
+    else
+        shared->responseReady.notify_all();
 }
 
 // Starts a send thread unless one lives; the request lock is held.
@@ -400,10 +404,6 @@ void SocketClient::destroyInstance()
     }
     shared.wakePauses();
     shared.dropResponses();
-    {
-        std::lock_guard<std::mutex> hold(shared.responseLock);
-        shared.endNotice = false;
-    }
     if (client->m_scheduler)
         client->m_scheduler->unscheduleSelector(schedule_selector(SocketClient::dispatchResponseCallbacks), client);
     client->release();
@@ -517,9 +517,7 @@ void SocketClient::dispatchResponseCallbacks(float)
         if (!shared->responses.empty()) {
             response = shared->responses.front();
             shared->responses.pop_front();
-        } else if (shared->endNotice) {
-            shared->endNotice = false;
-            ended = true;
+            ended = !response;
         }
     }
     if (!response && !ended)
@@ -548,7 +546,7 @@ bool SocketClient::waitForDelivery(int timeoutMilliseconds, size_t count)
     SocketShared& shared = *m_shared;
     std::unique_lock<std::mutex> hold(shared.responseLock);
     return shared.responseReady.wait_for(hold, std::chrono::milliseconds(timeoutMilliseconds),
-        [&shared, count] { return shared.responses.size() >= count || shared.endNotice; });
+        [&shared, count] { return shared.responses.size() >= count; });
 }
 
 void SocketClient::setAddressWait(float seconds)
@@ -586,31 +584,19 @@ char* SocketClient::getMacAddress()
         std::fflush(stdout);
         return nullptr;
     }
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    std::vector<LinkInterface> interfaces;
+    if (!listLinkInterfaces(interfaces)) {
         std::fputs("Error: sysctl, take 1/n", stdout);
         std::fflush(stdout);
         return nullptr;
     }
-    unsigned char mac[6];
-    bool found = false;
-    for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || !entry->ifa_name)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != sizeof(mac))
-            continue;
-        if (wanted.empty() ? (entry->ifa_flags & IFF_LOOPBACK) != 0 : wanted != entry->ifa_name)
-            continue;
-        std::memcpy(mac, link->sll_addr, sizeof(mac));
-        found = true;
-    }
-    freeifaddrs(list);
-    if (!found) {
+    const LinkInterface* chosen = chooseLinkInterface(interfaces, wanted);
+    if (!chosen) {
         std::fputs("Error: if_nametoindex error/n", stdout);
         std::fflush(stdout);
         return nullptr;
     }
+    const unsigned char* mac = chosen->address;
     char* text = new (std::nothrow) char[32];
     if (!text) {
         std::fputs("Could not allocate memory. error!/n", stdout);

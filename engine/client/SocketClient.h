@@ -61,13 +61,13 @@ public:
 
     // Settings. The waits are in seconds (default 1): between looks for a server address, and after
     // connecting before the first send. The interface of getMacAddress: "" (default) means the first
-    // one that is not a loopback and has a link-level address.
+    // one that is up, not a loopback and has a link-level address (see chooseLinkInterface).
     static void setAddressWait(float seconds);
     static void setConnectPause(float seconds);
     static void setMacInterface(const std::string& name);
 
-    // Blocks until count frames, or a connection end, wait for the main thread, or the time runs out;
-    // for hosts and tests that drive frames themselves. True when they wait.
+    // Blocks until count deliveries (frames and connection ends) wait for the main thread, or the time
+    // runs out; for hosts and tests that drive frames themselves. True when they wait.
     bool waitForDelivery(int timeoutMilliseconds, size_t count = 1);
 
 private:

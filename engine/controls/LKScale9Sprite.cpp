@@ -439,9 +439,13 @@ void LKScale9Sprite::setCapInsets(LKRect capInsets)
 {
     if (!_scale9Image)
         return;
+    // The cut resets the preferred size to the source's; new insets change neither size asked for, so
+    // a widget's nine-slice renderer keeps the widget's size.
     const LKSize size = m_obContentSize;
+    const LKSize preferred = _preferredSize;
     updateWithBatchNode(_scale9Image, _spriteRect, _spriteFrameRotated, capInsets);
     setContentSize(size);
+    _preferredSize = preferred;
 }
 
 void LKScale9Sprite::updateCapInset()

@@ -37,6 +37,7 @@ public:
     virtual void setPreferredSize(LKSize size);
     // As given; a zero rectangle selects the middle third of the source in each direction.
     virtual LKRect getCapInsets();
+    // Cuts the source again; the content size and the preferred size stay as they were.
     virtual void setCapInsets(LKRect capInsets);
     // The insets as four margins in points.
     virtual float getInsetLeft();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -108,6 +109,22 @@ void removePackageIn(const std::string& folder)
     std::remove(signatureIn(folder).c_str());
 }
 
+// Whether the folder is the other one or one of its parents; links on both paths resolved.
+bool holdsFolder(const std::string& folder, const std::string& other)
+{
+    const auto resolved = [](const std::string& path) {
+        std::error_code failed;
+        const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
+        std::string text = failed ? path : canonical.string();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    const std::string outer = resolved(folder);
+    const std::string inner = resolved(other);
+    return inner == outer || inner.rfind(outer == "/" ? outer : outer + "/", 0) == 0;
+}
+
 std::string withSlash(const char* path)
 {
     std::string text = path ? path : "";
@@ -134,6 +151,9 @@ struct AssetsManager::WorkerSettings {
     long lowSpeedLimit;
     long lowSpeedTime;
     net::UnpackLimits limits;
+    // The storage folder holds the writable folder (the settings among others): it cannot be
+    // swapped for a copy without losing what is written meanwhile, so the package goes in place.
+    bool inPlace;
 };
 
 AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
@@ -311,6 +331,8 @@ void AssetsManager::update()
         queueError(kNetwork);
         return;
     }
+    // What an update killed while it unpacked left beside the folder.
+    net::PackageUnpacker::removeLeftovers(m_storagePath);
     if (!checkUpdate())
         return;
     m_downloadedVersion = LKUserDefault::sharedUserDefault()->getStringForKey(kDownloadedVersionKey);
@@ -330,6 +352,7 @@ void AssetsManager::startWorker()
     settings->lowSpeedLimit = net::NetSettings::updateLowSpeedLimit();
     settings->lowSpeedTime = net::NetSettings::updateLowSpeedTime();
     settings->limits = { net::NetSettings::updateMaxEntryBytes(), net::NetSettings::updateMaxTotalBytes() };
+    settings->inPlace = holdsFolder(m_storagePath, LKFileUtils::sharedFileUtils()->getWritablePath());
     m_lastProgress = -1;
     m_workerRunning = true;
     try {
@@ -362,10 +385,19 @@ void AssetsManager::run(const WorkerSettings& settings)
     // Checked again right before unpacking, also for a package downloaded earlier.
     if (!settings.publicKey.empty() && !verifySignature(settings))
         return;
+    using Unpacker = net::PackageUnpacker;
     std::string why;
-    if (!net::PackageUnpacker::unpack(
-            packageIn(settings.storagePath), settings.storagePath, settings.limits, &why, &m_stopping)) {
+    const std::string package = packageIn(settings.storagePath);
+    const Unpacker::Result result = settings.inPlace
+        ? Unpacker::unpack(package, settings.storagePath, settings.limits, &why, &m_stopping)
+        : Unpacker::install(package, settings.storagePath, settings.limits, &why, &m_stopping);
+    if (result != Unpacker::Result::kDone) {
         LKLog("update: the package cannot be unpacked: %s", why.c_str());
+        if (result == Unpacker::Result::kRefused) {
+            // It would be refused again: the next update downloads afresh.
+            removePackageIn(settings.storagePath);
+            m_helper->post(Helper::kForgetDownloadedVersion, 0);
+        }
         queueError(kUncompress);
         return;
     }

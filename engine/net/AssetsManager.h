@@ -5,6 +5,9 @@
 // resource search paths. The scripts' handler hears, one event a frame, the progress in percent
 // ("42"), "success", or "errorCreateFile", "errorNetwork", "errorNoNewVersion", "errorUncompress".
 //
+// A package goes into the storage folder whole or not at all (PackageUnpacker::install); one that
+// is refused is deleted, so the next update downloads it again.
+//
 // Transfers go over https with verified certificates; plain http is refused unless the unsafe
 // setting NetSettings::kUpdateAllowsPlainHTTPKey is on. When a public key is configured
 // (UpdateSignature), each package also needs its detached signature at the package URL + ".sig".

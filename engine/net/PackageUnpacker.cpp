@@ -1,8 +1,14 @@
 #include "net/PackageUnpacker.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -15,6 +21,24 @@ namespace {
 constexpr size_t kNameBuffer = 512;
 constexpr size_t kCopyBuffer = 8192;
 constexpr unsigned kMadeOnUnix = 3;
+// Beside the storage folder: the copy being unpacked into, and the old folder while a swap without
+// an atomic exchange is halfway.
+const char* const kUnpackingSuffix = ".lark-update-unpacking";
+const char* const kReplacedSuffix = ".lark-update-replaced";
+
+using Result = PackageUnpacker::Result;
+
+std::mutex& hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PackageUnpacker::EntryHook& entryHook()
+{
+    static PackageUnpacker::EntryHook hook;
+    return hook;
+}
 
 class Descriptor {
 public:
@@ -83,11 +107,16 @@ std::vector<std::string> segments(const std::string& name)
     return parts;
 }
 
-bool fail(std::string* error, const std::string& why)
+Result fail(std::string* error, const std::string& why, Result result = Result::kRefused)
 {
     if (error)
         *error = why;
-    return false;
+    return result;
+}
+
+Result failWriting(std::string* error, const std::string& why)
+{
+    return fail(error, why, Result::kFailed);
 }
 
 // Opens the folder below the parent without following a link.
@@ -123,6 +152,128 @@ bool isSymbolicLink(const unz_file_info64& info)
     return (info.version >> 8) == kMadeOnUnix && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
 }
 
+// Makes a copy of a file in `to`, for file systems that cannot link it.
+bool copyFile(int from, int to, const char* name, mode_t mode)
+{
+    Descriptor source(openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor target(openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
+    if (source.get() < 0 || target.get() < 0)
+        return false;
+    std::vector<char> buffer(kCopyBuffer);
+    for (;;) {
+        const ssize_t got = read(source.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(target.get(), buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
+// Makes in `to` what `from` holds: its folders anew, its files as links to the same bytes (copies
+// where that cannot be), its links as links; anything else stays out.
+bool copyTree(int from, int to)
+{
+    const int listing = dup(from);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            close(listing);
+        return false;
+    }
+    bool copied = true;
+    while (copied) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            copied = errno == 0;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (fstatat(from, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            copied = false;
+        } else if (S_ISDIR(info.st_mode)) {
+            copied = mkdirat(to, name, 0700) == 0;
+            Descriptor source(copied ? openFolder(from, name) : -1);
+            Descriptor target(copied ? openFolder(to, name) : -1);
+            // The folder's own mode last, so that a folder without write permission still fills.
+            copied = source.get() >= 0 && target.get() >= 0 && copyTree(source.get(), target.get())
+                && fchmod(target.get(), info.st_mode & 07777) == 0;
+        } else if (S_ISREG(info.st_mode)) {
+            copied = linkat(from, name, to, name, 0) == 0 || copyFile(from, to, name, info.st_mode);
+        } else if (S_ISLNK(info.st_mode)) {
+            std::vector<char> target(static_cast<size_t>(info.st_size) + 1);
+            const ssize_t length = readlinkat(from, name, target.data(), target.size());
+            copied = length >= 0 && static_cast<size_t>(length) < target.size();
+            if (copied) {
+                target[static_cast<size_t>(length)] = '\0';
+                copied = symlinkat(target.data(), to, name) == 0;
+            }
+        }
+    }
+    closedir(dir);
+    return copied;
+}
+
+// The storage folder (links on its path resolved, no trailing "/") and the two names beside it;
+// all empty for a folder without a parent.
+struct Beside {
+    std::string folder;
+    std::string unpacking;
+    std::string replaced;
+};
+
+Beside besideFolder(const std::string& storagePath)
+{
+    std::string folder = storagePath;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (char* real = realpath(folder.c_str(), nullptr)) {
+        folder = real;
+        std::free(real);
+    }
+    Beside beside;
+    if (folder.empty() || folder == "/")
+        return beside;
+    beside.folder = folder;
+    beside.unpacking = folder + kUnpackingSuffix;
+    beside.replaced = folder + kReplacedSuffix;
+    return beside;
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+// Exchanges the unpacked copy and the storage folder in one step where the file system can.
+bool swapIntoPlace(const Beside& beside)
+{
+    if (renameat2(AT_FDCWD, beside.unpacking.c_str(), AT_FDCWD, beside.folder.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // Two steps: the old folder goes aside first; removeLeftovers brings it back when the process
+    // dies before the new one is in.
+    if (std::rename(beside.folder.c_str(), beside.replaced.c_str()) != 0)
+        return false;
+    if (std::rename(beside.unpacking.c_str(), beside.folder.c_str()) == 0)
+        return true;
+    std::rename(beside.replaced.c_str(), beside.folder.c_str());
+    return false;
+}
+
 } // namespace
 
 bool PackageUnpacker::isSafeEntryName(const char* name, size_t length)
@@ -139,21 +290,26 @@ bool PackageUnpacker::isSafeEntryName(const char* name, size_t length)
     return true;
 }
 
-bool PackageUnpacker::unpack(const std::string& packagePath, const std::string& storagePath,
+PackageUnpacker::Result PackageUnpacker::unpack(const std::string& packagePath, const std::string& folderPath,
     const UnpackLimits& limits, std::string* error, const std::atomic<bool>* stop)
 {
-    Descriptor root(open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EntryHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex());
+        hook = entryHook();
+    }
+    Descriptor root(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0)
-        return fail(error, "the storage folder cannot be opened");
+        return failWriting(error, "the storage folder cannot be opened");
     Archive archive;
     archive.file = unzOpen64(packagePath.c_str());
     if (!archive.file && isEmptyArchive(packagePath))
-        return true;
+        return Result::kDone;
     unz_global_info64 global;
     if (!archive.file || unzGetGlobalInfo64(archive.file, &global) != UNZ_OK)
         return fail(error, "not a zip archive");
     if (global.number_entry == 0)
-        return true;
+        return Result::kDone;
 
     std::vector<char> buffer(kCopyBuffer);
     uint64_t total = 0;
@@ -162,7 +318,7 @@ bool PackageUnpacker::unpack(const std::string& packagePath, const std::string& 
         if (status != UNZ_OK)
             return fail(error, "the archive's directory is damaged");
         if (stop && stop->load())
-            return fail(error, "stopped");
+            return failWriting(error, "stopped");
         unz_file_info64 info;
         char name[kNameBuffer];
         if (unzGetCurrentFileInfo64(archive.file, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -189,6 +345,8 @@ bool PackageUnpacker::unpack(const std::string& packagePath, const std::string& 
                 }
                 folder = std::move(next);
             }
+            if (hook && !hook(entry))
+                return failWriting(error, "stopped");
             continue;
         }
 
@@ -206,10 +364,16 @@ bool PackageUnpacker::unpack(const std::string& packagePath, const std::string& 
         if (unzOpenCurrentFile(archive.file) != UNZ_OK)
             return fail(error, entry + " cannot be opened");
         archive.entryOpen = true;
-        Descriptor target(openat(folder.get(), parts.back().c_str(),
-            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        // The file is replaced, not written into: it may be linked from the folder being updated.
+        const char* leaf = parts.back().c_str();
+        struct stat existing;
+        if (fstatat(folder.get(), leaf, &existing, AT_SYMLINK_NOFOLLOW) == 0
+            && (!S_ISREG(existing.st_mode) || unlinkat(folder.get(), leaf, 0) != 0))
+            return failWriting(error, entry + " cannot be written");
+        Descriptor target(
+            openat(folder.get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (target.get() < 0)
-            return fail(error, entry + " cannot be written");
+            return failWriting(error, entry + " cannot be written");
         uint64_t written = 0;
         for (;;) {
             const int got = unzReadCurrentFile(archive.file, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -224,13 +388,13 @@ bool PackageUnpacker::unpack(const std::string& packagePath, const std::string& 
             if (total > limits.maxTotalBytes)
                 return fail(error, "the package is larger than it may be");
             if (stop && stop->load())
-                return fail(error, "stopped");
+                return failWriting(error, "stopped");
             for (int done = 0; done < got;) {
                 const ssize_t put = write(target.get(), buffer.data() + done, static_cast<size_t>(got - done));
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put <= 0)
-                    return fail(error, entry + " cannot be written");
+                    return failWriting(error, entry + " cannot be written");
                 done += static_cast<int>(put);
             }
         }
@@ -238,8 +402,60 @@ bool PackageUnpacker::unpack(const std::string& packagePath, const std::string& 
         // A damaged entry shows only here, as a checksum that does not match.
         if (unzCloseCurrentFile(archive.file) != UNZ_OK)
             return fail(error, entry + " is damaged");
+        if (hook && !hook(entry))
+            return failWriting(error, "stopped");
     }
-    return true;
+    return Result::kDone;
+}
+
+PackageUnpacker::Result PackageUnpacker::install(const std::string& packagePath,
+    const std::string& storagePath, const UnpackLimits& limits, std::string* error,
+    const std::atomic<bool>* stop)
+{
+    removeLeftovers(storagePath);
+    const Beside beside = besideFolder(storagePath);
+    if (beside.folder.empty())
+        return failWriting(error, "the storage folder cannot be opened");
+    Descriptor from(open(beside.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info;
+    if (from.get() < 0 || fstat(from.get(), &info) != 0 || mkdir(beside.unpacking.c_str(), 0700) != 0)
+        return failWriting(error, "no folder can be made beside the storage folder");
+    Result result;
+    {
+        Descriptor to(open(beside.unpacking.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (to.get() < 0 || !copyTree(from.get(), to.get()) || fchmod(to.get(), info.st_mode & 07777) != 0)
+            result = failWriting(error, "the storage folder cannot be copied");
+        else
+            result = unpack(packagePath, beside.unpacking, limits, error, stop);
+        // What is swapped in must be on the disk first.
+        if (result == Result::kDone && syncfs(to.get()) != 0)
+            result = failWriting(error, "the unpacked files cannot be written out");
+    }
+    if (result == Result::kDone && !swapIntoPlace(beside))
+        result = failWriting(error, "the unpacked folder cannot be put in place");
+    // After a swap this is the old folder; otherwise what did not get in.
+    removeTree(beside.unpacking);
+    removeTree(beside.replaced);
+    return result;
+}
+
+void PackageUnpacker::removeLeftovers(const std::string& storagePath)
+{
+    const Beside beside = besideFolder(storagePath);
+    if (beside.folder.empty())
+        return;
+    struct stat info;
+    if (lstat(beside.folder.c_str(), &info) != 0 && errno == ENOENT
+        && lstat(beside.replaced.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        std::rename(beside.replaced.c_str(), beside.folder.c_str());
+    removeTree(beside.unpacking);
+    removeTree(beside.replaced);
+}
+
+void PackageUnpacker::setEntryHook(EntryHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex());
+    entryHook() = std::move(hook);
 }
 
 } // namespace lark::net

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace lark::net {
@@ -18,14 +19,40 @@ struct UnpackLimits {
 
 class PackageUnpacker {
 public:
-    // The storage folder must exist; its path may end with "/". Entries are written in archive
-    // order and stay written when a later one fails. False on the first fault, with the reason in
-    // *error; also when *stop becomes true.
-    static bool unpack(const std::string& packagePath, const std::string& storagePath, const UnpackLimits& limits,
-        std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
+    enum class Result {
+        kDone,
+        // The package is at fault (not a zip, damaged, an unsafe or too large entry, a file before
+        // its folder): it would fail again.
+        kRefused,
+        // Writing failed, or the unpack was stopped: the same package may unpack on a later try.
+        kFailed,
+    };
+
+    // Unpacks into the folder, which must exist (its path may end with "/"), in archive order;
+    // entries written stay written when a later one fails. A file entry replaces the file of its
+    // name rather than writing into it, so other links to that file keep their bytes. The reason
+    // of a fault goes to *error; *stop becoming true stops between pieces.
+    static Result unpack(const std::string& packagePath, const std::string& folderPath,
+        const UnpackLimits& limits, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
+
+    // All or nothing: unpacks over a copy of the storage folder made beside it (its files linked,
+    // not copied) and swaps the copy into the folder's place only once every entry is written, so
+    // the folder holds either its old files or the old ones with the package's over them, also
+    // when the process dies midway. A copy that does not get in is removed.
+    static Result install(const std::string& packagePath, const std::string& storagePath,
+        const UnpackLimits& limits, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
+
+    // Clears what an install that died midway left beside the storage folder; a folder it had
+    // moved aside without putting the new one in its place comes back.
+    static void removeLeftovers(const std::string& storagePath);
 
     // The name rules above, for a name of that many bytes.
     static bool isSafeEntryName(const char* name, size_t length);
+
+    // A seam for tests: called on the unpacking thread after each entry is written; false stops the
+    // unpack there, as a stop request does. None by default.
+    using EntryHook = std::function<bool(const std::string& entry)>;
+    static void setEntryHook(EntryHook hook);
 };
 
 } // namespace lark::net

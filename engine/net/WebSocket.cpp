@@ -6,9 +6,11 @@
 #include "net/WsThreadHelper.h"
 #include "platform/LKCommon.h"
 
+#include <cerrno>
 #include <cstring>
 #include <libwebsockets.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 namespace lark::extension {
 
@@ -36,6 +38,22 @@ const lws_extension kWebSocketExtensions[] = {
 
 // The network thread services the connection at least this often, also when nothing happens.
 const lws_usec_t kWebSocketServiceInterval = 50 * LWS_US_PER_MS;
+
+// Whether the peer has ended its side (a TLS close notice, the end of the stream or a reset), as
+// opposed to the library dropping a connection whose peer is still there.
+bool peerEndedStream(lws* wsi)
+{
+    if (SSL* tls = lws_get_ssl(wsi)) {
+        if (SSL_get_shutdown(tls) & SSL_RECEIVED_SHUTDOWN)
+            return true;
+    }
+    const int fd = lws_get_socket_fd(wsi);
+    if (fd < 0)
+        return true;
+    char byte;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
 
 } // namespace
 
@@ -235,7 +253,8 @@ void WebSocket::onSubThreadStarted()
 bool WebSocket::onSubThreadLoop()
 {
     const int state = m_readyState.load();
-    if (state == kStateClosing || state == kStateClosed) {
+    // A connection this client failed stays until the library has sent the close frame and let it go.
+    if ((state == kStateClosing && !m_failing) || state == kStateClosed) {
         destroyContext();
         return true;
     }
@@ -304,14 +323,26 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, size
     case LWS_CALLBACK_CLOSED:
     case LWS_CALLBACK_CLIENT_CLOSED: {
         m_helper->quit = true;
+        // The library fails a connection over most frames a peer must not send without saying so:
+        // it is an open connection that ends with neither a close frame nor the end of the peer's side.
+        const bool failed = m_readyState.load() == kStateOpen && !m_peerSentClose && !peerEndedStream(wsi);
         m_wsi = nullptr;
-        if (m_readyState.exchange(kStateClosed) != kStateClosed)
+        if (m_readyState.exchange(kStateClosed) != kStateClosed) {
+            if (failed) {
+                LKLog("websocket: the peer broke the protocol; the connection ends");
+                queueToMain(WsMessage::kError);
+            }
             queueCloseOnce();
+        }
         break;
     }
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        if (!acceptPeerClose(wsi, static_cast<const unsigned char*>(in), in ? len : 0))
+            return -1;
+        break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
         onReceive(wsi, in ? static_cast<const char*>(in) : "", in ? len : 0);
-        // A message over the cap ends the connection.
+        // A message this client refuses ends the connection.
         if (m_readyState.load() == kStateClosing)
             return -1;
         break;
@@ -346,13 +377,20 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, size
 
 void WebSocket::onReceive(lws* wsi, const char* bytes, size_t len)
 {
-    const WebSocketReceiver::Result result = m_receiver->add(
-        bytes, len, lws_remaining_packet_payload(wsi), lws_is_final_fragment(wsi) != 0, lws_frame_is_binary(wsi) != 0);
+    // Once this client has failed the connection, nothing more is delivered.
+    if (m_readyState.load() != kStateOpen)
+        return;
+    const WebSocketReceiver::Result result = m_receiver->add(bytes, len, lws_remaining_packet_payload(wsi),
+        lws_is_final_fragment(wsi) != 0, lws_frame_is_binary(wsi) != 0);
     if (result == WebSocketReceiver::kTooLarge) {
         LKLog("websocket: a received message is larger than %llu bytes; the connection ends",
-              static_cast<unsigned long long>(m_maxMessageBytes));
-        if (moveState(kStateOpen, kStateClosing))
-            queueToMain(WsMessage::kError);
+            static_cast<unsigned long long>(m_maxMessageBytes));
+        failConnection(wsi, 0);
+        return;
+    }
+    if (result == WebSocketReceiver::kBadText) {
+        LKLog("websocket: a received text message is not UTF-8; the connection ends");
+        failConnection(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
         return;
     }
     if (result != WebSocketReceiver::kComplete)
@@ -364,6 +402,33 @@ void WebSocket::onReceive(lws* wsi, const char* bytes, size_t len)
     data->len = static_cast<int>(length);
     data->isBinary = binary;
     queueToMain(WsMessage::kMessage, data);
+}
+
+bool WebSocket::acceptPeerClose(lws* wsi, const unsigned char* payload, size_t len)
+{
+    // The library answers a close code a peer may not send with 1002 itself; these it lets through.
+    if (len == 1) {
+        LKLog("websocket: the peer's close frame holds one byte; the connection ends");
+        failConnection(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR);
+        return false;
+    }
+    if (len > 2 && !WebSocketReceiver::isUtf8(reinterpret_cast<const char*>(payload) + 2, len - 2)) {
+        LKLog("websocket: the peer's close reason is not UTF-8; the connection ends");
+        failConnection(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
+        return false;
+    }
+    m_peerSentClose = true;
+    return true;
+}
+
+void WebSocket::failConnection(lws* wsi, int closeCode)
+{
+    if (!moveState(kStateOpen, kStateClosing))
+        return;
+    if (closeCode)
+        lws_close_reason(wsi, static_cast<lws_close_status>(closeCode), nullptr, 0);
+    m_failing = true;
+    queueToMain(WsMessage::kError);
 }
 
 void WebSocket::onWriteable(lws* wsi)

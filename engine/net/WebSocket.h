@@ -4,7 +4,8 @@
 // thread helper's per-frame callback. Outgoing messages go out in pieces of at most 4,096 bytes.
 // "wss" addresses check the peer's certificate and host name (the extra CA of the network
 // settings is trusted too); a received message larger than the setting
-// LarkWebSocketMaxMessageBytes (16 MiB) ends the connection with an error.
+// LarkWebSocketMaxMessageBytes (16 MiB), text that is not UTF-8 and frames a server must not send
+// end the connection with an error, then a close.
 
 #include <atomic>
 #include <cstddef>
@@ -109,6 +110,11 @@ private:
     // Whether the state was from and is now to.
     bool moveState(int from, int to);
     void onReceive(lws* wsi, const char* bytes, size_t len);
+    // Checks the close frame the peer sent; false when it breaks the protocol.
+    bool acceptPeerClose(lws* wsi, const unsigned char* payload, size_t len);
+    // Ends an open connection over something the peer sent: the delegate hears an error, and the
+    // library sends a close frame with the code (none for 0) before it lets the connection go.
+    void failConnection(lws* wsi, int closeCode);
     void onWriteable(lws* wsi);
     void queueToMain(int kind, Data* data = nullptr);
     void queueCloseOnce();
@@ -130,6 +136,10 @@ private:
     std::unique_ptr<WebSocketReceiver> m_receiver;
     // Network thread: the close that follows an error has been queued.
     bool m_closeQueued = false;
+    // Network thread: this client failed the connection and lets the library finish closing it.
+    bool m_failing = false;
+    // Network thread: the peer began the closing handshake with a sound close frame.
+    bool m_peerSentClose = false;
 
     WsThreadHelper* m_helper = nullptr;
     const Delegate* m_delegate = nullptr;

@@ -106,13 +106,8 @@ void LKParticleBatchNode::addChild(LKNode* child, int zOrder, int tag)
         LKLog("LKParticleBatchNode: only particle systems can be children");
         return;
     }
-    const unsigned int particles = system->getTotalParticles();
-    const unsigned int limit = LKTextureAtlas::getMaxQuads();
-    const unsigned int used = m_pTextureAtlas->getTotalQuads();
-    if (used > limit || particles > limit - used) {
-        LKLog("LKParticleBatchNode: a system of %u particles would take the batch past %u quads", particles, limit);
+    if (!canGrowBy(system->getTotalParticles(), system->getTotalParticles()))
         return;
-    }
 
     if (!m_pChildren)
         m_pChildren = new LKArray(4);
@@ -152,35 +147,72 @@ void LKParticleBatchNode::insertChild(LKParticleSystem* system, unsigned int ind
     insertRange(system, index);
 }
 
-bool LKParticleBatchNode::insertRange(LKParticleSystem* system, unsigned int index)
+bool LKParticleBatchNode::canGrowBy(unsigned int quads, unsigned int particles)
 {
-    if (!system || !m_pTextureAtlas)
-        return false;
-    const unsigned int used = m_pTextureAtlas->getTotalQuads();
-    const unsigned int particles = system->getTotalParticles();
     const unsigned int limit = LKTextureAtlas::getMaxQuads();
-    if (index > used) {
-        LKLog("LKParticleBatchNode: atlas index %u is past the %u quads of the batch", index, used);
-        return false;
-    }
-    if (used > limit || particles > limit - used) {
-        LKLog("LKParticleBatchNode: a system of %u particles would take the batch past %u quads", particles, limit);
-        return false;
-    }
+    const unsigned int used = m_pTextureAtlas->getTotalQuads();
+    if (used <= limit && quads <= limit - used)
+        return true;
+    LKLog(
+        "LKParticleBatchNode: a system of %u particles would take the batch past %u quads", particles, limit);
+    return false;
+}
 
-    system->setAtlasIndex(index);
+bool LKParticleBatchNode::makeRoom(unsigned int index, unsigned int particles)
+{
+    const unsigned int used = m_pTextureAtlas->getTotalQuads();
     if (used + particles > m_pTextureAtlas->getCapacity()) {
         if (!m_pTextureAtlas->resizeCapacity(used + particles)) {
             LKLog("LKParticleBatchNode: the atlas cannot grow to %u quads", used + particles);
             return false;
         }
-        m_pTextureAtlas->fillWithEmptyQuadsFromIndex(m_pTextureAtlas->getCapacity() - particles, particles);
     }
-    // The ranges behind the insertion point move up to make room.
+    // The ranges behind the index move up; what they leave is cleared.
     if (index < used)
         m_pTextureAtlas->moveQuadsFromIndex(index, index + particles);
+    m_pTextureAtlas->fillWithEmptyQuadsFromIndex(index, particles);
     m_pTextureAtlas->increaseTotalQuadsWith(particles);
+    return true;
+}
+
+bool LKParticleBatchNode::insertRange(LKParticleSystem* system, unsigned int index)
+{
+    if (!system || !m_pTextureAtlas)
+        return false;
+    const unsigned int used = m_pTextureAtlas->getTotalQuads();
+    if (index > used) {
+        LKLog("LKParticleBatchNode: atlas index %u is past the %u quads of the batch", index, used);
+        return false;
+    }
+    const unsigned int particles = system->getTotalParticles();
+    if (!canGrowBy(particles, particles) || !makeRoom(index, particles))
+        return false;
+    system->setAtlasIndex(index);
     updateAllAtlasIndexes();
+    return true;
+}
+
+bool LKParticleBatchNode::resizeRange(LKParticleSystem* system, unsigned int totalParticles)
+{
+    if (!system || system->getParent() != this || !m_pTextureAtlas)
+        return true;
+    const unsigned int used = m_pTextureAtlas->getTotalQuads();
+    const unsigned int start = std::min(system->getAtlasIndex(), used);
+    const unsigned int current = std::min(system->getTotalParticles(), used - start);
+    if (totalParticles > current) {
+        const unsigned int extra = totalParticles - current;
+        if (!canGrowBy(extra, totalParticles) || !makeRoom(start + current, extra))
+            return false;
+    } else if (totalParticles < current) {
+        // The ranges behind move down; the quads they leave at the end are cleared.
+        const unsigned int fewer = current - totalParticles;
+        m_pTextureAtlas->removeQuadsAtIndex(start + totalParticles, fewer);
+        m_pTextureAtlas->fillWithEmptyQuadsFromIndex(m_pTextureAtlas->getTotalQuads(), fewer);
+    }
+    // The system starts its particles afresh: none of its old quads may stay on screen.
+    m_pTextureAtlas->fillWithEmptyQuadsFromIndex(start, totalParticles);
+    m_pTextureAtlas->setDirty(true);
+    updateAllAtlasIndexes(system, totalParticles);
     return true;
 }
 
@@ -241,13 +273,13 @@ void LKParticleBatchNode::reorderChild(LKNode* child, int zOrder)
     child->_setZOrder(zOrder);
 }
 
-void LKParticleBatchNode::updateAllAtlasIndexes()
+void LKParticleBatchNode::updateAllAtlasIndexes(LKParticleSystem* resized, unsigned int resizedTotal)
 {
     unsigned int index = 0;
     for (unsigned int i = 0; m_pChildren && i < m_pChildren->count(); ++i) {
         LKParticleSystem* system = systemAt(m_pChildren, i);
         system->setAtlasIndex(index);
-        index += system->getTotalParticles();
+        index += system == resized ? resizedTotal : system->getTotalParticles();
     }
 }
 

@@ -38,6 +38,10 @@ public:
     void removeAllChildrenWithCleanup(bool cleanup) override;
     // Moves the child's range of quads with it.
     void reorderChild(LKNode* child, int zOrder) override;
+    // Makes a child's range as long as the total it is about to take, moving the ranges behind it,
+    // and clears the whole range. False, with a log line and nothing changed, when the atlas cannot
+    // grow that far; true for a system that is not a child.
+    bool resizeRange(LKParticleSystem* system, unsigned int totalParticles);
 
     // Collapses one quad of the atlas so that it draws nothing; an index outside the atlas's quads
     // is refused.
@@ -61,8 +65,14 @@ public:
 
 private:
     bool insertRange(LKParticleSystem* system, unsigned int index);
-    // Each child's range starts where the one before it ends.
-    void updateAllAtlasIndexes();
+    // Each child's range starts where the one before it ends; the resized child counts with its
+    // coming total.
+    void updateAllAtlasIndexes(LKParticleSystem* resized = nullptr, unsigned int resizedTotal = 0);
+    // Whether the atlas has room for more quads, within what it may address; logs the system's
+    // total when not.
+    bool canGrowBy(unsigned int quads, unsigned int particles);
+    // Room for the quads at the index, the quads from there on moved up; the room is cleared.
+    bool makeRoom(unsigned int index, unsigned int particles);
     // The position among the children where a child of this z-order goes: after those of equal z.
     unsigned int positionForZOrder(int zOrder);
 

@@ -203,16 +203,19 @@ bool LKParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
         return false;
     }
 
+    if (!followTotalInBatch(numberOfParticles)) {
+        delete[] particles;
+        releaseAfterFailedInit();
+        return false;
+    }
+
     delete[] m_pParticles;
     m_pParticles = particles;
     m_uTotalParticles = numberOfParticles;
     m_uAllocatedParticles = numberOfParticles;
     m_uParticleCount = 0;
     m_uParticleIdx = 0;
-    if (m_pBatchNode) {
-        for (unsigned int i = 0; i < m_uTotalParticles; ++i)
-            m_pParticles[i].atlasIndex = i;
-    }
+    numberAtlasIndices();
 
     m_bIsActive = true;
     m_tBlendFunc = kLKBlendFuncPremultiplied;
@@ -596,10 +599,27 @@ void LKParticleSystem::setBatchNode(LKParticleBatchNode* batchNode)
     if (m_pBatchNode == batchNode)
         return;
     m_pBatchNode = batchNode;
-    if (batchNode) {
-        for (unsigned int i = 0; i < m_uAllocatedParticles; ++i)
-            m_pParticles[i].atlasIndex = i;
-    }
+    numberAtlasIndices();
+}
+
+void LKParticleSystem::numberAtlasIndices()
+{
+    if (!m_pBatchNode)
+        return;
+    for (unsigned int i = 0; i < m_uAllocatedParticles; ++i)
+        m_pParticles[i].atlasIndex = i;
+}
+
+bool LKParticleSystem::followTotalInBatch(unsigned int totalParticles)
+{
+    if (!m_pBatchNode || totalParticles == m_uTotalParticles)
+        return true;
+    if (!m_pBatchNode->resizeRange(this, totalParticles))
+        return false;
+    // The batch cleared the range: the live particles went with their quads.
+    m_uParticleCount = 0;
+    m_uParticleIdx = 0;
+    return true;
 }
 
 unsigned int LKParticleSystem::getAtlasIndex()
@@ -692,8 +712,11 @@ bool LKParticleSystem::getOpacityModifyRGB()
 void LKParticleSystem::setTotalParticles(unsigned int totalParticles)
 {
     // The pool holds no more than it was made for.
-    if (totalParticles <= m_uAllocatedParticles)
-        m_uTotalParticles = totalParticles;
+    if (totalParticles > m_uAllocatedParticles || totalParticles == m_uTotalParticles
+        || !followTotalInBatch(totalParticles))
+        return;
+    m_uTotalParticles = totalParticles;
+    numberAtlasIndices();
 }
 
 unsigned int LKParticleSystem::getTotalParticles() { return m_uTotalParticles; }

@@ -194,7 +194,8 @@ public:
     virtual float getEmissionRate();
     virtual void setEmissionRate(float rate);
     virtual unsigned int getTotalParticles();
-    // Here only a count the pool holds is taken; the quad system reallocates.
+    // Here only a count the pool holds is taken; the quad system reallocates. In a batch the
+    // system's range follows the count (or the count stays when the batch has no room for it).
     virtual void setTotalParticles(unsigned int totalParticles);
 
     LKTexture2D* getTexture() override;
@@ -228,6 +229,11 @@ protected:
     void releaseAfterFailedInit();
     // Whether a pool of this count can be made at all: within the quad cap.
     static bool acceptsParticleCount(unsigned int count);
+    // In a batch, slot i draws the quad i of the system's range.
+    void numberAtlasIndices();
+    // In a batch, makes the system's range as long as the coming total before it changes; the range
+    // is cleared and the live particles go. False when the batch has no room: nothing changes.
+    bool followTotalInBatch(unsigned int totalParticles);
 
     float m_fElapsed;
 

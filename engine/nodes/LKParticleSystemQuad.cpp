@@ -101,6 +101,9 @@ bool LKParticleSystemQuad::initWithTotalParticles(unsigned int numberOfParticles
     }
     initIndices();
     setupVBOandVAO();
+    // A batch clears the range of a system made afresh in it.
+    if (m_pBatchNode && m_pTexture)
+        initTexCoordsWithRect(m_tTextureRect);
     setShaderProgram(LKShaderCache::sharedShaderCache()->programForKey(kLKShader_PositionTextureColor));
     return true;
 }
@@ -376,6 +379,7 @@ void LKParticleSystemQuad::setTotalParticles(unsigned int totalParticles)
     if (!acceptsParticleCount(totalParticles))
         return;
     totalParticles = drawableCount(totalParticles);
+    const unsigned int before = m_uTotalParticles;
 
     if (totalParticles > m_uAllocatedParticles) {
         // Everything is made first, so that a failure leaves the system as it was.
@@ -394,20 +398,17 @@ void LKParticleSystemQuad::setTotalParticles(unsigned int totalParticles)
             std::free(indices);
             return;
         }
-
-        // The live particles vanish with the old pool; in a batch their quads must go too.
-        if (m_pBatchNode) {
-            for (unsigned int i = 0; i < m_uParticleCount; ++i)
-                m_pBatchNode->disableParticle(m_uAtlasIndex + m_pParticles[i].atlasIndex);
+        // The batch makes room last: nothing can fail after it did.
+        if (!followTotalInBatch(totalParticles)) {
+            delete[] particles;
+            return;
         }
+
         delete[] m_pParticles;
         m_pParticles = particles;
         m_uAllocatedParticles = totalParticles;
         m_uTotalParticles = totalParticles;
-        if (m_pBatchNode) {
-            for (unsigned int i = 0; i < totalParticles; ++i)
-                m_pParticles[i].atlasIndex = i;
-        } else {
+        if (!m_pBatchNode) {
             freeMemory();
             m_pQuads = quads;
             if (totalParticles > LKTextureAtlas::kMaxQuads)
@@ -423,7 +424,15 @@ void LKParticleSystemQuad::setTotalParticles(unsigned int totalParticles)
         m_uParticleCount = 0;
         m_uParticleIdx = 0;
     } else {
+        if (!followTotalInBatch(totalParticles))
+            return;
         m_uTotalParticles = totalParticles;
+    }
+    if (m_pBatchNode && totalParticles != before) {
+        numberAtlasIndices();
+        // The batch cleared the range it resized, texture coordinates too.
+        if (m_pTexture)
+            initTexCoordsWithRect(m_tTextureRect);
     }
     resetSystem();
 }

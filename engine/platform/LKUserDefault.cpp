@@ -93,11 +93,17 @@ tinyxml2::XMLElement* getXMLNodeForKey(const char* pKey, std::unique_ptr<tinyxml
     return nullptr;
 }
 
-// Takes the element out of the legacy file and saves the rest.
+// Takes the element, and every later one of the same name, out of the legacy file and saves the
+// rest: a second copy of a key must not move in once the first has gone.
 void deleteNode(std::unique_ptr<tinyxml2::XMLDocument>& doc, tinyxml2::XMLElement* node)
 {
     if (doc && node) {
-        doc->DeleteNode(node);
+        const std::string key = node->Name();
+        while (node) {
+            tinyxml2::XMLElement* next = node->NextSiblingElement(key.c_str());
+            doc->DeleteNode(node);
+            node = next;
+        }
         tinyxml2::XMLPrinter printer;
         doc->Print(&printer);
         // The file is replaced whole so the values still in it survive a crash mid-write.

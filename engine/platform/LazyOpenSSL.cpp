@@ -68,3 +68,4 @@ LARK_LAZY_FUNCTION(cryptoLibrary(), int, X509_STORE_load_file, (X509_STORE * sto
 LARK_LAZY_FUNCTION(sslLibrary(), X509_STORE*, SSL_CTX_get_cert_store, (const SSL_CTX* context), (context))
 LARK_LAZY_FUNCTION(sslLibrary(), int, SSL_CTX_load_verify_locations,
     (SSL_CTX * context, const char* file, const char* folder), (context, file, folder))
+LARK_LAZY_FUNCTION(sslLibrary(), int, SSL_get_shutdown, (const SSL* connection), (connection))

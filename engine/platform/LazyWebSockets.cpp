@@ -25,6 +25,11 @@ LARK_LAZY_FUNCTION(webSocketsLibrary(), int, lws_write,
 LARK_LAZY_FUNCTION(webSocketsLibrary(), int, lws_frame_is_binary, (struct lws * wsi), (wsi))
 LARK_LAZY_FUNCTION(webSocketsLibrary(), int, lws_is_final_fragment, (struct lws * wsi), (wsi))
 LARK_LAZY_FUNCTION(webSocketsLibrary(), size_t, lws_remaining_packet_payload, (struct lws * wsi), (wsi))
+LARK_LAZY_FUNCTION(webSocketsLibrary(), void, lws_close_reason,
+    (struct lws * wsi, enum lws_close_status status, unsigned char* buffer, size_t length),
+    (wsi, status, buffer, length))
+LARK_LAZY_FUNCTION(webSocketsLibrary(), lws_sockfd_type, lws_get_socket_fd, (struct lws * wsi), (wsi))
+LARK_LAZY_FUNCTION(webSocketsLibrary(), SSL*, lws_get_ssl, (struct lws * wsi), (wsi))
 LARK_LAZY_FUNCTION(webSocketsLibrary(), void, lws_sul_schedule,
     (struct lws_context * context, int thread, lws_sorted_usec_list_t* timer, sul_cb_t callback,
         lws_usec_t delay),

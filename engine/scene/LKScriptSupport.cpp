@@ -6,8 +6,6 @@ namespace lark {
 
 namespace {
 
-LKScriptEngineManager* s_sharedScriptEngineManager = nullptr;
-
 void releaseHandler(LKScriptHandlePair* pair)
 {
     pair->removed = true;
@@ -37,40 +35,6 @@ LKScriptHandlePair* LKScriptHandlePair::create(unsigned int listenerId, int even
     LKScriptHandlePair* pair = new LKScriptHandlePair(listenerId, event, handler, tag);
     pair->autorelease();
     return pair;
-}
-
-LKScriptEngineManager* LKScriptEngineManager::sharedManager()
-{
-    if (!s_sharedScriptEngineManager)
-        s_sharedScriptEngineManager = new LKScriptEngineManager();
-    return s_sharedScriptEngineManager;
-}
-
-void LKScriptEngineManager::purgeSharedManager()
-{
-    delete s_sharedScriptEngineManager;
-    s_sharedScriptEngineManager = nullptr;
-}
-
-LKScriptEngineManager::~LKScriptEngineManager()
-{
-    removeScriptEngine();
-}
-
-void LKScriptEngineManager::setScriptEngine(LKScriptEngineProtocol* scriptEngine)
-{
-    if (scriptEngine == m_pScriptEngine)
-        return;
-    removeScriptEngine();
-    m_pScriptEngine = scriptEngine;
-}
-
-void LKScriptEngineManager::removeScriptEngine()
-{
-    // Clear the slot first: destroying an engine may destroy objects that ask for it.
-    LKScriptEngineProtocol* engine = m_pScriptEngine;
-    m_pScriptEngine = nullptr;
-    delete engine;
 }
 
 int LKScriptEventDispatcher::s_nextScriptEventHandleIndex = 0;

@@ -7,6 +7,7 @@
 #include "base/LKNumberValue.h"
 #include "base/LKString.h"
 #include "base/LKXXTEAState.h"
+#include "platform/LKClock.h"
 #include "platform/LKCommon.h"
 #include "platform/LKUserDefault.h"
 #include "script/LKLuaExtensions.h"
@@ -27,6 +28,7 @@
 #include <lualib.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace lark {
 
@@ -211,14 +213,75 @@ void pushTracebackName(lua_State* L)
     }
 }
 
-// Pushes the scripts' message handler below the function at functionIndex; its index, or 0.
-int insertTraceback(lua_State* L, int functionIndex)
+// The host's own message handler, kept in the registry under the address of this byte.
+char s_tracebackKeeperSlot;
+
+// How many levels of a traceback are written from its top, and from its bottom.
+const int kTracebackHead = 12;
+const int kTracebackTail = 8;
+
+// "stack traceback:" and one line a level, from the level that raised the error out; a deep stack
+// keeps its top and its bottom.
+std::string tracebackText(lua_State* L)
+{
+    int depth = 1;
+    lua_Debug ar;
+    while (lua_getstack(L, depth, &ar))
+        ++depth;
+    std::string text = "stack traceback:";
+    for (int level = 1; level < depth; ++level) {
+        if (level == kTracebackHead + 1 && depth - 1 > kTracebackHead + kTracebackTail) {
+            text += "\n\t...";
+            level = depth - 1 - kTracebackTail;
+            continue;
+        }
+        if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "Snl", &ar))
+            break;
+        text += "\n\t";
+        text += ar.short_src;
+        text += ':';
+        if (ar.currentline > 0)
+            text += std::to_string(ar.currentline) + ':';
+        if (*ar.namewhat != '\0')
+            text += std::string(" in function '") + (ar.name ? ar.name : "?") + "'";
+        else if (*ar.what == 'm')
+            text += " in main chunk";
+        else if (*ar.what == 'C' || *ar.what == 't')
+            text += " ?";
+        else
+            text += " in function <" + std::string(ar.short_src) + ':' + std::to_string(ar.linedefined) + '>';
+    }
+    return text;
+}
+
+// The message handler while the scripts define none: the error value goes on as it is (callers read
+// it), and the stack keeps the traceback for the log.
+int keepTraceback(lua_State* L)
+{
+    auto* stack = static_cast<LKLuaStack*>(lua_touserdata(L, lua_upvalueindex(1)));
+    stack->keepErrorTraceback(tracebackText(L));
+    lua_settop(L, 1);
+    return 1;
+}
+
+// Pushes the message handler below the function at functionIndex, the scripts' or else, unless Lua
+// code is stopped, the host's; its index, or 0.
+int insertTraceback(lua_State* L, int functionIndex, bool* scriptsHandler)
 {
     pushTracebackName(L);
     lua_gettable(L, LUA_GLOBALSINDEX);
-    if (!lua_isfunction(L, -1)) {
+    *scriptsHandler = lua_isfunction(L, -1);
+    if (!*scriptsHandler) {
         lua_pop(L, 1);
-        return 0;
+        // A stopped state fails every call, the handler's own too.
+        if (LKLuaStack::isInterrupted())
+            return 0;
+        lua_pushlightuserdata(L, &s_tracebackKeeperSlot);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            return 0;
+        }
     }
     lua_insert(L, functionIndex);
     return functionIndex;
@@ -311,6 +374,10 @@ bool LKLuaStack::init()
     }
     addLuaLoader(lark_lua_loader);
     restrictModuleSearch(_state);
+    lua_pushlightuserdata(_state, &s_tracebackKeeperSlot);
+    lua_pushlightuserdata(_state, this);
+    lua_pushcclosure(_state, keepTraceback, 1);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
     // Published before the request is read, so an interrupt arriving meanwhile is never lost.
     s_interruptibleState.store(_state);
     if (s_interruptRequested.load())
@@ -635,6 +702,39 @@ void LKLuaStack::noteCallError(int status)
         _lastCallError = std::string("(error object is a ") + luaL_typename(_state, -1) + " value)";
 }
 
+void LKLuaStack::keepErrorTraceback(std::string traceback)
+{
+    _errorTraceback = std::move(traceback);
+}
+
+void LKLuaStack::logUnhandledError()
+{
+    std::string traceback;
+    traceback.swap(_errorTraceback);
+    // The host's own stop is no script error.
+    if (isInterrupted())
+        return;
+    // One line for each distinct error a second, so an error in a frame listener does not flood the
+    // log.
+    const int64_t now = LKClock::current()->now();
+    auto logged = _loggedErrors.find(_lastCallError);
+    if (logged != _loggedErrors.end() && now >= logged->second && now - logged->second < kErrorLogInterval)
+        return;
+    if (_loggedErrors.size() >= kErrorsRemembered) {
+        for (auto it = _loggedErrors.begin(); it != _loggedErrors.end();) {
+            if (now < it->second || now - it->second >= kErrorLogInterval)
+                it = _loggedErrors.erase(it);
+            else
+                ++it;
+        }
+    }
+    _loggedErrors[_lastCallError] = now;
+    if (traceback.empty())
+        LKLog("Lua error (no __G__TRACKBACK__ defined): %s", _lastCallError.c_str());
+    else
+        LKLog("Lua error (no __G__TRACKBACK__ defined): %s\n%s", _lastCallError.c_str(), traceback.c_str());
+}
+
 int LKLuaStack::executeFunction(int numArgs)
 {
     ++_callFromLua;
@@ -646,11 +746,14 @@ int LKLuaStack::executeFunction(int numArgs)
         noteCallError(0);
     } else {
         int functionIndex = lua_gettop(_state) - numArgs;
-        int traceback = insertTraceback(_state, functionIndex);
+        bool scriptsHandler = false;
+        int traceback = insertTraceback(_state, functionIndex, &scriptsHandler);
         int status = lua_pcall(_state, numArgs, 1, traceback);
         if (status == 0)
             result = resultAsInt(_state, -1);
         noteCallError(status);
+        if (status != 0 && !scriptsHandler)
+            logUnhandledError();
         lua_pop(_state, traceback ? 2 : 1);
     }
     --_callFromLua;
@@ -688,11 +791,14 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
         return 0;
     }
     int functionIndex = lua_gettop(_state) - numArgs;
-    int traceback = insertTraceback(_state, functionIndex);
+    bool scriptsHandler = false;
+    int traceback = insertTraceback(_state, functionIndex, &scriptsHandler);
     ++_callFromLua;
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callFromLua;
     noteCallError(error);
+    if (error && !scriptsHandler)
+        logUnhandledError();
     if (error) {
         lua_pop(_state, traceback ? 2 : 1);
         return 0;

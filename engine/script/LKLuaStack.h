@@ -6,6 +6,7 @@
 #include "platform/LKTime.h"
 #include "script/LKLuaValue.h"
 
+#include <cstdint>
 #include <lua.h>
 #include <map>
 #include <string>
@@ -89,6 +90,14 @@ public:
     // memory error). Empty after a call that did not fail.
     const std::string& lastCallError() const { return _lastCallError; }
 
+    // For the host's message handler: the traceback of the error being raised, logged once the call
+    // has failed.
+    void keepErrorTraceback(std::string traceback);
+
+    // An error that reached no handler of the scripts' is logged again only after this many
+    // microseconds.
+    static constexpr int64_t kErrorLogInterval = 1000000;
+
     bool isXXTEAEnabled() const { return _xxteaEnabled; }
     int getCallDepth() const { return _callFromLua; }
     int getDebuggerType() const { return _debuggerType; }
@@ -108,6 +117,15 @@ protected:
 
 private:
     void noteCallError(int status);
+    // Logs the last call's error with its traceback, unless the same error was logged less than a
+    // second ago.
+    void logUnhandledError();
+
+    // Distinct errors remembered before the ones logged over a second ago are forgotten.
+    static constexpr size_t kErrorsRemembered = 32;
+    std::string _errorTraceback;
+    // Each error logged, with when (the engine's clock, microseconds).
+    std::map<std::string, int64_t> _loggedErrors;
 };
 
 // The package loader over the file search paths.

@@ -236,12 +236,13 @@ void addSuper(lua_State* L, const char* type, const char* base)
 // metatable's __index (the second is the metatable itself): a method of a base class costs one
 // more lookup, not a walk. Only raw fields are kept (never what a getter gives), and every change
 // of a class metatable or of the chain drops all caches. A variable's getter found for a userdata
-// is kept as a getter cell, which the lookup of a userdata without peer calls directly rather
+// is kept as a getter cell, which the lookup of a userdata (after its peer) calls directly rather
 // than through Lua.
 // Registry: the array of class metatables that have a cache.
 char s_cachedClassesSlot;
 
 int classIndex(lua_State* L);
+int classNewindex(lua_State* L);
 
 // Pushes the __index closure of the class metatable at mt, in either mode; false (nothing
 // pushed) when its __index is not the runtime's.
@@ -263,10 +264,28 @@ bool pushIndexClosure(lua_State* L, int mt)
     return false;
 }
 
-// Puts the class metatable at mt back to its __index function with an empty cache: what it had
+// Pushes the __newindex closure of the class metatable at mt; false (nothing pushed) when its
+// __newindex is not the runtime's.
+bool pushNewindexClosure(lua_State* L, int mt)
+{
+    lua_pushstring(L, "__newindex");
+    lua_rawget(L, mt);
+    if (lua_tocfunction(L, -1) == classNewindex) {
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// Puts the class metatable at mt back to its __index function with empty caches: what it had
 // cached, or the members its table mode answered, may no longer be what the chain says.
 void resetClass(lua_State* L, int mt)
 {
+    if (pushNewindexClosure(L, mt)) {
+        lua_newtable(L);
+        lua_setupvalue(L, -2, 1);
+        lua_pop(L, 1);
+    }
     if (!pushIndexClosure(L, mt)) {
         return;
     }
@@ -344,17 +363,31 @@ bool ownsCache(lua_State* L, int mt)
     return lua_rawequal(L, mt, lua_upvalueindex(2));
 }
 
-// A cached getter: a userdata of exactly this size that points at itself, which no raw member
-// of a class can be.
-struct GetterCell {
-    lua_CFunction get;
-    const GetterCell* self;
+// A cached getter or setter: a userdata of exactly this size that points at itself, which no raw
+// member of a class can be. Its function is a C function without upvalues, called directly.
+struct AccessorCell {
+    lua_CFunction fn;
+    const AccessorCell* self;
 };
 
-const GetterCell* getterCell(lua_State* L, int index)
+const AccessorCell* accessorCell(lua_State* L, int index)
 {
-    const auto* cell = static_cast<const GetterCell*>(lua_touserdata(L, index));
-    return cell && lua_objlen(L, index) == sizeof(GetterCell) && cell->self == cell ? cell : nullptr;
+    const auto* cell = static_cast<const AccessorCell*>(lua_touserdata(L, index));
+    return cell && lua_objlen(L, index) == sizeof(AccessorCell) && cell->self == cell ? cell : nullptr;
+}
+
+// Pushes a cell for the C function at fn; false (nothing pushed) for a closure, which called
+// directly would read the caller's upvalues instead of its own.
+bool pushAccessorCell(lua_State* L, int fn)
+{
+    if (lua_getupvalue(L, fn, 1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    auto* cell = static_cast<AccessorCell*>(lua_newuserdata(L, sizeof(AccessorCell)));
+    cell->fn = lua_tocfunction(L, fn);
+    cell->self = cell;
+    return true;
 }
 
 // Pushes the cached member of the class metatable at mt for the key at 2; nothing when not cached.
@@ -365,8 +398,8 @@ bool pushCachedMember(lua_State* L, int mt)
     }
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
-    // A getter cell answers only a userdata without peer, in indexUserdata.
-    if (lua_isnil(L, -1) || getterCell(L, -1)) {
+    // A getter cell answers only a userdata, in indexUserdata.
+    if (lua_isnil(L, -1) || accessorCell(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
@@ -524,17 +557,9 @@ void cacheMember(lua_State* L, int mt)
 // answers a userdata for the string key at 2.
 void cacheGetter(lua_State* L, int mt, int getter)
 {
-    if (!ownsCache(L, mt) || lua_type(L, 2) != LUA_TSTRING) {
+    if (!ownsCache(L, mt) || lua_type(L, 2) != LUA_TSTRING || !pushAccessorCell(L, getter)) {
         return;
     }
-    if (lua_getupvalue(L, getter, 1)) {
-        // Called directly, a closure would read the lookup's upvalues instead of its own.
-        lua_pop(L, 1);
-        return;
-    }
-    auto* cell = static_cast<GetterCell*>(lua_newuserdata(L, sizeof(GetterCell)));
-    cell->get = lua_tocfunction(L, getter);
-    cell->self = cell;
     cacheMember(L, mt);
     lua_pop(L, 1);
 }
@@ -545,31 +570,8 @@ int indexUserdata(lua_State* L)
     // Every method call comes here: no value is popped that the return leaves behind anyway.
     lua_getfenv(L, 1);
     const bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1);
-    if (!peer) {
-        // The cache first: it holds what the walk below found, getters included.
-        if (!lua_getmetatable(L, 1)) {
-            lua_pushnil(L);
-            return 1;
-        }
-        if (ownsCache(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, lua_upvalueindex(1));
-            if (const GetterCell* cell = getterCell(L, -1)) {
-                // A field read: the getter runs on the receiver and key as if Lua had called it.
-                const lua_CFunction get = cell->get;
-                lua_settop(L, 2);
-                return get(L);
-            }
-            if (!lua_isnil(L, -1)) {
-                promoteClass(L, lua_gettop(L) - 1);
-                return 1;
-            }
-            lua_pop(L, 1);
-            promoteClass(L, lua_gettop(L));
-        }
-        lua_settop(L, 3);
-    }
     if (peer) {
+        // The peer first, by an ordinary lookup; then the class, as for any userdata.
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
         if (!lua_isnil(L, -1)) {
@@ -582,20 +584,37 @@ int indexUserdata(lua_State* L)
         return 1;
     }
     const int classMt = lua_gettop(L);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, classMt);
-    const bool found = !lua_isnil(L, -1);
-    bool numeric = lua_type(L, 2) == LUA_TNUMBER;
-    if (found && !numeric) {
-        if (!peer && lua_type(L, 2) == LUA_TSTRING) {
-            cacheMember(L, classMt);
+    if (peer && lua_type(L, 2) != LUA_TNUMBER) {
+        // A method of the class itself: the common call on an object with a peer.
+        lua_pushvalue(L, 2);
+        lua_rawget(L, classMt);
+        if (!lua_isnil(L, -1)) {
+            return 1;
         }
-        return 1;
+        lua_pop(L, 1);
     }
-    lua_pop(L, 1);
-    if (!numeric && pushCachedMember(L, classMt)) {
-        return 1;
+    // The cache next: it holds what the walk below found, getters included.
+    if (ownsCache(L, classMt)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(1));
+        if (const AccessorCell* cell = accessorCell(L, -1)) {
+            // A field read: the getter runs on the receiver and key as if Lua had called it.
+            const lua_CFunction get = cell->fn;
+            lua_settop(L, 2);
+            return get(L);
+        }
+        if (!lua_isnil(L, -1)) {
+            if (!peer) {
+                promoteClass(L, classMt);
+            }
+            return 1;
+        }
+        lua_pop(L, 1);
+        if (!peer) {
+            promoteClass(L, classMt);
+        }
     }
+    const bool numeric = lua_type(L, 2) == LUA_TNUMBER;
     while (lua_istable(L, -1)) {
         int mt = lua_gettop(L);
         if (numeric) {
@@ -611,7 +630,7 @@ int indexUserdata(lua_State* L)
             lua_pushvalue(L, 2);
             lua_rawget(L, mt);
             if (!lua_isnil(L, -1)) {
-                if (mt != classMt && lua_type(L, 2) == LUA_TSTRING) {
+                if (lua_type(L, 2) == LUA_TSTRING) {
                     cacheMember(L, classMt);
                 }
                 return 1;
@@ -622,9 +641,7 @@ int indexUserdata(lua_State* L)
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
                 if (lua_iscfunction(L, -1)) {
-                    if (!peer) {
-                        cacheGetter(L, classMt, lua_gettop(L));
-                    }
+                    cacheGetter(L, classMt, lua_gettop(L));
                     lua_pushvalue(L, 1);
                     lua_pushvalue(L, 2);
                     lua_call(L, 2, 1);
@@ -729,52 +746,116 @@ int classIndex(lua_State* L)
     }
 }
 
-int newindexUserdata(lua_State* L)
+// Setters found up a class's chain are kept in a cache table, the first upvalue of the class
+// metatable's __newindex (the second is the metatable itself, the third whether the class is known
+// to look in peers): a C setter as a cell called directly, false for a key no setter takes. The
+// caches are dropped with the member caches.
+
+// Keeps the value on top as what the class metatable at mt (the __newindex's own) answers an
+// assignment to the string key at 2.
+void cacheSetter(lua_State* L, int mt)
 {
-    bool numeric = lua_type(L, 2) == LUA_TNUMBER;
-    if (lua_getmetatable(L, 1)) {
-        if (numeric) {
-            rawGetField(L, -1, ".seti");
-            if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_pushvalue(L, 3);
-                lua_call(L, 3, 0);
-                return 0;
-            }
-            lua_pop(L, 2);
-        } else {
-            while (lua_istable(L, -1)) {
-                int mt = lua_gettop(L);
-                rawGetField(L, mt, ".set");
-                if (lua_istable(L, -1)) {
-                    lua_pushvalue(L, 2);
-                    lua_rawget(L, -2);
-                    if (lua_iscfunction(L, -1)) {
-                        lua_pushvalue(L, 1);
-                        lua_pushvalue(L, 3);
-                        lua_call(L, 2, 0);
-                        return 0;
-                    }
-                    lua_pop(L, 1);
-                }
-                lua_pop(L, 1);
-                if (!lua_getmetatable(L, mt)) {
-                    break;
-                }
-                lua_remove(L, mt);
-            }
+    lua_pushnil(L);
+    if (lua_next(L, lua_upvalueindex(1))) {
+        lua_pop(L, 2);
+    } else {
+        listCachedClass(L, mt); // the first entry: the cache is listed to be dropped
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(1));
+}
+
+// Stores the assignment to the userdata at 1 in its peer, made when it has none.
+int storeInPeer(lua_State* L, bool owned)
+{
+    lua_settop(L, 3);
+    lua_getfenv(L, 1);
+    if (lua_rawequal(L, -1, LUA_REGISTRYINDEX) || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lbind_setpeer(L, 1);
+    } else if (!owned || !lua_toboolean(L, lua_upvalueindex(3))) {
+        // A peer set some way the runtime did not see: the class looks in peers from now on.
+        markPeered(L, 1);
+        if (owned) {
+            lua_pushboolean(L, 1);
+            lua_replace(L, lua_upvalueindex(3));
         }
     }
-    lua_settop(L, 3);
-    if (!hasPeer(L, 1)) {
-        lua_newtable(L);
-        lbind_setpeer(L, 1);
-    }
-    lua_getfenv(L, 1);
     lua_insert(L, 2);
     lua_rawset(L, 2);
     return 0;
+}
+
+int newindexUserdata(lua_State* L)
+{
+    lua_settop(L, 3);
+    if (!lua_getmetatable(L, 1)) {
+        return storeInPeer(L, false);
+    }
+    const int classMt = 4;
+    const bool owned = lua_rawequal(L, classMt, lua_upvalueindex(2));
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        rawGetField(L, classMt, ".seti");
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_call(L, 3, 0);
+            return 0;
+        }
+        return storeInPeer(L, owned);
+    }
+    const bool cacheable = owned && lua_type(L, 2) == LUA_TSTRING;
+    if (cacheable) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(1));
+        if (const AccessorCell* cell = accessorCell(L, -1)) {
+            // The setter runs on the receiver and value as if Lua had called it.
+            const lua_CFunction set = cell->fn;
+            lua_settop(L, 3);
+            lua_remove(L, 2);
+            set(L);
+            return 0;
+        }
+        if (lua_type(L, -1) == LUA_TBOOLEAN) {
+            return storeInPeer(L, true);
+        }
+        lua_pop(L, 1);
+    }
+    while (lua_istable(L, -1)) {
+        int mt = lua_gettop(L);
+        rawGetField(L, mt, ".set");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_iscfunction(L, -1)) {
+                if (cacheable && pushAccessorCell(L, lua_gettop(L))) {
+                    cacheSetter(L, classMt);
+                    lua_pop(L, 1);
+                }
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 3);
+                lua_call(L, 2, 0);
+                return 0;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, mt)) {
+            break;
+        }
+        if (mt != classMt) {
+            lua_remove(L, mt);
+        }
+    }
+    if (cacheable) {
+        lua_pushboolean(L, 0);
+        cacheSetter(L, classMt);
+    }
+    return storeInPeer(L, owned);
 }
 
 int newindexClassTable(lua_State* L)
@@ -1021,6 +1102,11 @@ void setClassEvents(lua_State* L, int mt)
             lua_insert(L, -3);
             lua_setmetatable(L, -2);
             lua_pop(L, 1);
+        } else if (e->func == classNewindex) {
+            lua_newtable(L); // the setter cache
+            lua_pushvalue(L, mt);
+            lua_pushboolean(L, 0); // known to look in peers: not yet
+            lua_pushcclosure(L, classNewindex, 3);
         } else {
             lua_pushcfunction(L, e->func);
         }
@@ -1192,6 +1278,38 @@ int scriptSetPeer(lua_State* L)
     return 0;
 }
 
+// debug.setfenv as the debug library has it; a table other than the registry given to one of the
+// runtime's userdata is its peer, and its class looks in peers from then on.
+int debugSetfenv(lua_State* L)
+{
+    luaL_checktype(L, 2, LUA_TTABLE);
+    lua_settop(L, 2);
+    const bool peer = !lua_rawequal(L, 2, LUA_REGISTRYINDEX);
+    if (lua_setfenv(L, 1) == 0) {
+        return luaL_error(L, "'setfenv' cannot change environment of given object");
+    }
+    if (peer && boxAt(L, 1)) {
+        markPeered(L, 1);
+    }
+    return 1;
+}
+
+// Puts debugSetfenv in place of the debug library's setfenv, when the library is open.
+void replaceDebugSetfenv(lua_State* L)
+{
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "setfenv");
+        const bool present = lua_iscfunction(L, -1);
+        lua_pop(L, 1);
+        if (present) {
+            lua_pushcfunction(L, debugSetfenv);
+            lua_setfield(L, -2, "setfenv");
+        }
+    }
+    lua_pop(L, 1);
+}
+
 int scriptGetPeer(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA && hasPeer(L, 1)) {
@@ -1283,6 +1401,7 @@ void lbind_open(lua_State* L)
     lua_newtable(L);
     luaL_register(L, nullptr, functions);
     lua_setglobal(L, "lbind");
+    replaceDebugSetfenv(L);
     if (lbind_dobuffer(L, kResetCFunction, sizeof(kResetCFunction) - 1, "lbind: embedded Lua code 1") != 0) {
         lua_pop(L, 1);
     }
@@ -1616,7 +1735,14 @@ const char* lbind_typename(lua_State* L, int index)
             }
         }
     } else if (lua_istable(L, index)) {
-        lua_pushvalue(L, index);
+        // A class metatable is registered under its name; a class table stands for its metatable.
+        lua_pushstring(L, ".isclass");
+        lua_rawget(L, index);
+        const bool classTable = lua_toboolean(L, -1) && lua_getmetatable(L, index);
+        lua_remove(L, classTable ? -2 : -1);
+        if (!classTable) {
+            lua_pushvalue(L, index);
+        }
         lua_rawget(L, LUA_REGISTRYINDEX);
         if (lua_isstring(L, -1)) {
             lua_pushstring(L, "class ");
@@ -1634,16 +1760,34 @@ const char* lbind_typename(lua_State* L, int index)
 
 namespace {
 
-// True when the running native function is the class lookup, which calls cached getters itself.
+// True when the running native function is the class lookup or assignment, which call cached
+// getters and setters themselves.
 bool runsInLookup(lua_State* L)
 {
     lua_Debug ar;
     if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar)) {
         return false;
     }
-    const bool lookup = lua_tocfunction(L, -1) == classIndex;
+    const lua_CFunction running = lua_tocfunction(L, -1);
+    const bool lookup = running == classIndex || running == classNewindex;
     lua_pop(L, 1);
     return lookup;
+}
+
+// Why the value at index fails a check of its own type, when it is a value or view of the runtime
+// of the expected type whose storage is gone; null for any other value.
+const char* goneReason(lua_State* L, int index, const char* expected)
+{
+    const lbind_Box* box = boxAt(L, index);
+    if (!box || addressOf(box) || !expected || !lua_getmetatable(L, index)) {
+        return nullptr;
+    }
+    const bool ofType = isa(L, -1, expected);
+    lua_pop(L, 1);
+    if (!ofType) {
+        return nullptr;
+    }
+    return box->kind == lbind_kView && box->address ? "whose owner is gone" : "that is gone";
 }
 
 } // namespace
@@ -1651,17 +1795,25 @@ bool runsInLookup(lua_State* L)
 int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
 {
     const bool formatted = err && message[0] == '#' && (message[1] == 'f' || message[1] == 'v');
+    const char* gone = formatted && !err->array ? goneReason(L, err->index, err->type) : nullptr;
     // Named before anything is pushed: the record may name the first index above the top.
     const char* found = formatted ? lbind_typename(L, err->index) : nullptr;
     // As Lua's own error function: the position of the calling Lua function, none when a native
-    // function (a field access, the call form of a class) stands in between. A getter that the
-    // lookup of a field calls directly has that lookup standing in between.
+    // function (a field access, the call form of a class) stands in between. A getter or setter
+    // that the lookup or assignment of a field calls directly has that one standing in between.
     if (runsInLookup(L)) {
         lua_pushliteral(L, "");
     } else {
         luaL_where(L, 1);
     }
-    if (formatted && message[1] == 'f') {
+    if (gone) {
+        // The type is right: what the value lacks is its storage.
+        if (message[1] == 'f') {
+            lua_pushfstring(L, "%s\n     argument #%d is a '%s' %s.\n", message + 2, err->index, found, gone);
+        } else {
+            lua_pushfstring(L, "%s\n     value is a '%s' %s.\n", message + 2, found, gone);
+        }
+    } else if (formatted && message[1] == 'f') {
         const char* format = err->array ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
                                         : "%s\n     argument #%d is '%s'; '%s' expected.\n";
         lua_pushfstring(L, format, message + 2, err->index, found, err->type);
@@ -1796,8 +1948,7 @@ void pushValueMetatable(lua_State* L, lbind_TypeIds& types, int mt, int type)
     setClassEvents(L, vm); // its own member cache
     // The other events are the class's own closures: Lua compares two values by __eq, __lt and
     // __le only when both have the same one.
-    for (const char* event :
-        { "__newindex", "__add", "__sub", "__mul", "__div", "__lt", "__le", "__eq", "__call" }) {
+    for (const char* event : { "__add", "__sub", "__mul", "__div", "__lt", "__le", "__eq", "__call" }) {
         lua_pushstring(L, event);
         lua_pushstring(L, event);
         lua_rawget(L, mt);
@@ -1805,6 +1956,10 @@ void pushValueMetatable(lua_State* L, lbind_TypeIds& types, int mt, int type)
     }
     lua_pushstring(L, "__gc");
     lua_pushnil(L);
+    lua_rawset(L, vm);
+    // What getmetatable gives scripts: the class metatable, as for every other userdata.
+    lua_pushstring(L, "__metatable");
+    lua_pushvalue(L, mt);
     lua_rawset(L, vm);
     lua_pushvalue(L, mt);
     lua_setmetatable(L, vm);

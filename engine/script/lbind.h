@@ -122,8 +122,11 @@ void* lbind_newvalue_id(lua_State* L, int type, size_t size, void (*destroy)(voi
 // gives a plain handle of storage that lives as long as the process, as a push does.
 void lbind_pushview(lua_State* L, void* address, const char* type, int ownerIndex);
 void lbind_pushview_mt(lua_State* L, void* address, int mtIndex, int ownerIndex);
-// Pops a table (or nil for none) and makes it the peer of the userdata at index. Peers set any
-// other way than through this are not looked in by methods of a class that has none.
+// Pops a table (or nil for none) and makes it the peer of the userdata at index. Scripts set peers
+// with lbind.setpeer, debug.setfenv (the runtime's own, in place from lbind_open on when the debug
+// library is open by then) or by storing a field; native code sets them through this alone, so
+// that the class of the userdata looks in peers (a peer set with lua_setfenv is seen from the
+// first field stored through it).
 void lbind_setpeer(lua_State* L, int index);
 // Forgets the storage of a value or handle that a script deleted: its address reads as null.
 void lbind_clearbox(lua_State* L, int index);

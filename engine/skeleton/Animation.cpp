@@ -13,9 +13,10 @@ namespace boneKit {
 
 namespace {
 
-// Never destroyed: the pooled states stay reachable until the process ends.
-std::vector<AnimationState*>& s_statePool = *new std::vector<AnimationState*>();
-std::vector<TimelineState*>& s_timelinePool = *new std::vector<TimelineState*>();
+// The pools are lists threaded through the free states themselves: borrowing and returning take
+// constant time and never allocate.
+AnimationState* s_statePool = nullptr;
+TimelineState* s_timelinePool = nullptr;
 
 // Frame actions may start animations that start animations: deeper than this is a loop in the data.
 const int kMaxGotoDepth = 8;
@@ -303,10 +304,12 @@ void Animation::advanceTime(float passedTime)
 
 AnimationState* AnimationState::borrowObject()
 {
-    if (s_statePool.empty())
+    if (!s_statePool)
         return new AnimationState();
-    AnimationState* state = s_statePool.back();
-    s_statePool.pop_back();
+    AnimationState* state = s_statePool;
+    s_statePool = state->m_nextPooled;
+    state->m_nextPooled = nullptr;
+    state->m_pooled = false;
     return state;
 }
 
@@ -316,16 +319,22 @@ void AnimationState::returnObject(AnimationState* state)
         return;
     state->clearAll();
     forgetAddress(state);
-    if (std::find(s_statePool.begin(), s_statePool.end(), state) == s_statePool.end())
-        s_statePool.push_back(state);
+    if (state->m_pooled)
+        return;
+    state->m_pooled = true;
+    state->m_nextPooled = s_statePool;
+    s_statePool = state;
 }
 
 void AnimationState::clear()
 {
-    std::vector<AnimationState*> pool;
-    pool.swap(s_statePool);
-    for (AnimationState* state : pool)
-        delete state;
+    AnimationState* pool = s_statePool;
+    s_statePool = nullptr;
+    while (pool) {
+        AnimationState* next = pool->m_nextPooled;
+        delete pool;
+        pool = next;
+    }
     TimelineState::clear();
 }
 
@@ -608,10 +617,12 @@ void AnimationState::removeTimelineState(const std::string& boneName)
 
 TimelineState* TimelineState::borrowObject()
 {
-    if (s_timelinePool.empty())
+    if (!s_timelinePool)
         return new TimelineState();
-    TimelineState* state = s_timelinePool.back();
-    s_timelinePool.pop_back();
+    TimelineState* state = s_timelinePool;
+    s_timelinePool = state->m_nextPooled;
+    state->m_nextPooled = nullptr;
+    state->m_pooled = false;
     return state;
 }
 
@@ -619,17 +630,23 @@ void TimelineState::returnObject(TimelineState* state)
 {
     if (!state)
         return;
-    if (std::find(s_timelinePool.begin(), s_timelinePool.end(), state) == s_timelinePool.end())
-        s_timelinePool.push_back(state);
+    if (!state->m_pooled) {
+        state->m_pooled = true;
+        state->m_nextPooled = s_timelinePool;
+        s_timelinePool = state;
+    }
     state->reset();
 }
 
 void TimelineState::clear()
 {
-    std::vector<TimelineState*> pool;
-    pool.swap(s_timelinePool);
-    for (TimelineState* state : pool)
-        delete state;
+    TimelineState* pool = s_timelinePool;
+    s_timelinePool = nullptr;
+    while (pool) {
+        TimelineState* next = pool->m_nextPooled;
+        delete pool;
+        pool = next;
+    }
 }
 
 TimelineState::~TimelineState()

@@ -102,6 +102,9 @@ private:
     bool m_tweenTransform = false;
     bool m_tweenColor = false;
     float m_totalTime = 0.f;
+    // The pool's list runs through its free states.
+    bool m_pooled = false;
+    TimelineState* m_nextPooled = nullptr;
 };
 
 class AnimationState {
@@ -175,6 +178,9 @@ private:
     float m_currentTime = 0.f;
     float m_timeScale = 1.f;
     bool m_displayControl = false;
+    // The pool's list runs through its free states.
+    bool m_pooled = false;
+    AnimationState* m_nextPooled = nullptr;
 };
 
 } // namespace boneKit

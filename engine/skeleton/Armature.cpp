@@ -639,6 +639,8 @@ void Armature::advanceTime(float passedTime)
             dispatchEvent(new ArmatureEvent());
     }
     // A listener may queue more events or free nothing of ours: take the queue before dispatching.
+    if (m_eventList.empty())
+        return;
     std::vector<Event*> events;
     events.swap(m_eventList);
     for (size_t i = 0; i < events.size(); ++i) {
@@ -648,6 +650,10 @@ void Armature::advanceTime(float passedTime)
         }
         dispatchEvent(events[i]);
     }
+    // The queue keeps its room for the next frames' events.
+    events.clear();
+    if (m_eventList.empty())
+        m_eventList.swap(events);
 }
 
 Slot* Armature::getSlot(const std::string& slotName) const
@@ -774,7 +780,15 @@ void Armature::sortBoneList()
 
 void Armature::updateSlotsZOrder()
 {
-    std::stable_sort(m_slots.begin(), m_slots.end(), sortSlot);
+    // A stable insertion sort: it needs no buffer (this runs during frames), and a z order change
+    // mostly moves a few slots, where it is close to one pass.
+    for (size_t i = 1; i < m_slots.size(); ++i) {
+        Slot* slot = m_slots[i];
+        size_t j = i;
+        for (; j > 0 && sortSlot(slot, m_slots[j - 1]); --j)
+            m_slots[j] = m_slots[j - 1];
+        m_slots[j] = slot;
+    }
     for (size_t i = m_slots.size(); i-- > 0;) {
         Slot* slot = m_slots[i];
         if (slot->isDisplayOnStage && slot->displayBridge)

@@ -7,6 +7,7 @@
 #include "studio/TimelineActionData.h"
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace studio::timeline {
@@ -151,6 +152,12 @@ void ActionTimeline::stepToFrame(int frameIndex)
         return;
     for (unsigned int i = 0; i < _timelineList->count(); ++i)
         static_cast<Timeline*>(_timelineList->objectAtIndex(i))->stepToFrame(frameIndex);
+}
+
+void ActionTimeline::setTimeSpeed(float speed)
+{
+    if (std::isfinite(speed))
+        _timeSpeed = speed;
 }
 
 void ActionTimeline::step(float delta)

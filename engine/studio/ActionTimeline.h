@@ -41,7 +41,8 @@ public:
     virtual void pause();
     virtual void resume();
     virtual bool isPlaying() const { return _playing; }
-    virtual void setTimeSpeed(float speed) { _timeSpeed = speed; }
+    // A speed that is not a finite number is refused: the time would never come back into range.
+    virtual void setTimeSpeed(float speed);
     virtual float getTimeSpeed() const { return _timeSpeed; }
     virtual void setDuration(int duration) { _duration = duration; }
     virtual int getDuration() const { return _duration; }

@@ -99,6 +99,17 @@ LKArmature::~LKArmature()
         m_pAnimation->release();
     if (m_pTextureAtlasDic)
         m_pTextureAtlasDic->release();
+    if (m_pArmatureData)
+        m_pArmatureData->release();
+}
+
+void LKArmature::setArmatureData(LKArmatureData* data)
+{
+    if (data)
+        data->retain();
+    if (m_pArmatureData)
+        m_pArmatureData->release();
+    m_pArmatureData = data;
 }
 
 bool LKArmature::init() { return init(nullptr); }
@@ -154,7 +165,7 @@ bool LKArmature::init(const char* name)
         BuildScope scope(armatureName);
         LKAnimationData* animationData = manager->getAnimationData(armatureName.c_str());
         m_pAnimation->setAnimationData(animationData);
-        m_pArmatureData = armatureData;
+        setArmatureData(armatureData);
 
         // The first movement's first key frames give the first pose; no movement, no pose.
         LKMovementData* firstMovement = nullptr;
@@ -180,7 +191,7 @@ bool LKArmature::init(const char* name)
         m_strName = kNewArmatureName;
         auto* newArmatureData = new LKArmatureData();
         newArmatureData->name = m_strName;
-        m_pArmatureData = newArmatureData;
+        setArmatureData(newArmatureData);
         auto* newAnimationData = new LKAnimationData();
         newAnimationData->name = m_strName;
         if (manager) {
@@ -188,11 +199,7 @@ bool LKArmature::init(const char* name)
             manager->addAnimationData(m_strName.c_str(), newAnimationData);
         }
         m_pAnimation->setAnimationData(newAnimationData);
-        // The data manager keeps the records; without one they live with this armature's player.
-        if (manager)
-            newArmatureData->release();
-        else
-            newArmatureData->autorelease();
+        newArmatureData->release();
         newAnimationData->release();
     }
 

@@ -49,7 +49,8 @@ public:
     virtual LKTextureAtlas* getTexureAtlasWithTexture(LKTexture2D* texture);
     virtual void drawContour();
     virtual LKArmatureData* getArmatureData() { return m_pArmatureData; }
-    virtual void setArmatureData(LKArmatureData* data) { m_pArmatureData = data; }
+    // Retained, so data the registry drops or replaces lives as long as this armature.
+    virtual void setArmatureData(LKArmatureData* data);
     virtual LKBatchNode* getBatchNode() { return m_pBatchNode; }
     // The skins then recompute their quads in the batch node's space (or back in this armature's).
     virtual void setBatchNode(LKBatchNode* batchNode);

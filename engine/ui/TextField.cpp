@@ -10,6 +10,8 @@ namespace lark::ui {
 
 namespace {
 
+// The renderer's font name, which the system-font label behind it does not keep.
+const char* const kFieldFontName = "Thonburi";
 
 int textCharCount(const std::string& text)
 {
@@ -144,6 +146,7 @@ TextField::TextField()
     , _useTouchArea(false)
     , _textFieldEventListener(nullptr)
     , _textFieldEventSelector(nullptr)
+    , _fontName(kFieldFontName)
 {
 }
 
@@ -184,7 +187,7 @@ void TextField::onEnter()
 
 void TextField::initRenderer()
 {
-    _textFieldRenderer = UILKTextField::create("input words here", "Thonburi", 20);
+    _textFieldRenderer = UILKTextField::create("input words here", kFieldFontName, 20);
     if (_textFieldRenderer)
         LKNode::addChild(_textFieldRenderer, renderers::kRendererZ, renderers::kRendererTag);
 }
@@ -268,13 +271,14 @@ int TextField::getFontSize()
 
 void TextField::setFontName(const std::string& name)
 {
+    _fontName = name;
     _textFieldRenderer->setFontName(name.c_str());
     textfieldRendererScaleChangedWithSize();
 }
 
 const char* TextField::getFontName()
 {
-    return _textFieldRenderer->getFontName();
+    return _fontName.c_str();
 }
 
 void TextField::setTextAreaSize(const LKSize& size)
@@ -481,7 +485,7 @@ void TextField::copySpecialProperties(Widget* widget)
     setPlaceHolder(model->getPlaceHolder());
     _textFieldRenderer->setFontSize(static_cast<float>(static_cast<int>(model->getFontSize())));
     textfieldRendererScaleChangedWithSize();
-    setFontName(model->getFontName());
+    setFontName(field->_fontName);
     _textFieldRenderer->setMaxLengthEnabled(model->isMaxLengthEnabled());
     setMaxLength(model->getMaxLength());
     setPasswordEnabled(model->isPasswordEnabled());

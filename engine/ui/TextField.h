@@ -108,6 +108,7 @@ public:
     void setFontSize(int size);
     int getFontSize();
     void setFontName(const std::string& name);
+    // The name last given (first "Thonburi"), not the system font the label draws with.
     const char* getFontName();
     void setTextAreaSize(const LKSize& size);
     void setTextHorizontalAlignment(LKTextAlignment alignment);
@@ -166,6 +167,7 @@ protected:
     LKObject* _textFieldEventListener;
     SEL_TextFieldEvent _textFieldEventSelector;
     std::string _passwordStyleText;
+    std::string _fontName;
 };
 
 } // namespace lark::ui

@@ -504,6 +504,40 @@ TEST_F(ActionIntervalTest, RepeatForeverCarriesTheOvershootIntoTheNextCycle)
     EXPECT_TRUE(log.empty()) << "works only where it is stepped";
 }
 
+// Runs made only of instant actions take no time: however long the step, they run once a step, and a
+// sequence of such sequences (a few stand-ins for zero summed) is no different.
+TEST_F(ActionIntervalTest, RepeatForeverOfInstantsRunsThemOnceAStep)
+{
+    const struct {
+        const char* name;
+        std::function<LKActionInterval*()> build;
+    } cases[] = {
+        { "a sequence of two",
+            [this] { return LKSequence::createWithTwoActions(instant("i"), instant("j")); } },
+        { "a sequence of two sequences",
+            [this] {
+                return LKSequence::createWithTwoActions(
+                    LKSequence::createWithTwoActions(instant("i"), instant("j")),
+                    LKSequence::createWithTwoActions(instant("k"), instant("l")));
+            } },
+    };
+    for (const auto& c : cases) {
+        LKRepeatForever* forever = LKRepeatForever::create(c.build());
+        forever->startWithTarget(target);
+        forever->step(1.0f / 60);
+        forever->step(1.0f / 60);
+        log.clear();
+        forever->step(1.0f / 60);
+        const size_t perStep = log.size();
+        EXPECT_GE(perStep, 2u) << c.name;
+        for (float dt : { 1.0f / 60, 0.5f, 3600.0f }) {
+            log.clear();
+            forever->step(dt);
+            EXPECT_EQ(log.size(), perStep) << c.name << ", a step of " << dt << " s";
+        }
+    }
+}
+
 TEST_F(ActionIntervalTest, RepeatForeverReverseAndCopy)
 {
     TracingInterval* inner = interval("a", 1);

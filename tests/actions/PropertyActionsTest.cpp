@@ -1,3 +1,4 @@
+#include "ActionTestSupport.h"
 #include "FrameRunner.h"
 #include "lark.h"
 
@@ -421,6 +422,83 @@ TEST_F(PropertyActionsTest, RepeatAndSpawnOfMoves)
     frames(9);
     EXPECT_EQ(running(), 0u);
     EXPECT_EQ(position(node), (Values { 100, 0 }));
+}
+
+// Run lengths whose sum does not round to the whole (0.1 / 0.3 lies just below 1/3), frame steps from
+// a display's to one longer than the whole action.
+const float kRunLengths[] = { 0.05f, 0.1f, 1.0f / 3, 0.7f };
+const float kShortSteps[] = { 1.0f / 60, 1.0f / 30, 0.25f };
+
+// A repeat of n runs runs its action exactly n times: the last frame neither starts a run again nor
+// leaves one out.
+TEST_F(PropertyActionsTest, RepeatRunsItsActionExactlyItsCountWhateverTheSteps)
+{
+    lark::testing::Log calls;
+    for (float length : kRunLengths) {
+        for (unsigned int count : { 1u, 2u, 3u, 7u, 100u }) {
+            const float whole = length * static_cast<float>(count);
+            std::vector<float> steps(std::begin(kShortSteps), std::end(kShortSteps));
+            steps.push_back(whole + 0.5f);
+            for (float step : steps) {
+                SCOPED_TRACE("runs of " + std::to_string(length) + " s, " + std::to_string(count)
+                    + " times, frames of " + std::to_string(step) + " s");
+                // The first frame only starts the clock; a frame or so more for rounding.
+                const int expectedFrames = static_cast<int>(std::ceil(whole / step)) + 1;
+                auto framesToFinish = [&] {
+                    int used = 0;
+                    while (running() > 0 && used <= expectedFrames + 1) {
+                        frame(step);
+                        ++used;
+                    }
+                    return used;
+                };
+
+                node->setPosition(LKPoint(0, 0));
+                run(LKRepeat::create(LKMoveBy::create(length, LKPoint(10, 0)), count));
+                EXPECT_NEAR(framesToFinish(), expectedFrames, 1);
+                EXPECT_EQ(running(), 0u);
+                EXPECT_NEAR(node->getPosition().x, 10.0f * static_cast<float>(count), 0.01f);
+
+                calls.clear();
+                run(LKRepeat::create(LKSequence::create(LKDelayTime::create(length),
+                                         lark::testing::TracingInstant::create("call", &calls), nullptr),
+                    count));
+                EXPECT_NEAR(framesToFinish(), expectedFrames, 1);
+                EXPECT_EQ(running(), 0u);
+                EXPECT_EQ(calls.size(), count);
+            }
+        }
+    }
+}
+
+// A repeat-forever carries the time run past a run's end into as many runs as it covers: after T
+// seconds a move of 10 a run is 10 T / length away and a call at each run's end was made floor(T /
+// length) times.
+TEST_F(PropertyActionsTest, RepeatForeverNeitherSkipsNorDoublesARun)
+{
+    lark::testing::Log calls;
+    for (float length : kRunLengths) {
+        std::vector<float> steps(std::begin(kShortSteps), std::end(kShortSteps));
+        steps.push_back(1.3f);
+        for (float step : steps) {
+            SCOPED_TRACE(
+                "runs of " + std::to_string(length) + " s, frames of " + std::to_string(step) + " s");
+            node->setPosition(LKPoint(0, 0));
+            calls.clear();
+            run(LKRepeatForever::create(LKMoveBy::create(length, LKPoint(10, 0))));
+            run(LKRepeatForever::create(LKSequence::create(LKDelayTime::create(length),
+                lark::testing::TracingInstant::create("call", &calls), nullptr)));
+            const int count = static_cast<int>(std::ceil(4.0f / step)) + 1;
+            frames(count, step);
+            manager->removeAllActionsFromTarget(node);
+
+            const double runs = (count - 1) * static_cast<double>(step) / length;
+            EXPECT_NEAR(node->getPosition().x, 10 * runs, 0.01);
+            // A run ending right on a frame may count on either side of it.
+            EXPECT_GE(calls.size(), static_cast<size_t>(std::floor(runs - 1e-3)));
+            EXPECT_LE(calls.size(), static_cast<size_t>(std::floor(runs + 1e-3)));
+        }
+    }
 }
 
 TEST_F(PropertyActionsTest, ZeroAndNegativeDurationsFinishWithoutNonsense)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,29 @@ TEST_F(ComponentContainerTest, VisitSkipsComponentsRemovedByAnEarlierUpdate)
         log, (std::vector<std::string> { "update first", "exit second", "update third", "exit third" }));
     EXPECT_EQ(container->get("first"), first);
     EXPECT_EQ(second->retainCount(), 1u);
+}
+
+// Shows the removal count that visits compare.
+class CountingContainer : public LKComponentContainer {
+public:
+    using LKComponentContainer::LKComponentContainer;
+    unsigned int removals() const { return m_uRemovals; }
+};
+
+// The removal count starts at 0 wherever the container is made: a visit reads it before anything
+// is ever removed.
+TEST_F(ComponentContainerTest, RemovalsAreCountedFromZero)
+{
+    alignas(CountingContainer) unsigned char storage[sizeof(CountingContainer)];
+    std::memset(storage, 0xA5, sizeof storage);
+    auto* counting = new (storage) CountingContainer(nullptr);
+    EXPECT_EQ(counting->removals(), 0u);
+    RecordingComponent* a = make("a");
+    counting->add(a);
+    counting->visit(0.5f);
+    counting->remove("a");
+    EXPECT_EQ(counting->removals(), 1u);
+    counting->~CountingContainer();
 }
 
 TEST_F(ComponentContainerTest, RemoveAllDetachesEveryComponentInOrder)

@@ -177,7 +177,7 @@ TEST_F(DrawingBindingsTest, StreaksAndProgressTimers)
         { "LKMotionStreak:create(0.5, 1, 10, nil, 'x')", argumentError("create", 5, "nil", "value") },
         { "LKMotionStreak:create(0.5, 1, 10, lkc3(1, 1, 1), {})",
             argumentError("create", 6, "table", "string") },
-        { "LKProgressTimer:create(LKNode)", argumentError("create", 2, "table", "LKSprite") },
+        { "LKProgressTimer:create(LKNode)", argumentError("create", 2, "class LKNode", "LKSprite") },
         { "LKProgressTimer.setPercentage(nil, 5)", "t:1: invalid 'self' in function 'setPercentage'" },
     };
     for (const ScriptCase& c : errors)

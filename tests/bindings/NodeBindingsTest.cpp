@@ -90,11 +90,17 @@ TEST_F(NodeBindingsTest, TreesTransformsAndValues)
     }
 }
 
-// Lookups a class has already answered still see what changes later: a peer on one object (its own
-// members first, for that object only), and a member a script assigns to a base class and gives back.
+// Lookups a class has already answered still see what changes later: a peer on one object, however
+// set (its own members first, for that object only), and a member a script assigns to a base class
+// and gives back.
 TEST_F(NodeBindingsTest, MethodLookupsFollowPeersAndClassChanges)
 {
     const ScriptCase cases[] = {
+        // First: no object of the class has had a peer yet.
+        { "local s, t = LKSprite:create(), LKSprite:create() s:getTag() t:getTag() "
+          "debug.setfenv(s, { hello = 'h', getTag = function() return 'peer' end }) "
+          "return s.hello, s:getTag(), t:getTag(), t.hello",
+            "h peer -1 nil" },
         { "local a, b = LKSprite:create(), LKSprite:create() for i = 1, 3 do a:setTag(i) b:setTag(i) end "
           "a.setTag = function(self, t) self.kept = t end a:setTag(7) b:setTag(8) "
           "return a.kept, a:getTag(), b:getTag(), b.kept",

@@ -129,6 +129,17 @@ TEST_F(ScrollViewBindingsTest, ArgumentErrorsAndLimits)
         { "ListView:create():insertCustomItem(Widget:create(), 1)",
             "index out of range in function 'insertCustomItem'" },
         { "ListView:create():insertDefaultItem(-1)", "index out of range in function 'insertDefaultItem'" },
+        // An item can be listed once, and a widget held by another parent is not taken.
+        { "local l = ListView:create() local w = Widget:create() l:pushBackCustomItem(w) "
+          "l:pushBackCustomItem(w)",
+            "item already in the list in function 'pushBackCustomItem'" },
+        { "local l = ListView:create() local w = Widget:create() l:pushBackCustomItem(w) "
+          "l:insertCustomItem(w, 0)",
+            "item already in the list in function 'insertCustomItem'" },
+        { "local w = Widget:create() Layout:create():addChild(w) ListView:create():pushBackCustomItem(w)",
+            "item has another parent in function 'pushBackCustomItem'" },
+        { "local w = Widget:create() Layout:create():addChild(w) ListView:create():insertCustomItem(w, 0)",
+            "item has another parent in function 'insertCustomItem'" },
         { "PageView:create():onTouchBegan(nil, nil)", "invalid 'touch' in function 'onTouchBegan'" },
         // Views made by new lack what create makes; the script releases them itself.
         { "local v = ScrollView:new() local ok, e = pcall(v.addChild, v, Widget:create()) v:release() "

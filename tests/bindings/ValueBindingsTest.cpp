@@ -61,6 +61,15 @@ TEST_F(ValueBindingsTest, ArgumentAndAssignmentErrorsHaveTheExactTexts)
         { "lkColor3B():delete(1)", argumentError("delete", 2, "number", "[no object]") },
         { "local c = lkColor3B() c.r = 'x'",
             "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
+        // A value deleted, or a class table where an object of the class is wanted.
+        { "local c = lkColor3B:new() c:delete() lkc3BEqual(lkc3(1, 2, 3), c)",
+            std::string(kAt) + "error in function 'lkc3BEqual'.\n     argument #2 is a 'lkColor3B' that is gone.\n" },
+        { "local d = lkFontDefinition() local c = lkColor3B:new() c:delete() d.m_fontFillColor = c",
+            "invalid type in variable assignment.\n     value is a 'lkColor3B' that is gone.\n" },
+        { "LKNode:create():setColor(lkColor3B)", argumentError("setColor", 2, "class lkColor3B", "const lkColor3B") },
+        // The same from a setter the class has already found.
+        { "local c = lkColor3B() for i = 1, 3 do c.g = i end c.g = 'x'",
+            "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
         { "local d = lkFontDefinition() d.m_fontFillColor = nil",
             "invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n" },
         { "LKObject.retain(nil)", "t:1: invalid 'self' in function 'retain'" },
@@ -228,6 +237,10 @@ TEST_F(ValueBindingsTest, PlainValuesAreOfTheirClass)
           "LKPoint.twice = nil return t, p.twice, p.y",
             "10 nil 2" },
         { "local p = lkp(1, 2) p.extra = 'x' return p.extra, lkp(1, 2).extra", "x nil" },
+        { "return getmetatable(lkp(1, 2)) == getmetatable(LKPoint), "
+          "getmetatable(lkc3(1, 2, 3)) == getmetatable(lkColor3B), "
+          "getmetatable(LKRectMake(1, 2, 3, 4).origin) == getmetatable(LKPoint)",
+            "true true true" },
         { "local ok, e = pcall(lkc3BEqual, lkp(1, 2), lkc3(1, 2, 3)) "
           "return ok, e:find(\"argument #1 is 'LKPoint'; 'lkColor3B' expected.\", 1, true) ~= nil",
             "false true" },
@@ -297,7 +310,8 @@ TEST_F(ValueBindingsTest, ViewsKeepTheirOwnerOrReadAsGone)
     drainPool();
     EXPECT_EQ("", run("collectgarbage() collectgarbage()"));
     EXPECT_EQ("invalid 'self' in accessing variable 'r'", run("return colour.r"));
-    EXPECT_EQ(argumentError("setColor", 2, "const lkColor3B", "const lkColor3B"),
+    EXPECT_EQ(std::string(kAt) + "error in function 'setColor'.\n     argument #2 is a 'const lkColor3B' whose "
+                                  "owner is gone.\n",
         run("LKNode:create():setColor(colour)"));
     EXPECT_EQ("true", eval("return lbind.isnull(colour)"));
 }

@@ -5,6 +5,7 @@
 #include "LoopbackPeer.h"
 
 #include "client/ClientLuaModules.h"
+#include "client/LinkInterfaces.h"
 #include "client/SerBuffer.h"
 #include "client/SocketClient.h"
 #include "client/SocketRequest.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -222,6 +224,91 @@ TEST_F(SocketClientTest, ConnectionEndsReachTheStatusHandlerOnce)
     }
 }
 
+// A frame whose payload is one byte, the 16-bit id and filler up to size bytes.
+std::string numberedFrame(unsigned id, size_t size)
+{
+    std::string payload { '\x01', static_cast<char>(id >> 8), static_cast<char>(id & 0xFF) };
+    payload.resize(size, '\x5A');
+    return frame(payload);
+}
+
+TEST_F(SocketClientTest, FramesReceivedBeforeTheEndAreAllDeliveredFirst)
+{
+    // Each frame is seen as its length field and id; the status report comes after the last one.
+    ASSERT_EQ(run("SocketClient:getInstance():registerMessageDispatch(function(buffer)\n"
+                  "  local length = buffer:ReadUINT16()\n"
+                  "  buffer:SkipUINT8()\n"
+                  "  seen[#seen + 1] = length .. ':' .. buffer:ReadUINT16()\n"
+                  "end)"),
+        "");
+    const struct {
+        const char* name;
+        unsigned frames;
+        size_t payload;
+        std::string tail; // sent after the frames, in the same write
+        bool serverCloses;
+        bool clientWrites; // after the close, so that its writes fail
+    } cases[] = {
+        { "five frames and a close", 5, 3, "", true, false },
+        { "frames of the largest size", 40, 65533, "", true, false },
+        { "many small frames", 10000, 3, "", true, false },
+        { "a frame cut by the close", 3, 3, std::string("\x00\x09\x01\x02", 4), true, false },
+        { "a length field below 2", 3, 3, std::string("\x00\x01", 2), false, false },
+        { "writes failing after the close", 5, 3, "", true, true },
+    };
+    for (const auto& c : cases) {
+        run("seen = {}");
+        LoopbackPeer peer;
+        connectTo(peer);
+        client->Send(nullptr);
+        ASSERT_TRUE(peer.waitForConnections(1)) << c.name;
+        std::string bytes;
+        std::string expected;
+        for (unsigned i = 0; i < c.frames; ++i) {
+            bytes += numberedFrame(i, c.payload);
+            expected += std::to_string(c.payload) + ":" + std::to_string(i) + ",";
+        }
+        expected += "status false";
+        ::testing::internal::CaptureStdout(); // a log line a frame
+        peer.send(bytes + c.tail);
+        if (c.serverCloses)
+            peer.closeConnection();
+        for (int i = 0; c.clientWrites && i < 3; ++i)
+            send({ 0x00, 0x03, 0x01 });
+        EXPECT_TRUE(client->waitForDelivery(kWait, c.frames + 1)) << c.name; // the end is noticed
+        ::testing::internal::GetCapturedStdout();
+        for (unsigned i = 0; i < c.frames; ++i)
+            client->dispatchResponseCallbacks(0);
+        EXPECT_EQ(eval("return #seen"), std::to_string(c.frames)) << c.name << ": one handler call a frame";
+        client->dispatchResponseCallbacks(0);
+        client->dispatchResponseCallbacks(0);
+        const std::string got = seen();
+        const size_t from
+            = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+        EXPECT_TRUE(got == expected) << c.name << ": seen from byte " << from << ": " << got.substr(from, 60);
+    }
+}
+
+TEST_F(SocketClientTest, AnEndIsReportedBeforeTheFramesOfTheNextConnection)
+{
+    LoopbackPeer peer;
+    connectTo(peer);
+    client->Send(nullptr);
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(frame("\x0A") + frame("\x0B"));
+    peer.closeConnection();
+    ASSERT_TRUE(client->waitForDelivery(kWait, 3));
+    // A new connection whose frame arrives while the old one's are still waiting.
+    send({ 0x00, 0x03, 0x07 });
+    ASSERT_TRUE(peer.waitForConnections(2));
+    ASSERT_TRUE(peer.waitForBytes(3));
+    peer.send(frame("\x0C"));
+    ASSERT_TRUE(client->waitForDelivery(kWait, 4));
+    for (int i = 0; i < 5; ++i)
+        client->dispatchResponseCallbacks(0);
+    EXPECT_EQ(seen(), "00010A,00010B,status false,00010C");
+}
+
 TEST_F(SocketClientTest, SetConnectFalseEndsTheConnectionAndTheNextSendReconnects)
 {
     LoopbackPeer peer;
@@ -326,6 +413,64 @@ TEST_F(SocketClientTest, HandlersAndPlainSettings)
     EXPECT_EQ(client->getServerIP(), "");
     client->clearResponseObjects();
     EXPECT_EQ(client->lazyInitThreadSemphore(), 1);
+}
+
+TEST(SocketClientMacTest, TheInterfaceChosenIsUpAndHasAnAddress)
+{
+    const auto make = [](const char* name, bool up, bool loopback, unsigned char last) {
+        LinkInterface link;
+        link.name = name;
+        link.up = up;
+        link.loopback = loopback;
+        link.address[0] = last ? 0x02 : 0;
+        link.address[5] = last;
+        return link;
+    };
+    const std::vector<LinkInterface> machine = { make("lo", true, true, 0), make("ifb0", false, false, 0xF8),
+        make("ifb1", false, false, 0x39), make("eth0", true, false, 0x01) };
+    const struct {
+        const char* name;
+        std::vector<LinkInterface> interfaces;
+        std::string wanted;
+        const char* chosen; // null for none
+    } cases[] = {
+        { "a working interface after one that is down", machine, "", "eth0" },
+        { "an interface of zeros is passed over",
+            { make("dummy0", true, false, 0), make("wlan0", true, false, 7) }, "", "wlan0" },
+        { "none up: the first that is not a loopback",
+            { make("lo", true, true, 0), make("ifb0", false, false, 1), make("eth1", false, false, 2) }, "",
+            "ifb0" },
+        { "a named interface, whatever its state", machine, "ifb1", "ifb1" },
+        { "a name not there", machine, "wlan9", nullptr },
+        { "only a loopback", { make("lo", true, true, 0) }, "", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinkInterface* chosen = chooseLinkInterface(c.interfaces, c.wanted);
+        if (!c.chosen)
+            EXPECT_EQ(chosen, nullptr);
+        else
+            EXPECT_EQ(chosen ? chosen->name : "(none)", c.chosen);
+    }
+
+    // On this machine: when some interface is up with an address, the one read is such an interface.
+    std::vector<LinkInterface> present;
+    ASSERT_TRUE(listLinkInterfaces(present));
+    std::vector<std::string> working;
+    for (const LinkInterface& link : present) {
+        std::string hex;
+        for (unsigned char b : link.address)
+            hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+        if (link.up && !link.loopback && hex != "000000000000")
+            working.push_back(hex);
+    }
+    SocketClient::setMacInterface("");
+    std::unique_ptr<char[]> read(SocketClient::getMacAddress());
+    if (!working.empty()) {
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(std::find(working.begin(), working.end(), std::string(read.get())), working.end())
+            << read.get();
+    }
 }
 
 TEST(SocketClientMacTest, LinkLevelAddressOfANamedInterface)

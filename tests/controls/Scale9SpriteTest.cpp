@@ -99,6 +99,28 @@ TEST_F(Scale9SpriteTest, PreferredSizeStretchesEdgesAndCentre)
     EXPECT_TRUE(sprite->getCapInsets().equals(LKRect(5, 5, 20, 20)));
 }
 
+// Re-cutting with new insets, directly or through a margin, keeps the size asked for: the preferred
+// size as well as the content size.
+TEST_F(Scale9SpriteTest, NewInsetsKeepThePreferredSize)
+{
+    const struct {
+        const char* name;
+        void (*cut)(LKScale9Sprite*);
+    } cases[] = {
+        { "cap insets", [](LKScale9Sprite* s) { s->setCapInsets(LKRect(5, 5, 20, 20)); } },
+        { "zero cap insets", [](LKScale9Sprite* s) { s->setCapInsets(LKRectZero); } },
+        { "a margin", [](LKScale9Sprite* s) { s->setInsetLeft(4); } },
+    };
+    for (const auto& c : cases) {
+        LKScale9Sprite* sprite = LKScale9Sprite::createWithSpriteFrame(frame(10, 10), LKRect(10, 10, 10, 10));
+        sprite->setPreferredSize(LKSize(100, 50));
+        c.cut(sprite);
+        EXPECT_TRUE(sprite->getPreferredSize().equals(LKSize(100, 50))) << c.name;
+        EXPECT_TRUE(sprite->getContentSize().equals(LKSize(100, 50))) << c.name;
+        EXPECT_TRUE(sprite->getOriginalSize().equals(LKSize(30, 30))) << c.name;
+    }
+}
+
 TEST_F(Scale9SpriteTest, InsetMarginsBecomeCapInsets)
 {
     const struct {

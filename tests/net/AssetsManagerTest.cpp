@@ -9,6 +9,7 @@
 #include "base/LKFileUtils.h"
 #include "net/AssetsManager.h"
 #include "net/NetSettings.h"
+#include "net/PackageUnpacker.h"
 #include "net/UpdateSignature.h"
 #include "platform/LKUserDefault.h"
 
@@ -24,6 +25,8 @@ using lark::testing::HttpPeer;
 namespace {
 
 constexpr int kHandler = 77;
+
+using Strings = std::vector<std::string>;
 
 std::string read(const std::string& path)
 {
@@ -50,6 +53,7 @@ protected:
 
     void TearDown() override
     {
+        lark::net::PackageUnpacker::setEntryHook(nullptr);
         lark::net::UpdateSignature::setPublicKey("");
         lark::LKFileUtils::purgeFileUtils();
         NetTest::TearDown();
@@ -132,11 +136,30 @@ protected:
         return all;
     }
 
+    // The storage folder as an earlier update left it, version "v1".
+    std::map<std::string, std::string> layOutEarlierUpdate()
+    {
+        folder.write("storage/img/a.png", "old picture");
+        folder.write("storage/keep.txt", "kept");
+        settings()->setStringForKey("current-version-code", "v1");
+        return folderContents(storage);
+    }
+
+    // What lies beside the storage folder.
+    Strings besideStorage() const
+    {
+        Strings found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("storage", 0) == 0 && name != "storage")
+                found.push_back(name);
+        }
+        return found;
+    }
+
     TemporaryFolder folder;
     std::string storage;
 };
-
-using Strings = std::vector<std::string>;
 
 TEST_F(AssetsManagerTest, AnHttpsUpdateInstallsThePackage)
 {
@@ -283,43 +306,117 @@ TEST_F(AssetsManagerTest, NetworkFailuresRecordNothing)
     }
 }
 
-TEST_F(AssetsManagerTest, AFailedUnpackIsRetriedWithoutDownloading)
+TEST_F(AssetsManagerTest, ARefusedPackageKeepsTheOldFilesAndIsDownloadedAgain)
 {
-    // The file comes before its folder.
-    ASSERT_TRUE(lark::testing::makeZip(folder / "bad.zip", R"([{"name": "img/a.png", "text": "x"}])"));
+    // Refused at its last entry: the file comes before its folder.
+    ASSERT_TRUE(lark::testing::makeZip(folder / "bad.zip",
+        R"([{"name": "img/"}, {"name": "img/a.png", "text": "new picture"}, {"name": "gone/b.png", "text": "x"}])"));
+    const auto old = layOutEarlierUpdate();
     HttpPeer peer(routes("v2", folder / "bad.zip"), HttpPeer::kTLS);
     ASSERT_TRUE(peer.started());
     auto updater = manager(peer);
     updater->update();
     EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
-    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "v2");
-    EXPECT_EQ(updater->getVersion(), "");
-    EXPECT_TRUE(exists(storage + "lark-update-temp-package.zip"));
-
-    engine->calls.clear();
-    updater->update();
-    EXPECT_EQ(finalEvents(), Strings({ "errorUncompress" }));
-    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/version" }));
-
-    // Once the package is gone from the folder, it is fetched again.
-    std::filesystem::remove(storage + "lark-update-temp-package.zip");
+    EXPECT_EQ(folderContents(storage), old);
+    EXPECT_EQ(updater->getVersion(), "v1");
+    // It would be refused again: nothing of it stays, and the next update downloads afresh.
+    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "");
     engine->calls.clear();
     updater->update();
     EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
-    EXPECT_EQ(paths(peer).back(), "/pkg.zip");
+    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/version", "/pkg.zip" }));
+    EXPECT_EQ(folderContents(storage), old);
 }
 
 TEST_F(AssetsManagerTest, ZipSlipPackagesWriteNothingOutside)
 {
     ASSERT_TRUE(lark::testing::makeZip(folder / "slip.zip",
         R"([{"name": "ok.txt", "text": "fine"}, {"name": "../escaped.txt", "text": "x"}])"));
+    const auto old = layOutEarlierUpdate();
     HttpPeer peer(routes("v2", folder / "slip.zip"), HttpPeer::kTLS);
     ASSERT_TRUE(peer.started());
     auto updater = manager(peer);
     updater->update();
     EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
     EXPECT_FALSE(exists(folder / "escaped.txt"));
-    EXPECT_EQ(updater->getVersion(), "");
+    // Nor does the entry before the refused one get in.
+    EXPECT_EQ(folderContents(storage), old);
+    EXPECT_EQ(besideStorage(), Strings());
+    EXPECT_EQ(updater->getVersion(), "v1");
+}
+
+TEST_F(AssetsManagerTest, AnUnpackStoppedMidwayKeepsTheOldFilesAndIsRetried)
+{
+    const auto old = layOutEarlierUpdate();
+    std::map<std::string, std::string> midway;
+    lark::net::PackageUnpacker::setEntryHook([&](const std::string& entry) {
+        if (entry != "img/a.png")
+            return true;
+        // Where a kill could come: the folder that is searched first still holds the old files.
+        midway = folderContents(storage);
+        return false;
+    });
+    HttpPeer peer(routes("v2", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "errorUncompress" }));
+    std::map<std::string, std::string> withPackage = old;
+    withPackage["lark-update-temp-package.zip"] = read(folder / "good.zip");
+    EXPECT_EQ(midway, withPackage);
+    EXPECT_EQ(updater->getVersion(), "v1");
+    // The package stays for the next try, which does not download it again.
+    EXPECT_EQ(folderContents(storage), withPackage);
+    EXPECT_EQ(settings()->getStringForKey("downloaded-version-code"), "v2");
+    engine->calls.clear();
+    updater->update();
+    EXPECT_EQ(finalEvents(), Strings({ "errorUncompress" }));
+    EXPECT_EQ(paths(peer), Strings({ "/version", "/pkg.zip", "/version" }));
+
+    // A package recorded as downloaded but gone from the folder is fetched again.
+    std::filesystem::remove(storage + "lark-update-temp-package.zip");
+    lark::net::PackageUnpacker::setEntryHook(nullptr);
+    engine->calls.clear();
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "success" }));
+    EXPECT_EQ(paths(peer).back(), "/pkg.zip");
+    std::map<std::string, std::string> installed = old;
+    installed["img/a.png"] = "new picture";
+    installed["notes.txt"] = std::string(200000, 'x');
+    EXPECT_EQ(folderContents(storage), installed);
+    EXPECT_EQ(updater->getVersion(), "v2");
+    EXPECT_EQ(besideStorage(), Strings());
+}
+
+TEST_F(AssetsManagerTest, WhatAKilledUnpackLeftGoesAtTheNextUpdate)
+{
+    const auto old = layOutEarlierUpdate();
+    folder.write("storage.lark-update-unpacking/img/a.png", "new pic");
+    HttpPeer peer(routes("v1", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer);
+    updater->update();
+    EXPECT_EQ(finalEvents(), Strings({ "errorNoNewVersion" }));
+    EXPECT_EQ(besideStorage(), Strings());
+    EXPECT_EQ(folderContents(storage), old);
+}
+
+TEST_F(AssetsManagerTest, AStorageFolderHoldingTheWritableFolderIsUnpackedInPlace)
+{
+    // Swapping it for a copy would lose what others write into it meanwhile (the settings).
+    const std::string writable = lark::LKFileUtils::sharedFileUtils()->getWritablePath() + "/";
+    lark::net::PackageUnpacker::setEntryHook([&](const std::string& entry) {
+        if (entry == "img/a.png")
+            std::ofstream(writable + "written-meanwhile.txt") << "mine";
+        return true;
+    });
+    HttpPeer peer(routes("v2", folder / "good.zip"), HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    auto updater = manager(peer, writable);
+    updater->update();
+    EXPECT_EQ(outcome(), Strings({ "success" }));
+    EXPECT_EQ(read(writable + "img/a.png"), "new picture");
+    EXPECT_EQ(read(writable + "written-meanwhile.txt"), "mine");
 }
 
 TEST_F(AssetsManagerTest, SignedPackagesNeedAMatchingSignature)

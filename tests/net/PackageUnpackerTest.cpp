@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using lark::net::PackageUnpacker;
 using lark::net::UnpackLimits;
+using Result = PackageUnpacker::Result;
 
 namespace {
 
@@ -35,7 +39,7 @@ protected:
     {
         const std::string zip = parent / "package.zip";
         EXPECT_TRUE(lark::testing::makeZip(zip, entries));
-        return PackageUnpacker::unpack(zip, storage + "/", limits, why);
+        return PackageUnpacker::unpack(zip, storage + "/", limits, why) == Result::kDone;
     }
 
     // Everything under the parent folder but the storage folder and the archive.
@@ -149,12 +153,14 @@ TEST_F(PackageUnpackerTest, DamagedArchivesFail)
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'j';
     std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_FALSE(PackageUnpacker::unpack(zip, storage, kLimits)); // the checksum no longer matches
+    // The package is at fault, or the folder is.
+    EXPECT_EQ(
+        PackageUnpacker::unpack(zip, storage, kLimits), Result::kRefused); // the checksum no longer matches
 
     std::ofstream(zip, std::ios::binary | std::ios::trunc) << "not a zip";
-    EXPECT_FALSE(PackageUnpacker::unpack(zip, storage, kLimits));
-    EXPECT_FALSE(PackageUnpacker::unpack(parent / "missing.zip", storage, kLimits));
-    EXPECT_FALSE(PackageUnpacker::unpack(zip, parent / "no-such-folder", kLimits));
+    EXPECT_EQ(PackageUnpacker::unpack(zip, storage, kLimits), Result::kRefused);
+    EXPECT_EQ(PackageUnpacker::unpack(parent / "missing.zip", storage, kLimits), Result::kRefused);
+    EXPECT_EQ(PackageUnpacker::unpack(zip, parent / "no-such-folder", kLimits), Result::kFailed);
 }
 
 TEST_F(PackageUnpackerTest, StopsWhenAsked)
@@ -163,8 +169,137 @@ TEST_F(PackageUnpackerTest, StopsWhenAsked)
     const std::string zip = parent / "package.zip";
     ASSERT_TRUE(lark::testing::makeZip(zip, R"([{"name": "a", "size": 10}])"));
     std::string why;
-    EXPECT_FALSE(PackageUnpacker::unpack(zip, storage, kLimits, &why, &stop));
+    EXPECT_EQ(PackageUnpacker::unpack(zip, storage, kLimits, &why, &stop), Result::kFailed);
     EXPECT_EQ(why, "stopped");
+}
+
+// A storage folder that holds an earlier update when the next one installs.
+class PackageInstallTest : public PackageUnpackerTest {
+protected:
+    void SetUp() override
+    {
+        PackageUnpackerTest::SetUp();
+        parent.write("storage/keep.txt", "kept");
+        parent.write("storage/img/a.png", "old picture");
+        std::filesystem::create_symlink("keep.txt", storage + "/alias");
+        chmod((storage + "/img").c_str(), 0750);
+        before = folderContents(storage);
+    }
+
+    void TearDown() override { PackageUnpacker::setEntryHook(nullptr); }
+
+    Result install(const std::string& entries, std::string* why = nullptr)
+    {
+        const std::string zip = parent / "package.zip";
+        EXPECT_TRUE(lark::testing::makeZip(zip, entries));
+        return PackageUnpacker::install(zip, storage + "/", kLimits, why);
+    }
+
+    // What lies beside the storage folder but the package.
+    std::vector<std::string> beside() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(parent.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "storage" && name.rfind("package.zip", 0) != 0)
+                found.push_back(name);
+        }
+        return found;
+    }
+
+    std::map<std::string, std::string> before;
+};
+
+const char* const kNewPictures = R"([{"name": "img/"}, {"name": "img/a.png", "text": "new picture"},
+                                     {"name": "img/b.png", "text": "b"}, {"name": "notes.txt", "text": "notes"}])";
+
+TEST_F(PackageInstallTest, PutsThePackageOverTheOldFiles)
+{
+    // A reader that has the old file open keeps reading the old bytes.
+    const int held = open((storage + "/img/a.png").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    std::string why;
+    ASSERT_EQ(install(kNewPictures, &why), Result::kDone) << why;
+    std::map<std::string, std::string> expected = before;
+    expected["img/a.png"] = "new picture";
+    expected["img/b.png"] = "b";
+    expected["notes.txt"] = "notes";
+    EXPECT_EQ(folderContents(storage), expected);
+    EXPECT_EQ(beside(), std::vector<std::string>());
+    struct stat info;
+    ASSERT_EQ(stat((storage + "/img").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
+    char bytes[32] = {};
+    EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 11);
+    EXPECT_STREQ(bytes, "old picture");
+    close(held);
+}
+
+TEST_F(PackageInstallTest, KeepsTheOldFilesWhenRefusedOrStopped)
+{
+    const struct {
+        const char* name;
+        std::string entries;
+        std::string stopAfter;
+        Result result;
+    } cases[] = {
+        { "refused at its last entry",
+            R"([{"name": "img/"}, {"name": "img/a.png", "text": "new picture"}, {"name": "../evil.txt", "text": "x"}])",
+            "", Result::kRefused },
+        { "last file without its folder",
+            R"([{"name": "img/"}, {"name": "img/a.png", "text": "new picture"}, {"name": "gone/z", "text": "x"}])",
+            "", Result::kRefused },
+        { "stopped midway", kNewPictures, "img/a.png", Result::kFailed },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Midway, where a kill could come, the folder still holds the old files.
+        std::map<std::string, std::string> midway;
+        PackageUnpacker::setEntryHook([&](const std::string& entry) {
+            if (entry == "img/a.png")
+                midway = folderContents(storage);
+            return entry != c.stopAfter;
+        });
+        std::string why;
+        EXPECT_EQ(install(c.entries, &why), c.result);
+        EXPECT_EQ(midway, before);
+        EXPECT_EQ(folderContents(storage), before);
+        EXPECT_EQ(beside(), std::vector<std::string>());
+        EXPECT_EQ(outside(), std::vector<std::string>());
+    }
+}
+
+TEST_F(PackageInstallTest, LeftoversOfAnInstallThatDiedGo)
+{
+    const std::string unpacking = storage + ".lark-update-unpacking";
+    const std::string replaced = storage + ".lark-update-replaced";
+    const struct {
+        const char* name;
+        std::function<void()> layOut;
+    } cases[] = {
+        { "a copy half unpacked",
+            [&] { parent.write("storage.lark-update-unpacking/img/a.png", "new pi"); } },
+        { "the old folder aside, the new one not yet in its place",
+            [&] {
+                std::filesystem::rename(storage, replaced);
+                parent.write("storage.lark-update-unpacking/img/a.png", "new picture");
+            } },
+        { "the old folder aside after the new one went in",
+            [&] { parent.write("storage.lark-update-replaced/keep.txt", "older"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.layOut();
+        PackageUnpacker::removeLeftovers(storage + "/");
+        EXPECT_EQ(folderContents(storage), before);
+        EXPECT_EQ(beside(), std::vector<std::string>());
+    }
+    // An install clears them first.
+    parent.write("storage.lark-update-unpacking/stale.txt", "x");
+    std::string why;
+    ASSERT_EQ(install(kNewPictures, &why), Result::kDone) << why;
+    EXPECT_EQ(beside(), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(storage + "/stale.txt"));
 }
 
 } // namespace

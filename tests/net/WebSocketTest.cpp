@@ -157,6 +157,51 @@ TEST(WebSocketReceiverTest, RefusesAMessageOverTheCapAndStartsAfresh)
     EXPECT_EQ(length, 10u);
 }
 
+TEST(WebSocketReceiverTest, RefusesTextThatIsNotUTF8AndStartsAfresh)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks; // of one text message
+        bool valid;
+    } cases[] = {
+        { "ASCII", { "plain" }, true },
+        { "two to four bytes, cut across chunks", { "\xC3", "\xA9\xE2\x82", "\xAC\xF0\x9F\x98", "\x80" },
+            true },
+        { "the edges", { "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF" }, true },
+        { "a lone continuation byte", { "a\x80" }, false },
+        { "an overlong two bytes", { "\xC0\x80" }, false },
+        { "an overlong three bytes", { "\xE0\x9F\xBF" }, false },
+        { "an overlong four bytes", { "\xF0\x8F\xBF\xBF" }, false },
+        { "a surrogate", { "\xED\xA0\x80" }, false },
+        { "past U+10FFFF", { "\xF4\x90\x80\x80" }, false },
+        { "a byte no character begins with", { "\xF5" }, false },
+        { "a character cut by the message's end", { "ok\xE2\x82" }, false },
+        { "a new character within one", { "\xE2", "a" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebSocketReceiver receiver(100);
+        WebSocketReceiver::Result result = WebSocketReceiver::kPending;
+        for (size_t i = 0; i < c.chunks.size() && result == WebSocketReceiver::kPending; ++i)
+            result = receiver.add(c.chunks[i].data(), c.chunks[i].size(), 0, i + 1 == c.chunks.size(), false);
+        EXPECT_EQ(result, c.valid ? WebSocketReceiver::kComplete : WebSocketReceiver::kBadText);
+        size_t length = 0;
+        bool binary = false;
+        if (result == WebSocketReceiver::kComplete)
+            std::unique_ptr<char[]>(receiver.take(&length, &binary));
+        std::string joined;
+        for (const std::string& chunk : c.chunks)
+            joined += chunk;
+        EXPECT_EQ(WebSocketReceiver::isUtf8(joined.data(), joined.size()), c.valid);
+        // Binary messages are bytes, and the next message starts afresh.
+        EXPECT_EQ(receiver.add(joined.data(), joined.size(), 0, true, true), WebSocketReceiver::kComplete);
+        std::unique_ptr<char[]> bytes(receiver.take(&length, &binary));
+        EXPECT_EQ(std::string(bytes.get(), length), joined);
+        EXPECT_EQ(receiver.add("ok", 2, 0, true, false), WebSocketReceiver::kComplete);
+        std::unique_ptr<char[]> text(receiver.take(&length, &binary));
+    }
+}
+
 TEST_F(WebSocketTest, HandshakeOffersTheProtocolsAndPathGiven)
 {
     WebSocketPeer peer;
@@ -330,12 +375,18 @@ TEST_F(WebSocketTest, TLSPeerWithTheTrustedCA)
 
 TEST_F(WebSocketTest, PeerEndingTheConnection)
 {
-    WebSocketPeer peer;
-    ASSERT_TRUE(peer.started());
-    for (const char* command : { "!close", "!drop" }) {
-        SCOPED_TRACE(command);
+    settings.settings()->setStringForKey(
+        net::NetSettings::kExtraCAFileKey, lark::testing::TestCertificates::get().caFile);
+    WebSocketPeer plain;
+    WebSocketPeer tls(WebSocketPeer::kTLS);
+    ASSERT_TRUE(plain.started());
+    ASSERT_TRUE(tls.started());
+    // Neither a close frame nor the end of the stream is an error.
+    for (const auto& [peer, command] :
+        { std::pair { &plain, "!close" }, { &plain, "!drop" }, { &tls, "!close" }, { &tls, "!drop" } }) {
+        SCOPED_TRACE(peer->url() + " " + command);
         delegate.events.clear();
-        auto socket = connect(peer.url());
+        auto socket = connect(peer->url());
         ASSERT_TRUE(eventsReach(1));
         socket->send(std::string(command));
         ASSERT_TRUE(eventsReach(2));
@@ -345,6 +396,70 @@ TEST_F(WebSocketTest, PeerEndingTheConnection)
             frame();
         EXPECT_EQ(delegate.events.size(), 2u);
     }
+}
+
+TEST_F(WebSocketTest, FramesAPeerMustNotSendFailTheConnection)
+{
+    settings.settings()->setStringForKey(
+        net::NetSettings::kExtraCAFileKey, lark::testing::TestCertificates::get().caFile);
+    WebSocketPeer plain;
+    WebSocketPeer tls(WebSocketPeer::kTLS);
+    ASSERT_TRUE(plain.started());
+    ASSERT_TRUE(tls.started());
+    const std::string longPing = "897E007E" + std::string(252, '0');
+    const struct {
+        const char* name;
+        std::string bytes; // sent by the peer, in hex
+        int closeCode; // the code the client's close frame must carry, 0 when not checked
+    } cases[] = {
+        { "text that is not UTF-8", "8102C328", 1007 },
+        { "text cut within a character",
+            "0101C3"
+            "8000",
+            1007 },
+        { "a surrogate in text", "8103EDA080", 1007 },
+        { "a close frame of one byte", "880103", 1002 },
+        { "a close reason that is not UTF-8", "880403E8C328", 1007 },
+        // The library drops the connection on these without a close frame.
+        { "a reserved opcode", "8300", 0 },
+        { "reserved bits without an extension", "C10161", 0 },
+        { "a control frame longer than 125 bytes", longPing, 0 },
+        { "a fragmented control frame", "0900", 0 },
+        { "a continuation with no message", "800161", 0 },
+        { "a new message inside a fragmented one",
+            "010161"
+            "810162",
+            0 },
+    };
+    for (const auto& c : cases)
+        for (WebSocketPeer* peerIn : { &plain, &tls }) {
+            WebSocketPeer& peer = *peerIn;
+            SCOPED_TRACE(peer.url() + " " + c.name);
+            delegate.events.clear();
+            const size_t framesBefore = peer.frames().size();
+            auto socket = connect(peer.url());
+            ASSERT_TRUE(eventsReach(1));
+            socket->send("!raw " + c.bytes);
+            // Nothing of the frame reaches the delegate: the error comes first.
+            ASSERT_TRUE(eventsReach(3));
+            EXPECT_EQ(delegate.events, (std::vector<std::string> { "open", "error:1", "close" }));
+            EXPECT_NE(socket->getReadyState(), WebSocket::kStateOpen);
+            for (int i = 0; i < 1000; ++i)
+                frame();
+            EXPECT_EQ(delegate.events.size(), 3u);
+            if (c.closeCode) {
+                // The peer logs the client's close frame before it answers it.
+                ASSERT_TRUE(frameUntil([&] {
+                    const auto frames = peer.frames();
+                    return frames.size() > framesBefore + 1 && frames.back().opcode == 8;
+                }));
+                const std::string payload = peer.frames().back().payload;
+                ASSERT_GE(payload.size(), 2u);
+                EXPECT_EQ(
+                    (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]),
+                    c.closeCode);
+            }
+        }
 }
 
 TEST_F(WebSocketTest, MessageOverTheCapEndsTheConnection)

@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,138 @@ TEST_F(ParticleBatchNodeTest, DrawsEveryChildInOneCallAndDeadParticlesVanish)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// What the batch should hold for one child: its place, z-order, total and the mark its quads carry.
+struct BatchModelChild {
+    RecordingParticles* system;
+    int z;
+    unsigned int total;
+    float mark;
+};
+
+// A seeded run of adds, removes, reorders and resizes, each checked against a model of the children:
+// their order, their ranges (each starting where the one before ends) and the quads in each range,
+// which only the child's own changes may touch.
+TEST_F(ParticleBatchNodeTest, RangesFollowARunOfAddsRemovesReordersAndResizes)
+{
+    std::mt19937 random(49);
+    std::vector<BatchModelChild> model;
+    float nextMark = 1;
+    LKTextureAtlas* atlas = batch->getTextureAtlas();
+
+    // Vertex z is never written by a particle: it carries the mark.
+    auto mark = [&](const BatchModelChild& child) {
+        lkV3F_C4B_T2F_Quad* quads = atlas->getQuads() + child.system->getAtlasIndex();
+        for (unsigned int i = 0; i < child.total; ++i)
+            quads[i].tl.vertices.z = quads[i].br.vertices.z = child.mark;
+    };
+    auto positionFor = [&](int z) {
+        size_t at = 0;
+        while (at < model.size() && model[at].z <= z)
+            ++at;
+        return at;
+    };
+
+    for (int step = 0; step < 400; ++step) {
+        const unsigned int op = model.empty() ? 0 : random() % 4;
+        const size_t pick = model.empty() ? 0 : random() % model.size();
+        // The child whose range starts cleared: the one added or resized.
+        RecordingParticles* fresh = nullptr;
+        std::string what;
+        if (op == 0) {
+            const unsigned int total = random() % 12;
+            const int z = static_cast<int>(random() % 5) - 2;
+            fresh = RecordingParticles::create(total);
+            model.insert(model.begin() + positionFor(z), { fresh, z, total, nextMark++ });
+            batch->addChild(fresh, z);
+            what = "add";
+        } else if (op == 1) {
+            batch->removeChild(model[pick].system, true);
+            EXPECT_EQ(model[pick].system->getBatchNode(), nullptr);
+            model.erase(model.begin() + pick);
+            what = "remove";
+        } else if (op == 2) {
+            const int z = static_cast<int>(random() % 5) - 2;
+            BatchModelChild child = model[pick];
+            batch->reorderChild(child.system, z);
+            if (z != child.z) {
+                size_t at = positionFor(z);
+                if (pick < at)
+                    --at;
+                model.erase(model.begin() + pick);
+                child.z = z;
+                model.insert(model.begin() + at, child);
+            }
+            what = "reorder";
+        } else {
+            BatchModelChild& child = model[pick];
+            const unsigned int total = random() % 24;
+            child.system->setTotalParticles(total);
+            // The same total changes nothing.
+            if (total != child.total)
+                fresh = child.system;
+            child.total = total;
+            what = "resize";
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+
+        LKArray* children = batch->getChildren();
+        ASSERT_EQ(children->count(), model.size());
+        unsigned int start = 0;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const BatchModelChild& child = model[i];
+            ASSERT_EQ(children->objectAtIndex(static_cast<unsigned int>(i)), child.system);
+            ASSERT_EQ(child.system->getTotalParticles(), child.total);
+            ASSERT_EQ(child.system->getAtlasIndex(), start);
+            // A new or resized child's range is cleared; every other one keeps its marks.
+            const float expected = child.system == fresh ? 0.0f : child.mark;
+            for (unsigned int q = start; q < start + child.total; ++q)
+                ASSERT_EQ(atlas->getQuads()[q].tl.vertices.z, expected) << "quad " << q;
+            start += child.total;
+        }
+        ASSERT_EQ(atlas->getTotalQuads(), start);
+        for (const BatchModelChild& child : model)
+            mark(child);
+    }
+}
+
+TEST_F(ParticleBatchNodeTest, ResizingOneSystemLeavesTheOtherDrawing)
+{
+    LKScene* scene = LKScene::create();
+    scene->addChild(batch);
+    RecordingParticles* red = steadySquares(5, { 1, 0, 0, 1 }, LKPoint(16, 32), 8);
+    RecordingParticles* green = steadySquares(5, { 0, 1, 0, 1 }, LKPoint(48, 32), 8);
+    batch->addChild(red);
+    batch->addChild(green);
+    batch->setBlendFunc({ GL_ONE, GL_ZERO });
+    // The whole pool at once.
+    red->setEmissionRate(1e6f);
+
+    const struct {
+        unsigned int total;
+    } sizes[] = { { 40 }, { 2 }, { 5 } };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.total);
+        red->setTotalParticles(size.total);
+        Framebuffer frame = render(scene, 3);
+        EXPECT_EQ(red->getParticleCount(), size.total);
+        EXPECT_EQ(green->getAtlasIndex(), size.total);
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), size.total + 5);
+        EXPECT_TRUE(rgbaNear(frame.at(16, 32), { 255, 0, 0, 255 }, 2));
+        EXPECT_TRUE(rgbaNear(frame.at(48, 32), { 0, 255, 0, 255 }, 2));
+    }
+
+    // The removal takes the grown system's quads and none of the other's.
+    red->setTotalParticles(30);
+    render(scene, 2);
+    batch->removeChild(red, true);
+    Framebuffer frame = render(scene, 2);
+    EXPECT_EQ(green->getAtlasIndex(), 0u);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 5u);
+    EXPECT_TRUE(rgbaNear(frame.at(16, 32), { 0, 0, 0, 255 }, 2));
+    EXPECT_TRUE(rgbaNear(frame.at(48, 32), { 0, 255, 0, 255 }, 2));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ParticleBatchNodeTest, RefusesWhatItCannotHoldAndIndicesOutsideTheAtlas)
 {
     ::testing::internal::CaptureStdout();
@@ -192,6 +325,10 @@ TEST_F(ParticleBatchNodeTest, RefusesWhatItCannotHoldAndIndicesOutsideTheAtlas)
         EXPECT_EQ(batch->getChildrenCount(), 1u);
         batch->addChild(RecordingParticles::create(6));
         EXPECT_EQ(batch->getChildrenCount(), 2u);
+        // Growing a child past the limit leaves it and its range as they were.
+        other->setTotalParticles(5);
+        EXPECT_EQ(other->getTotalParticles(), 4u);
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 10u);
     }
 
     batch->insertChild(RecordingParticles::create(2), 11);
@@ -200,6 +337,8 @@ TEST_F(ParticleBatchNodeTest, RefusesWhatItCannotHoldAndIndicesOutsideTheAtlas)
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("only particle systems"), std::string::npos) << log;
     EXPECT_NE(log.find("past 10 quads"), std::string::npos) << log;
+    EXPECT_NE(log.find("a system of 5 particles would take the batch past 10 quads"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("atlas index 11"), std::string::npos) << log;
 
     lkV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();

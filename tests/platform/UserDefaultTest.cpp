@@ -283,6 +283,68 @@ TEST_F(UserDefaultTest, LegacyValueWinsOverAStoredOne)
     EXPECT_EQ(5, restart()->getIntegerForKey("level"));
 }
 
+TEST_F(UserDefaultTest, AKeyTheLegacyFileHoldsTwiceMovesOnceAndNeverComesBack)
+{
+    const char* const legacy = "<root><level>4</level><name>old</name><other>x</other><level>5</level>"
+                               "<name>older</name><empty/><empty>6</empty></root>";
+    const struct {
+        const char* name;
+        std::string (*use)(LKUserDefault*); // the values read, joined
+        const char* seen;
+        const char* afterRestart; // level, name and empty as a new run reads them
+    } cases[] = {
+        { "set then read",
+            [](LKUserDefault* s) {
+                s->setIntegerForKey("level", 3);
+                s->setStringForKey("name", "new");
+                return std::to_string(s->getIntegerForKey("level")) + " " + s->getStringForKey("name");
+            },
+            "3 new", "3 new 9" },
+        { "read twice",
+            [](LKUserDefault* s) {
+                const int first = s->getIntegerForKey("level");
+                const std::string name = s->getStringForKey("name");
+                return std::to_string(first) + " " + std::to_string(s->getIntegerForKey("level")) + " " + name
+                    + " " + s->getStringForKey("name");
+            },
+            "4 4 old old", "4 old 9" },
+        { "read, set, read",
+            [](LKUserDefault* s) {
+                const int first = s->getIntegerForKey("level");
+                s->setIntegerForKey("level", 3);
+                s->setStringForKey("name", "new");
+                return std::to_string(first) + " " + std::to_string(s->getIntegerForKey("level")) + " "
+                    + s->getStringForKey("name");
+            },
+            "4 3 new", "3 new 9" },
+        // The first element decides: without text the key has no legacy value.
+        { "first element without text",
+            [](LKUserDefault* s) {
+                const int first = s->getIntegerForKey("empty", 9);
+                s->getIntegerForKey("level");
+                s->getStringForKey("name");
+                return std::to_string(first) + " " + std::to_string(s->getIntegerForKey("empty", 9));
+            },
+            "9 9", "4 old 9" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        writeLegacy(legacy);
+        EXPECT_EQ(c.seen, c.use(restart()));
+        // No copy of a key used is left to come back; the other keys stay.
+        const std::string left = readFile(legacyFile());
+        for (const char* key : { "<level", "<name" })
+            EXPECT_EQ(std::string::npos, left.find(key)) << key << " in " << left;
+        EXPECT_NE(std::string::npos, left.find("<other>x</other>")) << left;
+        LKUserDefault* next = restart();
+        EXPECT_EQ(c.afterRestart,
+            std::to_string(next->getIntegerForKey("level")) + " " + next->getStringForKey("name") + " "
+                + std::to_string(next->getIntegerForKey("empty", 9)));
+    }
+}
+
 TEST_F(UserDefaultTest, BrokenLegacyFilesAreLoggedAndIgnored)
 {
     const char* const contents[] = { "<root><level>5</level>", "" };

@@ -3,10 +3,10 @@
 
 #include "LuaTestHelpers.h"
 #include "TemporaryFolder.h"
-#include "base/CZHelperFunc.h"
 #include "base/LKFileUtils.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
+#include "script/LKLuaFileData.h"
 #include "script/LKLuaStack.h"
 
 #include <gtest/gtest.h>
@@ -112,14 +112,14 @@ TEST_F(HelperFuncBindingTest, ArgumentErrors)
 TEST_F(HelperFuncBindingTest, NativeFormPushesOntoTheEngineStack)
 {
     lua_pushstring(L, "dropped");
-    ASSERT_EQ(CZHelperFunc::getFileData("plain.bin"), 1);
+    ASSERT_EQ(LKLuaGetFileData("plain.bin"), 1);
     ASSERT_EQ(lua_gettop(L), 1);
     size_t length = 0;
     const char* bytes = lua_tolstring(L, 1, &length);
     EXPECT_EQ(std::string(bytes, length), kPlain);
 
     for (const char* name : { "missing.bin", "empty.bin", static_cast<const char*>(nullptr) }) {
-        EXPECT_EQ(CZHelperFunc::getFileData(name), 0);
+        EXPECT_EQ(LKLuaGetFileData(name), 0);
         EXPECT_EQ(lua_gettop(L), 1) << "a failed read leaves the stack alone";
     }
     lua_settop(L, 0);

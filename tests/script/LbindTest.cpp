@@ -102,6 +102,15 @@ int spriteGetFrame(lua_State* L)
     return 1;
 }
 
+// Sets the environment of the userdata at 1 to the table at 2 as native code may, without the
+// runtime's own function for peers.
+int nativeSetfenv(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_setfenv(L, 1);
+    return 0;
+}
+
 // Frees the native object and leaves its userdata holding null, as a destroyed object does.
 int destroy(lua_State* L)
 {
@@ -161,6 +170,7 @@ protected:
         lbind_endmodule(L);
         lbind_endmodule(L);
         lua_register(L, "destroy", destroy);
+        lua_register(L, "nativeSetfenv", nativeSetfenv);
         lua_register(L, "throwsStd", throwsStd);
         lua_register(L, "raisesWithLocal", raisesWithLocal);
         ASSERT_EQ(lua_gettop(L), 0);
@@ -224,6 +234,63 @@ TEST_F(LbindTest, ScriptsSeeClassesAndObjects)
     }
 }
 
+// A peer answers first however it was set, also for a class without variables whose lookups have
+// become plain table lookups before the peer came; a field stored is read back from the peer. Each
+// case has a class of its own, since the first peer of a class changes how all of it is looked up.
+TEST_F(LbindTest, PeersAnswerHoweverTheyWereSet)
+{
+    const char* const cases[] = {
+        "debug.setfenv(o, { hello = 1 }) assert(o.hello == 1 and lbind.getpeer(o).hello == 1)",
+        "debug.setfenv(o, { getTag = function() return 'peer' end }) "
+        "assert(o:getTag() == 'peer' and warm:getTag() == 0)",
+        "debug.setfenv(o, {}) o.hello = 2 assert(o.hello == 2 and lbind.getpeer(o).hello == 2)",
+        "nativeSetfenv(o, {}) o.hello = 3 assert(o.hello == 3 and lbind.getpeer(o).hello == 3)",
+        "lbind.setpeer(o, setmetatable({}, { __index = { hello = 4 } })) assert(o.hello == 4)",
+        "o.hello = 5 assert(o.hello == 5 and warm.hello == nil and o:getTag() == 0)",
+        "debug.setfenv(o, { hello = 6 }) lbind.setpeer(o, nil) assert(o.hello == nil and lbind.getpeer(o) == "
+        "nil)",
+        "assert(debug.setfenv(o, {}) == o) "
+        "local ok, e = pcall(function() debug.setfenv(o, 1) end) "
+        "assert(e:find(\"bad argument #2 to 'setfenv' (table expected, got number)\", 1, true)) "
+        "ok, e = pcall(debug.setfenv, 1, {}) "
+        "assert(e == \"'setfenv' cannot change environment of given object\")",
+    };
+    int n = 0;
+    for (const char* code : cases) {
+        const std::string name = "Label" + std::to_string(++n);
+        lbind_beginmodule(L, nullptr);
+        lbind_cclass(L, name.c_str(), name.c_str(), "", lbind_delete_collect<Node>);
+        lbind_beginmodule(L, name.c_str());
+        lbind_function(L, "getTag", nodeGetTag);
+        lbind_endmodule(L);
+        lbind_endmodule(L);
+        lbind_pushusertype(L, new Node, name.c_str());
+        lbind_register_gc(L, -1);
+        lua_setglobal(L, "o");
+        lbind_pushusertype(L, new Node, name.c_str());
+        lbind_register_gc(L, -1);
+        lua_setglobal(L, "warm");
+        EXPECT_EQ(run("for i = 1, 3 do warm:getTag() o:getTag() end"), "");
+        EXPECT_EQ(run(code), "") << code;
+    }
+}
+
+// Assignments a class has already answered (a setter, or none and so the peer) still follow the
+// class: a setter of a base class, and one registered after the same name went to peers.
+TEST_F(LbindTest, RepeatedAssignmentsFollowTheClass)
+{
+    EXPECT_EQ(
+        run("local n, s = Node.new(), Sprite(1) for i = 1, 3 do n.tag = i s.tag = i + 1 n.late = i end "
+            "assert(n:getTag() == 3 and s:getTag() == 4 and s.tag == 4 and lbind.getpeer(n).late == 3)"),
+        "");
+    lbind_beginmodule(L, nullptr);
+    lbind_beginmodule(L, "Node");
+    lbind_variable(L, "late", nodeGetTag, nodeSetTag);
+    lbind_endmodule(L);
+    lbind_endmodule(L);
+    EXPECT_EQ(run("local n = Node.new() n.late = 9 assert(n:getTag() == 9 and lbind.getpeer(n) == nil)"), "");
+}
+
 TEST_F(LbindTest, ReplacedMethodsAreKeptAndRestored)
 {
     EXPECT_EQ(run("local native = Node.getTag\n"
@@ -251,6 +318,9 @@ TEST_F(LbindTest, FailingSnippetsGiveExactErrors)
         { "Node.new():addChild({})",
             "[string \"Node.new():addChild({})\"]:1: "
             "error in function 'addChild'.\n     argument #2 is 'table'; 'Node' expected.\n" },
+        { "Node.new():addChild(Sprite)",
+            "[string \"Node.new():addChild(Sprite)\"]:1: "
+            "error in function 'addChild'.\n     argument #2 is 'class Sprite'; 'Node' expected.\n" },
         { "Node.new():addChild(Node.new(), 3)",
             "[string \"Node.new():addChild(Node.new(), 3)\"]:1: "
             "error in function 'addChild'.\n     argument #3 is 'number'; '[no object]' expected.\n" },

@@ -26,7 +26,9 @@
 #include "script/lbindfix.h"
 
 #include "GLTestSetup.h"
+#include "ManualClock.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <memory>
@@ -466,6 +468,34 @@ TEST_F(LuaEngineTest, EnterFrameListenersReceiveTheFrameTime)
         "addListener(node, NODE_EVENT, function() log('not a frame') end)");
     EXPECT_EQ(engine->executeNodeEnterFrameEvent(node, 0.25f), 0);
     EXPECT_EQ(output(), "b 0.25\na 0.25\n");
+    EXPECT_EQ(top(), 0);
+}
+
+// A newcomer's first error in a frame listener, with no __G__TRACKBACK__ defined, shows in the log
+// with its traceback, once a second rather than once a frame; the walk goes on to the next listener.
+TEST_F(LuaEngineTest, FrameListenerErrorsWithoutTheScriptsHandlerAreLoggedOnceASecond)
+{
+    lark::testing::ManualClock clock(1000000000000);
+    LKNode* node = makeNode();
+    setGlobal("node", node, "LKNode");
+    run("__G__TRACKBACK__ = nil\n"
+        "addListener(node, NODE_ENTER_FRAME_EVENT, function(dt) log('after', dt) end)\n"
+        "addListener(node, NODE_ENTER_FRAME_EVENT, function(dt) local player = nil; player.x = dt end)");
+    ::testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 120; ++frame) {
+        EXPECT_EQ(engine->executeNodeEnterFrameEvent(node, 1.0f / 60), 0);
+        clock.advance(16667);
+    }
+    const std::string logged = ::testing::internal::GetCapturedStdout();
+    const std::string line = "Lark: Lua error (no __G__TRACKBACK__ defined): [string \"__G__TRACKBACK__ = "
+                             "nil...\"]:3: attempt to index local 'player' (a nil value)\nstack traceback:\n";
+    EXPECT_EQ(logged.find(line), 0u) << logged;
+    size_t count = 0;
+    for (size_t at = logged.find("Lark: "); at != std::string::npos; at = logged.find("Lark: ", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << logged;
+    const std::string walked = output();
+    EXPECT_EQ(std::count(walked.begin(), walked.end(), '\n'), 120) << "the listener after the failing one";
     EXPECT_EQ(top(), 0);
 }
 

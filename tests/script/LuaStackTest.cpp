@@ -2,6 +2,7 @@
 
 #include "CappedLuaAllocator.h"
 #include "LuaStackFixture.h"
+#include "ManualClock.h"
 #include "TemporaryFolder.h"
 #include "TemporarySettings.h"
 #include "base/LKArray.h"
@@ -12,6 +13,7 @@
 #include "base/LKXXTEAState.h"
 
 #include <climits>
+#include <functional>
 
 using namespace lark;
 using namespace luatest;
@@ -214,19 +216,86 @@ TEST_F(StackTest, ProtectedCallKeepsTheStackBelowTheFunction)
     lua_settop(L, 0);
 }
 
-TEST_F(StackTest, ErrorsReachOnlyTheScriptsHandler)
+// Without a handler of the scripts' a failed call is logged with its traceback, once for each
+// distinct error a second; a chunk that fails to compile is no failed call and reports nothing.
+TEST_F(StackTest, ErrorsWithoutTheScriptsHandlerAreLoggedOnceASecond)
+{
+    lark::testing::ManualClock clock(1000000000000);
+    ASSERT_EQ(run("function fail() error('boom') end\n"
+                  "function failWithTable() error({}) end\n"
+                  "function deep(n) if n == 0 then error('deep down') end deep(n - 1) end"),
+        "");
+    const int failing = refGlobal("fail");
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        const char* message;
+        const char* traceback;
+    } cases[] = {
+        { "a global function", [&] { return stack->executeGlobalFunction("fail"); },
+            "Lua error (no __G__TRACKBACK__ defined): [string \"function fail() error('boom') end...\"]:1: "
+            "boom",
+            "stack traceback:\n\t[C]: in function 'error'\n\t[string \"function fail() error('boom') "
+            "end...\"]:1: "
+            "in function <[string \"function fail() error('boom') end...\"]:1>" },
+        { "a chunk", [&] { return stack->executeString("local x = nil; x.field = 1"); },
+            "attempt to index local 'x' (a nil value)",
+            "stack traceback:\n\t[string \"\"]:1: in main chunk" },
+        { "a handler id", [&] { return stack->executeFunctionByHandler(failing, 0); }, "]:1: boom",
+            "stack traceback:" },
+        { "a handler id with results",
+            [&] {
+                LKArray* results = LKArray::create();
+                return stack->executeFunctionReturnArray(failing, 0, 2, results);
+            },
+            "]:1: boom", "stack traceback:" },
+        { "an error that is no text", [&] { return stack->executeGlobalFunction("failWithTable"); },
+            "Lua error (no __G__TRACKBACK__ defined): (error object is a table value)", "stack traceback:" },
+        { "a deep stack keeps its top and its bottom", [&] { return stack->executeString("deep(100)"); },
+            "deep down", "\n\t...\n" },
+    };
+    for (const auto& c : cases) {
+        clock.advance(lark::LKLuaStack::kErrorLogInterval);
+        std::vector<std::string> lines = capturedLines([&] {
+            EXPECT_EQ(c.call(), 0) << c.name;
+            EXPECT_EQ(c.call(), 0) << c.name;
+        });
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.name << "\n" << text;
+        EXPECT_NE(text.find(c.traceback), std::string::npos) << c.name << "\n" << text;
+        EXPECT_EQ(text.find("Lua error", text.find("Lua error") + 1), std::string::npos)
+            << c.name << ": the same error twice in one second is logged once\n"
+            << text;
+        EXPECT_EQ(lua_gettop(L), 0) << c.name;
+    }
+
+    // A second later the same error is logged again; another error is logged at once.
+    clock.advance(lark::LKLuaStack::kErrorLogInterval);
+    auto logged = [&](const std::function<void()>& call) {
+        std::vector<std::string> lines = capturedLines(call);
+        return !lines.empty() && lines[0].find("Lua error") != std::string::npos;
+    };
+    EXPECT_TRUE(logged([&] { stack->executeGlobalFunction("fail"); }));
+    clock.advance(lark::LKLuaStack::kErrorLogInterval - 1);
+    EXPECT_FALSE(logged([&] { stack->executeGlobalFunction("fail"); }));
+    EXPECT_TRUE(logged([&] { stack->executeString("error('another')"); }));
+    clock.advance(1);
+    EXPECT_TRUE(logged([&] { stack->executeGlobalFunction("fail"); }));
+
+    clock.advance(lark::LKLuaStack::kErrorLogInterval);
+    EXPECT_TRUE(capturedLines([&] { EXPECT_EQ(stack->executeString("this is not lua"), 0); }).empty());
+    EXPECT_EQ(stack->lastCallError(), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// With the scripts' handler defined, errors reach it alone: the host logs nothing.
+TEST_F(StackTest, ErrorsReachOnlyTheScriptsHandlerWhenItIsDefined)
 {
     ASSERT_EQ(run("function fail() error('boom') end"), "");
-    std::vector<std::string> lines = capturedLines([&] {
-        EXPECT_EQ(stack->executeGlobalFunction("fail"), 0);
-        EXPECT_EQ(stack->executeString("local x = nil; x.field = 1"), 0);
-        EXPECT_EQ(stack->executeString("this is not lua"), 0);
-    });
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(lua_gettop(L), 0);
-
     recordTracebacks();
-    lines = capturedLines([&] {
+    std::vector<std::string> lines = capturedLines([&] {
         EXPECT_EQ(stack->executeGlobalFunction("fail"), 0);
         EXPECT_EQ(stack->executeString("this is not lua"), 0);
     });

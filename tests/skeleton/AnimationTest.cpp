@@ -2,6 +2,70 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Operator new of this test program counts its calls while asked to, so a test can show that
+// steady frames allocate nothing.
+std::atomic<bool> s_countNew { false };
+std::atomic<long> s_newCalls { 0 };
+
+void* countedNew(std::size_t size) noexcept
+{
+    if (s_countNew.load(std::memory_order_relaxed))
+        s_newCalls.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = countedNew(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedNew(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedNew(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
 namespace boneKit {
 namespace {
 
@@ -162,6 +226,77 @@ TEST(Animation, StatesArePooled)
     armature->advanceTime(kStep);
     AnimationState* third = armature->getAnimation()->gotoAndPlay("clip", 0.f);
     EXPECT_EQ(third, first);
+}
+
+TEST(Animation, StatesReturnedTwiceArePooledOnce)
+{
+    AnimationState* state = AnimationState::borrowObject();
+    AnimationState::returnObject(state);
+    AnimationState::returnObject(state);
+    AnimationState* first = AnimationState::borrowObject();
+    AnimationState* second = AnimationState::borrowObject();
+    EXPECT_EQ(first, state);
+    EXPECT_NE(second, state);
+    AnimationState::returnObject(first);
+    AnimationState::returnObject(second);
+
+    TimelineState* timeline = TimelineState::borrowObject();
+    TimelineState::returnObject(timeline);
+    TimelineState::returnObject(timeline);
+    TimelineState* again = TimelineState::borrowObject();
+    TimelineState* other = TimelineState::borrowObject();
+    EXPECT_EQ(again, timeline);
+    EXPECT_NE(other, timeline);
+    TimelineState::returnObject(again);
+    TimelineState::returnObject(other);
+}
+
+TEST(Animation, SteadyFramesAllocateNothing)
+{
+    // Three bones whose slots swap their z order on every frame of two clips that take turns:
+    // states fade in and out, go back to their pools and the slots are sorted again.
+    std::string bones;
+    std::string slots;
+    std::string timelines[2];
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        bones += "<bone name=\"b" + n + "\"/>";
+        slots
+            += "<slot name=\"s" + n + "\" parent=\"b" + n + "\" z=\"" + n + "\"><display name=\"i\"/></slot>";
+        for (int clip = 0; clip < 2; ++clip) {
+            timelines[clip] += "<timeline name=\"b" + n + "\" scale=\"1\">";
+            for (int f = 0; f < 4; ++f)
+                timelines[clip] += "<frame duration=\"1\" z=\"" + std::to_string((f + clip) % 2 ? 2 - i : i)
+                    + "\"><transform x=\"" + std::to_string(f) + "\" scX=\"1\" scY=\"1\"/></frame>";
+            timelines[clip] += "</timeline>";
+        }
+    }
+    PlainFactory factory;
+    std::unique_ptr<Armature> armature(factory.build(skeletonXml(bones + "<skin>" + slots + "</skin>"
+        + "<animation name=\"one\" duration=\"4\" scale=\"1\">" + timelines[0] + "</animation>"
+        + "<animation name=\"two\" duration=\"4\" scale=\"1\">" + timelines[1] + "</animation>")));
+    ASSERT_TRUE(armature);
+    Animation* animation = armature->getAnimation();
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            if (i % 8 == 0)
+                animation->gotoAndPlay(
+                    i % 16 ? "one" : "two", 0.1f, -1.f, NaN, 0, "", "all", true, true, false);
+            armature->advanceTime(kStep);
+        }
+    };
+    frames(64);
+    Slot* bottom[16] = {};
+    s_newCalls = 0;
+    s_countNew = true;
+    for (Slot*& slot : bottom) {
+        armature->advanceTime(kStep);
+        slot = armature->getSlots().front();
+    }
+    s_countNew = false;
+    EXPECT_EQ(s_newCalls.load(), 0);
+    EXPECT_NE(std::find(bottom, bottom + 16, armature->getSlot("s0")), bottom + 16);
+    EXPECT_NE(std::find(bottom, bottom + 16, armature->getSlot("s2")), bottom + 16);
 }
 
 TEST(Animation, ActionsThatRestartThemselvesDoNotRecurseForEver)

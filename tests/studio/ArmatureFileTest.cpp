@@ -125,6 +125,58 @@ TEST_F(ArmatureFiles, RemovingAFileForgetsItSoItIsReadAgain)
     EXPECT_NE(manager->getArmatureData("hero"), nullptr);
 }
 
+TEST_F(ArmatureFiles, ArmatureKeepsItsDataWhenTheRegistryEntryGoes)
+{
+    folder.write("other.json", readFixture("hero_0.3.json"));
+    enum class Drop { Removed, LoadedAgain, LoadedAgainInTheBackground };
+    const std::pair<Drop, const char*> cases[] = {
+        { Drop::Removed, "file removed" },
+        { Drop::LoadedAgain, "name loaded again" },
+        { Drop::LoadedAgainInTheBackground, "name loaded again in the background" },
+    };
+    for (const auto& [drop, name] : cases) {
+        SCOPED_TRACE(name);
+        manager->addArmatureFileInfo("hero.xml");
+        LKArmature* hero = LKArmature::create("hero");
+        ASSERT_NE(hero, nullptr);
+        hero->retain();
+        LKArmatureData* armatureData = hero->getArmatureData();
+        LKAnimationData* animationData = hero->getAnimation()->getAnimationData();
+        // The registry and the armature (its player for the animation) each hold one reference.
+        ASSERT_EQ(armatureData->retainCount(), 2u);
+        ASSERT_EQ(animationData->retainCount(), 2u);
+
+        if (drop == Drop::Removed) {
+            manager->removeArmatureFileInfo("hero.xml");
+        } else if (drop == Drop::LoadedAgain) {
+            manager->addArmatureFileInfo("other.json");
+        } else {
+            manager->addArmatureFileInfoAsync(
+                "other.json", progress, schedule_selector(ProgressRecorder::onProgress));
+            LKDataReaderHelper::sharedDataReaderHelper()->waitForBackgroundDecoding();
+            // The first frame starts the pickup's clock, the second registers the file.
+            stepScheduler();
+            stepScheduler();
+        }
+        EXPECT_NE(manager->getArmatureData("hero"), armatureData);
+        EXPECT_EQ(armatureData->retainCount(), 1u);
+        EXPECT_EQ(armatureData->bones->count(), 3u);
+
+        // The tween reads the armature's data when a movement starts.
+        recorder->events.clear();
+        recorder->listenTo(hero->getAnimation());
+        hero->getAnimation()->play("wave");
+        step(hero, 20);
+        bool completed = false;
+        for (const std::string& e : recorder->events)
+            completed |= e.rfind("1 wave", 0) == 0;
+        EXPECT_TRUE(completed);
+        hero->release();
+        manager->removeArmatureFileInfo("other.json");
+        manager->removeArmatureFileInfo("hero.xml");
+    }
+}
+
 TEST_F(ArmatureFiles, SheetsOfASynchronousLoadLeaveWithTheirFile)
 {
     manager->addArmatureFileInfo("hero.ExportJson");

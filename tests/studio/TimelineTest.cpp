@@ -9,6 +9,7 @@
 #include "studio/TimelineFrame.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,23 @@ TEST_F(ActionTimelineTest, NothingAdvancesWithoutDurationTimelinesOrPlay)
     paused->gotoFrameAndPlay(0, 10, true);
     paused->step(kFrame);
     EXPECT_EQ(paused->getCurrentFrame(), 2);
+}
+
+TEST_F(ActionTimelineTest, SpeedsThatAreNotNumbersOrInfiniteAreRefused)
+{
+    const float refused[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity() };
+    for (float speed : refused) {
+        SCOPED_TRACE(speed);
+        ActionTimeline* timeline = action(60, { { 0, 0.0f }, { 60, 60.0f } });
+        timeline->setTimeSpeed(2.0f);
+        timeline->setTimeSpeed(speed);
+        EXPECT_EQ(timeline->getTimeSpeed(), 2.0f);
+        timeline->gotoFrameAndPlay(0, 60, true);
+        timeline->step(kFrame);
+        EXPECT_EQ(timeline->getCurrentFrame(), 2);
+        EXPECT_FLOAT_EQ(node->getPositionX(), 2.0f);
+    }
 }
 
 TEST_F(ActionTimelineTest, ClonesListTimelinesByAscendingTag)

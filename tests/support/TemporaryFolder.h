@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 class TemporaryFolder {
@@ -45,3 +47,24 @@ public:
 private:
     std::string m_path;
 };
+
+// What a folder holds, by path relative to it: a file's bytes, "-> target" for a link, "/" for a
+// folder; links are not followed. Empty for a folder that is not there.
+inline std::map<std::string, std::string> folderContents(const std::string& root)
+{
+    std::map<std::string, std::string> contents;
+    std::error_code failed;
+    for (std::filesystem::recursive_directory_iterator it(root, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        const std::string relative = std::filesystem::relative(it->path(), root).string();
+        if (it->is_symlink())
+            contents[relative] = "-> " + std::filesystem::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            contents[relative] = "/";
+        else {
+            std::ifstream file(it->path(), std::ios::binary);
+            contents[relative] = std::string(std::istreambuf_iterator<char>(file), {});
+        }
+    }
+    return contents;
+}

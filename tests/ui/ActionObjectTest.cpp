@@ -210,6 +210,7 @@ TEST_F(ActionObjectTest, LoopingAndUnitTimes)
     // A looping turn over 0.5 s comes round again.
     loadJson("animated.json", readFixture("animated.json"));
     ActionObject* spin = action("animated.json", "spin");
+    ASSERT_NE(spin, nullptr);
     spin->play();
     frames(6);
     EXPECT_NEAR(spinner->getRotation(), 45, 1e-3f);
@@ -221,6 +222,7 @@ TEST_F(ActionObjectTest, LoopingAndUnitTimes)
 
     // A shorter unit time makes every track shorter.
     ActionObject* intro = action("animated.json", "intro");
+    ASSERT_NE(intro, nullptr);
     intro->setUnitTime(0.05f);
     EXPECT_FLOAT_EQ(intro->getUnitTime(), 0.05f);
     for (unsigned int i = 0; i < intro->getActionNodeList()->count(); ++i)
@@ -264,6 +266,7 @@ TEST_F(ActionObjectTest, NodesAddedByHandAndADestroyedTree)
     // The tree goes while its animations play: nothing is touched, the check finds every node done.
     loadJson("animated.json", readFixture("animated.json"));
     ActionObject* intro = action("animated.json", "intro");
+    ASSERT_NE(intro, nullptr);
     intro->play();
     frames(2);
     root->removeFromParent();

@@ -7,6 +7,12 @@
 #include "nodes/LKLabelTTF.h"
 #include "platform/LKLoadFailureLog.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/LoadingBar.h"
+#include "ui/Slider.h"
+
+#include <functional>
+#include <vector>
 
 using namespace lark;
 using namespace lark::ui;
@@ -73,6 +79,80 @@ TEST_F(ButtonTest, CustomSizeScalesPlainImagesAndSizesNineSliceOnes)
     EXPECT_TRUE(button->getTitleRenderer()->isFlipX());
     button->setFlipX(false);
     EXPECT_FLOAT_EQ(button->getNormalRenderer()->getScaleX(), 1);
+}
+
+// A widget of its own size keeps that size on its nine-slice renderers, through the switch to
+// nine-slice mode (which re-applies the cap insets) and through cap insets set afterwards; the image
+// is 100 x 50, the widget 200 x 100.
+TEST_F(ButtonTest, NineSliceRenderersKeepTheWidgetsSize)
+{
+    image("bar.png", 100, 50);
+    const struct {
+        const char* name;
+        std::function<Widget*()> make;
+        std::function<std::vector<LKNode*>(Widget*)> renderers;
+        std::function<void(Widget*)> setInsets;
+        std::function<void(Widget*)> toNineSlice;
+    } cases[] = {
+        { "button",
+            [] {
+                Button* b = Button::create();
+                b->loadTextures("small.png", "small.png", "small.png");
+                return b;
+            },
+            [](Widget* w) {
+                auto* b = static_cast<Button*>(w);
+                return std::vector<LKNode*> { b->getNormalRenderer(), b->getPressedRenderer(),
+                    b->getDisabledRenderer() };
+            },
+            [](Widget* w) { static_cast<Button*>(w)->setCapInsets(LKRect(10, 10, 20, 20)); },
+            [](Widget* w) { static_cast<Button*>(w)->setScale9Enabled(true); } },
+        { "image view",
+            [] {
+                ImageView* v = ImageView::create();
+                v->loadTexture("small.png");
+                return v;
+            },
+            [](Widget* w) { return std::vector<LKNode*> { w->getVirtualRenderer() }; },
+            [](Widget* w) { static_cast<ImageView*>(w)->setCapInsets(LKRect(10, 10, 20, 20)); },
+            [](Widget* w) { static_cast<ImageView*>(w)->setScale9Enabled(true); } },
+        { "loading bar",
+            [] {
+                LoadingBar* bar = LoadingBar::create();
+                bar->loadTexture("bar.png");
+                return bar;
+            },
+            [](Widget* w) { return std::vector<LKNode*> { w->getVirtualRenderer() }; },
+            [](Widget* w) { static_cast<LoadingBar*>(w)->setCapInsets(LKRect(10, 10, 20, 20)); },
+            [](Widget* w) { static_cast<LoadingBar*>(w)->setScale9Enabled(true); } },
+        { "slider",
+            [] {
+                Slider* slider = Slider::create();
+                slider->loadBarTexture("bar.png");
+                return slider;
+            },
+            [](Widget* w) { return std::vector<LKNode*> { w->getVirtualRenderer() }; },
+            [](Widget* w) { static_cast<Slider*>(w)->setCapInsets(LKRect(10, 10, 20, 20)); },
+            [](Widget* w) { static_cast<Slider*>(w)->setScale9Enabled(true); } },
+    };
+    for (const auto& c : cases) {
+        Widget* widget = c.make();
+        widget->ignoreContentAdaptWithSize(false);
+        widget->setSize(LKSize(200, 100));
+        c.toNineSlice(widget);
+        for (int round = 0; round < 2; ++round) {
+            const char* when = round == 0 ? "after switching to nine-slice" : "after new cap insets";
+            for (LKNode* renderer : c.renderers(widget)) {
+                auto* nine = dynamic_cast<extension::LKScale9Sprite*>(renderer);
+                ASSERT_NE(nine, nullptr) << c.name;
+                EXPECT_TRUE(nine->getPreferredSize().equals(LKSize(200, 100)))
+                    << c.name << " " << when << ": " << nine->getPreferredSize().width << " x "
+                    << nine->getPreferredSize().height;
+                EXPECT_TRUE(nine->getContentSize().equals(LKSize(200, 100))) << c.name << " " << when;
+            }
+            c.setInsets(widget);
+        }
+    }
 }
 
 TEST_F(ButtonTest, NineSliceTurnsIgnoringTheSizeOffAndBackOn)

@@ -52,6 +52,7 @@ TEST_F(TextFieldTest, Defaults)
     EXPECT_TRUE(field->isTouchEnabled());
     EXPECT_STREQ(field->getPlaceHolder(), "input words here");
     EXPECT_EQ(field->getFontSize(), 20);
+    EXPECT_STREQ(field->getFontName(), "Thonburi");
     EXPECT_FALSE(field->isMaxLengthEnabled());
     EXPECT_FALSE(field->isPasswordEnabled());
     EXPECT_STREQ(field->getTextFieldRenderer()->getPasswordStyleText(), "*");
@@ -206,12 +207,15 @@ TEST_F(TextFieldTest, CloneCopiesTheSettings)
     field->setPasswordEnabled(true);
     field->setPasswordStyleText("ab");
     field->setText("abcdef");
+    field->setFontName("Helvetica");
+    EXPECT_STREQ(field->getFontName(), "Helvetica");
     auto* copy = dynamic_cast<TextField*>(field->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->getStringValue(), "abcd");
     EXPECT_TRUE(copy->isPasswordEnabled());
     EXPECT_EQ(copy->getMaxLength(), 4);
     EXPECT_STREQ(copy->getPasswordStyleText(), "ab");
+    EXPECT_STREQ(copy->getFontName(), "Helvetica");
 }
 
 // The cut every limit shares.

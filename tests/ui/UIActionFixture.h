@@ -69,6 +69,7 @@ protected:
     static std::string readFixture(const char* name)
     {
         std::ifstream in(std::string("fixtures/ui/") + name, std::ios::binary);
+        EXPECT_TRUE(in) << "no fixture fixtures/ui/" << name;
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

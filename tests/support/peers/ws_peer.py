@@ -12,6 +12,7 @@ echoed back as one frame of its kind, except these texts, which are commands:
     "!binary HEX"     the peer sends one binary frame of those bytes
     "!big N"          the peer sends one binary frame of N bytes (i % 251 each)
     "!split A B C"    the peer sends the text "A B C" as a text frame "A" and continuations " B", " C"
+    "!raw HEX"        the peer sends those bytes as they stand (frames a peer must not send, say)
 
 LOG receives one line per event, written before the peer answers:
     HANDSHAKE <tab> path <tab> header lines ("Name: value\\r\\n" each) in base64
@@ -121,6 +122,8 @@ def main():
                 return False
             if words[0] == "!binary":
                 self.send_frame(0x2, bytes.fromhex(words[1] if len(words) > 1 else ""))
+            elif words[0] == "!raw":
+                self.sock.sendall(bytes.fromhex(words[1] if len(words) > 1 else ""))
             elif words[0] == "!big":
                 self.send_frame(0x2, bytes(i % 251 for i in range(int(words[1]))))
             elif words[0] == "!split":
