@@ -1,25 +1,22 @@
 #!/usr/bin/env python3
 # Writes the images of the Crates sample into res/ (a crate, a button face and its pressed face, the
 # slider's bar, fill and knob, a spark for the particles, the ground's tile sheet) and the layer data
-# of res/ground.tmx. Only Python's own zlib, struct and base64 are used; run it again after a change.
+# of res/ground.tmx, with Python's own modules and samples/png_writer.py; run it again after a change.
 import base64
 import os
 import re
+import sys
 import struct
 import zlib
 
-RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "res")
+HERE = os.path.dirname(os.path.abspath(__file__))
+RES = os.path.join(HERE, "..", "res")
+sys.path.insert(0, os.path.join(HERE, "..", ".."))
+from png_writer import write_png  # noqa: E402
 
 
-def write_png(name, width, height, pixel):
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-
-    with open(os.path.join(RES, name), "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+def png(name, width, height, pixel):
+    write_png(os.path.join(RES, name), width, height, pixel)
 
 
 def framed(width, height, inside, edge, border=2):
@@ -72,14 +69,14 @@ def layer_data(rows):
 
 
 os.makedirs(RES, exist_ok=True)
-write_png("crate.png", 32, 32, crate)
-write_png("button.png", 120, 40, framed(120, 40, (60, 120, 220, 255), (230, 230, 250, 255)))
-write_png("button_pressed.png", 120, 40, framed(120, 40, (40, 80, 160, 255), (230, 230, 250, 255)))
-write_png("slider_bar.png", 120, 10, framed(120, 10, (50, 50, 70, 255), (200, 200, 220, 255), 1))
-write_png("slider_fill.png", 120, 10, framed(120, 10, (240, 180, 40, 255), (200, 200, 220, 255), 1))
-write_png("slider_knob.png", 20, 20, knob)
-write_png("spark.png", 16, 16, spark)
-write_png("tiles.png", 96, 32, tiles)
+png("crate.png", 32, 32, crate)
+png("button.png", 120, 40, framed(120, 40, (60, 120, 220, 255), (230, 230, 250, 255)))
+png("button_pressed.png", 120, 40, framed(120, 40, (40, 80, 160, 255), (230, 230, 250, 255)))
+png("slider_bar.png", 120, 10, framed(120, 10, (50, 50, 70, 255), (200, 200, 220, 255), 1))
+png("slider_fill.png", 120, 10, framed(120, 10, (240, 180, 40, 255), (200, 200, 220, 255), 1))
+png("slider_knob.png", 20, 20, knob)
+png("spark.png", 16, 16, spark)
+png("tiles.png", 96, 32, tiles)
 
 # The map itself is written by hand; only its layer data comes from here.
 tmx = os.path.join(RES, "ground.tmx")
