@@ -139,8 +139,14 @@ void AppDelegate::runStartChunk()
     // Either failure leaves the game without its start; the stack itself stays silent, so the shell
     // says why.
     if (!stack->loadChunksFromZIP(kStartArchive)) {
-        m_startFailure = std::string("cannot load the start-up archive '") + kStartArchive
-            + "': it is missing, not a zip archive, or enciphered under another key";
+        // A quit asked for meanwhile stops the load as it stops any Lua code: the archive is not to
+        // blame.
+        if (LKLuaStack::isInterrupted())
+            m_startFailure
+                = std::string("loading the start-up archive '") + kStartArchive + "' was interrupted";
+        else
+            m_startFailure = std::string("cannot load the start-up archive '") + kStartArchive
+                + "': it is missing, not a zip archive, or enciphered under another key";
         LKLog("%s", m_startFailure.c_str());
     }
 

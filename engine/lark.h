@@ -296,6 +296,7 @@
 #include "script/LuaOCHelper.h"
 #include "script/OCandCppHelper.h"
 #include "script/lbind.h"
+#include "script/lbindcore.h"
 #include "script/lbind_Lark.h"
 #include "script/lbind_NetServices.h"
 #include "script/lbind_Studio.h"

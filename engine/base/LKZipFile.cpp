@@ -237,18 +237,28 @@ unsigned char* LKZipFile::readCurrentEntry(unsigned long* size)
 {
     if (size)
         *size = 0;
-    if (std::binary_search(m_overlapping.begin(), m_overlapping.end(), unzGetOffset(m_zipFile)))
+    m_readError.clear();
+    if (std::binary_search(m_overlapping.begin(), m_overlapping.end(), unzGetOffset(m_zipFile))) {
+        m_readError = "its data overlap another entry's";
         return nullptr;
+    }
     unz_file_info info;
-    if (unzGetCurrentFileInfo(m_zipFile, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo(m_zipFile, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        m_readError = "its directory record cannot be read";
         return nullptr;
+    }
     const unsigned long limit = getMaxInflatedLength();
-    if (m_inflatedLength > limit || info.uncompressed_size > limit - m_inflatedLength)
+    if (m_inflatedLength > limit || info.uncompressed_size > limit - m_inflatedLength) {
+        m_readError = "the archive's entries would inflate to more than " + std::to_string(limit) + " bytes";
         return nullptr;
+    }
     unsigned long length = 0;
-    unsigned char* data = readCurrentZipEntry(m_zipFile, m_size, &length);
+    const char* why = nullptr;
+    unsigned char* data = readCurrentZipEntry(m_zipFile, m_size, &length, &why);
     if (data)
         m_inflatedLength += length;
+    else
+        m_readError = why ? why : "it cannot be read";
     if (size)
         *size = length;
     return data;
@@ -292,8 +302,10 @@ unsigned char* LKZipFile::getFileData(const std::string& fileName, unsigned long
 {
     if (size)
         *size = 0;
-    if (!m_zipFile || fileName.empty() || unzLocateFile(m_zipFile, fileName.c_str(), 1) != UNZ_OK)
+    if (!m_zipFile || fileName.empty() || unzLocateFile(m_zipFile, fileName.c_str(), 1) != UNZ_OK) {
+        m_readError = "the archive has no entry of that name";
         return nullptr;
+    }
     return readCurrentEntry(size);
 }
 
@@ -301,8 +313,10 @@ unsigned char* LKZipFile::getCurrentFileData(unsigned long* size)
 {
     if (size)
         *size = 0;
-    if (!m_zipFile)
+    if (!m_zipFile) {
+        m_readError = "no archive is open";
         return nullptr;
+    }
     return readCurrentEntry(size);
 }
 

@@ -33,6 +33,10 @@ public:
     // The same for the current entry, so a walk reads every entry, repeated names included.
     unsigned char* getCurrentFileData(unsigned long* size);
 
+    // Why the last read of an entry gave nothing, in a few words; empty after a read that gave its
+    // bytes.
+    const std::string& getReadError() const { return m_readError; }
+
     // minizip's result code; the name is empty on failure. Either output may be null.
     int getCurrentFileInfo(std::string* fileName, unz_file_info_s* info);
 
@@ -53,6 +57,7 @@ private:
     unsigned long m_inflatedLength;
     // Central-directory positions of the overlapping entries, sorted.
     std::vector<unsigned long> m_overlapping;
+    std::string m_readError;
 };
 
 // A minizip archive handle (unzFile) over a memory buffer, or null.

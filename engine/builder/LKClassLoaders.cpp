@@ -522,7 +522,7 @@ void LKControlLoader::onHandlePropTypeBlockLKControl(LKNode* node, LKNode* paren
     if (is(name, "lkControl")) {
         if (value)
             static_cast<LKControl*>(node)->addTargetWithActionForControlEvents(
-                value->mTarget, reinterpret_cast<SEL_CCControlHandler>(value->mSELLKControlHandler), value->mControlEvents);
+                value->mTarget, value->mSELLKControlHandler, value->mControlEvents);
     } else {
         LKNodeLoader::onHandlePropTypeBlockLKControl(node, parent, name, value, reader);
     }

@@ -8,14 +8,14 @@
 namespace lark {
 namespace extension {
 
-LKInvocation::LKInvocation(LKObject* target, SEL_CCControlHandler action, LKControlEvent event)
+LKInvocation::LKInvocation(LKObject* target, SEL_LKControlHandler action, LKControlEvent event)
     : m_target(target)
     , m_action(action)
     , m_event(event)
 {
 }
 
-LKInvocation* LKInvocation::create(LKObject* target, SEL_CCControlHandler action, LKControlEvent event)
+LKInvocation* LKInvocation::create(LKObject* target, SEL_LKControlHandler action, LKControlEvent event)
 {
     LKInvocation* invocation = new LKInvocation(target, action, event);
     invocation->autorelease();
@@ -167,7 +167,7 @@ void LKControl::sendActionsForControlEvents(LKControlEvent controlEvents)
 }
 
 void LKControl::addTargetWithActionForControlEvents(
-    LKObject* target, SEL_CCControlHandler action, LKControlEvent controlEvents)
+    LKObject* target, SEL_LKControlHandler action, LKControlEvent controlEvents)
 {
     for (int i = 0; i < kControlEventTotalNumber; ++i) {
         if (controlEvents & (1u << i))
@@ -176,13 +176,13 @@ void LKControl::addTargetWithActionForControlEvents(
 }
 
 void LKControl::addTargetWithActionForControlEvent(
-    LKObject* target, SEL_CCControlHandler action, LKControlEvent event)
+    LKObject* target, SEL_LKControlHandler action, LKControlEvent event)
 {
     dispatchListforControlEvent(event)->addObject(LKInvocation::create(target, action, event));
 }
 
 void LKControl::removeTargetWithActionForControlEvents(
-    LKObject* target, SEL_CCControlHandler action, LKControlEvent controlEvents)
+    LKObject* target, SEL_LKControlHandler action, LKControlEvent controlEvents)
 {
     for (int i = 0; i < kControlEventTotalNumber; ++i) {
         if (controlEvents & (1u << i))
@@ -191,7 +191,7 @@ void LKControl::removeTargetWithActionForControlEvents(
 }
 
 void LKControl::removeTargetWithActionForControlEvent(
-    LKObject* target, SEL_CCControlHandler action, LKControlEvent event)
+    LKObject* target, SEL_LKControlHandler action, LKControlEvent event)
 {
     LKArray* list = dispatchListforControlEvent(event);
     if (!target && !action) {

@@ -40,23 +40,23 @@ enum {
     LKControlStateSelected = 1 << 3,
 };
 
-typedef void (LKObject::*SEL_CCControlHandler)(LKObject* sender, LKControlEvent event);
-#define cccontrol_selector(_SELECTOR) (lark::extension::SEL_CCControlHandler)(&_SELECTOR)
+typedef void (LKObject::*SEL_LKControlHandler)(LKObject* sender, LKControlEvent event);
+#define controlevent_selector(_SELECTOR) (lark::extension::SEL_LKControlHandler)(&_SELECTOR)
 
 // One target-action pair for one event bit. The target is not retained.
 class LKInvocation : public LKObject {
 public:
-    static LKInvocation* create(LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
-    LKInvocation(LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
+    static LKInvocation* create(LKObject* target, SEL_LKControlHandler action, LKControlEvent event);
+    LKInvocation(LKObject* target, SEL_LKControlHandler action, LKControlEvent event);
 
     void invoke(LKObject* sender);
     LKObject* getTarget() const { return m_target; }
-    SEL_CCControlHandler getAction() const { return m_action; }
+    SEL_LKControlHandler getAction() const { return m_action; }
     LKControlEvent getControlEvent() const { return m_event; }
 
 private:
     LKObject* m_target;
-    SEL_CCControlHandler m_action;
+    SEL_LKControlHandler m_action;
     LKControlEvent m_event;
 };
 
@@ -84,9 +84,9 @@ public:
     // whole mask (so a handler under a two-bit mask runs twice for that mask, never for one bit).
     virtual void sendActionsForControlEvents(LKControlEvent controlEvents);
     virtual void addTargetWithActionForControlEvents(
-        LKObject* target, SEL_CCControlHandler action, LKControlEvent controlEvents);
+        LKObject* target, SEL_LKControlHandler action, LKControlEvent controlEvents);
     virtual void removeTargetWithActionForControlEvents(
-        LKObject* target, SEL_CCControlHandler action, LKControlEvent controlEvents);
+        LKObject* target, SEL_LKControlHandler action, LKControlEvent controlEvents);
 
     // A touch runs the control's own handling first, then the node's (current touch, script touch
     // listeners). The control claims the touch when its own handling or a script listener takes it;
@@ -101,10 +101,10 @@ public:
     virtual bool isTouchInside(LKTouch* touch);
 
     void addTargetWithActionForControlEvent(
-        LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
+        LKObject* target, SEL_LKControlHandler action, LKControlEvent event);
     // A null target with no action clears the event's list; otherwise every match goes.
     void removeTargetWithActionForControlEvent(
-        LKObject* target, SEL_CCControlHandler action, LKControlEvent event);
+        LKObject* target, SEL_LKControlHandler action, LKControlEvent event);
     // The event's list, made (and kept) when absent.
     LKArray* dispatchListforControlEvent(LKControlEvent event);
     // False at the first hidden ancestor.

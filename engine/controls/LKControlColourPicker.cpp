@@ -342,10 +342,10 @@ bool LKControlColourPicker::init()
     m_colourPicker = new LKControlSaturationBrightnessPicker();
     m_colourPicker->initWithTargetAndPos(m_colourPicker, colourPosition);
 
-    m_huePicker->addTargetWithActionForControlEvents(
-        this, cccontrol_selector(LKControlColourPicker::hueSliderValueChanged), LKControlEventValueChanged);
+    m_huePicker->addTargetWithActionForControlEvents(this,
+        controlevent_selector(LKControlColourPicker::hueSliderValueChanged), LKControlEventValueChanged);
     m_colourPicker->addTargetWithActionForControlEvents(this,
-        cccontrol_selector(LKControlColourPicker::colourSliderValueChanged), LKControlEventValueChanged);
+        controlevent_selector(LKControlColourPicker::colourSliderValueChanged), LKControlEventValueChanged);
 
     updateHueAndControlPicker();
     addChild(m_huePicker);

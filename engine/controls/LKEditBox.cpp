@@ -94,7 +94,7 @@ bool LKEditBox::initWithSizeAndBackgroundSprite(const LKSize& size, LKScale9Spri
     setPreferredSize(size);
     setPosition(LKPoint(0, 0));
     addTargetWithActionForControlEvent(
-        this, cccontrol_selector(LKEditBox::touchDownAction), LKControlEventTouchUpInside);
+        this, controlevent_selector(LKEditBox::touchDownAction), LKControlEventTouchUpInside);
     return true;
 }
 

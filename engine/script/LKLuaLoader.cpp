@@ -26,6 +26,16 @@ LKLuaStack* stackOf(lua_State* L)
     return found == LKLuaStack::s_map.end() ? nullptr : found->second;
 }
 
+// Raises the load error on top of the stack as the module's own error, naming the module and its
+// file; Lua's message gives the chunk and the line. Returned only to keep callers' shape.
+int raiseLoadError(lua_State* L, const std::string& module, const std::string& file)
+{
+    const char* message = lua_tostring(L, -1);
+    lua_pushfstring(L, "cannot load the module '%s' from '%s': %s", module.c_str(), file.c_str(),
+        message ? message : "(no message)");
+    return lua_error(L);
+}
+
 } // namespace
 
 std::string resolveScriptFile(const std::string& name)
@@ -146,7 +156,8 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
         unsigned long length = 0;
         Bytes entry(zip->getCurrentFileData(&length));
         if (!entry) {
-            LKLog("cannot read '%s' from the archive '%s'", name.c_str(), path.c_str());
+            LKLog("cannot read '%s' from the archive '%s': %s", name.c_str(), path.c_str(),
+                zip->getReadError().c_str());
             continue;
         }
         if (length == 0)
@@ -179,8 +190,12 @@ int lark_lua_loader(lua_State* L)
     bool literal = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
     if (literal) {
-        if (luaL_loadfile(L, module.c_str()) == 0)
+        const int status = luaL_loadfile(L, module.c_str());
+        if (status == 0)
             return 1;
+        // A file that is there but does not compile is an error of its own, not a module not found.
+        if (status == LUA_ERRSYNTAX)
+            return raiseLoadError(L, module, module);
         lua_pop(L, 1);
         return 0;
     }
@@ -225,9 +240,12 @@ int lark_lua_loader(lua_State* L)
         Bytes data(utils->getFileData(fullPath.c_str(), "rb", &size));
         if (!data || size > static_cast<unsigned long>(INT_MAX))
             return 0;
-        // The chunk, or the message of a chunk that fails to load, which require reports.
-        LKLuaStack::lua_loadbuffer(
-            L, reinterpret_cast<const char*>(data.get()), static_cast<int>(size), fullPath.c_str());
+        if (LKLuaStack::lua_loadbuffer(
+                L, reinterpret_cast<const char*>(data.get()), static_cast<int>(size), fullPath.c_str())
+            != 0) {
+            data.reset();
+            return raiseLoadError(L, lua_tostring(L, 1), fullPath);
+        }
         return 1;
     }
     return 0;

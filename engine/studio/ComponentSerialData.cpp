@@ -38,7 +38,7 @@ bool entryMember(StudioLoader* loader, const stExpStudioNode* members, int count
 
 bool ComponentEntry::read(const ComponentSerialData* data, int fileDataPosition)
 {
-    if (!data || (!data->_rData && !data->_cocoNode))
+    if (!data || (!data->_rData && !data->_containerNode))
         return false;
     if (data->_rData) {
         const rapidjson::Value& json = *data->_rData;
@@ -57,8 +57,8 @@ bool ComponentEntry::read(const ComponentSerialData* data, int fileDataPosition)
         return true;
     }
     binary = true;
-    StudioLoader* loader = data->_cocoLoader;
-    const stExpStudioNode* members = data->_cocoNode;
+    StudioLoader* loader = data->_containerLoader;
+    const stExpStudioNode* members = data->_containerNode;
     const int count = data->_memberCount;
     if (!loader)
         return false;

@@ -14,10 +14,10 @@ struct ComponentSerialData {
     // Null for binary input.
     const rapidjson::Value* _rData = nullptr;
     // The first member record of the component object; null for JSON input.
-    const stExpStudioNode* _cocoNode = nullptr;
+    const stExpStudioNode* _containerNode = nullptr;
     // Null for JSON input.
-    StudioLoader* _cocoLoader = nullptr;
-    // How many member records follow _cocoNode: positions at or past it are absent.
+    StudioLoader* _containerLoader = nullptr;
+    // How many member records follow _containerNode: positions at or past it are absent.
     int _memberCount = 0;
 };
 

@@ -111,8 +111,8 @@ void readBinaryComponents(StudioLoader* loader, const stExpStudioNode& list, Sce
         if (!*className)
             continue;
         ComponentSerialData data;
-        data._cocoNode = members;
-        data._cocoLoader = loader;
+        data._containerNode = members;
+        data._containerLoader = loader;
         data._memberCount = count;
         components.take(ObjectFactory::getInstance()->createComponent(className), data);
     }

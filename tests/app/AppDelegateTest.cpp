@@ -255,6 +255,17 @@ public:
     }
 };
 
+// Runs the host with the options; what it logged, and its exit status in status.
+std::string loggedRun(const host::HostOptions& options, int& status)
+{
+    ::testing::internal::CaptureStdout();
+    {
+        host::AppController controller(options);
+        status = controller.run();
+    }
+    return ::testing::internal::GetCapturedStdout();
+}
+
 // A start chunk that runs out of memory is logged with Lua's message, and off-screen the run ends.
 TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
 {
@@ -267,18 +278,37 @@ TEST(AppDelegateTest, StartChunkOutOfMemoryIsLoggedWithItsReason)
         lark::testing::makeStartBundle(
             folder, "bundle", { { "logo_starter.appstart", "local s = ('x'):rep(2 ^ 21)" } }),
         1, 8, 8);
-    ::testing::internal::CaptureStdout();
-    int status;
-    {
-        host::AppController controller(options);
-        status = controller.run();
-    }
-    std::string log = ::testing::internal::GetCapturedStdout();
+    int status = 0;
+    std::string log = loggedRun(options, status);
     s_cap.remove();
     EXPECT_EQ(status, 1);
     EXPECT_NE(log.find("the start chunk \"require 'logo_starter.appstart'\" failed: not enough memory"),
         std::string::npos)
         << log;
+}
+
+// A quit asked for while the start-up archive loads stops the load as it stops any Lua code: the
+// log says the load was interrupted rather than blaming the archive.
+TEST(AppDelegateTest, AnInterruptedStartUpArchiveLoadIsLoggedAsSuch)
+{
+    lark::testing::requireGLES2();
+    if (g_hostRuns++ > 0)
+        GTEST_SKIP() << "an earlier host run in this process holds the GL view";
+    TemporaryFolder folder;
+    AppDelegate application;
+    host::HostOptions options = offScreenRun(folder,
+        lark::testing::makeStartBundle(folder, "bundle", { { "logo_starter.appstart", "print('started')" } }),
+        1, 8, 8);
+    int status = 0;
+    LKLuaStack::interruptAll();
+    std::string log = loggedRun(options, status);
+    LKLuaStack::clearInterrupt();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(log.find("Lark: loading the start-up archive 'logo_starter.zip' was interrupted\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("missing, not a zip archive"), std::string::npos) << log;
+    EXPECT_EQ(log.find("started"), std::string::npos) << log;
 }
 
 // Background and foreground need no surface: they drive the director and the notification centre.

@@ -28,6 +28,7 @@ protected:
         }
         std::string bytes(reinterpret_cast<char*>(data), size);
         delete[] data;
+        EXPECT_EQ(zip->getReadError(), "") << name;
         return bytes;
     }
 };
@@ -106,20 +107,36 @@ TEST_F(ZipFileTest, EntriesThatLieAreRefused)
     const struct {
         const char* what;
         ZipEntrySpec entry;
+        const char* why;
     } cases[] = {
-        { "wrong checksum", { "e", good, false, -1, 0x12345678 } },
-        { "wrong checksum, deflated", { "e", good, true, -1, 0x12345678 } },
-        { "claims more bytes", { "e", good, true, 3001, -1 } },
-        { "claims fewer bytes", { "e", good, true, 2999, -1 } },
-        { "claims more than the cap", { "e", good, true, 300L * 1024 * 1024, -1 } },
+        { "wrong checksum", { "e", good, false, -1, 0x12345678 }, "its data do not match their checksum" },
+        { "wrong checksum, deflated", { "e", good, true, -1, 0x12345678 },
+            "its data do not match their checksum" },
+        { "claims more bytes", { "e", good, true, 3001, -1 }, "its data are shorter than recorded" },
+        { "claims fewer bytes", { "e", good, true, 2999, -1 }, "its data do not match their checksum" },
+        { "claims more than the cap", { "e", good, true, 300L * 1024 * 1024, -1 },
+            "the archive's entries would inflate to more than 268435456 bytes" },
     };
     for (const auto& c : cases) {
         const std::string archive = buildZip({ c.entry, { "ok", "fine" } });
         LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
         ASSERT_NE(zip, nullptr) << c.what;
         EXPECT_EQ(read(zip, "e"), "<null>") << c.what;
+        EXPECT_EQ(zip->getReadError(), c.why) << c.what;
         EXPECT_EQ(read(zip, "ok"), "fine") << c.what;
     }
+    const std::string archive = buildZip({ { "e", good, true, 300L * 1024 * 1024, -1 }, { "ok", "fine" } });
+    LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(read(zip, "missing"), "<null>");
+    EXPECT_EQ(zip->getReadError(), "the archive has no entry of that name");
+    // Past a higher total, an entry still holds no more than the cap.
+    struct Restore {
+        ~Restore() { LKZipFile::setMaxInflatedLength(256ul * 1024 * 1024); }
+    } restore;
+    LKZipFile::setMaxInflatedLength(1024ul * 1024 * 1024);
+    EXPECT_EQ(read(zip, "e"), "<null>");
+    EXPECT_EQ(zip->getReadError(), "it claims more than 256 MiB");
 }
 
 TEST_F(ZipFileTest, SizesAreCheckedBeforeAllocating)
@@ -133,6 +150,8 @@ TEST_F(ZipFileTest, SizesAreCheckedBeforeAllocating)
         { "stored, claims more than it holds", { "e", small, false, 200L * 1024 * 1024, -1 } },
         { "stored, claims less than it holds", { "e", small, false, 3, -1 } },
     };
+    // Each is refused by its claims alone.
+    const char* const why = "its recorded sizes contradict each other";
     for (const auto& c : cases) {
         const std::string archive = buildZip({ c.entry, { "ok", "fine" } });
         const size_t grown = peakGrowthOf([&] {
@@ -144,6 +163,7 @@ TEST_F(ZipFileTest, SizesAreCheckedBeforeAllocating)
         LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
         ASSERT_NE(zip, nullptr) << c.what;
         EXPECT_EQ(read(zip, "e"), "<null>") << c.what;
+        EXPECT_EQ(zip->getReadError(), why) << c.what;
         EXPECT_EQ(read(zip, "ok"), "fine") << c.what;
     }
 }
@@ -166,6 +186,7 @@ TEST_F(ZipFileTest, EntriesSharingTheirDataAreRefused)
     EXPECT_EQ(read(zip, "a"), "<null>");
     EXPECT_EQ(read(zip, "b"), "<null>");
     EXPECT_EQ(read(zip, "c"), "<null>");
+    EXPECT_EQ(zip->getReadError(), "its data overlap another entry's");
     EXPECT_EQ(read(zip, "d"), std::string(3000, 'd'));
 
     // Empty entries hold no bytes, so nothing of theirs can overlap.
@@ -193,6 +214,7 @@ TEST_F(ZipFileTest, OneArchiveGivesNoMoreThanTheSetTotal)
     EXPECT_EQ(read(zip, "b"), std::string(3000, 'b'));
     // 1000 bytes are left: reading an entry again counts again.
     EXPECT_EQ(read(zip, "c"), "<null>");
+    EXPECT_EQ(zip->getReadError(), "the archive's entries would inflate to more than 7000 bytes");
     EXPECT_EQ(read(zip, "a"), "<null>");
     EXPECT_EQ(read(zip, "d"), std::string(999, 'd'));
 
@@ -212,6 +234,7 @@ TEST_F(ZipFileTest, DamagedEntryDataIsRefused)
     LKZipFile* zip = LKZipFile::createWithBuffer(archive.data(), archive.size());
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(read(zip, "e"), "<null>");
+    EXPECT_EQ(zip->getReadError(), "its data are damaged");
 }
 
 TEST_F(ZipFileTest, ClassTypeIdIsTheHashOfTheTypeName)

@@ -79,7 +79,7 @@ TEST_F(ControlTest, TargetActionsRunOncePerBitAndHandlersOnlyForTheWholeMask)
 {
     LKControl* control = LKControl::create();
     Listener a(&log, "a");
-    control->addTargetWithActionForControlEvents(&a, cccontrol_selector(Listener::onEvent), 33);
+    control->addTargetWithActionForControlEvents(&a, controlevent_selector(Listener::onEvent), 33);
     control->addHandleOfControlEvent(7, 33);
 
     control->sendActionsForControlEvents(LKControlEventTouchDown);
@@ -119,19 +119,19 @@ TEST_F(ControlTest, RemovingInvocations)
     Listener a(&log, "a");
     Listener b(&log, "b");
     // Three matching invocations in a row, between others.
-    control->addTargetWithActionForControlEvent(&b, cccontrol_selector(Listener::onEvent), 1);
+    control->addTargetWithActionForControlEvent(&b, controlevent_selector(Listener::onEvent), 1);
     for (int i = 0; i < 3; ++i)
-        control->addTargetWithActionForControlEvent(&a, cccontrol_selector(Listener::onEvent), 1);
-    control->addTargetWithActionForControlEvent(&a, cccontrol_selector(Listener::onOther), 1);
-    control->addTargetWithActionForControlEvents(&a, cccontrol_selector(Listener::onEvent), 2);
+        control->addTargetWithActionForControlEvent(&a, controlevent_selector(Listener::onEvent), 1);
+    control->addTargetWithActionForControlEvent(&a, controlevent_selector(Listener::onOther), 1);
+    control->addTargetWithActionForControlEvents(&a, controlevent_selector(Listener::onEvent), 2);
 
-    control->removeTargetWithActionForControlEvent(&a, cccontrol_selector(Listener::onEvent), 1);
+    control->removeTargetWithActionForControlEvent(&a, controlevent_selector(Listener::onEvent), 1);
     EXPECT_EQ(control->dispatchListforControlEvent(1)->count(), 2u);
     control->sendActionsForControlEvents(1);
     EXPECT_EQ(log, (std::vector<std::pair<std::string, unsigned int>> { { "b", 1 }, { "a-other", 1 } }));
 
     // A null target matches any target.
-    control->removeTargetWithActionForControlEvent(nullptr, cccontrol_selector(Listener::onOther), 1);
+    control->removeTargetWithActionForControlEvent(nullptr, controlevent_selector(Listener::onOther), 1);
     EXPECT_EQ(control->dispatchListforControlEvent(1)->count(), 1u);
 
     // A null target with no action empties one list only.
@@ -308,7 +308,7 @@ TEST_F(ButtonTest, TouchesSendTheirEventsAndDropASecondTapWithinHalfASecond)
 {
     LKControlButton* button = makeButton();
     Listener a(&log, "a");
-    button->addTargetWithActionForControlEvents(&a, cccontrol_selector(Listener::onEvent), 0x1FF);
+    button->addTargetWithActionForControlEvents(&a, controlevent_selector(Listener::onEvent), 0x1FF);
 
     tap(100, 100);
     tap(100, 100);
@@ -381,7 +381,7 @@ TEST_F(ButtonTest, ScriptTouchListenersRunBesideTheButton)
 {
     LKControlButton* button = makeButton();
     Listener a(&log, "a");
-    button->addTargetWithActionForControlEvents(&a, cccontrol_selector(Listener::onEvent), 0x1FF);
+    button->addTargetWithActionForControlEvents(&a, controlevent_selector(Listener::onEvent), 0x1FF);
     const int listener = button->addScriptEventListener(NODE_TOUCH_EVENT, 77);
     // Capture-phase answers let the touch through.
     engine->result = 1;
@@ -398,7 +398,7 @@ TEST_F(ButtonTest, ScriptTouchListenersRunBesideTheButton)
         void onEvent(LKObject*, LKControlEvent e) { seen(e); }
     } snoop;
     snoop.seen = [&](unsigned int e) { order.push_back({ e, touchCalls() }); };
-    button->addTargetWithActionForControlEvents(&snoop, cccontrol_selector(Snoop::onEvent), 0x1FF);
+    button->addTargetWithActionForControlEvents(&snoop, controlevent_selector(Snoop::onEvent), 0x1FF);
 
     struct Case {
         const char* name;

@@ -183,7 +183,7 @@ TEST_F(ValueControlsTest, StepperStepsAndRepeats)
     } recorder;
     recorder.out = &values;
     stepper->addTargetWithActionForControlEvents(
-        &recorder, cccontrol_selector(Recorder::onValue), LKControlEventValueChanged);
+        &recorder, controlevent_selector(Recorder::onValue), LKControlEventValueChanged);
     LKTouch* plus = finger(1, 60, 15);
     began(plus);
     EXPECT_EQ(stepper->getPlusSprite()->getColor().r, 166);

@@ -17,7 +17,7 @@ public:
     void listenTo(extension::LKControl* control)
     {
         control->addTargetWithActionForControlEvents(
-            this, cccontrol_selector(ValueCounter::onValue), extension::LKControlEventValueChanged);
+            this, controlevent_selector(ValueCounter::onValue), extension::LKControlEventValueChanged);
     }
     int count = 0;
 };

@@ -5,6 +5,7 @@
 #include "LuaStackFixture.h"
 #include "TemporaryFolder.h"
 #include "base/LKFileUtils.h"
+#include "base/LKZipFile.h"
 #include "base/xxtea.h"
 #include "platform/LKFileUtilsLinux.h"
 
@@ -144,12 +145,38 @@ TEST_F(LoaderTest, ModuleNameRules)
     EXPECT_NE(run("package.loaders[2]({})").find("bad argument #1"), std::string::npos);
 }
 
+// A script found on the search paths that does not load fails its require with what went wrong,
+// naming the module and the file, with Lua's chunk and line; it is no module not found.
 TEST_F(LoaderTest, RequireReportsChunksThatFailToLoad)
 {
-    folder.write("res/bad.lua", "return (");
-    std::string error = run("require('bad')");
-    EXPECT_NE(error.find("bad.lua"), std::string::npos) << error;
-    error = run("require('nowhere')");
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
+    const std::string literal = folder.write("literal_bad.lua", "local y =\n\n+");
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string module;
+        std::string path;
+        const char* detail;
+    } cases[] = {
+        { "res/bad.lua", "local x = 1\nreturn (", "bad", folder / "res/bad.lua", "bad.lua\"]:2: " },
+        { "res/a/broken.lua", "x = = 1", "a.broken", folder / "res/a/broken.lua", "broken.lua\"]:1: " },
+        { "upd/wrongkey.lua", encipher("return 'x'", "other key"), "wrongkey", folder / "upd/wrongkey.lua",
+            "cannot decipher chunk" },
+        { nullptr, "", literal, literal, "literal_bad.lua:3: " },
+    };
+    for (const auto& c : cases) {
+        if (c.file)
+            folder.write(c.file, c.bytes);
+        ASSERT_EQ(run(std::string("DEBUG_DISABLE_LARK_LUA_LOADER = ") + (c.file ? "false" : "true")), "");
+        const std::string error = run("require('" + c.module + "')");
+        const std::string head = "cannot load the module '" + c.module + "' from '" + c.path + "': ";
+        EXPECT_NE(error.find(head), std::string::npos) << error;
+        EXPECT_NE(error.find(c.detail), std::string::npos) << error;
+        EXPECT_EQ(error.find("not found"), std::string::npos) << error;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    ASSERT_EQ(run("DEBUG_DISABLE_LARK_LUA_LOADER = false"), "");
+    const std::string error = run("require('nowhere')");
     EXPECT_NE(error.find("module 'nowhere' not found"), std::string::npos) << error;
 }
 
@@ -256,18 +283,29 @@ TEST_F(ArchiveTest, EntriesLeftOutAreLogged)
 {
     ZipEntrySpec broken { "m.broken", "return 'broken'" };
     broken.declaredCrc = 1;
+    // m.twin's directory record points at m.over's data.
+    ZipEntrySpec twin { "m.twin", "" };
+    twin.dataOf = 4;
+    struct Restore {
+        ~Restore() { LKZipFile::setMaxInflatedLength(256ul * 1024 * 1024); }
+    } restore;
+    LKZipFile::setMaxInflatedLength(4000);
     folder.write("res/chunks.zip",
-        archive(
-            { { "m.one", "return 1" }, { "m.syntax", "local x = 1\nreturn (" }, { "m.empty", "" }, broken }));
+        archive({ { "m.one", "return 1" }, { "m.syntax", "local x = 1\nreturn (" }, { "m.empty", "" }, broken,
+            { "m.over", "return 'over'" }, twin, { "m.large", "return '" + std::string(4000, 'x') + "'" } }));
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(stack->loadChunksFromZIP("chunks.zip"), 1);
     std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(
-        log.find("Lark: cannot load 'm.syntax' from the archive 'chunks.zip': [string \"m.syntax\"]:2:"),
-        std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Lark: cannot read 'm.broken' from the archive 'chunks.zip'"), std::string::npos)
-        << log;
+    const char* lines[] = {
+        "Lark: cannot load 'm.syntax' from the archive 'chunks.zip': [string \"m.syntax\"]:2:",
+        "Lark: cannot read 'm.broken' from the archive 'chunks.zip': its data do not match their checksum\n",
+        "Lark: cannot read 'm.over' from the archive 'chunks.zip': its data overlap another entry's\n",
+        "Lark: cannot read 'm.twin' from the archive 'chunks.zip': its data overlap another entry's\n",
+        "Lark: cannot read 'm.large' from the archive 'chunks.zip': the archive's entries would inflate to "
+        "more than 4000 bytes\n",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("m.one"), std::string::npos) << log;
     EXPECT_EQ(log.find("m.empty"), std::string::npos) << log;
 }
