@@ -1,7 +1,8 @@
 // Runs the real host program and checks what it leaves behind.
 
-#include "GLTestSetup.h"
 #include "../platform/ImageFixtures.h"
+#include "GLTestSetup.h"
+#include "HttpPeer.h"
 #include "PNGReader.h"
 #include "StartBundle.h"
 #include "TemporaryFolder.h"
@@ -13,7 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -119,6 +122,18 @@ protected:
                 ASSERT_EQ(std::vector<unsigned char>(p, p + 4), colour) << x << "," << y;
             }
         }
+    }
+
+    // Writes settings into the documents folder a run is given, as an earlier run would have left them.
+    static void writeSettings(
+        const std::string& documents, const std::function<void(lark::LKUserDefault*)>& write)
+    {
+        lark::LKUserDefault::purgeSharedUserDefault();
+        lark::LKFileUtilsLinux::setDocumentsPath(documents);
+        write(lark::LKUserDefault::sharedUserDefault());
+        lark::LKUserDefault::sharedUserDefault()->flush();
+        lark::LKUserDefault::purgeSharedUserDefault();
+        lark::LKFileUtilsLinux::setDocumentsPath("");
     }
 
     const std::vector<unsigned char> opaqueBlack = { 0, 0, 0, 255 };
@@ -377,12 +392,8 @@ TEST_F(HostProgramTest, ModulesComeOnlyFromTheBundle)
             "local ok, message = pcall(require, 'probe_native') print('native: ' .. message)" } });
     folder.write("native/probe_native.so", "no library");
     std::string allowing = folder.makeFolder("allowing");
-    lark::LKUserDefault::purgeSharedUserDefault();
-    lark::LKFileUtilsLinux::setDocumentsPath(allowing);
-    lark::LKUserDefault::sharedUserDefault()->setBoolForKey("LarkNativeModulesEnabled", true);
-    lark::LKUserDefault::sharedUserDefault()->flush();
-    lark::LKUserDefault::purgeSharedUserDefault();
-    lark::LKFileUtilsLinux::setDocumentsPath("");
+    writeSettings(allowing,
+        [](lark::LKUserDefault* settings) { settings->setBoolForKey("LarkNativeModulesEnabled", true); });
 
     const struct {
         const char* name;
@@ -597,6 +608,105 @@ TEST_F(HostProgramTest, StarterScreensAtThreeSizes)
             }
         }
     }
+}
+
+// The guide's example game (docs/writing-a-game.md) as its touch script plays it: Play pressed on the
+// title, a crate dropped by a tap and four by the frame update, the volume slider dragged, the server's
+// greeting from a local peer. The screenshot shows the ground from the tile map, the crates resting on
+// it, the sparks, the slider and the greeting.
+TEST_F(HostProgramTest, GuideExampleRunsHeadless)
+{
+    lark::testing::HttpPeer peer(R"({"/hello.txt": {"body": "Hello from the server"}})");
+    ASSERT_TRUE(peer.started());
+    TemporaryFolder folder;
+    const std::string documents = folder.makeFolder("documents");
+    writeSettings(documents, [&peer](lark::LKUserDefault* settings) {
+        settings->setStringForKey("crates.server", peer.url("/hello.txt"));
+    });
+    std::string shot = outputPath("crates.png");
+    unlink(shot.c_str());
+    // Frames enough for the crates to settle and, with room to spare, for the reply to come back
+    // from the request's own thread.
+    ProgramRun run = runProgram({ "--headless", "--bundle", LARK_CRATES_BUNDLE, "--documents", documents,
+        "--frames", "300", "--fixed-dt", "0.0166667", "--size", "320x480", "--touch-script",
+        std::string(LARK_SOURCE_DIR) + "/samples/crates/touches.txt", "--screenshot", shot });
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    size_t at = 0;
+    for (const char* line : { "crates: start-up", "crates: play", "crates: crate 1 at 96, 400",
+             "crates: crate 2 at 48,", "crates: volume 50", "crates: crate 5 at 160, 400" }) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("crates: server completed, status 200"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("crates: error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("cannot load"), std::string::npos) << run.out;
+    const std::vector<lark::testing::RecordedRequest> requests = peer.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/hello.txt");
+
+    PNGPicture picture;
+    ASSERT_TRUE(readPNGFile(shot, picture)) << shot;
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 480);
+    const struct {
+        const char* what;
+        int x, y; // from the picture's top left
+        std::vector<unsigned char> rgb;
+    } probes[] = {
+        { "grass", 5, 388, { 70, 170, 60 } },
+        { "crate dropped by the frame update", 104, 368, { 200, 130, 50 } },
+        { "crate dropped by the tap", 56, 368, { 200, 130, 50 } },
+        { "crate on a crate", 168, 336, { 200, 130, 50 } },
+        { "slider's fill, half way", 190, 56, { 240, 180, 40 } },
+        { "slider's bar beyond the knob", 290, 56, { 50, 50, 70 } },
+        { "sky", 160, 200, { 90, 150, 220 } },
+    };
+    for (const auto& p : probes) {
+        const unsigned char* px = picture.pixel(p.x, p.y);
+        EXPECT_EQ(std::vector<unsigned char>(px, px + 3), p.rgb) << p.what;
+    }
+    // Pixels of a box that pass a test: the greeting's yellow letters, the sparks' warm light.
+    auto count
+        = [&picture](int x0, int y0, int x1, int y1, const std::function<bool(const unsigned char*)>& test) {
+              int n = 0;
+              for (int y = y0; y < y1; ++y)
+                  for (int x = x0; x < x1; ++x)
+                      n += test(picture.pixel(x, y)) ? 1 : 0;
+              return n;
+          };
+    EXPECT_GT(
+        count(40, 10, 280, 40, [](const unsigned char* p) { return p[0] > 200 && p[1] > 180 && p[2] < 150; }),
+        50);
+    EXPECT_GT(count(250, 300, 320, 384, [](const unsigned char* p) { return p[0] > 150 && p[2] < 200; }), 20);
+}
+
+// What the guide shows as Lua or XML is the example game's own code: each such block appears in one
+// of its files as it stands.
+TEST_F(HostProgramTest, GuideQuotesTheExampleGame)
+{
+    const std::string source = LARK_SOURCE_DIR;
+    std::string files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source + "/samples/crates"))
+        if (entry.is_regular_file())
+            files += readFile(entry.path().string()) + "\n";
+    std::istringstream guide(readFile(source + "/docs/writing-a-game.md"));
+    std::string line, block;
+    bool inBlock = false, checked = false;
+    while (std::getline(guide, line)) {
+        if (!inBlock
+            && (line == "```lua" || line == "```xml" || line == "```cmake" || line == "```touches")) {
+            inBlock = true;
+            checked = true;
+            block.clear();
+        } else if (inBlock && line == "```") {
+            inBlock = false;
+            EXPECT_NE(files.find(block), std::string::npos) << "not in samples/crates:\n" << block;
+        } else if (inBlock) {
+            block += line + "\n";
+        }
+    }
+    EXPECT_FALSE(inBlock) << "a block is not closed";
+    EXPECT_TRUE(checked) << "no block found";
 }
 
 // A game script draws a red sprite through the grey filter: 0.299 x 255 in each channel.

@@ -1,0 +1,103 @@
+-- The play scene: the ground from a tile map, sparks from a particle description, crates that fall
+-- under physics with a sound each, the server's greeting and a volume slider.
+
+local physics = require("logo_starter.physics")
+local server = require("logo_starter.server")
+
+local play = {}
+
+-- Where crates fall by themselves, as parts of the view's width, one every half second.
+local DROPS = { 0.3, 0.5, 0.7, 0.5 }
+
+-- The map from the map editor, at the bottom left; its height is the ground's top.
+local function addGround(scene)
+    local map = LKTMXTiledMap:create("ground.tmx")
+    if not map then
+        return 0
+    end
+    scene:addChild(map)
+    return map:getMapSize().height * map:getTileSize().height
+end
+
+-- A fountain of sparks from the description in res/sparks.plist.
+local function addSparks(scene, x, y)
+    local sparks = LKParticleSystemQuad:create("sparks.plist")
+    if sparks then
+        sparks:setPosition(x, y)
+        scene:addChild(sparks)
+    end
+end
+
+-- The labels along the top and the effects' volume, above everything else (z-order 10).
+local function addDisplay(scene, size)
+    local greeting = LKLabelTTF:create("Asking the server...", "Arial", 16)
+    greeting:setPosition(size.width / 2, size.height - 24)
+    scene:addChild(greeting, 10)
+
+    local count = LKLabelTTF:create("Crates: 0", "Arial", 16)
+    count:setAnchorPoint(lkp(0, 0.5))
+    count:setPosition(10, size.height - 56)
+    scene:addChild(count, 10)
+
+    local widgets = TouchGroup:create()
+    local volume = Slider:create()
+    volume:loadBarTexture("slider_bar.png")
+    volume:loadProgressBarTexture("slider_fill.png")
+    volume:loadSlidBallTextures("slider_knob.png", "slider_knob.png", "")
+    volume:setPercent(80)
+    volume:setPosition(lkp(size.width - 80, size.height - 56))
+    volume:addEventListenerSlider(function(sender, event)
+        if event == SLIDER_PERCENTCHANGED then
+            SimpleAudioEngine:sharedEngine():setEffectsVolume(sender:getPercent() / 100)
+            print("crates: volume " .. sender:getPercent())
+        end
+    end)
+    widgets:addWidget(volume)
+    scene:addChild(widgets, 10)
+    return greeting, count
+end
+
+function play.scene()
+    local size = LKDirector:sharedDirector():getWinSize()
+    local scene = LKScene:create()
+    local sky = LKLayerColor:create(lkc4(90, 150, 220, 255))
+    scene:addChild(sky)
+    local groundTop = addGround(scene)
+    addSparks(scene, size.width - 40, groundTop)
+    local greeting, count = addDisplay(scene, size)
+    server.greet(greeting)
+
+    local world = physics.addWorld(scene, groundTop)
+    local crates = 0
+    local function drop(x, y)
+        physics.dropCrate(world, scene, x, y)
+        crates = crates + 1
+        count:setString("Crates: " .. crates)
+        print(string.format("crates: crate %d at %d, %d", crates, x, y))
+    end
+
+    -- A touch on the sky drops a crate where the finger is. The listener answers true to "began"
+    -- to follow the rest of the touch.
+    sky:setTouchEnabled(true)
+    sky:addNodeEventListener(NODE_TOUCH_EVENT, function(event)
+        if event.name == "began" then
+            drop(event.x, event.y)
+        end
+        return true
+    end)
+
+    -- Nothing runs each frame unless asked: scheduleUpdate starts the scene's update, and the
+    -- enter-frame listener hears it with the frame's time in seconds.
+    local elapsed, dropped = 0, 0
+    scene:scheduleUpdate()
+    scene:addNodeEventListener(NODE_ENTER_FRAME_EVENT, function(dt)
+        elapsed = elapsed + dt
+        if dropped < #DROPS and elapsed >= 0.5 * (dropped + 1) then
+            dropped = dropped + 1
+            drop(size.width * DROPS[dropped], size.height - 80)
+        end
+    end)
+    return scene
+end
+
+return play
