@@ -184,6 +184,7 @@ LKTMXMapInfo::LKTMXMapInfo()
     , m_bInExternalTileset(false)
     , m_bRefused(false)
     , m_nDataAttribs(TMXLayerAttribNone)
+    , m_bInLayerData(false)
 {
 }
 
@@ -238,6 +239,7 @@ void LKTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_bInExternalTileset = false;
     m_bRefused = false;
     m_nDataAttribs = TMXLayerAttribNone;
+    m_bInLayerData = false;
 }
 
 bool LKTMXMapInfo::initWithTMXFile(const char* tmxFile)
@@ -357,7 +359,7 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         }
     } else if (element == "tile") {
         LKTMXTilesetInfo* tileset = lastOf<LKTMXTilesetInfo>(m_pTilesets);
-        if (!tileset)
+        if (!tileset || m_bInLayerData)
             return;
         m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(intAttribute(attributes, "id"));
         m_pTileProperties->setObject(LKDictionary::create(), static_cast<int>(m_uParentGID));
@@ -393,6 +395,7 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         if (tileset)
             tileset->m_sSourceImage = pathBeside(attribute(attributes, "source"));
     } else if (element == "data") {
+        m_bInLayerData = true;
         m_nDataAttribs = TMXLayerAttribNone;
         if (attribute(attributes, "encoding") == "base64") {
             m_nDataAttribs |= TMXLayerAttribBase64;
@@ -489,6 +492,7 @@ void LKTMXMapInfo::endElement(void*, const char* name)
         if (m_nDataAttribs & TMXLayerAttribBase64)
             finishLayerData();
         m_nDataAttribs = TMXLayerAttribNone;
+        m_bInLayerData = false;
     } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
         m_nParentElement = TMXPropertyNone;
     }

@@ -178,6 +178,9 @@ protected:
     bool m_bRefused;
     // The bits of the data element being read.
     int m_nDataAttribs;
+    // Set between a layer's data start and end: a tile element there is one of the layer's cells,
+    // not a tileset's tile.
+    bool m_bInLayerData;
 };
 
 } // namespace lark

@@ -237,6 +237,34 @@ TEST_F(TMXMapInfoTest, LayerDataIsReadOnlyWhenItHoldsEveryCell)
     }
 }
 
+// A layer's cells in XML form are tile elements too; they are no tileset's tiles.
+TEST_F(TMXMapInfoTest, LayerDataTilesLeaveTheTilesetsTilePropertiesAlone)
+{
+    const std::string tileset
+        = "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\">"
+          "<tile id=\"0\"><properties><property name=\"kind\" value=\"wall\"/></properties>"
+          "</tile></tileset>";
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        { "xml", "<data><tile gid=\"1\"/><tile gid=\"2\"/><tile/><tile gid=\"1\"/></data>" },
+        { "xml with a property after",
+            "<data><tile gid=\"1\"/></data><property name=\"kind\" value=\"floor\"/>" },
+        { "base64 holding tile elements", "<data encoding=\"base64\"><tile gid=\"1\"/>AQAAAA==</data>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LKTMXMapInfo* info = readLayer("width=\"2\" height=\"2\"",
+            tileset + "<layer name=\"l\" width=\"2\" height=\"2\">" + c.data + "</layer>");
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getTileProperties()->count(), 1u);
+        LKDictionary* first = dynamic_cast<LKDictionary*>(info->getTileProperties()->objectForKey(1));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(text(first->objectForKey("kind")), "wall");
+    }
+}
+
 TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
 {
     const struct {
