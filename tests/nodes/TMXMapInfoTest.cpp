@@ -265,6 +265,53 @@ TEST_F(TMXMapInfoTest, LayerDataTilesLeaveTheTilesetsTilePropertiesAlone)
     }
 }
 
+// What the reader does not read is left out plainly, each with one log line that names it.
+TEST_F(TMXMapInfoTest, WhatIsNotReadIsLoggedOnceAndLeftOut)
+{
+    const std::string four = base64Of(littleEndian({ 1, 2, 3, 4 }));
+    const std::string layer = "<layer name=\"ground\" width=\"2\" height=\"2\">";
+    const std::string only = "; only base64, optionally gzip or zlib, is read";
+    const struct {
+        const char* what;
+        std::string orientation;
+        std::string body;
+        std::string line;
+        bool tiles;
+    } cases[] = {
+        { "csv", "orthogonal", layer + "<data encoding=\"csv\">1,2,3,4</data></layer>",
+            "layer 'ground' is in csv encoding" + only, false },
+        { "xml", "orthogonal", layer + "<data><tile gid=\"1\"/><tile gid=\"2\"/></data></layer>",
+            "layer 'ground' is in XML encoding" + only, false },
+        // Not taken for uncompressed data, which these bytes would make.
+        { "zstd", "orthogonal",
+            layer + "<data encoding=\"base64\" compression=\"zstd\">" + four + "</data></layer>",
+            "layer 'ground' is compressed with zstd" + only, false },
+        { "lzma", "orthogonal", layer + "<data encoding=\"base64\" compression=\"lzma\">AQAA</data></layer>",
+            "layer 'ground' is compressed with lzma" + only, false },
+        { "chunks", "orthogonal",
+            layer + "<data encoding=\"base64\"><chunk x=\"0\" y=\"0\">" + four
+                + "</chunk><chunk x=\"2\" y=\"0\">" + four + "</chunk></data></layer>",
+            "layer 'ground' is in chunks of an infinite map, which are not read as such", true },
+        { "staggered", "staggered", layer + "<data encoding=\"base64\">" + four + "</data></layer>",
+            "the orientation 'staggered' is not read; only orthogonal, isometric and hexagonal are", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStdout();
+        LKTMXMapInfo* info = LKTMXMapInfo::formatWithXML(("<map orientation=\"" + c.orientation
+                                                             + "\" width=\"2\" height=\"2\" tilewidth=\"8\" "
+                                                               "tileheight=\"8\">"
+                                                             + c.body + "</map>")
+                                                             .c_str(),
+            "");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getOrientation(), LKTMXOrientationOrtho);
+        EXPECT_EQ(layerAt(info, 0)->m_pTiles != nullptr, c.tiles);
+        EXPECT_EQ(log, "Lark: LKTMXMapInfo: : " + c.line + "\n");
+    }
+}
+
 TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
 {
     const struct {
