@@ -570,9 +570,12 @@ void LKTMXMapInfo::finishLayerData()
     unsigned int* tiles = tilesFromBytes(bytes, length, cells);
     delete[] bytes;
     if (!tiles) {
-        LKLog("LKTMXMapInfo: %s: layer '%s' holds %u bytes of tiles where %u x %u cells need %u; it stays empty",
-            m_sTMXFileName.c_str(), layer->m_sName.c_str(), length, static_cast<unsigned int>(layer->m_tLayerSize.width),
-            static_cast<unsigned int>(layer->m_tLayerSize.height), needed);
+        // The size as read: a refused one may be no whole number at all.
+        LKLog("LKTMXMapInfo: %s: layer '%s' holds %u bytes of tiles where %g x %g cells need %u; it stays "
+              "empty",
+            m_sTMXFileName.c_str(), layer->m_sName.c_str(), length,
+            static_cast<double>(layer->m_tLayerSize.width), static_cast<double>(layer->m_tLayerSize.height),
+            needed);
         return;
     }
     if (layer->m_bOwnTiles)

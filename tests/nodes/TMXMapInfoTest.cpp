@@ -330,7 +330,9 @@ TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.size);
         EXPECT_EQ(LKTMXMapInfo::formatWithXML(mapXml(s.size, "").c_str(), "") != nullptr, s.loads);
-        const std::string layer = std::string("<layer name=\"l\" ") + s.size + "/>";
+        // With data, whose size check logs the size as read.
+        const std::string layer = std::string("<layer name=\"l\" ") + s.size
+            + "><data encoding=\"base64\">AQAAAA==</data></layer>";
         EXPECT_EQ(readLayer("width=\"1\" height=\"1\"", layer) != nullptr, s.loads);
     }
     EXPECT_EQ(LKTMXMapInfo::formatWithXML("", ""), nullptr);
