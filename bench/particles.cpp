@@ -1,16 +1,18 @@
 // Prints what particle systems cost, headless at 960 x 640 with a fixed frame time: the update per live
 // particle per frame (emission, ageing, motion, quad and upload together) for ten systems of 1,000 and one
 // of 10,000; the quad building alone per particle; the vertex upload per system; 20 self-drawing systems
-// of 500 against the same 20 under one batch node, whole frames and CPU alone (a 1 x 1 viewport and
-// glFinish around, as bench/sprites does); one system of 100,000 particles on 32-bit indices; and reading
-// the starter sample's description, whose texture is embedded. It also counts the C++ allocations made
-// while systems update.
+// of 500, and 100 of 100, against the same systems under one batch node, whole frames and CPU alone (a
+// 1 x 1 viewport and glFinish around, as bench/sprites does), runs of the two taken in turn and their
+// medians printed with the batch's CPU as a share of the self-drawing systems'; one system of 100,000
+// particles on 32-bit indices; and reading the starter sample's description, whose texture is embedded. It
+// also counts the C++ allocations made while systems update.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "lark.h"
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +146,13 @@ void measureUpdates(const char* name, const std::vector<LKParticleSystemQuad*>& 
         upload * 1e6 / kFrames / systems.size(), systems.front()->getTotalParticles() * 96, allocations);
 }
 
+void printFrames(const char* name, unsigned int live, const FrameCost& cost)
+{
+    printf("%-22s %7u live   frame %8.2f ms   cpu %7.3f ms/frame (%5.1f ns/particle)   %u draw%s/frame\n",
+        name, live, cost.frame * 1e3, cost.cpu * 1e3, cost.cpu * 1e9 / live, cost.draws,
+        cost.draws == 1 ? "" : "s");
+}
+
 // Whole frames and CPU alone for the scene, once the systems are in steady state.
 void measureFrames(const char* name, LKDirector* director, LKScene* scene,
     const std::vector<LKParticleSystemQuad*>& systems, int warmFrames, int frames)
@@ -151,11 +160,104 @@ void measureFrames(const char* name, LKDirector* director, LKScene* scene,
     director->replaceScene(scene);
     for (int f = 0; f < warmFrames; ++f)
         drawFrame(director);
-    const unsigned int live = liveParticles(systems);
+    printFrames(name, liveParticles(systems),
+        bench::measureFrames(director, scene, frames, kFrameTime, kWidth, kHeight));
+}
 
-    const FrameCost cost = bench::measureFrames(director, scene, frames, kFrameTime, kWidth, kHeight);
-    printf("%-22s %7u live   frame %8.2f ms   cpu %7.3f ms/frame (%5.1f ns/particle)   %u draw%s/frame\n", name,
-        live, cost.frame * 1e3, cost.cpu * 1e3, cost.cpu * 1e9 / live, cost.draws, cost.draws == 1 ? "" : "s");
+// The CPU alone per frame again (the scheduler's step and the visit on a 1 x 1 viewport, glFinish
+// around each), in this thread's CPU time, which other processes on a shared machine do not lengthen
+// (the driver's rasterising threads have next to nothing to do on a 1 x 1 viewport).
+double threadCpuPerFrame(LKDirector* director, LKScene* scene, int frames)
+{
+    double seconds = 0;
+    glViewport(0, 0, 1, 1);
+    for (int f = 0; f < frames; ++f) {
+        glFinish();
+        seconds += measureThreadCpu([&] {
+            director->getScheduler()->update(kFrameTime);
+            scene->visit();
+        });
+    }
+    glFinish();
+    glViewport(0, 0, kWidth, kHeight);
+    return seconds / frames;
+}
+
+// One way of drawing a set of systems, made afresh for each run: its name and its runs' costs.
+struct Contender {
+    std::string name;
+    bool batched = false;
+    std::vector<FrameCost> frames;
+    std::vector<double> threadCpu;
+};
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One run: the systems made and drawn to steady state in a scene of their own, as a game's would
+// be, then whole frames and the CPU alone measured.
+void runContender(
+    LKDirector* director, LKTexture2D* texture, int count, unsigned int particles, Contender& contender)
+{
+    constexpr int kPerRow = 10;
+    LKScene* scene = LKScene::create();
+    LKNode* parent = scene;
+    if (contender.batched) {
+        LKParticleBatchNode* batch = LKParticleBatchNode::createWithTexture(texture, count * particles);
+        scene->addChild(batch);
+        parent = batch;
+    }
+    const int rows = (count + kPerRow - 1) / kPerRow;
+    for (int i = 0; i < count; ++i) {
+        const float x = (i % kPerRow + 0.5f) * kWidth / kPerRow;
+        const float y = (i / kPerRow + 0.5f) * kHeight / rows;
+        parent->addChild(steadySystem(particles, texture, LKPoint(x, y)));
+    }
+    director->replaceScene(scene);
+    for (int f = 0; f < 180; ++f)
+        drawFrame(director);
+    contender.frames.push_back(bench::measureFrames(director, scene, 30, kFrameTime, kWidth, kHeight));
+    contender.threadCpu.push_back(threadCpuPerFrame(director, scene, 60));
+}
+
+// Runs of the systems drawn by themselves and under one batch node, in turn, so that both meet the
+// same load on a shared machine. Prints each one's medians and the batch's CPU as a share of the
+// self-drawing systems': the median of the shares of runs taken one after the other.
+void compareBatching(LKDirector* director, LKTexture2D* texture, int count, unsigned int particles)
+{
+    constexpr int kRounds = 5;
+    const std::string name = std::to_string(count) + " x " + std::to_string(particles);
+    Contender self { name + " self-drawing", false, {}, {} };
+    Contender batched { name + " batched", true, {}, {} };
+    std::vector<double> wallShares, threadShares;
+    for (int round = 0; round < kRounds; ++round) {
+        for (Contender* contender : { &self, &batched })
+            runContender(director, texture, count, particles, *contender);
+        wallShares.push_back(batched.frames.back().cpu / self.frames.back().cpu);
+        threadShares.push_back(batched.threadCpu.back() / self.threadCpu.back());
+    }
+    director->replaceScene(LKScene::create());
+    drawFrame(director);
+
+    for (const Contender* contender : { &self, &batched }) {
+        std::vector<double> frame, wall;
+        for (const FrameCost& cost : contender->frames) {
+            frame.push_back(cost.frame);
+            wall.push_back(cost.cpu);
+        }
+        const double cpu = medianOf(wall);
+        const unsigned int draws = contender->frames.back().draws;
+        printf("%-22s %7u particles   frame %8.2f ms   cpu %7.3f ms/frame (%5.1f ns/particle), thread %7.3f "
+               "ms/frame   %u draw%s/frame\n",
+            contender->name.c_str(), count * particles, medianOf(frame) * 1e3, cpu * 1e3,
+            cpu * 1e9 / (count * particles), medianOf(contender->threadCpu) * 1e3, draws,
+            draws == 1 ? "" : "s");
+    }
+    printf("%-22s cpu %4.0f %%, thread %4.0f %% of self-drawing (median shares of %d runs in turn)\n",
+        batched.name.c_str(), medianOf(wallShares) * 100, medianOf(threadShares) * 100, kRounds);
 }
 
 // The starter sample's sparks: a description whose 16 x 16 image is embedded as base64 of gzip data.
@@ -206,22 +308,9 @@ int main()
     measureUpdates("10 systems of 1,000", ten);
     measureUpdates("1 system of 10,000", { steadySystem(10000, texture, LKPoint(480, 320)) });
 
-    // 20 systems of 500, drawn by themselves and under one batch node.
-    for (bool batched : { false, true }) {
-        LKScene* scene = LKScene::create();
-        LKNode* parent = scene;
-        if (batched) {
-            LKParticleBatchNode* batch = LKParticleBatchNode::createWithTexture(texture, 20 * 500);
-            scene->addChild(batch);
-            parent = batch;
-        }
-        std::vector<LKParticleSystemQuad*> systems;
-        for (int i = 0; i < 20; ++i) {
-            systems.push_back(steadySystem(500, texture, LKPoint(48.0f * i + 24, 160.0f + 320 * (i % 2))));
-            parent->addChild(systems.back());
-        }
-        measureFrames(batched ? "20 x 500 batched" : "20 x 500 self-drawing", director, scene, systems, 180, 120);
-    }
+    // The same systems drawn by themselves and under one batch node.
+    compareBatching(director, texture, 20, 500);
+    compareBatching(director, texture, 100, 100);
 
     if (LKTextureAtlas::supportsWideIndices()) {
         LKParticleSystemQuad* big = steadySystem(100000, texture, LKPoint(480, 320));

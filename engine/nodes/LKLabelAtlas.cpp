@@ -2,6 +2,7 @@
 
 #include "base/LKDictionary.h"
 #include "base/LKFileUtils.h"
+#include "base/LKNumberValue.h"
 #include "base/LKString.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
@@ -91,8 +92,11 @@ bool LKLabelAtlas::initWithString(const char* string, const char* fntFile)
     const int firstChar = dictionary->valueForKey("firstChar")->intValue();
     if (width <= 0 || height <= 0 || firstChar < 0)
         return false;
-    return initWithString(string, texturePath.c_str(), static_cast<unsigned int>(width / scale),
-        static_cast<unsigned int>(height / scale), static_cast<unsigned int>(firstChar));
+    // Held within range whatever the scale makes of the sizes.
+    return initWithString(string, texturePath.c_str(),
+        static_cast<unsigned int>(std::max(0, clampToInt(width / scale))),
+        static_cast<unsigned int>(std::max(0, clampToInt(height / scale))),
+        static_cast<unsigned int>(firstChar));
 }
 
 void LKLabelAtlas::setString(const char* label)

@@ -78,6 +78,8 @@ bool LKParticleBatchNode::initWithTexture(LKTexture2D* texture, unsigned int cap
     if (m_pTextureAtlas)
         m_pTextureAtlas->release();
     m_pTextureAtlas = atlas;
+    // Particles have no depth, as in their own buffers.
+    m_pTextureAtlas->setFeedsVertexZ(false);
     if (!m_pChildren)
         m_pChildren = new LKArray(capacity);
     m_tBlendFunc = kLKBlendFuncPremultiplied;
@@ -287,7 +289,7 @@ void LKParticleBatchNode::disableParticle(unsigned int particleIndex)
 {
     if (!m_pTextureAtlas || particleIndex >= m_pTextureAtlas->getTotalQuads())
         return;
-    lkV3F_C4B_T2F_Quad* quad = m_pTextureAtlas->getQuads() + particleIndex;
+    lkV3F_C4B_T2F_Quad* quad = m_pTextureAtlas->getQuadsAt(particleIndex, 1);
     quad->br.vertices.x = quad->br.vertices.y = 0;
     quad->tr.vertices.x = quad->tr.vertices.y = 0;
     quad->tl.vertices.x = quad->tl.vertices.y = 0;

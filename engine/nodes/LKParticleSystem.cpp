@@ -580,6 +580,9 @@ void LKParticleSystem::update(float dt)
 
     if (!m_pBatchNode)
         postStep();
+    else if (LKTextureAtlas* atlas = m_pBatchNode->getTextureAtlas())
+        // The range goes to GL while its quads are in cache, as a self-drawing system's quads do.
+        atlas->uploadQuads(m_uAtlasIndex, m_uTotalParticles);
 }
 
 void LKParticleSystem::updateWithNoTime()

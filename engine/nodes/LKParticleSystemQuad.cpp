@@ -268,10 +268,10 @@ void LKParticleSystemQuad::updateQuadWithParticle(sLKParticle* particle, const L
     lkV3F_C4B_T2F_Quad* quad = nullptr;
     if (m_pBatchNode) {
         LKTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
-        const unsigned int index = m_uAtlasIndex + particle->atlasIndex;
-        if (!atlas || index >= atlas->getCapacity())
+        // Only this quad counts as changed; null past the atlas.
+        quad = atlas ? atlas->getQuadsAt(m_uAtlasIndex + particle->atlasIndex, 1) : nullptr;
+        if (!quad)
             return;
-        quad = atlas->getQuads() + index;
     } else {
         if (!m_pQuads || m_uParticleIdx >= m_uAllocatedParticles)
             return;

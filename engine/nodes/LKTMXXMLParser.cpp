@@ -185,6 +185,8 @@ LKTMXMapInfo::LKTMXMapInfo()
     , m_bInExternalTileset(false)
     , m_bRefused(false)
     , m_nDataAttribs(TMXLayerAttribNone)
+    , m_bInLayerData(false)
+    , m_bChunksLogged(false)
 {
 }
 
@@ -239,6 +241,7 @@ void LKTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_bInExternalTileset = false;
     m_bRefused = false;
     m_nDataAttribs = TMXLayerAttribNone;
+    m_bInLayerData = false;
 }
 
 bool LKTMXMapInfo::initWithTMXFile(const char* tmxFile)
@@ -329,6 +332,11 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
             m_nOrientation = LKTMXOrientationHex;
         else if (orientation == "isometric")
             m_nOrientation = LKTMXOrientationIso;
+        else if (!orientation.empty())
+            LKLog("LKTMXMapInfo: %s: the orientation '%s' is not read; only orthogonal, isometric and "
+                  "hexagonal "
+                  "are",
+                m_sTMXFileName.c_str(), orientation.c_str());
         m_tMapSize = LKSize(floatAttribute(attributes, "width"), floatAttribute(attributes, "height"));
         m_tTileSize = LKSize(floatAttribute(attributes, "tilewidth"), floatAttribute(attributes, "tileheight"));
         if (!acceptableSize(m_tMapSize)) {
@@ -367,7 +375,7 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         }
     } else if (element == "tile") {
         LKTMXTilesetInfo* tileset = lastOf<LKTMXTilesetInfo>(m_pTilesets);
-        if (!tileset)
+        if (!tileset || m_bInLayerData)
             return;
         m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(intAttribute(attributes, "id"));
         m_pTileProperties->setObject(LKDictionary::create(), static_cast<int>(m_uParentGID));
@@ -403,17 +411,33 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         if (tileset)
             tileset->m_sSourceImage = pathBeside(attribute(attributes, "source"));
     } else if (element == "data") {
+        m_bInLayerData = true;
+        m_bChunksLogged = false;
         m_nDataAttribs = TMXLayerAttribNone;
-        if (attribute(attributes, "encoding") == "base64") {
+        const std::string& encoding = attribute(attributes, "encoding");
+        const std::string& compression = attribute(attributes, "compression");
+        // Any other encoding or compression leaves the layer without tiles: an unknown compression
+        // is not taken for none.
+        if (encoding != "base64")
+            logUnreadData("is in " + (encoding.empty() ? std::string("XML") : encoding) + " encoding");
+        else if (!compression.empty() && compression != "gzip" && compression != "zlib")
+            logUnreadData("is compressed with " + compression);
+        else {
             m_nDataAttribs |= TMXLayerAttribBase64;
             m_bStoringCharacters = true;
-            const std::string& compression = attribute(attributes, "compression");
             if (compression == "gzip")
                 m_nDataAttribs |= TMXLayerAttribGzip;
             else if (compression == "zlib")
                 m_nDataAttribs |= TMXLayerAttribZlib;
         }
         m_nLayerAttribs |= m_nDataAttribs;
+    } else if (element == "chunk") {
+        // An infinite map's layer: its chunks' text is read as the layer's data, as it stands.
+        if (m_bInLayerData && !m_bChunksLogged) {
+            m_bChunksLogged = true;
+            LKLog("LKTMXMapInfo: %s: layer '%s' is in chunks of an infinite map, which are not read as such",
+                m_sTMXFileName.c_str(), lastLayerName().c_str());
+        }
     } else if (element == "object") {
         LKTMXObjectGroup* group = lastOf<LKTMXObjectGroup>(m_pObjectGroups);
         if (!group || !group->getObjects())
@@ -499,9 +523,22 @@ void LKTMXMapInfo::endElement(void*, const char* name)
         if (m_nDataAttribs & TMXLayerAttribBase64)
             finishLayerData();
         m_nDataAttribs = TMXLayerAttribNone;
+        m_bInLayerData = false;
     } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
         m_nParentElement = TMXPropertyNone;
     }
+}
+
+std::string LKTMXMapInfo::lastLayerName()
+{
+    const LKTMXLayerInfo* layer = lastOf<LKTMXLayerInfo>(m_pLayers);
+    return layer ? layer->m_sName : std::string();
+}
+
+void LKTMXMapInfo::logUnreadData(const std::string& detail)
+{
+    LKLog("LKTMXMapInfo: %s: layer '%s' %s; only base64, optionally gzip or zlib, is read",
+        m_sTMXFileName.c_str(), lastLayerName().c_str(), detail.c_str());
 }
 
 void LKTMXMapInfo::finishLayerData()
@@ -543,9 +580,12 @@ void LKTMXMapInfo::finishLayerData()
     unsigned int* tiles = tilesFromBytes(bytes, length, cells);
     delete[] bytes;
     if (!tiles) {
-        LKLog("LKTMXMapInfo: %s: layer '%s' holds %u bytes of tiles where %u x %u cells need %u; it stays empty",
-            m_sTMXFileName.c_str(), layer->m_sName.c_str(), length, static_cast<unsigned int>(layer->m_tLayerSize.width),
-            static_cast<unsigned int>(layer->m_tLayerSize.height), needed);
+        // The size as read: a refused one may be no whole number at all.
+        LKLog("LKTMXMapInfo: %s: layer '%s' holds %u bytes of tiles where %g x %g cells need %u; it stays "
+              "empty",
+            m_sTMXFileName.c_str(), layer->m_sName.c_str(), length,
+            static_cast<double>(layer->m_tLayerSize.width), static_cast<double>(layer->m_tLayerSize.height),
+            needed);
         return;
     }
     if (layer->m_bOwnTiles)

@@ -178,6 +178,15 @@ protected:
     bool m_bRefused;
     // The bits of the data element being read.
     int m_nDataAttribs;
+    // A layer whose data is not read, logged once where it is met: the detail says how it is stored.
+    void logUnreadData(const std::string& detail);
+    // The name of the last layer, "" before any.
+    std::string lastLayerName();
+    // Set between a layer's data start and end: a tile element there is one of the layer's cells,
+    // not a tileset's tile.
+    bool m_bInLayerData;
+    // Set once the data element being read has logged that its chunks are not read.
+    bool m_bChunksLogged;
 };
 
 } // namespace lark

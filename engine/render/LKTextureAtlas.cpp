@@ -113,6 +113,8 @@ LKTextureAtlas::LKTextureAtlas()
     , m_pTexture(nullptr)
     , m_pQuads(nullptr)
     , m_uBufferQuads(0)
+    , m_uChangedFrom(0)
+    , m_uChangedTo(0)
 {
 }
 
@@ -233,6 +235,7 @@ void LKTextureAtlas::setupVBOandVAO()
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uCapacity, m_pQuads, GL_DYNAMIC_DRAW);
     m_uBufferQuads = m_uCapacity;
+    m_uChangedFrom = m_uChangedTo = 0;
 
     // These arrays belong to the atlas's vertex array object, not to the state cache's default one.
     setQuadVertexAttributes(3);
@@ -258,11 +261,24 @@ void LKTextureAtlas::mapBuffers()
     glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uCapacity, m_pQuads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_uBufferQuads = m_uCapacity;
+    m_uChangedFrom = m_uChangedTo = 0;
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytesPerQuad() * m_uCapacity,
         m_pWideIndices ? static_cast<const void*>(m_pWideIndices) : m_pIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void LKTextureAtlas::setFeedsVertexZ(bool feeds)
+{
+    if (!m_uVAOname)
+        return;
+    lkGLBindVAO(m_uVAOname);
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glVertexAttribPointer(kLKVertexAttrib_Position, feeds ? 3 : 2, GL_FLOAT, GL_FALSE, sizeof(lkV3F_C4B_T2F),
+        reinterpret_cast<const GLvoid*>(offsetof(lkV3F_C4B_T2F, vertices)));
+    lkGLBindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void LKTextureAtlas::setTexture(LKTexture2D* texture)
@@ -274,22 +290,63 @@ void LKTextureAtlas::setTexture(LKTexture2D* texture)
     m_pTexture = texture;
 }
 
+void LKTextureAtlas::setDirty(bool dirty)
+{
+    m_bDirty = dirty;
+    // The flag alone never keeps a change from the vertex buffer.
+    if (dirty)
+        markChanged(0, m_uCapacity);
+}
+
+void LKTextureAtlas::uploadChanged(unsigned int from, unsigned int to)
+{
+    from = std::max(from, m_uChangedFrom);
+    to = std::min({ to, m_uChangedTo, m_uBufferQuads });
+    if (from >= to || !m_pBuffersVBO[0])
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(kQuadBytes * from),
+        static_cast<GLsizeiptr>(kQuadBytes * (to - from)), m_pQuads + from);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // What is left to upload: a run inside the changed quads leaves them all, to be uploaded again.
+    if (from == m_uChangedFrom && to == m_uChangedTo)
+        m_uChangedFrom = m_uChangedTo = 0;
+    else if (from == m_uChangedFrom)
+        m_uChangedFrom = to;
+    else if (to == m_uChangedTo)
+        m_uChangedTo = from;
+}
+
 lkV3F_C4B_T2F_Quad* LKTextureAtlas::getQuads()
 {
     m_bDirty = true;
+    markChanged(0, m_uCapacity);
     return m_pQuads;
+}
+
+void LKTextureAtlas::uploadQuads(unsigned int index, unsigned int amount)
+{
+    if (!rangeWithin(index, amount, m_uCapacity))
+        return;
+    uploadChanged(index, index + amount);
+    if (m_uChangedFrom >= m_uChangedTo)
+        m_bDirty = false;
 }
 
 void LKTextureAtlas::setQuads(lkV3F_C4B_T2F_Quad* quads)
 {
-    if (quads)
+    if (quads) {
         m_pQuads = quads;
+        markChanged(0, m_uCapacity);
+    }
 }
 
 void LKTextureAtlas::updateQuad(const lkV3F_C4B_T2F_Quad* quad, unsigned int index)
 {
     if (!quad || index >= m_uCapacity)
         return;
+    // The quads between the used ones and the index come into use as they are.
+    markChanged(std::min(index, m_uTotalQuads), index + 1);
     m_uTotalQuads = std::max(index + 1, m_uTotalQuads);
     m_pQuads[index] = *quad;
     m_bDirty = true;
@@ -304,6 +361,7 @@ void LKTextureAtlas::insertQuad(const lkV3F_C4B_T2F_Quad* quad, unsigned int ind
     std::memmove(m_pQuads + index + 1, m_pQuads + index, (m_uTotalQuads - index) * kQuadBytes);
     m_pQuads[index] = inserted;
     ++m_uTotalQuads;
+    markChanged(index, m_uTotalQuads);
     m_bDirty = true;
 }
 
@@ -312,6 +370,7 @@ void LKTextureAtlas::removeQuadAtIndex(unsigned int index)
     if (index >= m_uTotalQuads)
         return;
     std::memmove(m_pQuads + index, m_pQuads + index + 1, (m_uTotalQuads - index - 1) * kQuadBytes);
+    markChanged(index, m_uTotalQuads);
     --m_uTotalQuads;
     m_bDirty = true;
 }
@@ -323,6 +382,7 @@ void LKTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
     if (amount == 0)
         return;
     std::memmove(m_pQuads + index, m_pQuads + index + amount, (m_uTotalQuads - index - amount) * kQuadBytes);
+    markChanged(index, m_uTotalQuads);
     m_uTotalQuads -= amount;
     m_bDirty = true;
 }
@@ -378,6 +438,7 @@ void LKTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
 {
     if (!rangeWithin(m_uTotalQuads, amount, m_uCapacity))
         return;
+    markChanged(m_uTotalQuads, m_uTotalQuads + amount);
     m_uTotalQuads += amount;
 }
 
@@ -392,6 +453,7 @@ void LKTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
         std::rotate(m_pQuads + newIndex, m_pQuads + oldIndex, m_pQuads + oldIndex + amount);
     else
         std::rotate(m_pQuads + oldIndex, m_pQuads + oldIndex + amount, m_pQuads + newIndex + amount);
+    markChanged(std::min(oldIndex, newIndex), std::max(oldIndex, newIndex) + amount);
     m_bDirty = true;
 }
 
@@ -403,6 +465,7 @@ void LKTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
     if (!rangeWithin(newIndex, moved, m_uCapacity) || moved == 0)
         return;
     std::memmove(m_pQuads + newIndex, m_pQuads + index, moved * kQuadBytes);
+    markChanged(newIndex, newIndex + moved);
 }
 
 void LKTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
@@ -410,6 +473,7 @@ void LKTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
     if (!rangeWithin(index, amount, m_uCapacity) || amount == 0)
         return;
     std::memset(m_pQuads + index, 0, amount * kQuadBytes);
+    markChanged(index, index + amount);
 }
 
 void LKTextureAtlas::drawQuads()
@@ -429,21 +493,18 @@ void LKTextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start)
 
     lkGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
 
-    if (m_bDirty || m_uTotalQuads > m_uBufferQuads) {
+    // Only the changed quads that are drawn go up, into the storage the buffer has: new storage each
+    // time (orphaning) costs the driver far more than the copy. Changes past the used quads wait.
+    if (m_uTotalQuads > m_uBufferQuads) {
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-        // Orphaning the old storage lets GL keep drawing from it while the new one is written.
-        glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uTotalQuads, nullptr, GL_DYNAMIC_DRAW);
-        void* buffer = lkGLMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        if (buffer) {
-            std::memcpy(buffer, m_pQuads, kQuadBytes * m_uTotalQuads);
-            lkGLUnmapBuffer(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, kQuadBytes * m_uTotalQuads, m_pQuads);
-        }
+        glBufferData(GL_ARRAY_BUFFER, kQuadBytes * m_uCapacity, m_pQuads, GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        m_uBufferQuads = m_uTotalQuads;
-        m_bDirty = false;
+        m_uBufferQuads = m_uCapacity;
+        m_uChangedFrom = m_uChangedTo = 0;
+    } else {
+        uploadChanged(0, m_uTotalQuads);
     }
+    m_bDirty = false;
 
     lkGLBindVAO(m_uVAOname);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6),

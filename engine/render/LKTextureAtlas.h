@@ -86,9 +86,13 @@ public:
 
     // Refills both GL buffers from the client arrays.
     void mapBuffers();
+    // Whether draws feed each vertex's z (the default) or only x and y, as a particle system's own
+    // buffers do: the driver then fetches less.
+    void setFeedsVertexZ(bool feeds);
 
     bool isDirty() const { return m_bDirty; }
-    void setDirty(bool dirty) { m_bDirty = dirty; }
+    // True also marks every quad changed; false leaves changes still to be uploaded as they are.
+    void setDirty(bool dirty);
 
     virtual unsigned int getTotalQuads() { return m_uTotalQuads; }
     virtual unsigned int getCapacity() { return m_uCapacity; }
@@ -97,6 +101,19 @@ public:
     virtual void setTexture(LKTexture2D* texture);
     // Marks the atlas dirty: the caller may write to the quads.
     virtual lkV3F_C4B_T2F_Quad* getQuads();
+    // The quads from the index on, for writing amount of them: only those count as changed. Null for
+    // a run past the capacity.
+    lkV3F_C4B_T2F_Quad* getQuadsAt(unsigned int index, unsigned int amount)
+    {
+        if (index > m_uCapacity || amount > m_uCapacity - index)
+            return nullptr;
+        m_bDirty = true;
+        markChanged(index, index + amount);
+        return m_pQuads + index;
+    }
+    // Uploads what changed of those quads now, while the caller has them in cache, so that the next
+    // draw need not.
+    void uploadQuads(unsigned int index, unsigned int amount);
     // Only replaces the pointer: the array must hold the capacity, and the atlas frees it. Null is
     // refused.
     virtual void setQuads(lkV3F_C4B_T2F_Quad* quads);
@@ -110,6 +127,20 @@ protected:
     // Fresh index storage for the capacity: 16-bit while the quads fit them, else 32-bit.
     bool allocIndices(unsigned int capacity);
     size_t indexBytesPerQuad() const;
+    void markChanged(unsigned int from, unsigned int to)
+    {
+        if (from >= to)
+            return;
+        if (m_uChangedFrom >= m_uChangedTo) {
+            m_uChangedFrom = from;
+            m_uChangedTo = to;
+        } else {
+            m_uChangedFrom = from < m_uChangedFrom ? from : m_uChangedFrom;
+            m_uChangedTo = to > m_uChangedTo ? to : m_uChangedTo;
+        }
+    }
+    // Uploads the changed quads within [from, to) and forgets them.
+    void uploadChanged(unsigned int from, unsigned int to);
 
     GLushort* m_pIndices;
     // In place of m_pIndices when the capacity is beyond kMaxQuads.
@@ -123,6 +154,10 @@ protected:
     lkV3F_C4B_T2F_Quad* m_pQuads;
     // Quads the vertex buffer holds now: a draw past them refreshes it even when nothing changed.
     unsigned int m_uBufferQuads;
+    // The run of quads the vertex buffer lacks (empty when from is not below to); a draw uploads its
+    // part within the used quads.
+    unsigned int m_uChangedFrom;
+    unsigned int m_uChangedTo;
 };
 
 } // namespace lark

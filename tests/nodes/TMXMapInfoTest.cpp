@@ -239,6 +239,81 @@ TEST_F(TMXMapInfoTest, LayerDataIsReadOnlyWhenItHoldsEveryCell)
     }
 }
 
+// A layer's cells in XML form are tile elements too; they are no tileset's tiles.
+TEST_F(TMXMapInfoTest, LayerDataTilesLeaveTheTilesetsTilePropertiesAlone)
+{
+    const std::string tileset
+        = "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\">"
+          "<tile id=\"0\"><properties><property name=\"kind\" value=\"wall\"/></properties>"
+          "</tile></tileset>";
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        { "xml", "<data><tile gid=\"1\"/><tile gid=\"2\"/><tile/><tile gid=\"1\"/></data>" },
+        { "xml with a property after",
+            "<data><tile gid=\"1\"/></data><property name=\"kind\" value=\"floor\"/>" },
+        { "base64 holding tile elements", "<data encoding=\"base64\"><tile gid=\"1\"/>AQAAAA==</data>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LKTMXMapInfo* info = readLayer("width=\"2\" height=\"2\"",
+            tileset + "<layer name=\"l\" width=\"2\" height=\"2\">" + c.data + "</layer>");
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getTileProperties()->count(), 1u);
+        LKDictionary* first = dynamic_cast<LKDictionary*>(info->getTileProperties()->objectForKey(1));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(text(first->objectForKey("kind")), "wall");
+    }
+}
+
+// What the reader does not read is left out plainly, each with one log line that names it.
+TEST_F(TMXMapInfoTest, WhatIsNotReadIsLoggedOnceAndLeftOut)
+{
+    const std::string four = base64Of(littleEndian({ 1, 2, 3, 4 }));
+    const std::string layer = "<layer name=\"ground\" width=\"2\" height=\"2\">";
+    const std::string only = "; only base64, optionally gzip or zlib, is read";
+    const struct {
+        const char* what;
+        std::string orientation;
+        std::string body;
+        std::string line;
+        bool tiles;
+    } cases[] = {
+        { "csv", "orthogonal", layer + "<data encoding=\"csv\">1,2,3,4</data></layer>",
+            "layer 'ground' is in csv encoding" + only, false },
+        { "xml", "orthogonal", layer + "<data><tile gid=\"1\"/><tile gid=\"2\"/></data></layer>",
+            "layer 'ground' is in XML encoding" + only, false },
+        // Not taken for uncompressed data, which these bytes would make.
+        { "zstd", "orthogonal",
+            layer + "<data encoding=\"base64\" compression=\"zstd\">" + four + "</data></layer>",
+            "layer 'ground' is compressed with zstd" + only, false },
+        { "lzma", "orthogonal", layer + "<data encoding=\"base64\" compression=\"lzma\">AQAA</data></layer>",
+            "layer 'ground' is compressed with lzma" + only, false },
+        { "chunks", "orthogonal",
+            layer + "<data encoding=\"base64\"><chunk x=\"0\" y=\"0\">" + four
+                + "</chunk><chunk x=\"2\" y=\"0\">" + four + "</chunk></data></layer>",
+            "layer 'ground' is in chunks of an infinite map, which are not read as such", true },
+        { "staggered", "staggered", layer + "<data encoding=\"base64\">" + four + "</data></layer>",
+            "the orientation 'staggered' is not read; only orthogonal, isometric and hexagonal are", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStdout();
+        LKTMXMapInfo* info = LKTMXMapInfo::formatWithXML(("<map orientation=\"" + c.orientation
+                                                             + "\" width=\"2\" height=\"2\" tilewidth=\"8\" "
+                                                               "tileheight=\"8\">"
+                                                             + c.body + "</map>")
+                                                             .c_str(),
+            "");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getOrientation(), LKTMXOrientationOrtho);
+        EXPECT_EQ(layerAt(info, 0)->m_pTiles != nullptr, c.tiles);
+        EXPECT_EQ(log, "Lark: LKTMXMapInfo: : " + c.line + "\n");
+    }
+}
+
 TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
 {
     const struct {
@@ -257,7 +332,9 @@ TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.size);
         EXPECT_EQ(LKTMXMapInfo::formatWithXML(mapXml(s.size, "").c_str(), "") != nullptr, s.loads);
-        const std::string layer = std::string("<layer name=\"l\" ") + s.size + "/>";
+        // With data, whose size check logs the size as read.
+        const std::string layer = std::string("<layer name=\"l\" ") + s.size
+            + "><data encoding=\"base64\">AQAAAA==</data></layer>";
         EXPECT_EQ(readLayer("width=\"1\" height=\"1\"", layer) != nullptr, s.loads);
     }
     EXPECT_EQ(LKTMXMapInfo::formatWithXML("", ""), nullptr);

@@ -449,6 +449,59 @@ TEST_F(TextureAtlasTest, WideIndicesAddressQuadsBeyondSixteenBits)
     EXPECT_EQ(atlas->getCapacity(), far + 1);
 }
 
+// What a draw sends to GL: the quads marked changed since the last upload, not the whole atlas. A
+// quad written behind the atlas's back shows what was last uploaded of it.
+TEST_F(TextureAtlasTest, DrawsUploadOnlyWhatChanged)
+{
+    AtlasProbe* atlas = makeAtlas(2);
+    lkV3F_C4B_T2F_Quad redLeft = rectangle(-1, -1, 0, 1, kWhite, kRedTexel);
+    lkV3F_C4B_T2F_Quad redRight = rectangle(0, -1, 1, 1, kWhite, kRedTexel);
+    atlas->updateQuad(&redLeft, 0);
+    atlas->updateQuad(&redRight, 1);
+    prepareDraw();
+    atlas->drawQuads();
+    ASSERT_TRUE(pixelNear(left(), kAtlasRed, 0));
+    ASSERT_TRUE(pixelNear(right(), kAtlasRed, 0));
+    EXPECT_FALSE(atlas->isDirty());
+
+    auto paint = [](lkV3F_C4B_T2F_Quad& quad, float texel) {
+        for (lkV3F_C4B_T2F* vertex : { &quad.tl, &quad.bl, &quad.tr, &quad.br })
+            vertex->texCoords.u = texel;
+    };
+    // Only quad 1 is marked; quad 0 is written through the same pointer.
+    lkV3F_C4B_T2F_Quad* second = atlas->getQuadsAt(1, 1);
+    ASSERT_NE(second, nullptr);
+    paint(second[0], kGreenTexel);
+    paint(second[-1], kGreenTexel);
+    EXPECT_TRUE(atlas->isDirty());
+    glClear(GL_COLOR_BUFFER_BIT);
+    atlas->drawQuads();
+    EXPECT_TRUE(pixelNear(left(), kAtlasRed, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
+
+    // Uploaded early, a run is left out of the next draw's upload.
+    lkV3F_C4B_T2F_Quad* quads = atlas->getQuadsAt(0, 2);
+    paint(quads[1], kRedTexel);
+    atlas->uploadQuads(1, 1);
+    EXPECT_TRUE(atlas->isDirty());
+    atlas->uploadQuads(0, 1);
+    EXPECT_FALSE(atlas->isDirty());
+    paint(quads[1], kGreenTexel);
+    glClear(GL_COLOR_BUFFER_BIT);
+    atlas->drawQuads();
+    EXPECT_TRUE(pixelNear(left(), kAtlasGreen, 0));
+    EXPECT_TRUE(pixelNear(right(), kAtlasRed, 0));
+
+    // getQuads and setDirty mark every quad; a run past the capacity is refused.
+    atlas->getQuads();
+    glClear(GL_COLOR_BUFFER_BIT);
+    atlas->drawQuads();
+    EXPECT_TRUE(pixelNear(right(), kAtlasGreen, 0));
+    EXPECT_EQ(atlas->getQuadsAt(1, 2), nullptr);
+    EXPECT_EQ(atlas->getQuadsAt(3, 0), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TextureAtlasTest, SetTextureRetainsTheNewOneFirst)
 {
     AtlasProbe* atlas = makeAtlas(1);
