@@ -70,9 +70,10 @@ void lkGLEnable(lkGLServerState flags);
 void lkSetProjectionMatrixDirty();
 
 // Draws a quad (vertices top-left, bottom-left, top-right, bottom-right) in the current model-view
-// space. With gathering on, a program whose vertices depend on the model-view only through
-// "LK_MVPMatrix" (LKGLProgram::gathersQuads) and an affine model-view, the quad is moved into eye
-// space and kept until the next flush; otherwise it is drawn at once.
+// space. With gathering on and a program whose vertices depend on the matrices only through
+// "LK_MVPMatrix" (LKGLProgram::gathersQuads), the quad is moved into clip coordinates as that program
+// would move it, and kept until the next flush; otherwise it is drawn at once. Either way it covers
+// the same pixels.
 void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
     const lkV3F_C4B_T2F_Quad& quad);
 // Sends the gathered quads in one draw call (g_uNumberOfDraws counts it). Cheap when none wait.
