@@ -70,7 +70,7 @@ struct GatheredQuad {
 // Quads gathered for one draw call and the GL buffers they are sent through.
 struct QuadBatch {
     bool gathering = true;
-    // GL ran out of memory growing the buffers: every quad is drawn on its own from then on.
+    // GL ran out of memory for the buffers: every quad is drawn on its own from then on.
     bool buffersFailed = false;
     bool failureLogged = false;
     unsigned int bufferLimitForTesting = 0;
@@ -315,6 +315,29 @@ void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination
     s_batch.blendDestination = blendDestination;
 }
 
+// Clears what earlier calls left, which would hide the error asked about next. Bounded: a lost
+// context may report itself on every call.
+void clearGLErrors()
+{
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) { }
+}
+
+// Every quad is drawn on its own from now on; said once.
+void noMemoryForBuffers(unsigned int quads)
+{
+    s_batch.buffersFailed = true;
+    if (s_batch.failureLogged)
+        return;
+    s_batch.failureLogged = true;
+    LKLog("lkGLFlushQuads: no GL memory for a buffer of %u quads; quads are drawn one by one from now on",
+        quads);
+}
+
+bool failsForTesting(unsigned int quads)
+{
+    return s_batch.bufferLimitForTesting && quads > s_batch.bufferLimitForTesting;
+}
+
 // Buffers that hold at least count quads, grown by doubling; false when GL has no memory for them.
 bool reserveBuffers(unsigned int count)
 {
@@ -326,7 +349,7 @@ bool reserveBuffers(unsigned int count)
         quads *= 2;
     quads = std::min(quads, kMaxQuadsPerDraw);
 
-    bool outOfMemory = batch.bufferLimitForTesting && quads > batch.bufferLimitForTesting;
+    bool outOfMemory = failsForTesting(quads);
     if (!outOfMemory) {
         if (!batch.vertexBuffer)
             glGenBuffers(1, &batch.vertexBuffer);
@@ -346,8 +369,7 @@ bool reserveBuffers(unsigned int count)
             six[4] = static_cast<GLushort>(first + 1);
             six[5] = static_cast<GLushort>(first + 3);
         }
-        // An error left by earlier calls would hide the one asked about below.
-        while (glGetError() != GL_NO_ERROR) { }
+        clearGLErrors();
         glBindBuffer(GL_ARRAY_BUFFER, batch.vertexBuffer);
         glBufferData(
             GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * sizeof(GatheredQuad)), nullptr, GL_STREAM_DRAW);
@@ -360,12 +382,7 @@ bool reserveBuffers(unsigned int count)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     if (outOfMemory) {
-        if (!batch.failureLogged) {
-            batch.failureLogged = true;
-            LKLog("lkGLFlushQuads: no GL memory for a buffer of %u quads; quads are drawn one by one from "
-                  "now on",
-                quads);
-        }
+        noMemoryForBuffers(quads);
         return false;
     }
     batch.bufferQuads = quads;
@@ -421,17 +438,27 @@ void lkGLFlushQuads()
     const unsigned int count = batch.count;
     batch.count = 0;
 
-    if (!batch.buffersFailed && !reserveBuffers(count))
-        batch.buffersFailed = true;
+    if (!batch.buffersFailed && reserveBuffers(count)) {
+        glBindBuffer(GL_ARRAY_BUFFER, batch.vertexBuffer);
+        // A fresh store each time, so that GL need not wait for the draw that reads the last one. It is
+        // an allocation like any other, and may fail.
+        bool outOfMemory = failsForTesting(batch.bufferQuads);
+        if (!outOfMemory) {
+            clearGLErrors();
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.bufferQuads * sizeof(GatheredQuad)),
+                nullptr, GL_STREAM_DRAW);
+            outOfMemory = glGetError() == GL_OUT_OF_MEMORY;
+        }
+        if (outOfMemory) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            noMemoryForBuffers(batch.bufferQuads);
+        }
+    }
     if (batch.buffersFailed) {
         drawQuadsOneByOne(kGatheredLayout, batch.quads.data(), count);
         return;
     }
 
-    glBindBuffer(GL_ARRAY_BUFFER, batch.vertexBuffer);
-    // A fresh store each time, so that GL need not wait for the draw that reads the last one.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.bufferQuads * sizeof(GatheredQuad)), nullptr,
-        GL_STREAM_DRAW);
     glBufferSubData(
         GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(GatheredQuad)), batch.quads.data());
     pointArrays(kGatheredLayout, nullptr);

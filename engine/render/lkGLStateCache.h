@@ -83,8 +83,8 @@ void lkGLSetQuadGathering(bool enabled);
 bool lkGLIsQuadGathering();
 // Quads waiting for the next flush.
 unsigned int lkGLPendingQuads();
-// Tests only: a vertex buffer that would hold more quads fails to grow as GL out of memory does.
-// 0 lifts the limit.
+// Tests only: a vertex buffer store for more quads fails as GL out of memory does, both when the
+// buffers grow and when a flush asks for a fresh store. 0 lifts the limit.
 void lkGLSetQuadBufferLimitForTesting(unsigned int quads);
 
 // GL calls the cache has issued since start-up, by kind; tests read them.

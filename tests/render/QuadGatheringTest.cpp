@@ -553,7 +553,7 @@ TEST_F(QuadGatheringTest, RunLongerThanOneDrawCallTakesIsSplit)
     }
 }
 
-TEST_F(QuadGatheringTest, BufferThatCannotGrowDrawsEveryQuadOnItsOwnAndSaysSoOnce)
+TEST_F(QuadGatheringTest, FlushWithoutGLMemoryDrawsEveryQuadOnItsOwnAndSaysSoOnce)
 {
     LKTexture2D* texture = white();
     auto scene = [&] {
@@ -566,19 +566,39 @@ TEST_F(QuadGatheringTest, BufferThatCannotGrowDrawsEveryQuadOnItsOwnAndSaysSoOnc
     render(scene());
     const Framebuffer alone = render(nullptr);
 
-    lkGLSetQuadGathering(true);
-    lkGLSetQuadBufferLimitForTesting(1);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(drawsFor(scene()), 5u);
-    EXPECT_EQ(drawsFor(nullptr, 2), 10u);
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(differingPixels(render(nullptr), alone), 0);
+    const struct {
+        const char* name;
+        // Gathered frames drawn before GL runs out of memory.
+        int framesBefore;
+    } cases[] = {
+        { "growing the buffers at the first flush", 0 },
+        // Each flush asks for a fresh store of the size the buffers have.
+        { "renewing the store at a later flush", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Buffers, and the failure, start afresh.
+        lkGLInvalidateStateCache();
+        director->setProjection(kLKDirectorProjection2D);
+        lkGLSetQuadGathering(true);
+        LKScene* gathered = scene();
+        if (c.framesBefore) {
+            EXPECT_EQ(drawsFor(gathered, c.framesBefore), static_cast<unsigned int>(c.framesBefore));
+        }
+        lkGLSetQuadBufferLimitForTesting(1);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(drawsFor(gathered), 5u);
+        EXPECT_EQ(drawsFor(nullptr, 2), 10u);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        lkGLSetQuadBufferLimitForTesting(0);
+        EXPECT_EQ(differingPixels(render(nullptr), alone), 0);
 
-    const std::string line = "no GL memory for a buffer of 256 quads";
-    const size_t first = log.find(line);
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
-    EXPECT_TRUE(lkGLIsQuadGathering());
+        const std::string line = "no GL memory for a buffer of 256 quads";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        EXPECT_TRUE(lkGLIsQuadGathering());
+    }
 }
 
 // The labels the director keeps to itself.
