@@ -48,7 +48,8 @@ lkGLStateCacheCalls s_calls = {};
 
 // 16-bit indices reach 16,384 quads; Mesa's software renderer takes runs of half that about three
 // times as fast per quad.
-const unsigned int kMaxQuadsPerDraw = 8192;
+const unsigned int kMaxQuadsPerDraw = kLKMaxGatheredQuadsPerDraw;
+static_assert(kMaxQuadsPerDraw * 4 <= 65536, "16-bit indices");
 const unsigned int kFirstBufferQuads = 256;
 
 // A gathered vertex: its position already in clip coordinates, computed from the quad's vertex

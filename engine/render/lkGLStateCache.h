@@ -76,6 +76,8 @@ void lkSetProjectionMatrixDirty();
 // the same pixels.
 void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
     const lkV3F_C4B_T2F_Quad& quad);
+// Quads one draw call of gathered quads takes at most: a longer run is sent in several.
+enum { kLKMaxGatheredQuadsPerDraw = 8192 };
 // Sends the gathered quads in one draw call (g_uNumberOfDraws counts it). Cheap when none wait.
 void lkGLFlushQuads();
 // On by default; turning it off sends what is gathered.
