@@ -5,9 +5,10 @@
 //
 // It also gathers textured quads (lkGLDrawQuad): consecutive quads with the same program, texture
 // and blend function go to GL in one draw call. Every function here sends the gathered quads before
-// it changes anything; code that touches GL in any other way (a draw call, uniforms, framebuffers,
-// viewport, scissor, stencil, depth, clears, texture parameters, reading pixels) calls
-// lkGLFlushQuads first.
+// it changes anything, and so does every GL call that draws, reads pixels or changes drawing state:
+// the linker routes those through the wrappers of render/lkGLFlushingCalls.cpp. Code needs to call
+// lkGLFlushQuads itself only where something other than a GL call needs the quads sent (the draw
+// counter, presenting a frame).
 
 #include "base/LKTypes.h"
 

@@ -431,6 +431,57 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
             },
             0 },
         { "gathering turned off", [] { lkGLSetQuadGathering(false); }, 0 },
+        // GL called directly, as a node of one's own or a new call site does, each time with the value
+        // GL already has: the call alone sends the quads.
+        { "glViewport",
+            [] {
+                GLint box[4] = {};
+                glGetIntegerv(GL_VIEWPORT, box);
+                glViewport(box[0], box[1], box[2], box[3]);
+            },
+            0 },
+        { "glScissor",
+            [] {
+                GLint box[4] = {};
+                glGetIntegerv(GL_SCISSOR_BOX, box);
+                glScissor(box[0], box[1], box[2], box[3]);
+            },
+            0 },
+        { "glDisable", [] { glDisable(GL_SCISSOR_TEST); }, 0 },
+        { "glStencilMask",
+            [] {
+                GLint mask = 0;
+                glGetIntegerv(GL_STENCIL_WRITEMASK, &mask);
+                glStencilMask(static_cast<GLuint>(mask));
+            },
+            0 },
+        { "glLineWidth", [] { glLineWidth(1); }, 0 },
+        { "glBindFramebuffer",
+            [] {
+                GLint framebuffer = 0;
+                glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+                glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+            },
+            0 },
+        { "glUseProgram", [] { glUseProgram(lkGLCurrentProgram()); }, 0 },
+        { "glBindTexture", [&] { glBindTexture(GL_TEXTURE_2D, texture->getName()); }, 0 },
+        { "glTexParameteri",
+            [&] {
+                GLint filter = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            },
+            0 },
+        { "glBindBuffer", [] { glBindBuffer(GL_ARRAY_BUFFER, 0); }, 0 },
+        { "glDrawArrays", [] { glDrawArrays(GL_TRIANGLES, 0, 0); }, 0 },
+        { "glClear", [] { glClear(0); }, 0 },
+        { "glReadPixels",
+            [] {
+                unsigned char pixel[4] = {};
+                glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            },
+            0 },
+        { "glFinish", [] { glFinish(); }, 0 },
         // Calls that change nothing keep the quads waiting.
         { "the same blend function", [&] { lkGLBlendFunc(blend.src, blend.dst); }, 1 },
         { "the same texture", [&] { lkGLBindTexture2D(texture->getName()); }, 1 },
