@@ -94,12 +94,6 @@ struct QuadBatch {
 
 QuadBatch s_batch;
 
-inline void flushQuadsIfAny()
-{
-    if (s_batch.count)
-        lkGLFlushQuads();
-}
-
 void setAttribArray(GLuint index, bool enabled)
 {
     if (s_cache.attribEnabled[index] == enabled)
@@ -131,7 +125,7 @@ void lkGLUseProgram(GLuint program)
 {
     if (program == s_cache.currentProgram)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.currentProgram = program;
     glUseProgram(program);
     ++s_calls.useProgram;
@@ -150,7 +144,7 @@ void lkGLRestoreProgram(GLuint program)
 
 void lkGLDeleteProgram(GLuint program)
 {
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     if (program == s_cache.currentProgram)
         s_cache.currentProgram = kUnknown;
     glDeleteProgram(program);
@@ -160,7 +154,7 @@ void lkGLBlendFunc(GLenum sfactor, GLenum dfactor)
 {
     if (sfactor == s_cache.blendSource && dfactor == s_cache.blendDestination)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.blendSource = sfactor;
     s_cache.blendDestination = dfactor;
     if (sfactor == GL_ONE && dfactor == GL_ZERO) {
@@ -183,7 +177,7 @@ void lkGLBindTexture2DN(GLuint textureUnit, GLuint textureId)
         return;
     if (s_cache.boundTextures[textureUnit] == textureId)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.boundTextures[textureUnit] = textureId;
     glActiveTexture(GL_TEXTURE0 + textureUnit);
     glBindTexture(GL_TEXTURE_2D, textureId);
@@ -192,7 +186,7 @@ void lkGLBindTexture2DN(GLuint textureUnit, GLuint textureId)
 
 void lkGLDeleteTexture(GLuint textureId)
 {
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     // GL unbinds it from every unit, and may hand its name to the next new texture: a binding left
     // cached on any unit would then skip binding that texture there.
     for (GLuint& bound : s_cache.boundTextures) {
@@ -206,7 +200,7 @@ void lkGLBindVAO(GLuint vaoId)
 {
     if (s_cache.vao == vaoId)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.vao = vaoId;
     lkGLBindVertexArray(vaoId);
     ++s_calls.bindVAO;
@@ -215,7 +209,7 @@ void lkGLBindVAO(GLuint vaoId)
 void lkGLEnableVertexAttribs(unsigned int flags)
 {
     // The caller is about to point the arrays elsewhere and draw.
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     lkGLBindVAO(0);
     setAttribArray(kLKVertexAttrib_Position, (flags & kLKVertexAttribFlag_Position) != 0);
     setAttribArray(kLKVertexAttrib_Color, (flags & kLKVertexAttribFlag_Color) != 0);
@@ -429,11 +423,13 @@ void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestinat
     moveVertex(mvp, quad.br, out.br);
 }
 
-void lkGLFlushQuads()
+namespace {
+
+// Kept out of line: lkGLFlushQuads runs before every GL call that draws or changes state, and with
+// nothing gathered it should cost a test and a return.
+__attribute__((noinline)) void sendQuads()
 {
     QuadBatch& batch = s_batch;
-    if (batch.count == 0)
-        return;
     // Closed before anything reaches GL, so that nothing below sends it again. The state it needs is
     // current: whatever changes it flushes first.
     const unsigned int count = batch.count;
@@ -469,6 +465,14 @@ void lkGLFlushQuads()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     ++g_uNumberOfDraws;
+}
+
+} // namespace
+
+void lkGLFlushQuads()
+{
+    if (s_batch.count)
+        sendQuads();
 }
 
 void lkGLSetQuadGathering(bool enabled)
