@@ -5,7 +5,9 @@
 // (a 1 x 1 viewport and glFinish before and after). Mesa's llvmpipe runs the vertex stage on the
 // CPU inside those draw calls, so "send" holds work that a GPU does. Sprites go under batch nodes of
 // at most 10,000 sprites each, or straight into the scene, with the renderer gathering their quads
-// into shared draw calls or drawing each on its own (its draw calls then count under "cpu").
+// into shared draw calls or drawing each on its own (its draw calls then count under "cpu"). Sprites
+// in the scene sit in groups of one gathered draw call's quads, so that the draw call a long run
+// sends while it is being gathered is timed under "send" too.
 #include "BenchTiming.h"
 #include "HeadlessDirector.h"
 #include "SceneFrames.h"
@@ -14,8 +16,8 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -73,6 +75,7 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
     LKPoolManager::sharedPoolManager()->push();
     LKScene* scene = LKScene::create();
     std::vector<LKSpriteBatchNode*> batches;
+    std::vector<LKNode*> groups;
     std::vector<Moving> sprites;
     sprites.reserve(count);
     for (unsigned int i = 0; i < count; ++i) {
@@ -83,6 +86,12 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
                 scene->addChild(batches.back());
             }
             parent = batches.back();
+        } else {
+            if (i % kLKMaxGatheredQuadsPerDraw == 0) {
+                groups.push_back(LKNode::create());
+                scene->addChild(groups.back());
+            }
+            parent = groups.back();
         }
         LKSprite* sprite = LKSprite::createWithTexture(texture);
         parent->addChild(sprite);
@@ -120,24 +129,29 @@ void run(LKDirector* director, LKTexture2D* texture, unsigned int count, Mode mo
                     for (unsigned int i = 0; i < children->count(); ++i)
                         static_cast<LKNode*>(children->objectAtIndex(i))->updateTransform();
                 }
-            } else {
-                scene->visit();
             }
         });
-        sendSeconds += measureThreadCpu([&] {
-            if (batched) {
+        if (batched) {
+            sendSeconds += measureThreadCpu([&] {
                 // The quads are up to date: each child's transform finds nothing dirty.
                 for (LKSpriteBatchNode* batch : batches)
                     batch->draw();
-            }
-            lkGLFlushQuads();
-        });
+            });
+            continue;
+        }
+        // The scene's visit, a group at a time: gathering a group fills one draw call and sends
+        // nothing, the flush after it sends that call.
+        for (LKNode* group : groups) {
+            cpuSeconds += measureThreadCpu([&] { group->visit(); });
+            sendSeconds += measureThreadCpu([] { lkGLFlushQuads(); });
+        }
     }
     glFinish();
     glViewport(0, 0, kWidth, kHeight);
 
     printf("%-18s %6u sprites   frame %8.2f ms   cpu %7.1f   send %7.1f ns/sprite/frame\n", name(mode), count,
-        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count, sendSeconds * 1e9 / s_frames / count);
+        frameSeconds * 1e3 / s_frames, cpuSeconds * 1e9 / s_frames / count,
+        sendSeconds * 1e9 / s_frames / count);
     LKPoolManager::sharedPoolManager()->pop();
 }
 

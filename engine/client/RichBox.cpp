@@ -4,7 +4,6 @@
 #include "base/mxmath/mxGLMatrix.h"
 #include "nodes/LKLabelTTF.h"
 #include "platform/LKEGLView.h"
-#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 #include "scene/LKGrid.h"
 #include "scene/LKTouch.h"
@@ -244,8 +243,6 @@ void RichBox::beforeDraw()
         const float yy = std::min(clip.getMaxY(), m_enclosingScissor.getMaxY());
         clip = LKRect(x, y, std::max(0.0f, xx - x), std::max(0.0f, yy - y));
     } else {
-        // Quads gathered before the box must reach GL before the test clips them.
-        lkGLFlushQuads();
         glEnable(GL_SCISSOR_TEST);
     }
     view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
@@ -262,8 +259,6 @@ void RichBox::afterDraw()
         view->setScissorInPoints(m_enclosingScissor.origin.x, m_enclosingScissor.origin.y,
             m_enclosingScissor.size.width, m_enclosingScissor.size.height);
     } else {
-        // The box's own gathered quads are clipped only while the test is on.
-        lkGLFlushQuads();
         glDisable(GL_SCISSOR_TEST);
     }
 }

@@ -184,8 +184,6 @@ void LKControlSwitchSprite::draw()
 {
     if (!m_pShaderProgram || !m_pobTexture || !m_pMaskTexture)
         return;
-    // Gathered quads go first: this draw sets its own GL state.
-    lkGLFlushQuads();
     lkGLEnable(m_eGLServerState);
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();

@@ -10,7 +10,6 @@
 #include "base/mxmath/mxGLMatrix.h"
 #include "platform/LKDevice.h"
 #include "platform/LKEGLView.h"
-#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 #include "scene/LKGrid.h"
 #include "scene/LKTouch.h"
@@ -425,7 +424,6 @@ void LKScrollView::beforeDraw()
             view->setScissorInPoints(x, y, xx - x, yy - y);
         }
     } else {
-        lkGLFlushQuads();
         glEnable(GL_SCISSOR_TEST);
         view->setScissorInPoints(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
     }
@@ -442,7 +440,6 @@ void LKScrollView::afterDraw()
         view->setScissorInPoints(m_tParentScissorRect.origin.x, m_tParentScissorRect.origin.y,
             m_tParentScissorRect.size.width, m_tParentScissorRect.size.height);
     } else {
-        lkGLFlushQuads();
         glDisable(GL_SCISSOR_TEST);
     }
 }

@@ -124,8 +124,6 @@ void LKFilteredSprite::draw()
 {
     if (!m_pShaderProgram || !m_pobTexture)
         return;
-    // Gathered quads go first: this draw sets its own GL state.
-    lkGLFlushQuads();
     lkGLEnable(m_eGLServerState);
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();

@@ -330,8 +330,6 @@ void LKParticleSystemQuad::draw()
     // particle updated.
     if (!m_pTexture || !m_uVAOname || m_uParticleIdx == 0 || !m_pShaderProgram)
         return;
-    // Quads gathered before this system go first: its own draw call bypasses the gathering.
-    lkGLFlushQuads();
     lkGLEnable(m_eGLServerState);
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();

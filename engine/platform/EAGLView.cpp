@@ -7,7 +7,6 @@
 #include "platform/LKMoviePlayer.h"
 #include "platform/LKSystemLog.h"
 #include "platform/LKTouchSink.h"
-#include "render/lkGLStateCache.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -209,8 +208,6 @@ bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& hei
         width = height = 0;
         return false;
     }
-    // Quads still gathered belong in the picture.
-    lkGLFlushQuads();
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_renderer->defaultFrameBuffer());

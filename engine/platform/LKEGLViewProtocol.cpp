@@ -3,7 +3,6 @@
 #include "base/LKDictionary.h"
 #include "base/LKInteger.h"
 #include "base/LKSet.h"
-#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 #include "scene/LKTouch.h"
 
@@ -193,14 +192,12 @@ LKRect LKEGLViewProtocol::rectInPoints(float x, float y, float w, float h) const
 void LKEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
     LKGLBox box = boxInPixels(x, y, w, h);
-    lkGLFlushQuads();
     glViewport(box.x, box.y, box.width, box.height);
 }
 
 void LKEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
     LKGLBox box = boxInPixels(x, y, w, h);
-    lkGLFlushQuads();
     glScissor(box.x, box.y, box.width, box.height);
 }
 

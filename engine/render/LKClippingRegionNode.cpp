@@ -1,7 +1,6 @@
 #include "render/LKClippingRegionNode.h"
 
 #include "platform/LKEGLView.h"
-#include "render/lkGLStateCache.h"
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
@@ -37,7 +36,6 @@ void LKClippingRegionNode::setClippingRegion(const LKRect& clippingRegion)
 void LKClippingRegionNode::visit()
 {
     if (m_clippingEnabled) {
-        lkGLFlushQuads();
         glEnable(GL_SCISSOR_TEST);
 
         float scaleX = getScaleX();
@@ -56,7 +54,6 @@ void LKClippingRegionNode::visit()
     LKNode::visit();
 
     if (m_clippingEnabled) {
-        lkGLFlushQuads();
         glDisable(GL_SCISSOR_TEST);
     }
 }

@@ -158,7 +158,6 @@ void LKDrawNode::pointAttributesAtBuffer()
 
 void LKDrawNode::render()
 {
-    lkGLFlushQuads();
     if (m_bDirty) {
         glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
         glBufferData(GL_ARRAY_BUFFER, sizeof(lkV2F_C4B_T2F) * m_uBufferCapacity, m_pBuffer, GL_STREAM_DRAW);

@@ -46,7 +46,6 @@ bool prepare(const lkColor4F& color, const void* positions)
     lazyInit();
     if (!s_pShader)
         return false;
-    lkGLFlushQuads();
     s_pShader->use();
     s_pShader->setUniformsForBuiltins();
     s_pShader->setUniformLocationWith4fv(s_nColorLocation, &color.r, 1);

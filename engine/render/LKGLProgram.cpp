@@ -263,8 +263,6 @@ bool LKGLProgram::updateUniformLocation(GLint location, const void* data, size_t
             entry->bytes = bytes;
         }
         std::memcpy(entry->value, data, bytes);
-        // Quads gathered so far are drawn with the values sent before this one.
-        lkGLFlushQuads();
         return true;
     }
 
@@ -278,7 +276,6 @@ bool LKGLProgram::updateUniformLocation(GLint location, const void* data, size_t
     entry->value = value;
     std::memcpy(value, data, bytes);
     HASH_ADD_INT(m_pHashForUniforms, location, entry);
-    lkGLFlushQuads();
     return true;
 }
 

@@ -293,7 +293,6 @@ void LKMotionStreak::draw()
     if (m_uNuPoints <= 1 || !m_pShaderProgram || !m_pTexture)
         return;
 
-    lkGLFlushQuads();
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
     lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);

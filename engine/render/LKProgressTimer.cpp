@@ -348,7 +348,6 @@ void LKProgressTimer::draw()
 {
     if (!m_pVertexData || !m_pSprite || !m_pShaderProgram)
         return;
-    lkGLFlushQuads();
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
 

@@ -7,7 +7,6 @@
 #include "render/LKSprite.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureProtocol.h"
-#include "render/lkGLStateCache.h"
 #include "scene/LKConfiguration.h"
 #include "scene/LKDirector.h"
 #include "scene/LKGrid.h"
@@ -225,8 +224,6 @@ void LKRenderTexture::begin()
 {
     if (!m_pTexture)
         return;
-    // What was drawn before goes to the framebuffer it was drawn for.
-    lkGLFlushQuads();
     mxGLMatrixMode(GL_PROJECTION);
     mxGLPushMatrix();
     mxGLMatrixMode(GL_MODELVIEW);
@@ -261,7 +258,6 @@ void LKRenderTexture::end()
 {
     if (!m_pTexture)
         return;
-    lkGLFlushQuads();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
     LKDirector::sharedDirector()->setViewport();
     mxGLMatrixMode(GL_PROJECTION);
@@ -300,7 +296,6 @@ void LKRenderTexture::clearBuffers(
     GLfloat oldColor[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     GLfloat oldDepth = 0.0f;
     GLint oldStencil = 0;
-    lkGLFlushQuads();
     if (flags & GL_COLOR_BUFFER_BIT) {
         glGetFloatv(GL_COLOR_CLEAR_VALUE, oldColor);
         glClearColor(r, g, b, a);
@@ -341,7 +336,6 @@ void LKRenderTexture::clearDepth(float depthValue)
 
 void LKRenderTexture::clearStencil(int stencilValue)
 {
-    lkGLFlushQuads();
     GLint oldStencil = 0;
     glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencil);
     glClearStencil(stencilValue);
@@ -396,7 +390,6 @@ LKImage* LKRenderTexture::newLKImage(bool flipImage)
     std::vector<unsigned char> pixels(rowBytes * static_cast<size_t>(height));
 
     begin();
-    lkGLFlushQuads();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     end();

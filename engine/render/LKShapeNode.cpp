@@ -2,7 +2,6 @@
 
 #include "base/LKPointArray.h"
 #include "render/LKDrawingPrimitives.h"
-#include "render/lkGLStateCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -29,14 +28,12 @@ void LKShapeNode::draw()
 
 void LKShapeNode::beforeDraw()
 {
-    lkGLFlushQuads();
     glLineWidth(m_lineWidth);
     lkDrawColor4F(m_lineColor.r, m_lineColor.g, m_lineColor.b, m_lineColor.a);
 }
 
 void LKShapeNode::afterDraw()
 {
-    lkGLFlushQuads();
     glLineWidth(1.0f);
     lkDrawColor4F(1.0f, 1.0f, 1.0f, 1.0f);
 }

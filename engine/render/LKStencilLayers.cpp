@@ -1,7 +1,5 @@
 #include "render/LKStencilLayers.h"
 
-#include "render/lkGLStateCache.h"
-
 namespace lark {
 
 namespace {
@@ -65,8 +63,6 @@ void LKStencilState::save()
 
 void LKStencilState::beginWriting(GLuint mask)
 {
-    // What was drawn before is drawn without this clip's stencil steps.
-    lkGLFlushQuads();
     save();
     glEnable(GL_STENCIL_TEST);
     glStencilMask(mask);
@@ -77,15 +73,12 @@ void LKStencilState::beginWriting(GLuint mask)
 
 void LKStencilState::drawInto(GLuint mask, bool set) const
 {
-    lkGLFlushQuads();
     glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
     glStencilOp(set ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
 }
 
 void LKStencilState::showContent(GLuint maskUpToHere) const
 {
-    // The clip's shape goes into the stencil before the test changes.
-    lkGLFlushQuads();
     glDepthMask(depthWriteMask);
     glStencilFunc(GL_EQUAL, static_cast<GLint>(maskUpToHere), maskUpToHere);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -93,8 +86,6 @@ void LKStencilState::showContent(GLuint maskUpToHere) const
 
 void LKStencilState::restore() const
 {
-    // The clipped content is drawn under the clip's test.
-    lkGLFlushQuads();
     glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
     glStencilOp(
         static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail), static_cast<GLenum>(passDepthPass));

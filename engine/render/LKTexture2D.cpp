@@ -292,7 +292,6 @@ void LKTexture2D::drawQuad(const float* vertices)
 {
     const float coordinates[] = { 0.0f, m_fMaxT, m_fMaxS, m_fMaxT, 0.0f, 0.0f, m_fMaxS, 0.0f };
 
-    lkGLFlushQuads();
     lkGLEnableVertexAttribs(kLKVertexAttribFlag_Position | kLKVertexAttribFlag_TexCoords);
     if (m_pShaderProgram) {
         m_pShaderProgram->use();
@@ -309,8 +308,6 @@ void LKTexture2D::setTexParameters(lkTexParams* texParams)
 {
     if (!texParams)
         return;
-    // Gathered quads on this texture were drawn with the parameters it has now.
-    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams->minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams->magFilter));
@@ -320,7 +317,6 @@ void LKTexture2D::setTexParameters(lkTexParams* texParams)
 
 void LKTexture2D::setAliasTexParameters()
 {
-    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glTexParameteri(
         GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
@@ -329,7 +325,6 @@ void LKTexture2D::setAliasTexParameters()
 
 void LKTexture2D::setAntiAliasTexParameters()
 {
-    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glTexParameteri(
         GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
@@ -338,7 +333,6 @@ void LKTexture2D::setAntiAliasTexParameters()
 
 void LKTexture2D::generateMipmap()
 {
-    lkGLFlushQuads();
     lkGLBindTexture2D(m_uName);
     glGenerateMipmap(GL_TEXTURE_2D);
     m_bHasMipmaps = true;

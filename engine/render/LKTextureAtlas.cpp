@@ -489,7 +489,6 @@ void LKTextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start)
     count = std::min(count, m_uTotalQuads - start);
     if (count == 0)
         return;
-    lkGLFlushQuads();
 
     lkGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -47,13 +48,30 @@ lkGLStateCacheCalls s_calls = {};
 
 // 16-bit indices reach 16,384 quads; Mesa's software renderer takes runs of half that about three
 // times as fast per quad.
-const unsigned int kMaxQuadsPerDraw = 8192;
+const unsigned int kMaxQuadsPerDraw = kLKMaxGatheredQuadsPerDraw;
+static_assert(kMaxQuadsPerDraw * 4 <= 65536, "16-bit indices");
 const unsigned int kFirstBufferQuads = 256;
 
-// Quads gathered for one draw call, already in eye space, and the GL buffers they are sent through.
+// A gathered vertex: its position already in clip coordinates, computed from the quad's vertex
+// exactly as the vertex shader would have computed it, so that the quad covers the same pixels and
+// samples the same texels as when drawn on its own. Perspective needs w.
+struct GatheredVertex {
+    GLfloat position[4];
+    lkColor4B colors;
+    lkTex2F texCoords;
+};
+
+struct GatheredQuad {
+    GatheredVertex tl;
+    GatheredVertex bl;
+    GatheredVertex tr;
+    GatheredVertex br;
+};
+
+// Quads gathered for one draw call and the GL buffers they are sent through.
 struct QuadBatch {
     bool gathering = true;
-    // GL ran out of memory growing the buffers: every quad is drawn on its own from then on.
+    // GL ran out of memory for the buffers: every quad is drawn on its own from then on.
     bool buffersFailed = false;
     bool failureLogged = false;
     unsigned int bufferLimitForTesting = 0;
@@ -63,12 +81,10 @@ struct QuadBatch {
     GLuint texture = 0;
     GLenum blendSource = 0;
     GLenum blendDestination = 0;
-    // Sent as "LK_PMatrix" when the batch opened.
-    mxMat4 projection {};
 
     unsigned int count = 0;
     // Grows to the largest batch seen and stays, so that frames allocate nothing.
-    std::vector<lkV3F_C4B_T2F_Quad> quads;
+    std::vector<GatheredQuad> quads;
 
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
@@ -77,12 +93,6 @@ struct QuadBatch {
 };
 
 QuadBatch s_batch;
-
-inline void flushQuadsIfAny()
-{
-    if (s_batch.count)
-        lkGLFlushQuads();
-}
 
 void setAttribArray(GLuint index, bool enabled)
 {
@@ -115,7 +125,7 @@ void lkGLUseProgram(GLuint program)
 {
     if (program == s_cache.currentProgram)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.currentProgram = program;
     glUseProgram(program);
     ++s_calls.useProgram;
@@ -134,7 +144,7 @@ void lkGLRestoreProgram(GLuint program)
 
 void lkGLDeleteProgram(GLuint program)
 {
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     if (program == s_cache.currentProgram)
         s_cache.currentProgram = kUnknown;
     glDeleteProgram(program);
@@ -144,7 +154,7 @@ void lkGLBlendFunc(GLenum sfactor, GLenum dfactor)
 {
     if (sfactor == s_cache.blendSource && dfactor == s_cache.blendDestination)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.blendSource = sfactor;
     s_cache.blendDestination = dfactor;
     if (sfactor == GL_ONE && dfactor == GL_ZERO) {
@@ -167,7 +177,7 @@ void lkGLBindTexture2DN(GLuint textureUnit, GLuint textureId)
         return;
     if (s_cache.boundTextures[textureUnit] == textureId)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.boundTextures[textureUnit] = textureId;
     glActiveTexture(GL_TEXTURE0 + textureUnit);
     glBindTexture(GL_TEXTURE_2D, textureId);
@@ -176,7 +186,7 @@ void lkGLBindTexture2DN(GLuint textureUnit, GLuint textureId)
 
 void lkGLDeleteTexture(GLuint textureId)
 {
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     // GL unbinds it from every unit, and may hand its name to the next new texture: a binding left
     // cached on any unit would then skip binding that texture there.
     for (GLuint& bound : s_cache.boundTextures) {
@@ -190,7 +200,7 @@ void lkGLBindVAO(GLuint vaoId)
 {
     if (s_cache.vao == vaoId)
         return;
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     s_cache.vao = vaoId;
     lkGLBindVertexArray(vaoId);
     ++s_calls.bindVAO;
@@ -199,7 +209,7 @@ void lkGLBindVAO(GLuint vaoId)
 void lkGLEnableVertexAttribs(unsigned int flags)
 {
     // The caller is about to point the arrays elsewhere and draw.
-    flushQuadsIfAny();
+    lkGLFlushQuads();
     lkGLBindVAO(0);
     setAttribArray(kLKVertexAttrib_Position, (flags & kLKVertexAttribFlag_Position) != 0);
     setAttribArray(kLKVertexAttrib_Color, (flags & kLKVertexAttribFlag_Color) != 0);
@@ -214,35 +224,55 @@ void lkSetProjectionMatrixDirty() { }
 
 namespace {
 
-bool isAffine(const float* m)
-{
-    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
-}
+typedef GLfloat Column __attribute__((vector_size(16)));
 
-inline void moveVertex(const float* m, const lkV3F_C4B_T2F& in, lkV3F_C4B_T2F& out)
+// "LK_MVPMatrix * a_position" with w = 1, as the shader computes it: each column times its
+// coordinate, summed from the first column on, every step rounded on its own (this file is built
+// without fused multiply-adds). A different order or the model-view and projection applied one after
+// the other round differently, and an edge or texel boundary on a pixel centre then moves a pixel.
+inline void moveVertex(const Column* mvp, const lkV3F_C4B_T2F& in, GatheredVertex& out)
 {
-    const float x = in.vertices.x;
-    const float y = in.vertices.y;
-    const float z = in.vertices.z;
-    out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-    out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-    out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    const Column position
+        = ((mvp[0] * in.vertices.x + mvp[1] * in.vertices.y) + mvp[2] * in.vertices.z) + mvp[3];
+    std::memcpy(out.position, &position, sizeof(out.position));
     out.colors = in.colors;
     out.texCoords = in.texCoords;
 }
 
-// Quads from client memory, one draw call each, with the current program, textures and blending.
-void drawQuadsOneByOne(const lkV3F_C4B_T2F_Quad* quads, unsigned int count)
+// Where a vertex keeps what the three arrays read.
+struct VertexLayout {
+    GLsizei stride;
+    GLint positionSize;
+    size_t position;
+    size_t colors;
+    size_t texCoords;
+};
+
+const VertexLayout kQuadLayout = { sizeof(lkV3F_C4B_T2F), 3, offsetof(lkV3F_C4B_T2F, vertices),
+    offsetof(lkV3F_C4B_T2F, colors), offsetof(lkV3F_C4B_T2F, texCoords) };
+const VertexLayout kGatheredLayout = { sizeof(GatheredVertex), 4, offsetof(GatheredVertex, position),
+    offsetof(GatheredVertex, colors), offsetof(GatheredVertex, texCoords) };
+
+// Points the arrays at vertices from base: a client address, or null for the bound array buffer.
+void pointArrays(const VertexLayout& layout, const char* base)
 {
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(quads);
+    // An offset from null names a place in the buffer; pointer arithmetic on null is not allowed.
+    const auto at = [base](size_t offset) {
+        return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
+    };
+    glVertexAttribPointer(kLKVertexAttrib_Position, layout.positionSize, GL_FLOAT, GL_FALSE, layout.stride,
+        at(layout.position));
+    glVertexAttribPointer(
+        kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, layout.stride, at(layout.texCoords));
+    glVertexAttribPointer(
+        kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride, at(layout.colors));
+}
+
+// Quads from client memory, one draw call each, with the current program, textures and blending.
+void drawQuadsOneByOne(const VertexLayout& layout, const void* quads, unsigned int count)
+{
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(
-        kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(
-        kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(lkV3F_C4B_T2F, texCoords));
-    glVertexAttribPointer(
-        kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(lkV3F_C4B_T2F, colors));
+    pointArrays(layout, static_cast<const char*>(quads));
     for (unsigned int i = 0; i < count; ++i) {
         // Top-left, bottom-left, top-right, bottom-right make a strip.
         glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(i * 4), 4);
@@ -250,8 +280,8 @@ void drawQuadsOneByOne(const lkV3F_C4B_T2F_Quad* quads, unsigned int count)
     }
 }
 
-void drawQuadAlone(
-    LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId, const lkV3F_C4B_T2F_Quad& quad)
+void drawQuadAlone(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
+    const lkV3F_C4B_T2F_Quad& quad)
 {
     lkGLFlushQuads();
     program->use();
@@ -259,18 +289,17 @@ void drawQuadAlone(
     lkGLBlendFunc(blendSource, blendDestination);
     lkGLBindTexture2D(textureId);
     lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);
-    drawQuadsOneByOne(&quad, 1);
+    drawQuadsOneByOne(kQuadLayout, &quad, 1);
 }
 
-// Makes the state the next gathered quads are drawn with current: their vertices are in eye space,
-// so the model-view is the identity.
-void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
-    const mxMat4& projection)
+// Makes the state the next gathered quads are drawn with current: their vertices are in clip
+// coordinates, so the projection and the model-view are the identity.
+void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId)
 {
     program->use();
     mxMat4 identity;
     mxMat4Identity(&identity);
-    program->setUniformsForBuiltins(projection, identity);
+    program->setUniformsForBuiltins(identity, identity);
     lkGLBlendFunc(blendSource, blendDestination);
     lkGLBindTexture2D(textureId);
     lkGLEnableVertexAttribs(kLKVertexAttribFlag_PosColorTex);
@@ -279,7 +308,29 @@ void openBatch(LKGLProgram* program, GLenum blendSource, GLenum blendDestination
     s_batch.texture = textureId;
     s_batch.blendSource = blendSource;
     s_batch.blendDestination = blendDestination;
-    s_batch.projection = projection;
+}
+
+// Clears what earlier calls left, which would hide the error asked about next. Bounded: a lost
+// context may report itself on every call.
+void clearGLErrors()
+{
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) { }
+}
+
+// Every quad is drawn on its own from now on; said once.
+void noMemoryForBuffers(unsigned int quads)
+{
+    s_batch.buffersFailed = true;
+    if (s_batch.failureLogged)
+        return;
+    s_batch.failureLogged = true;
+    LKLog("lkGLFlushQuads: no GL memory for a buffer of %u quads; quads are drawn one by one from now on",
+        quads);
+}
+
+bool failsForTesting(unsigned int quads)
+{
+    return s_batch.bufferLimitForTesting && quads > s_batch.bufferLimitForTesting;
 }
 
 // Buffers that hold at least count quads, grown by doubling; false when GL has no memory for them.
@@ -293,7 +344,7 @@ bool reserveBuffers(unsigned int count)
         quads *= 2;
     quads = std::min(quads, kMaxQuadsPerDraw);
 
-    bool outOfMemory = batch.bufferLimitForTesting && quads > batch.bufferLimitForTesting;
+    bool outOfMemory = failsForTesting(quads);
     if (!outOfMemory) {
         if (!batch.vertexBuffer)
             glGenBuffers(1, &batch.vertexBuffer);
@@ -303,18 +354,20 @@ bool reserveBuffers(unsigned int count)
         for (unsigned int i = 0; i < quads; ++i) {
             const GLushort first = static_cast<GLushort>(i * 4);
             GLushort* six = &indices[static_cast<size_t>(i) * 6];
+            // The two triangles of the quad's strip, each with its vertices in the strip's order: the
+            // rasteriser interpolates from a triangle's first vertex, and another order rounds texture
+            // coordinates differently.
             six[0] = first;
             six[1] = static_cast<GLushort>(first + 1);
             six[2] = static_cast<GLushort>(first + 2);
-            six[3] = static_cast<GLushort>(first + 3);
-            six[4] = static_cast<GLushort>(first + 2);
-            six[5] = static_cast<GLushort>(first + 1);
+            six[3] = static_cast<GLushort>(first + 2);
+            six[4] = static_cast<GLushort>(first + 1);
+            six[5] = static_cast<GLushort>(first + 3);
         }
-        // An error left by earlier calls would hide the one asked about below.
-        while (glGetError() != GL_NO_ERROR) { }
+        clearGLErrors();
         glBindBuffer(GL_ARRAY_BUFFER, batch.vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * sizeof(lkV3F_C4B_T2F_Quad)), nullptr,
-            GL_STREAM_DRAW);
+        glBufferData(
+            GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * sizeof(GatheredQuad)), nullptr, GL_STREAM_DRAW);
         outOfMemory = glGetError() == GL_OUT_OF_MEMORY;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
@@ -324,11 +377,7 @@ bool reserveBuffers(unsigned int count)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     if (outOfMemory) {
-        if (!batch.failureLogged) {
-            batch.failureLogged = true;
-            LKLog("lkGLFlushQuads: no GL memory for a buffer of %u quads; quads are drawn one by one from now on",
-                quads);
-        }
+        noMemoryForBuffers(quads);
         return false;
     }
     batch.bufferQuads = quads;
@@ -343,70 +392,87 @@ void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestinat
     if (!program)
         return;
     QuadBatch& batch = s_batch;
-    mxMat4 modelView;
-    mxGLGetMatrix(GL_MODELVIEW, &modelView);
-    const float* m = modelView.mat;
-    if (!batch.gathering || batch.buffersFailed || !program->gathersQuads() || !isAffine(m)) {
+    if (!batch.gathering || batch.buffersFailed || !program->gathersQuads()) {
         drawQuadAlone(program, blendSource, blendDestination, textureId, quad);
         return;
     }
 
-    // Code that loads another projection need not touch GL until it draws.
-    mxMat4 projection;
-    mxGLGetMatrix(GL_PROJECTION, &projection);
     if (batch.count == 0 || batch.count == kMaxQuadsPerDraw || program != batch.program
         || textureId != batch.texture || blendSource != batch.blendSource
-        || blendDestination != batch.blendDestination
-        || std::memcmp(projection.mat, batch.projection.mat, sizeof(projection.mat)) != 0) {
+        || blendDestination != batch.blendDestination) {
         lkGLFlushQuads();
-        openBatch(program, blendSource, blendDestination, textureId, projection);
+        openBatch(program, blendSource, blendDestination, textureId);
     }
+
+    // The matrix the quad's own draw call would send as "LK_MVPMatrix", made the same way.
+    mxMat4 projection;
+    mxMat4 modelView;
+    mxMat4 modelViewProjection;
+    mxGLGetMatrix(GL_PROJECTION, &projection);
+    mxGLGetMatrix(GL_MODELVIEW, &modelView);
+    mxMat4Multiply(&modelViewProjection, &projection, &modelView);
+    Column mvp[4];
+    std::memcpy(mvp, modelViewProjection.mat, sizeof(mvp));
 
     if (batch.count == batch.quads.size())
         batch.quads.resize(std::max<size_t>(kFirstBufferQuads, batch.quads.size() * 2));
-    lkV3F_C4B_T2F_Quad& out = batch.quads[batch.count++];
-    moveVertex(m, quad.tl, out.tl);
-    moveVertex(m, quad.bl, out.bl);
-    moveVertex(m, quad.tr, out.tr);
-    moveVertex(m, quad.br, out.br);
+    GatheredQuad& out = batch.quads[batch.count++];
+    moveVertex(mvp, quad.tl, out.tl);
+    moveVertex(mvp, quad.bl, out.bl);
+    moveVertex(mvp, quad.tr, out.tr);
+    moveVertex(mvp, quad.br, out.br);
 }
 
-void lkGLFlushQuads()
+namespace {
+
+// Kept out of line: lkGLFlushQuads runs before every GL call that draws or changes state, and with
+// nothing gathered it should cost a test and a return.
+__attribute__((noinline)) void sendQuads()
 {
     QuadBatch& batch = s_batch;
-    if (batch.count == 0)
-        return;
     // Closed before anything reaches GL, so that nothing below sends it again. The state it needs is
     // current: whatever changes it flushes first.
     const unsigned int count = batch.count;
     batch.count = 0;
 
-    if (!batch.buffersFailed && !reserveBuffers(count))
-        batch.buffersFailed = true;
+    if (!batch.buffersFailed && reserveBuffers(count)) {
+        glBindBuffer(GL_ARRAY_BUFFER, batch.vertexBuffer);
+        // A fresh store each time, so that GL need not wait for the draw that reads the last one. It is
+        // an allocation like any other, and may fail.
+        bool outOfMemory = failsForTesting(batch.bufferQuads);
+        if (!outOfMemory) {
+            clearGLErrors();
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.bufferQuads * sizeof(GatheredQuad)),
+                nullptr, GL_STREAM_DRAW);
+            outOfMemory = glGetError() == GL_OUT_OF_MEMORY;
+        }
+        if (outOfMemory) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            noMemoryForBuffers(batch.bufferQuads);
+        }
+    }
     if (batch.buffersFailed) {
-        drawQuadsOneByOne(batch.quads.data(), count);
+        drawQuadsOneByOne(kGatheredLayout, batch.quads.data(), count);
         return;
     }
 
-    const GLsizei stride = sizeof(lkV3F_C4B_T2F);
-    glBindBuffer(GL_ARRAY_BUFFER, batch.vertexBuffer);
-    // A fresh store each time, so that GL need not wait for the draw that reads the last one.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.bufferQuads * sizeof(lkV3F_C4B_T2F_Quad)),
-        nullptr, GL_STREAM_DRAW);
     glBufferSubData(
-        GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(lkV3F_C4B_T2F_Quad)), batch.quads.data());
-    glVertexAttribPointer(kLKVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const void*>(offsetof(lkV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(kLKVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const void*>(offsetof(lkV3F_C4B_T2F, texCoords)));
-    glVertexAttribPointer(kLKVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-        reinterpret_cast<const void*>(offsetof(lkV3F_C4B_T2F, colors)));
+        GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(GatheredQuad)), batch.quads.data());
+    pointArrays(kGatheredLayout, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indexBuffer);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
     // Others point arrays at client memory and draw unindexed without unbinding first.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     ++g_uNumberOfDraws;
+}
+
+} // namespace
+
+void lkGLFlushQuads()
+{
+    if (s_batch.count)
+        sendQuads();
 }
 
 void lkGLSetQuadGathering(bool enabled)

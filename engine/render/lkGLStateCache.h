@@ -5,9 +5,10 @@
 //
 // It also gathers textured quads (lkGLDrawQuad): consecutive quads with the same program, texture
 // and blend function go to GL in one draw call. Every function here sends the gathered quads before
-// it changes anything; code that touches GL in any other way (a draw call, uniforms, framebuffers,
-// viewport, scissor, stencil, depth, clears, texture parameters, reading pixels) calls
-// lkGLFlushQuads first.
+// it changes anything, and so does every GL call that draws, reads pixels or changes drawing state:
+// the linker routes those through the wrappers of render/lkGLFlushingCalls.cpp. Code needs to call
+// lkGLFlushQuads itself only where something other than a GL call needs the quads sent (the draw
+// counter, presenting a frame).
 
 #include "base/LKTypes.h"
 
@@ -70,11 +71,14 @@ void lkGLEnable(lkGLServerState flags);
 void lkSetProjectionMatrixDirty();
 
 // Draws a quad (vertices top-left, bottom-left, top-right, bottom-right) in the current model-view
-// space. With gathering on, a program whose vertices depend on the model-view only through
-// "LK_MVPMatrix" (LKGLProgram::gathersQuads) and an affine model-view, the quad is moved into eye
-// space and kept until the next flush; otherwise it is drawn at once.
+// space. With gathering on and a program whose vertices depend on the matrices only through
+// "LK_MVPMatrix" (LKGLProgram::gathersQuads), the quad is moved into clip coordinates as that program
+// would move it, and kept until the next flush; otherwise it is drawn at once. Either way it covers
+// the same pixels.
 void lkGLDrawQuad(LKGLProgram* program, GLenum blendSource, GLenum blendDestination, GLuint textureId,
     const lkV3F_C4B_T2F_Quad& quad);
+// Quads one draw call of gathered quads takes at most: a longer run is sent in several.
+enum { kLKMaxGatheredQuadsPerDraw = 8192 };
 // Sends the gathered quads in one draw call (g_uNumberOfDraws counts it). Cheap when none wait.
 void lkGLFlushQuads();
 // On by default; turning it off sends what is gathered.
@@ -82,8 +86,8 @@ void lkGLSetQuadGathering(bool enabled);
 bool lkGLIsQuadGathering();
 // Quads waiting for the next flush.
 unsigned int lkGLPendingQuads();
-// Tests only: a vertex buffer that would hold more quads fails to grow as GL out of memory does.
-// 0 lifts the limit.
+// Tests only: a vertex buffer store for more quads fails as GL out of memory does, both when the
+// buffers grow and when a flush asks for a fresh store. 0 lifts the limit.
 void lkGLSetQuadBufferLimitForTesting(unsigned int quads);
 
 // GL calls the cache has issued since start-up, by kind; tests read them.

@@ -449,8 +449,6 @@ void LKDirector::drawScene()
     if (!m_bPaused && m_pScheduler)
         m_pScheduler->update(m_fDeltaTime);
 
-    // Quads drawn since the last frame belong before the clear, not over the new frame.
-    lkGLFlushQuads();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (m_pNextScene)
@@ -470,6 +468,7 @@ void LKDirector::drawScene()
 
     ++m_uTotalFrames;
 
+    // The statistics' quads too: presenting is no GL call that sends them by itself.
     lkGLFlushQuads();
     if (m_pobOpenGLView)
         m_pobOpenGLView->swapBuffers();
@@ -627,8 +626,6 @@ void LKDirector::setContentScaleFactor(float scaleFactor)
 
 void LKDirector::setProjection(lkDirectorProjection projection)
 {
-    // Gathered quads were moved for the projection they were drawn under.
-    lkGLFlushQuads();
     setViewport();
 
     const float width = m_obWinSizeInPoints.width;
@@ -699,7 +696,6 @@ void LKDirector::setAlphaBlending(bool on)
 
 void LKDirector::setDepthTest(bool on)
 {
-    lkGLFlushQuads();
     if (on) {
         glClearDepthf(1.0f);
         glEnable(GL_DEPTH_TEST);

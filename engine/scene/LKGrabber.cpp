@@ -1,7 +1,6 @@
 #include "scene/LKGrabber.h"
 
 #include "render/LKTexture2D.h"
-#include "render/lkGLStateCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -40,7 +39,6 @@ bool LKGrabber::grab(LKTexture2D* texture)
 
 void LKGrabber::beforeRender(LKTexture2D*)
 {
-    lkGLFlushQuads();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_oldClearColor);
@@ -50,7 +48,6 @@ void LKGrabber::beforeRender(LKTexture2D*)
 
 void LKGrabber::afterRender(LKTexture2D*)
 {
-    lkGLFlushQuads();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_oldFBO));
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

@@ -171,7 +171,6 @@ void LKGridBase::setActive(bool active)
 void LKGridBase::set2DProjection()
 {
     const LKSize size = LKDirector::sharedDirector()->getWinSizeInPixels();
-    lkGLFlushQuads();
     glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
 
     mxGLMatrixMode(GL_PROJECTION);
@@ -222,7 +221,6 @@ void LKGridBase::drawMesh(
 {
     if (!m_pShaderProgram || !vertices || !texCoords || !indices)
         return;
-    lkGLFlushQuads();
     lkGLEnableVertexAttribs(kLKVertexAttribFlag_Position | kLKVertexAttribFlag_TexCoords);
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();

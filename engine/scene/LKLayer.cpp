@@ -255,7 +255,6 @@ void LKLayerColor::draw()
     LKGLProgram* program = getShaderProgram();
     if (!program)
         return;
-    lkGLFlushQuads();
     lkGLEnable(getGLServerState());
     program->use();
     program->setUniformsForBuiltins();

@@ -254,7 +254,6 @@ void LKDBAtlasNode::draw()
 {
     if (!m_textureAtlas || !m_pShaderProgram || m_quadIndex >= m_textureAtlas->getTotalQuads())
         return;
-    lkGLFlushQuads();
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
     lkGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);

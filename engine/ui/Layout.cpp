@@ -8,7 +8,6 @@
 #include "render/LKDrawingPrimitives.h"
 #include "render/LKSprite.h"
 #include "render/LKStencilLayers.h"
-#include "render/lkGLStateCache.h"
 #include "scene/LKLayer.h"
 #include "ui/UIHelper.h"
 
@@ -397,8 +396,6 @@ void Layout::scissorClippingVisit()
     // Inside another scissor clip (an outer layout's, a scroll view's) the box narrows and is put
     // back afterwards; only the clip that switched the test on switches it off.
     const bool testWasOn = glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
-    // Quads gathered before belong outside this clip.
-    lkGLFlushQuads();
     GLint outerBox[4] = {};
     if (testWasOn) {
         glGetIntegerv(GL_SCISSOR_BOX, outerBox);
@@ -410,7 +407,6 @@ void Layout::scissorClippingVisit()
     if (view)
         view->setScissorInPoints(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     LKNode::visit();
-    lkGLFlushQuads();
     if (testWasOn)
         glScissor(outerBox[0], outerBox[1], outerBox[2], outerBox[3]);
     else

@@ -2,6 +2,7 @@
 #include "SpriteTestSupport.h"
 #include "TemporaryFolder.h"
 
+#include "actions/LKActionGrid3D.h"
 #include "base/mxmath/mxGLMatrix.h"
 #include "nodes/LKLabelAtlas.h"
 #include "nodes/LKLabelTTF.h"
@@ -29,6 +30,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
@@ -67,7 +69,8 @@ constexpr RGBA kQuadGreen = { 0, 255, 0, 255 };
 constexpr RGBA kQuadBlue = { 0, 0, 255, 255 };
 
 // A sprite of the texture centred at the point, scaled, tinted.
-LKSprite* spriteOf(LKTexture2D* texture, LKPoint centre, float scale = 1, lkColor3B colour = { 255, 255, 255 })
+LKSprite* spriteOf(
+    LKTexture2D* texture, LKPoint centre, float scale = 1, lkColor3B colour = { 255, 255, 255 })
 {
     LKSprite* sprite = LKSprite::createWithTexture(texture);
     sprite->setPosition(centre);
@@ -108,14 +111,37 @@ int differingPixels(const Framebuffer& a, const Framebuffer& b)
     return differing;
 }
 
-// At most 0.1% of the pixels differ: edge rounding only.
+// Every pixel within 1 of the picture drawn a quad at a time, edges and texel boundaries included.
 ::testing::AssertionResult samePicture(const Framebuffer& gathered, const Framebuffer& alone)
 {
-    const int total = gathered.width * gathered.height;
-    const int differing = differingPixels(gathered, alone);
-    if (total > 0 && differing * 1000 <= total)
+    if (gathered.width != alone.width || gathered.height != alone.height
+        || gathered.rgba.size() != alone.rgba.size() || gathered.rgba.empty())
+        return ::testing::AssertionFailure() << "the frames differ in size";
+    int differing = 0;
+    int worst = 0;
+    int worstX = 0;
+    int worstY = 0;
+    for (int y = 0; y < gathered.height; ++y) {
+        for (int x = 0; x < gathered.width; ++x) {
+            const RGBA a = gathered.at(x, y);
+            const RGBA b = alone.at(x, y);
+            const int d = std::max(
+                { std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a) });
+            if (d > 1)
+                ++differing;
+            if (d > worst) {
+                worst = d;
+                worstX = x;
+                worstY = y;
+            }
+        }
+    }
+    if (differing == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " of " << total << " pixels differ";
+    return ::testing::AssertionFailure()
+        << differing << " pixels differ by more than 1, by up to " << worst << " at " << worstX << ", "
+        << worstY << " (" << gathered.at(worstX, worstY) << " gathered, " << alone.at(worstX, worstY)
+        << " alone)";
 }
 
 class QuadGatheringTest : public lark::testing::DrawingTest {
@@ -142,7 +168,7 @@ protected:
 
 TEST_F(QuadGatheringTest, RunsOfTheSameProgramTextureAndBlendingTakeOneDrawCall)
 {
-    using Build = std::function<void(LKScene*, LKTexture2D* a, LKTexture2D* b)>;
+    using Build = std::function<void(LKScene*, LKTexture2D * a, LKTexture2D * b)>;
     const struct {
         const char* name;
         Build build;
@@ -236,8 +262,10 @@ TEST_F(QuadGatheringTest, RunsOfTheSameProgramTextureAndBlendingTakeOneDrawCall)
         for (bool gathering : { true, false }) {
             lkGLSetQuadGathering(gathering);
             LKScene* scene = LKScene::create();
-            c.build(scene, TestTexture::solid(4, 4, 255, 0, 0, 255), TestTexture::solid(4, 4, 0, 0, 255, 255));
-            EXPECT_EQ(drawsFor(scene), gathering ? c.gathered : c.alone) << (gathering ? "gathered" : "alone");
+            c.build(
+                scene, TestTexture::solid(4, 4, 255, 0, 0, 255), TestTexture::solid(4, 4, 0, 0, 255, 255));
+            EXPECT_EQ(drawsFor(scene), gathering ? c.gathered : c.alone)
+                << (gathering ? "gathered" : "alone");
             frames[gathering] = render(nullptr);
         }
         EXPECT_TRUE(samePicture(frames[true], frames[false]));
@@ -265,15 +293,17 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
         { "draw node",
             [] {
                 LKDrawNode* node = LKDrawNode::create();
-                const LKPoint square[] = { LKPoint(16, 16), LKPoint(48, 16), LKPoint(48, 48), LKPoint(16, 48) };
+                const LKPoint square[]
+                    = { LKPoint(16, 16), LKPoint(48, 16), LKPoint(48, 48), LKPoint(16, 48) };
                 node->drawPolygon(square, 4, { 0, 1, 0, 1 }, 0, { 0, 0, 0, 0 });
                 return node;
             },
             kQuadGreen },
         { "drawing primitives",
             [] {
-                return CallbackNode::create(
-                    [] { lkDrawSolidRect(LKPoint(16, 16), LKPoint(48, 48), lkColor4F { 0, 1, 0, 1 }); });
+                return CallbackNode::create([] {
+                    lkDrawSolidRect(LKPoint(16, 16), LKPoint(48, 48), lkColor4F { 0, 1, 0, 1 });
+                });
             },
             kQuadGreen },
         { "batch node",
@@ -325,8 +355,9 @@ TEST_F(QuadGatheringTest, WhatIsDrawnBetweenTwoSpritesKeepsItsPlace)
             kQuadGreen },
         { "stencil of a clipping node",
             [] {
-                LKClippingNode* clipper = LKClippingNode::create(CallbackNode::create(
-                    [] { lkDrawSolidRect(LKPoint(16, 16), LKPoint(48, 48), lkColor4F { 1, 1, 1, 1 }); }));
+                LKClippingNode* clipper = LKClippingNode::create(CallbackNode::create([] {
+                    lkDrawSolidRect(LKPoint(16, 16), LKPoint(48, 48), lkColor4F { 1, 1, 1, 1 });
+                }));
                 clipper->addChild(LKLayerColor::create({ 0, 255, 0, 255 }));
                 return clipper;
             },
@@ -372,7 +403,8 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
         { "another blend function", [] { lkGLBlendFunc(GL_SRC_ALPHA, GL_ONE); }, 0 },
         { "a texture on another unit", [&] { lkGLBindTexture2DN(1, other->getName()); }, 0 },
         { "another program", [&] { grey->use(); }, 0 },
-        { "vertex arrays for another draw", [] { lkGLEnableVertexAttribs(kLKVertexAttribFlag_Position); }, 0 },
+        { "vertex arrays for another draw", [] { lkGLEnableVertexAttribs(kLKVertexAttribFlag_Position); },
+            0 },
         { "a uniform of the program",
             [&] {
                 mxMat4 matrix;
@@ -386,10 +418,11 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
         { "viewport", [&] { director->setViewport(); }, 0 },
         { "depth test", [&] { director->setDepthTest(false); }, 0 },
         { "projection", [&] { director->setProjection(kLKDirectorProjection2D); }, 0 },
-        { "render texture", [&] {
-             renderTexture->begin();
-             renderTexture->end();
-         },
+        { "render texture",
+            [&] {
+                renderTexture->begin();
+                renderTexture->end();
+            },
             0 },
         { "reading pixels",
             [] {
@@ -398,6 +431,57 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
             },
             0 },
         { "gathering turned off", [] { lkGLSetQuadGathering(false); }, 0 },
+        // GL called directly, as a node of one's own or a new call site does, each time with the value
+        // GL already has: the call alone sends the quads.
+        { "glViewport",
+            [] {
+                GLint box[4] = {};
+                glGetIntegerv(GL_VIEWPORT, box);
+                glViewport(box[0], box[1], box[2], box[3]);
+            },
+            0 },
+        { "glScissor",
+            [] {
+                GLint box[4] = {};
+                glGetIntegerv(GL_SCISSOR_BOX, box);
+                glScissor(box[0], box[1], box[2], box[3]);
+            },
+            0 },
+        { "glDisable", [] { glDisable(GL_SCISSOR_TEST); }, 0 },
+        { "glStencilMask",
+            [] {
+                GLint mask = 0;
+                glGetIntegerv(GL_STENCIL_WRITEMASK, &mask);
+                glStencilMask(static_cast<GLuint>(mask));
+            },
+            0 },
+        { "glLineWidth", [] { glLineWidth(1); }, 0 },
+        { "glBindFramebuffer",
+            [] {
+                GLint framebuffer = 0;
+                glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+                glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+            },
+            0 },
+        { "glUseProgram", [] { glUseProgram(lkGLCurrentProgram()); }, 0 },
+        { "glBindTexture", [&] { glBindTexture(GL_TEXTURE_2D, texture->getName()); }, 0 },
+        { "glTexParameteri",
+            [&] {
+                GLint filter = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            },
+            0 },
+        { "glBindBuffer", [] { glBindBuffer(GL_ARRAY_BUFFER, 0); }, 0 },
+        { "glDrawArrays", [] { glDrawArrays(GL_TRIANGLES, 0, 0); }, 0 },
+        { "glClear", [] { glClear(0); }, 0 },
+        { "glReadPixels",
+            [] {
+                unsigned char pixel[4] = {};
+                glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            },
+            0 },
+        { "glFinish", [] { glFinish(); }, 0 },
         // Calls that change nothing keep the quads waiting.
         { "the same blend function", [&] { lkGLBlendFunc(blend.src, blend.dst); }, 1 },
         { "the same texture", [&] { lkGLBindTexture2D(texture->getName()); }, 1 },
@@ -448,7 +532,8 @@ TEST_F(QuadGatheringTest, QuadsBeforeARenderTextureStayOnTheScreen)
     image->release();
 }
 
-TEST_F(QuadGatheringTest, ModelViewThatIsNotAffineDrawsTheQuadAtOnce)
+// Gathered quads are moved with the whole model-view-projection matrix, w included.
+TEST_F(QuadGatheringTest, ModelViewThatIsNotAffineIsGatheredToo)
 {
     LKSprite* sprite = spriteOf(white(), LKPoint(32, 32), 4);
     render(LKScene::create());
@@ -463,7 +548,8 @@ TEST_F(QuadGatheringTest, ModelViewThatIsNotAffineDrawsTheQuadAtOnce)
     const unsigned int before = g_uNumberOfDraws;
     sprite->visit();
     mxGLPopMatrix();
-    EXPECT_EQ(lkGLPendingQuads(), 0u);
+    EXPECT_EQ(lkGLPendingQuads(), 1u);
+    lkGLFlushQuads();
     EXPECT_EQ(g_uNumberOfDraws - before, 1u);
 
     Framebuffer frame;
@@ -473,7 +559,8 @@ TEST_F(QuadGatheringTest, ModelViewThatIsNotAffineDrawsTheQuadAtOnce)
     EXPECT_EQ(frame.at(32, 32), RGBA({ 0, 0, 0, 255 }));
 }
 
-TEST_F(QuadGatheringTest, AnotherProjectionStartsAnotherDrawCall)
+// A run goes on across another projection: each quad was moved with the one it was drawn under.
+TEST_F(QuadGatheringTest, QuadsKeepTheProjectionTheyWereDrawnUnder)
 {
     LKTexture2D* texture = white();
     render(LKScene::create());
@@ -491,7 +578,7 @@ TEST_F(QuadGatheringTest, AnotherProjectionStartsAnotherDrawCall)
 
     Framebuffer frame;
     surfaceView()->readPixels(frame.rgba, frame.width, frame.height);
-    EXPECT_EQ(g_uNumberOfDraws - before, 2u);
+    EXPECT_EQ(g_uNumberOfDraws - before, 1u);
     EXPECT_EQ(frame.at(16, 16), kQuadRed);
     EXPECT_EQ(frame.at(48, 48), kQuadBlue);
 }
@@ -517,7 +604,7 @@ TEST_F(QuadGatheringTest, RunLongerThanOneDrawCallTakesIsSplit)
     }
 }
 
-TEST_F(QuadGatheringTest, BufferThatCannotGrowDrawsEveryQuadOnItsOwnAndSaysSoOnce)
+TEST_F(QuadGatheringTest, FlushWithoutGLMemoryDrawsEveryQuadOnItsOwnAndSaysSoOnce)
 {
     LKTexture2D* texture = white();
     auto scene = [&] {
@@ -530,19 +617,39 @@ TEST_F(QuadGatheringTest, BufferThatCannotGrowDrawsEveryQuadOnItsOwnAndSaysSoOnc
     render(scene());
     const Framebuffer alone = render(nullptr);
 
-    lkGLSetQuadGathering(true);
-    lkGLSetQuadBufferLimitForTesting(1);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(drawsFor(scene()), 5u);
-    EXPECT_EQ(drawsFor(nullptr, 2), 10u);
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(differingPixels(render(nullptr), alone), 0);
+    const struct {
+        const char* name;
+        // Gathered frames drawn before GL runs out of memory.
+        int framesBefore;
+    } cases[] = {
+        { "growing the buffers at the first flush", 0 },
+        // Each flush asks for a fresh store of the size the buffers have.
+        { "renewing the store at a later flush", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Buffers, and the failure, start afresh.
+        lkGLInvalidateStateCache();
+        director->setProjection(kLKDirectorProjection2D);
+        lkGLSetQuadGathering(true);
+        LKScene* gathered = scene();
+        if (c.framesBefore) {
+            EXPECT_EQ(drawsFor(gathered, c.framesBefore), static_cast<unsigned int>(c.framesBefore));
+        }
+        lkGLSetQuadBufferLimitForTesting(1);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(drawsFor(gathered), 5u);
+        EXPECT_EQ(drawsFor(nullptr, 2), 10u);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        lkGLSetQuadBufferLimitForTesting(0);
+        EXPECT_EQ(differingPixels(render(nullptr), alone), 0);
 
-    const std::string line = "no GL memory for a buffer of 256 quads";
-    const size_t first = log.find(line);
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
-    EXPECT_TRUE(lkGLIsQuadGathering());
+        const std::string line = "no GL memory for a buffer of 256 quads";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        EXPECT_TRUE(lkGLIsQuadGathering());
+    }
 }
 
 // The labels the director keeps to itself.
@@ -609,6 +716,132 @@ TEST_F(QuadGatheringTest, FramesAllocateNothingPerQuad)
     EXPECT_EQ(s_allocations, 0u);
 }
 
+// A 2 x 2 checker of red and yellow: nearest filtering shows where each texel boundary falls.
+LKTexture2D* checkerTexture()
+{
+    return TestTexture::make(
+        { 255, 0, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 0, 0, 255 }, 2, 2, true);
+}
+
+// Sprites at quarter and half points with scales in quarter steps, so that edges and texel boundaries
+// fall on pixel centres, where a position off by one rounding step changes the pixel; turned and
+// skewed by multiples of the given angles.
+void scatterSprites(
+    LKNode* parent, LKTexture2D* texture, int count, float turn, float skew, float extent = 56)
+{
+    for (int i = 0; i < count; ++i) {
+        const float x = 3 + std::fmod(i * 7.0f, extent - 6) + 0.25f * static_cast<float>(i % 4);
+        const float y = 3 + std::fmod(i * 5.0f, extent - 6) + 0.5f * static_cast<float>(i % 3);
+        LKSprite* sprite = spriteOf(texture, LKPoint(x, y), 0.5f + 0.25f * static_cast<float>(i % 7));
+        sprite->setRotation(turn * static_cast<float>(i));
+        sprite->setSkewX(skew * static_cast<float>(i % 5));
+        parent->addChild(sprite);
+    }
+}
+
+TEST_F(QuadGatheringTest, SameSceneLooksTheSameGatheredOrNot)
+{
+    ASSERT_NO_FATAL_FAILURE(giveTheViewAStencil());
+    const struct {
+        const char* name;
+        std::function<void(LKScene*)> build;
+        // Frames drawn before the comparison.
+        int frames;
+        lkDirectorProjection projection;
+    } cases[] = {
+        { "scaled sprites", [](LKScene* s) { scatterSprites(s, checkerTexture(), 60, 0, 0); }, 1,
+            kLKDirectorProjection2D },
+        { "rotated sprites", [](LKScene* s) { scatterSprites(s, checkerTexture(), 60, 15, 0); }, 1,
+            kLKDirectorProjection2D },
+        { "skewed sprites", [](LKScene* s) { scatterSprites(s, checkerTexture(), 60, 0, 7); }, 1,
+            kLKDirectorProjection2D },
+        { "rotated and skewed sprites in a scaled parent",
+            [](LKScene* s) {
+                LKNode* parent = LKNode::create();
+                parent->setScale(1.25f);
+                parent->setPosition(LKPoint(-4.5f, -2.25f));
+                scatterSprites(parent, checkerTexture(), 60, 13, 7);
+                s->addChild(parent);
+            },
+            1, kLKDirectorProjection2D },
+        { "scaled sprites inside a render texture of an odd size",
+            [](LKScene* s) {
+                LKRenderTexture* canvas = LKRenderTexture::create(37, 29);
+                ASSERT_NE(canvas, nullptr);
+                canvas->beginWithClear(0, 0.25f, 0, 1);
+                LKNode* holder = LKNode::create();
+                scatterSprites(holder, checkerTexture(), 60, 0, 0, 34);
+                holder->visit();
+                canvas->end();
+                canvas->setPosition(LKPoint(30.5f, 31));
+                canvas->setScale(1.5f);
+                s->addChild(canvas);
+            },
+            1, kLKDirectorProjection2D },
+        { "sprites a render texture draws itself",
+            [](LKScene* s) {
+                LKRenderTexture* canvas = LKRenderTexture::create(41, 23);
+                ASSERT_NE(canvas, nullptr);
+                canvas->setAutoDraw(true);
+                canvas->setClearFlags(GL_COLOR_BUFFER_BIT);
+                canvas->setClearColor({ 0, 0, 0.5f, 1 });
+                scatterSprites(canvas, checkerTexture(), 40, 11, 5, 22);
+                canvas->setPosition(LKPoint(32.25f, 30.5f));
+                canvas->setRotation(8);
+                s->addChild(canvas);
+            },
+            1, kLKDirectorProjection2D },
+        { "sprites clipped by a turned sprite's stencil",
+            [](LKScene* s) {
+                LKSprite* stencil = spriteOf(checkerTexture(), LKPoint(32.5f, 30.25f), 17.5f);
+                stencil->setRotation(21);
+                LKClippingNode* clipper = LKClippingNode::create(stencil);
+                clipper->setAlphaThreshold(0.5f);
+                scatterSprites(clipper, checkerTexture(), 60, 0, 0);
+                s->addChild(clipper);
+            },
+            1, kLKDirectorProjection2D },
+        { "sprites clipped by a scissor rectangle",
+            [](LKScene* s) {
+                LKClippingRegionNode* region = LKClippingRegionNode::create(LKRect(9.5f, 7.25f, 37.5f, 41));
+                scatterSprites(region, checkerTexture(), 60, 9, 0);
+                s->addChild(region);
+            },
+            1, kLKDirectorProjection2D },
+        { "sprites under a grid effect",
+            [](LKScene* s) {
+                LKNode* waving = LKNode::create();
+                scatterSprites(waving, checkerTexture(), 60, 0, 3);
+                waving->runAction(LKWaves3D::create(1, LKSize(5, 3), 2, 6));
+                s->addChild(waving);
+            },
+            12, kLKDirectorProjection2D },
+        { "sprites under the perspective projection",
+            [](LKScene* s) {
+                scatterSprites(s, checkerTexture(), 60, 13, 0);
+                LKSprite* tilted = spriteOf(checkerTexture(), LKPoint(30.5f, 20.25f), 9.5f);
+                tilted->setVertexZ(-3.5f);
+                s->addChild(tilted);
+            },
+            1, kLKDirectorProjection3D },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->setProjection(c.projection);
+        Framebuffer frames[2];
+        for (bool gathering : { true, false }) {
+            lkGLSetQuadGathering(gathering);
+            LKScene* scene = LKScene::create();
+            c.build(scene);
+            frames[gathering] = render(scene, c.frames);
+            // The next scene starts afresh: a replaced scene may still be drawing for a frame.
+            render(LKScene::create(), 1);
+        }
+        director->setProjection(kLKDirectorProjection2D);
+        EXPECT_TRUE(samePicture(frames[true], frames[false]));
+    }
+}
+
 // Two scenes that mix sprites of two textures, a system-font label, a clipping node, a render
 // texture, a draw node, a menu and z-orders.
 LKScene* mixedScene(int variant)
@@ -636,8 +869,9 @@ LKScene* mixedScene(int variant)
         scene->addChild(label, 4);
     }
 
-    LKClippingNode* clipper = LKClippingNode::create(CallbackNode::create(
-        [] { lkDrawSolidRect(LKPoint(0, 0), LKPoint(14, 14), lkColor4F { 1, 1, 1, 1 }); }));
+    LKClippingNode* clipper = LKClippingNode::create(CallbackNode::create([] {
+        lkDrawSolidRect(LKPoint(0, 0), LKPoint(14, 14), lkColor4F { 1, 1, 1, 1 });
+    }));
     clipper->setPosition(LKPoint(6, 22));
     clipper->addChild(spriteOf(stripes, LKPoint(7, 7), 12));
     scene->addChild(clipper, 1);
@@ -648,6 +882,18 @@ LKScene* mixedScene(int variant)
         spriteOf(stripes, LKPoint(12, 12), 3)->visit();
         canvas->end();
         canvas->setPosition(LKPoint(30, 30));
+        scene->addChild(canvas, 2);
+    }
+    // Scaled, turned and skewed sprites inside a render texture whose size divides the window's
+    // unevenly, itself scaled to a half point.
+    if (LKRenderTexture* canvas = LKRenderTexture::create(21, 13)) {
+        canvas->beginWithClear(0.5f, 0, 0.5f, 1);
+        LKNode* holder = LKNode::create();
+        scatterSprites(holder, checker, 12, 17, 6, 16);
+        holder->visit();
+        canvas->end();
+        canvas->setPosition(LKPoint(44.5f + shift, 14.5f));
+        canvas->setScale(1.5f);
         scene->addChild(canvas, 2);
     }
 
@@ -680,8 +926,8 @@ TEST_F(QuadGatheringTest, SameSceneLooksTheSameGatheredOrNotDuringATransition)
         { "fading tiles", [](float t, LKScene* s) { return LKTransitionFadeTR::create(t, s); } },
     };
     // Inside the sprites, the label, the clipped sprite, the render texture, the dot and the menu.
-    const LKPoint probes[] = { LKPoint(6, 8), LKPoint(26, 8), LKPoint(56, 8), LKPoint(12, 28), LKPoint(30, 30),
-        LKPoint(46, 50), LKPoint(52, 28), LKPoint(3, 60) };
+    const LKPoint probes[] = { LKPoint(6, 8), LKPoint(26, 8), LKPoint(56, 8), LKPoint(12, 28),
+        LKPoint(30, 30), LKPoint(46, 50), LKPoint(52, 28), LKPoint(3, 60) };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Framebuffer frames[2];
