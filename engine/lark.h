@@ -105,6 +105,7 @@
 #include "base/xxtea.h"
 #include "client/ClientLuaModules.h"
 #include "client/DubRuntime.h"
+#include "client/LinkInterfaces.h"
 #include "client/ParamCommonObject.h"
 #include "client/ParamListParser.h"
 #include "client/ParamTypeCellParser.h"
