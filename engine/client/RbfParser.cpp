@@ -1,5 +1,6 @@
 #include "client/RbfParser.h"
 
+#include "base/LKNumberValue.h"
 #include "nodes/LKLabelTTF.h"
 #include "scene/LKDirector.h"
 
@@ -391,11 +392,11 @@ float RbfParser::element2Row(const sRbText* run, const std::string& text, float 
         bool overflow = false;
         while (pos < rest.size()) {
             const size_t length = characterLength(rest, pos);
-            const lark::LKSize size = m_measure(rest.substr(pos, length), run->fontName, static_cast<int>(run->fontSize));
+            const lark::LKSize size = m_measure(rest.substr(pos, length), run->fontName, lark::clampToInt(run->fontSize));
             const float before = x;
             x += size.width;
             if (size.height > row->height)
-                row->height = size.height < static_cast<float>(INT_MAX) ? static_cast<int>(size.height) : INT_MAX;
+                row->height = lark::clampToInt(size.height);
             // A character wider than the box (or any, when the width is 0 or less) goes alone on its
             // row instead of moving on for ever.
             if (x > m_content.lockWidth && before > 0) {

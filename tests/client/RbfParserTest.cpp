@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,36 @@ TEST(RbfParserTest, RowsTakeTheAlignmentOfTheirLastWholeRun)
     StubParser tall;
     tall.parseRbf("$LockWidth$=10^$Text$=a<prop ff-40>b");
     EXPECT_EQ((*tall.getRowElement())[0]->height, 42);
+}
+
+std::vector<int> measuredFontSizes;
+
+LKSize recordingMeasure(const std::string& character, const std::string& fontName, int fontSize)
+{
+    measuredFontSizes.push_back(fontSize);
+    return stubMeasure(character, fontName, fontSize);
+}
+
+TEST(RbfParserTest, FontSizesBeyondIntAreHeldWithinIt)
+{
+    const struct {
+        const char* size;
+        int measured;
+    } cases[] = {
+        { "2147483647", INT_MAX }, // a float of 2^31, one past int
+        { "99999999999", INT_MAX },
+        { "16777217", 16777216 }, // the nearest float
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        measuredFontSizes.clear();
+        RbfParser parser;
+        parser.setMeasure(recordingMeasure);
+        parser.parseRbf(std::string("$Text$=<prop ff-") + c.size + ">a");
+        EXPECT_EQ(measuredFontSizes, std::vector<int>({ c.measured }));
+        ASSERT_EQ(parser.getRowElement()->size(), 1u);
+        EXPECT_GE((*parser.getRowElement())[0]->height, 0);
+    }
 }
 
 TEST(RbfParserTest, ReParseLaysTheChangedSettingsOut)

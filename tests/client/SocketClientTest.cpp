@@ -79,6 +79,14 @@ protected:
         client->setServerPort(peer.port());
     }
 
+    // Connects to the peer without sending anything; true once the peer has the connection.
+    bool openConnection(LoopbackPeer& peer)
+    {
+        connectTo(peer);
+        client->Send(nullptr);
+        return peer.waitForConnections(1);
+    }
+
     void send(const std::vector<unsigned char>& bytes)
     {
         SocketRequest* request = SocketRequest::create();
@@ -144,9 +152,7 @@ TEST_F(SocketClientTest, RequestsGoOutAsTheyStandAndFramesComeBackOnePerFrame)
 TEST_F(SocketClientTest, TheSchedulerDeliversWhileTheClientIsScheduled)
 {
     LoopbackPeer peer;
-    connectTo(peer);
-    client->Send(nullptr);
-    ASSERT_TRUE(peer.waitForConnections(1));
+    ASSERT_TRUE(openConnection(peer));
     peer.send(frame("\x07"));
     ASSERT_TRUE(client->waitForDelivery(kWait));
     LKScheduler* scheduler = LKDirector::sharedDirector()->getScheduler();
@@ -209,9 +215,7 @@ TEST_F(SocketClientTest, ConnectionEndsReachTheStatusHandlerOnce)
     for (const auto& c : cases) {
         run("seen = {}");
         LoopbackPeer peer;
-        connectTo(peer);
-        client->Send(nullptr);
-        ASSERT_TRUE(peer.waitForConnections(1)) << c.name;
+        ASSERT_TRUE(openConnection(peer)) << c.name;
         peer.send(c.serverBytes);
         if (c.serverCloses)
             peer.closeConnection();
@@ -259,9 +263,7 @@ TEST_F(SocketClientTest, FramesReceivedBeforeTheEndAreAllDeliveredFirst)
     for (const auto& c : cases) {
         run("seen = {}");
         LoopbackPeer peer;
-        connectTo(peer);
-        client->Send(nullptr);
-        ASSERT_TRUE(peer.waitForConnections(1)) << c.name;
+        ASSERT_TRUE(openConnection(peer)) << c.name;
         std::string bytes;
         std::string expected;
         for (unsigned i = 0; i < c.frames; ++i) {
@@ -292,9 +294,7 @@ TEST_F(SocketClientTest, FramesReceivedBeforeTheEndAreAllDeliveredFirst)
 TEST_F(SocketClientTest, AnEndIsReportedBeforeTheFramesOfTheNextConnection)
 {
     LoopbackPeer peer;
-    connectTo(peer);
-    client->Send(nullptr);
-    ASSERT_TRUE(peer.waitForConnections(1));
+    ASSERT_TRUE(openConnection(peer));
     peer.send(frame("\x0A") + frame("\x0B"));
     peer.closeConnection();
     ASSERT_TRUE(client->waitForDelivery(kWait, 3));

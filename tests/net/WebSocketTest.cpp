@@ -58,6 +58,13 @@ protected:
         return socket;
     }
 
+    // Peers of the test CA's certificate are trusted.
+    void trustTestCA()
+    {
+        settings.settings()->setStringForKey(
+            net::NetSettings::kExtraCAFileKey, lark::testing::TestCertificates::get().caFile);
+    }
+
     bool eventsReach(size_t count)
     {
         return frameUntil([&] { return delegate.events.size() >= count; });
@@ -333,8 +340,7 @@ TEST_F(WebSocketTest, FailuresGiveOneErrorThenOneClose)
     lark::testing::RefusingPort refusing;
     WebSocketPeer otherCA(WebSocketPeer::kTLSFromAnotherCA);
     ASSERT_TRUE(otherCA.started());
-    settings.settings()->setStringForKey(net::NetSettings::kExtraCAFileKey,
-                                         lark::testing::TestCertificates::get().caFile);
+    trustTestCA();
     const std::string urls[] = {
         "ws://127.0.0.1:" + std::to_string(refusing.port()) + "/",
         otherCA.url(),
@@ -360,8 +366,7 @@ TEST_F(WebSocketTest, FailuresGiveOneErrorThenOneClose)
 
 TEST_F(WebSocketTest, TLSPeerWithTheTrustedCA)
 {
-    settings.settings()->setStringForKey(net::NetSettings::kExtraCAFileKey,
-                                         lark::testing::TestCertificates::get().caFile);
+    trustTestCA();
     WebSocketPeer peer(WebSocketPeer::kTLS);
     ASSERT_TRUE(peer.started());
     auto socket = connect(peer.url("/secure"));
@@ -375,12 +380,10 @@ TEST_F(WebSocketTest, TLSPeerWithTheTrustedCA)
 
 TEST_F(WebSocketTest, PeerEndingTheConnection)
 {
-    settings.settings()->setStringForKey(
-        net::NetSettings::kExtraCAFileKey, lark::testing::TestCertificates::get().caFile);
+    trustTestCA();
     WebSocketPeer plain;
     WebSocketPeer tls(WebSocketPeer::kTLS);
-    ASSERT_TRUE(plain.started());
-    ASSERT_TRUE(tls.started());
+    ASSERT_TRUE(plain.started() && tls.started());
     // Neither a close frame nor the end of the stream is an error.
     for (const auto& [peer, command] :
         { std::pair { &plain, "!close" }, { &plain, "!drop" }, { &tls, "!close" }, { &tls, "!drop" } }) {
@@ -400,12 +403,10 @@ TEST_F(WebSocketTest, PeerEndingTheConnection)
 
 TEST_F(WebSocketTest, FramesAPeerMustNotSendFailTheConnection)
 {
-    settings.settings()->setStringForKey(
-        net::NetSettings::kExtraCAFileKey, lark::testing::TestCertificates::get().caFile);
+    trustTestCA();
     WebSocketPeer plain;
     WebSocketPeer tls(WebSocketPeer::kTLS);
-    ASSERT_TRUE(plain.started());
-    ASSERT_TRUE(tls.started());
+    ASSERT_TRUE(plain.started() && tls.started());
     const std::string longPing = "897E007E" + std::string(252, '0');
     const struct {
         const char* name;
