@@ -354,8 +354,14 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
             const std::string path = LKFileUtils::sharedFileUtils()->fullPathForFilename(pathBeside(source).c_str());
             m_uCurrentFirstGID = static_cast<unsigned int>(intAttribute(attributes, "firstgid"));
             m_bInExternalTileset = true;
-            parseXMLFile(path.c_str());
+            const bool read = parseXMLFile(path.c_str());
             m_bInExternalTileset = false;
+            if (!read) {
+                LKLoadFailureLog::report("LKTMXMapInfo", "tileset", path, [&path] {
+                    std::string problem = LKLoadFailureLog::resourceProblem(path);
+                    return problem.empty() ? "it does not read as XML" : problem;
+                });
+            }
             m_uCurrentFirstGID = 0;
         } else {
             LKTMXTilesetInfo* tileset = new LKTMXTilesetInfo();

@@ -388,6 +388,34 @@ TEST_F(TMXMapInfoTest, MapsThatCannotBeReadAreLoggedOnceWithTheirReason)
     }
 }
 
+TEST_F(TMXMapInfoTest, TilesetFilesThatCannotBeReadAreLoggedOnceWithTheirReason)
+{
+    LKLoadFailureLog::reset();
+    bundle.write("res/empty.tsx", "");
+    const struct {
+        const char* source;
+        const char* reason;
+    } cases[] = {
+        { "gone.tsx", "no such file" },
+        { "empty.tsx", "an empty file" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string map = bundle.write(std::string("res/with_") + c.source + ".tmx",
+            mapXml("width=\"1\" height=\"1\"", std::string("<tileset firstgid=\"1\" source=\"") + c.source + "\"/>"));
+        const std::string line = "Lark: LKTMXMapInfo: cannot load the tileset '" + map.substr(0, map.rfind('/') + 1)
+            + c.source + "': " + c.reason + "\n";
+        for (int load = 0; load < 2; ++load) {
+            ::testing::internal::CaptureStdout();
+            LKTMXMapInfo* info = LKTMXMapInfo::formatWithTMXFile(map.c_str());
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            // The map itself still loads, without that tileset.
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(log, load == 0 ? line : "");
+        }
+    }
+}
+
 TEST_F(TMXMapInfoTest, ElementsOutOfPlaceAreIgnored)
 {
     // A tile and an image before any tileset, an object and a polygon before any group, and data
