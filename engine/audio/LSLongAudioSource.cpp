@@ -1,8 +1,10 @@
 #include "audio/LSLongAudioSource.h"
 
+#include "audio/LSAudioDevice.h"
 #include "audio/LSAudioManager.h"
 #include "audio/LSStreamingPlayer.h"
 #include "audio/LSUtilities.h"
+#include "platform/LKLoadFailureLog.h"
 
 namespace lark {
 
@@ -19,7 +21,18 @@ void LSLongAudioSource::load(const std::string& path)
         // The old player stops as it goes.
         m_player.reset();
         m_filePath = path;
-        m_player = LSStreamingPlayer::create(LSUtilities::fullPathFromRelativePath(path), nullptr);
+        const std::string fullPath = LSUtilities::fullPathFromRelativePath(path);
+        std::string error;
+        m_player = LSStreamingPlayer::create(fullPath, &error);
+        if (!m_player) {
+            LKLoadFailureLog::report("LSLongAudioSource", "music", fullPath, [&fullPath, &error] {
+                // Without a device no file is read, as for sound effects.
+                if (!LSAudioDevice::current())
+                    return error;
+                std::string problem = LKLoadFailureLog::fileProblem(fullPath);
+                return problem.empty() ? error : problem;
+            });
+        }
         if (m_player) {
             m_player->prepareToPlay();
             m_player->setDelegate(this);

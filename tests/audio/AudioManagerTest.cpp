@@ -5,6 +5,7 @@
 #include "audio/LSAudioManager.h"
 #include "audio/LSSoundEngine.h"
 #include "audio/LSStreamingPlayer.h"
+#include "platform/LKLoadFailureLog.h"
 #include "platform/LKNativeNotificationCenter.h"
 
 #include <AL/al.h>
@@ -198,6 +199,33 @@ TEST_F(AudioManagerTest, PlayingLoadsIntoChannelZero)
     EXPECT_EQ(nullptr, m->audioSourceForChannel(-1));
     EXPECT_EQ(nullptr, m->audioSourceLoad(music, 2));
     EXPECT_EQ(m->audioSourceForChannel(1), m->audioSourceLoad(music, 1));
+}
+
+TEST_F(AudioManagerTest, MusicThatCannotBeLoadedIsLoggedOnceWithItsReason)
+{
+    LKLoadFailureLog::reset();
+    LSAudioManager* m = manager();
+    const std::string noise = folder.write("noise.ogg", "not music at all");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        { folder / "gone.ogg", "no such file" },
+        { folder.write("empty.ogg", ""), "an empty file" },
+        { folder.makeFolder("folder.ogg"), "not a readable file" },
+        { noise, "the file cannot be decoded" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ::testing::internal::CaptureStdout();
+        for (int frame = 0; frame < 3; ++frame) {
+            m->playBackgroundMusic(c.path, true);
+            m->preloadBackgroundMusic(c.path);
+        }
+        EXPECT_FALSE(m->isBackgroundMusicPlaying());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Lark: LSLongAudioSource: cannot load the music '" + c.path + "': " + c.reason + "\n");
+    }
 }
 
 TEST_F(AudioManagerTest, ResumeNeedsAPause)
