@@ -196,25 +196,6 @@ int resultAsInt(lua_State* L, int index)
     return 0;
 }
 
-// The Lua string of the message handler's name, kept in the registry under the address of this
-// byte: hashing the name on every call into Lua is a large part of a short call.
-char s_tracebackNameSlot;
-
-void pushTracebackName(lua_State* L)
-{
-    lua_pushlightuserdata(L, &s_tracebackNameSlot);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_type(L, -1) != LUA_TSTRING) {
-        lua_pop(L, 1);
-        lua_pushstring(L, kTraceback);
-        lua_pushlightuserdata(L, &s_tracebackNameSlot);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-}
-
-// The host's own message handler, kept in the registry under the address of this byte.
-char s_tracebackKeeperSlot;
 
 // How many levels of a traceback are written from its top, and from its bottom.
 const int kTracebackHead = 12;
@@ -265,10 +246,11 @@ int keepTraceback(lua_State* L)
 }
 
 // Pushes the message handler below the function at functionIndex, the scripts' or else, unless Lua
-// code is stopped, the host's; its index, or 0.
-int insertTraceback(lua_State* L, int functionIndex, bool* scriptsHandler)
+// code is stopped, the host's; its index, or 0. The handler's name and the host's handler are at
+// integer keys of the registry: this runs on every call into Lua, and a hashed key costs far more.
+int insertTraceback(lua_State* L, int functionIndex, int nameRef, int keeperRef, bool* scriptsHandler)
 {
-    pushTracebackName(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
     lua_gettable(L, LUA_GLOBALSINDEX);
     *scriptsHandler = lua_isfunction(L, -1);
     if (!*scriptsHandler) {
@@ -276,8 +258,7 @@ int insertTraceback(lua_State* L, int functionIndex, bool* scriptsHandler)
         // A stopped state fails every call, the handler's own too.
         if (LKLuaStack::isInterrupted())
             return 0;
-        lua_pushlightuserdata(L, &s_tracebackKeeperSlot);
-        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keeperRef);
         if (!lua_isfunction(L, -1)) {
             lua_pop(L, 1);
             return 0;
@@ -327,6 +308,8 @@ LKLuaStack::LKLuaStack()
     , _xxteaKeyLen(0)
     , _xxteaSign(nullptr)
     , _xxteaSignLen(0)
+    , _tracebackNameRef(LUA_NOREF)
+    , _tracebackKeeperRef(LUA_NOREF)
 {
 }
 
@@ -374,10 +357,11 @@ bool LKLuaStack::init()
     }
     addLuaLoader(lark_lua_loader);
     restrictModuleSearch(_state);
-    lua_pushlightuserdata(_state, &s_tracebackKeeperSlot);
+    lua_pushstring(_state, kTraceback);
+    _tracebackNameRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(_state, this);
     lua_pushcclosure(_state, keepTraceback, 1);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
+    _tracebackKeeperRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     // Published before the request is read, so an interrupt arriving meanwhile is never lost.
     s_interruptibleState.store(_state);
     if (s_interruptRequested.load())
@@ -747,7 +731,7 @@ int LKLuaStack::executeFunction(int numArgs)
     } else {
         int functionIndex = lua_gettop(_state) - numArgs;
         bool scriptsHandler = false;
-        int traceback = insertTraceback(_state, functionIndex, &scriptsHandler);
+        int traceback = insertTraceback(_state, functionIndex, _tracebackNameRef, _tracebackKeeperRef, &scriptsHandler);
         int status = lua_pcall(_state, numArgs, 1, traceback);
         if (status == 0)
             result = resultAsInt(_state, -1);
@@ -792,7 +776,7 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
     }
     int functionIndex = lua_gettop(_state) - numArgs;
     bool scriptsHandler = false;
-    int traceback = insertTraceback(_state, functionIndex, &scriptsHandler);
+    int traceback = insertTraceback(_state, functionIndex, _tracebackNameRef, _tracebackKeeperRef, &scriptsHandler);
     ++_callFromLua;
     int error = lua_pcall(_state, numArgs, numResults, traceback);
     --_callFromLua;

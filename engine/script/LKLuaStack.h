@@ -117,6 +117,9 @@ protected:
 
 private:
     void noteCallError(int status);
+    // Registry references of the message handler's name and of the host's own handler.
+    int _tracebackNameRef;
+    int _tracebackKeeperRef;
     // Logs the last call's error with its traceback, unless the same error was logged less than a
     // second ago.
     void logUnhandledError();
