@@ -311,7 +311,9 @@ void WebSocket::serve()
             return;
         }
     }
-    m_stream->wait(m_wakeFd, !m_out.empty(), kWebSocketServiceIntervalMs);
+    // Queued messages beyond the bytes framed ahead are framed once the socket has room.
+    const bool wantWrite = !m_out.empty() || (m_phase == kPhaseOpen && m_helper->hasQueuedSends());
+    m_stream->wait(m_wakeFd, wantWrite, kWebSocketServiceIntervalMs);
     uint64_t wakes = 0;
     [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &wakes, sizeof wakes);
 }
