@@ -72,7 +72,7 @@ LARK_LAZY_FUNCTION(sslLibrary(), int, SSL_CTX_load_verify_locations,
     (SSL_CTX * context, const char* file, const char* folder), (context, file, folder))
 LARK_LAZY_FUNCTION(sslLibrary(), int, SSL_get_shutdown, (const SSL* connection), (connection))
 
-// The web socket client's TLS, hand shake and masks.
+// The web socket client's TLS, handshake and masks.
 LARK_LAZY_FUNCTION(cryptoLibrary(), const EVP_MD*, EVP_sha1, (void), ())
 LARK_LAZY_FUNCTION(cryptoLibrary(), int, EVP_EncodeBlock,
     (unsigned char* output, const unsigned char* input, int length), (output, input, length))
