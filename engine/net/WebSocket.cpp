@@ -24,6 +24,8 @@ namespace {
 const int kWebSocketServiceIntervalMs = 50;
 // A closing handshake the peer does not finish ends after this.
 const std::chrono::seconds kWebSocketCloseWait(2);
+// A server that does not let a connection open within this much time is given up.
+std::atomic<long long> s_openingTimeLimitMs { 20000 };
 // Bytes read at once, and framed ahead of the socket.
 const size_t kWebSocketReadBytes = 65536;
 const size_t kWebSocketWriteAhead = 4 * WebSocket::kPieceBytes;
@@ -187,6 +189,11 @@ void WebSocket::close()
         const_cast<Delegate*>(m_delegate)->onClose(this);
 }
 
+void WebSocket::setOpeningTimeLimit(std::chrono::milliseconds limit)
+{
+    s_openingTimeLimitMs = limit.count();
+}
+
 void WebSocket::wakeNetworkThread()
 {
     if (m_wakeFd >= 0) {
@@ -228,6 +235,7 @@ void WebSocket::onSubThreadStarted()
         }
         return;
     }
+    m_openBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_openingTimeLimitMs.load());
     m_stream = std::make_unique<WebSocketStream>();
     if (!m_stream->open(m_host, m_port, m_useTLS, m_extraCAFile))
         connectionFailed(m_stream->why());
@@ -283,6 +291,10 @@ void WebSocket::connectionEnded(bool failed)
 
 void WebSocket::serve()
 {
+    if ((m_phase == kPhaseConnecting || m_phase == kPhaseHandshake) && std::chrono::steady_clock::now() >= m_openBy) {
+        connectionFailed("no answer within " + std::to_string(s_openingTimeLimitMs.load()) + " ms");
+        return;
+    }
     if (m_phase == kPhaseConnecting) {
         const WebSocketStream::Status status = m_stream->connect();
         if (status == WebSocketStream::kFailed) {
@@ -335,7 +347,9 @@ void WebSocket::startHandshake()
 
 bool WebSocket::receive()
 {
-    std::vector<char> buffer(kWebSocketReadBytes);
+    std::vector<char>& buffer = m_readBuffer;
+    if (buffer.empty())
+        buffer.resize(kWebSocketReadBytes);
     // Bounded, so that a peer that never pauses does not hold up the sends.
     for (int turn = 0; turn < 16; ++turn) {
         const long got = m_stream->read(buffer.data(), buffer.size());

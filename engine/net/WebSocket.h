@@ -86,6 +86,10 @@ public:
     // ends and onClose is called before close returns.
     void close();
 
+    // How long a connection may take to open before it fails (20 s; tests shorten it). Applies to
+    // sockets that start connecting afterwards.
+    static void setOpeningTimeLimit(std::chrono::milliseconds limit);
+
     State getReadyState() const { return static_cast<State>(m_readyState.load()); }
 
     const std::string& host() const { return m_host; }
@@ -156,6 +160,10 @@ private:
     std::string m_out;
     // The closing handshake ends by this time at the latest.
     std::chrono::steady_clock::time_point m_closeBy;
+    // A connection not open by this time (connected, TLS and the opening handshake) fails.
+    std::chrono::steady_clock::time_point m_openBy;
+    // What arrives is read into this.
+    std::vector<char> m_readBuffer;
     // The close that follows an error has been queued.
     bool m_closeQueued = false;
     // This client failed the connection and is ending it.

@@ -636,6 +636,23 @@ TEST_F(WebSocketTest, FailuresGiveOneErrorThenOneClose)
     }
 }
 
+TEST_F(WebSocketTest, AServerThatNeverAnswersIsGivenUp)
+{
+    lark::testing::SilentPort silent;
+    struct LimitForTheTest {
+        LimitForTheTest() { WebSocket::setOpeningTimeLimit(std::chrono::milliseconds(100)); }
+        ~LimitForTheTest() { WebSocket::setOpeningTimeLimit(std::chrono::seconds(20)); }
+    } limit;
+    // Connected, then neither the opening handshake's reply nor TLS's ever comes.
+    for (const char* scheme : { "ws", "wss" }) {
+        SCOPED_TRACE(scheme);
+        delegate.events.clear();
+        auto socket = connect(std::string(scheme) + "://127.0.0.1:" + std::to_string(silent.port()) + "/");
+        ASSERT_TRUE(eventsReach(2));
+        EXPECT_EQ(delegate.events, (std::vector<std::string> { "error:1", "close" }));
+    }
+}
+
 TEST_F(WebSocketTest, TLSPeerWithTheTrustedCA)
 {
     trustTestCA();
