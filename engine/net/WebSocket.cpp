@@ -291,7 +291,8 @@ void WebSocket::connectionEnded(bool failed)
 
 void WebSocket::serve()
 {
-    if ((m_phase == kPhaseConnecting || m_phase == kPhaseHandshake) && std::chrono::steady_clock::now() >= m_openBy) {
+    const bool opening = m_phase == kPhaseConnecting || m_phase == kPhaseHandshake;
+    if (opening && std::chrono::steady_clock::now() >= m_openBy) {
         connectionFailed("no answer within " + std::to_string(s_openingTimeLimitMs.load()) + " ms");
         return;
     }

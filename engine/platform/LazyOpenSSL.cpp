@@ -1,6 +1,6 @@
 // OpenSSL's two libraries, opened by the first cipher, digest or signature check and by the first
-// transfer's extra CA file. The first frame needs neither; libcurl and libwebsockets bring the same
-// libraries when they open.
+// transfer's extra CA file and web socket. The first frame needs neither; libcurl brings the same
+// libraries when it opens.
 
 #include "platform/LazyLibrary.h"
 
