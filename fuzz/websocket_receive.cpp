@@ -1,9 +1,17 @@
-// Receive assembly on chunked frames. The input describes a stream: each record is a header byte
-// (bit 0 final frame, bit 1 binary, bits 2-7 the chunk count) and a frame length byte, then the
-// frame's bytes, handed over in that many chunks. Every message handed over must be exactly the
-// bytes of its frames, text must end in a zero byte, a message over the cap must be refused, and a
-// text message must be refused as soon as it cannot be UTF-8, judged here by code points.
+// What a web socket client does with received bytes. The first byte is a cap and a chunk size; the
+// rest is read three ways.
+// 1. Receive assembly on chunked frames: each record is a header byte (bit 0 final frame, bit 1
+//    binary, bits 2-7 the chunk count) and a frame length byte, then the frame's bytes, handed over in
+//    that many chunks. Every message handed over must be exactly the bytes of its frames, text must end
+//    in a zero byte, a message over the cap must be refused, and a text message must be refused as soon
+//    as it cannot be UTF-8, judged here by code points.
+// 2. The server's handshake reply: read at once and byte by byte, with the same verdict, the same
+//    length of the head and the same protocol.
+// 3. The frames after an accepted reply (or the whole rest): read at once, in chunks of the first
+//    byte's size and byte by byte, with the same messages, pings, close and verdict; control payloads
+//    of at most 125 bytes, a close code a server may send and a close reason that is UTF-8.
 
+#include "net/WebSocketFrames.h"
 #include "net/WebSocketReceiver.h"
 
 #include <algorithm>
@@ -12,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,12 +72,98 @@ Text judgeText(const std::string& text)
     return Text::kWhole;
 }
 
+using lark::extension::WebSocketFrameReader;
+using lark::extension::WebSocketHandshake;
+
+class FrameLog : public WebSocketFrameReader::Sink {
+public:
+    int onData(
+        const char* bytes, size_t length, uint64_t remainingInFrame, bool finalFrame, bool binary) override
+    {
+        if (remainingInFrame > (uint64_t(1) << 63))
+            abort();
+        message.append(bytes, length);
+        if (remainingInFrame == 0 && finalFrame) {
+            events.push_back((binary ? "binary:" : "text:") + message);
+            message.clear();
+        }
+        return 0;
+    }
+    int onPing(const std::string& payload) override
+    {
+        if (payload.size() > 125)
+            abort();
+        events.push_back("ping:" + payload);
+        return 0;
+    }
+    int onClose(int code, const std::string& reason) override
+    {
+        if ((code && !WebSocketFrameReader::isCloseCodeAllowed(code)) || (!code && !reason.empty())
+            || reason.size() > 123 || judgeText(reason) != Text::kWhole)
+            abort();
+        events.push_back("close:" + std::to_string(code) + ":" + reason);
+        return 0;
+    }
+
+    std::vector<std::string> events;
+    std::string message;
+};
+
+struct FramesRead {
+    int code;
+    std::vector<std::string> events;
+    std::string partial;
+
+    bool operator==(const FramesRead& other) const
+    {
+        return code == other.code && events == other.events && partial == other.partial;
+    }
+};
+
+FramesRead readFrames(const char* bytes, size_t size, size_t chunk)
+{
+    WebSocketFrameReader reader;
+    FrameLog log;
+    int code = 0;
+    for (size_t at = 0; at < size && !code; at += chunk)
+        code = reader.read(bytes + at, std::min(chunk, size - at), log);
+    if (!code && log.events.size() && log.events.back().compare(0, 6, "close:") == 0 && !reader.stopped())
+        abort();
+    return { code, log.events, log.message };
+}
+
+void readStream(const char* bytes, size_t size, size_t chunk)
+{
+    static const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
+    WebSocketHandshake whole(key, { "chat", "superchat" });
+    size_t used = 0;
+    const WebSocketHandshake::Result result = whole.read(bytes, size, &used);
+    WebSocketHandshake bytewise(key, { "chat", "superchat" });
+    WebSocketHandshake::Result last = WebSocketHandshake::kPending;
+    size_t at = 0;
+    size_t usedLast = 0;
+    while (at < size && last == WebSocketHandshake::kPending)
+        last = bytewise.read(bytes + at++, 1, &usedLast);
+    if (last != result || whole.protocol() != bytewise.protocol() || whole.why() != bytewise.why())
+        abort();
+    if (result == WebSocketHandshake::kAccepted && (at != used || usedLast != 1))
+        abort();
+    if (result == WebSocketHandshake::kAccepted) {
+        bytes += used;
+        size -= used;
+    }
+    const FramesRead once = readFrames(bytes, size, size ? size : 1);
+    if (!(readFrames(bytes, size, chunk) == once) || !(readFrames(bytes, size, 1) == once))
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    readStream(reinterpret_cast<const char*>(data + 1), size - 1, 1 + data[0] % 13);
     const size_t cap = 1 + data[0] % 200;
     lark::extension::WebSocketReceiver receiver(cap);
     std::string expected;

@@ -2,72 +2,89 @@
 
 #include "net/NetSettings.h"
 #include "net/WebSocketAddress.h"
+#include "net/WebSocketFrames.h"
 #include "net/WebSocketReceiver.h"
+#include "net/WebSocketStream.h"
 #include "net/WsThreadHelper.h"
 #include "platform/LKCommon.h"
 
-#include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <libwebsockets.h>
-#include <openssl/ssl.h>
-#include <sys/socket.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace lark::extension {
 
 namespace {
 
-// The library's own log goes to ours, errors only.
-void logWebSocketLibraryLine(int, const char* line)
+// The network thread waits at most this long for traffic or a wake-up.
+const int kWebSocketServiceIntervalMs = 50;
+// A closing handshake the peer does not finish ends after this.
+const std::chrono::seconds kWebSocketCloseWait(2);
+// A server that does not let a connection open within this much time is given up.
+std::atomic<long long> s_openingTimeLimitMs { 20000 };
+// Bytes read at once, and framed ahead of the socket.
+const size_t kWebSocketReadBytes = 65536;
+const size_t kWebSocketWriteAhead = 4 * WebSocket::kPieceBytes;
+
+bool randomBytes(unsigned char* bytes, int count)
 {
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    LKLog("websocket: %s", text.c_str());
-}
-
-void quietWebSocketLibraryLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { lws_set_log_level(LLL_ERR, logWebSocketLibraryLine); });
-}
-
-const lws_extension kWebSocketExtensions[] = {
-    { "permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_max_window_bits" },
-    { nullptr, nullptr, nullptr },
-};
-
-// The network thread services the connection at least this often, also when nothing happens.
-const lws_usec_t kWebSocketServiceInterval = 50 * LWS_US_PER_MS;
-
-// Whether the peer has ended its side (a TLS close notice, the end of the stream or a reset), as
-// opposed to the library dropping a connection whose peer is still there.
-bool peerEndedStream(lws* wsi)
-{
-    if (SSL* tls = lws_get_ssl(wsi)) {
-        if (SSL_get_shutdown(tls) & SSL_RECEIVED_SHUTDOWN)
-            return true;
-    }
-    const int fd = lws_get_socket_fd(wsi);
-    if (fd < 0)
-        return true;
-    char byte;
-    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    return RAND_bytes(bytes, count) == 1;
 }
 
 } // namespace
 
-struct WebSocket::ServiceTimer {
-    lws_sorted_usec_list_t timer;
-    WebSocket* socket;
-
-    static void fire(lws_sorted_usec_list_t* timer)
+// What the frames of an open connection carry, handed to the socket.
+class WebSocket::FrameSink : public WebSocketFrameReader::Sink {
+public:
+    explicit FrameSink(WebSocket& socket)
+        : m_socket(socket)
     {
-        // The timer is the first member, so its address is the record's.
-        auto* self = reinterpret_cast<ServiceTimer*>(timer);
-        if (self->socket->m_context)
-            lws_sul_schedule(self->socket->m_context, 0, &self->timer, fire, kWebSocketServiceInterval);
     }
+
+    int onData(
+        const char* bytes, size_t length, uint64_t remainingInFrame, bool finalFrame, bool binary) override
+    {
+        const WebSocketReceiver::Result result = m_socket.m_receiver->add(
+            bytes, length, static_cast<size_t>(remainingInFrame), finalFrame, binary);
+        if (result == WebSocketReceiver::kTooLarge) {
+            LKLog("websocket: a received message is larger than %llu bytes; the connection ends",
+                static_cast<unsigned long long>(m_socket.m_maxMessageBytes));
+            return kWebSocketCloseTooBig;
+        }
+        if (result == WebSocketReceiver::kBadText) {
+            LKLog("websocket: a received text message is not UTF-8; the connection ends");
+            return kWebSocketCloseBadPayload;
+        }
+        if (result == WebSocketReceiver::kComplete) {
+            auto* data = new Data();
+            size_t taken = 0;
+            bool isBinary = false;
+            data->bytes = m_socket.m_receiver->take(&taken, &isBinary);
+            data->len = static_cast<int>(taken);
+            data->isBinary = isBinary;
+            m_socket.queueToMain(WsMessage::kMessage, data);
+        }
+        return 0;
+    }
+
+    int onPing(const std::string& payload) override
+    {
+        m_socket.appendFrame(kWebSocketPong, true, payload.data(), payload.size());
+        return 0;
+    }
+
+    int onClose(int code, const std::string&) override
+    {
+        m_socket.answerClose(code);
+        return 0;
+    }
+
+private:
+    WebSocket& m_socket;
 };
 
 WebSocket::WebSocket() = default;
@@ -84,13 +101,15 @@ WebSocket::~WebSocket()
         m_helper->release();
         m_helper = nullptr;
     }
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
-bool WebSocket::init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols)
+bool WebSocket::init(
+    const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols)
 {
     if (m_helper)
         return false;
-    quietWebSocketLibraryLog();
     m_delegate = &delegate;
 
     const WebSocketAddress address = WebSocketAddress::parse(url);
@@ -110,19 +129,15 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
     if (m_protocolNames.empty())
         m_protocolNames.push_back("default-protocol");
     m_protocolHeader.clear();
-    m_protocols.reset(new lws_protocols[m_protocolNames.size() + 1]);
     for (size_t i = 0; i < m_protocolNames.size(); ++i) {
         if (i)
             m_protocolHeader += ", ";
         m_protocolHeader += m_protocolNames[i];
-        m_protocols[i] = {};
-        m_protocols[i].name = m_protocolNames[i].c_str();
-        m_protocols[i].callback = reinterpret_cast<lws_callback_function*>(&WebSocket::onLibraryEvent);
     }
-    m_protocols[m_protocolNames.size()] = {};
 
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_helper = new WsThreadHelper();
-    if (!m_helper->createThread(*this)) {
+    if (m_wakeFd < 0 || !m_helper->createThread(*this)) {
         m_readyState = kStateClosing;
         return false;
     }
@@ -174,11 +189,17 @@ void WebSocket::close()
         const_cast<Delegate*>(m_delegate)->onClose(this);
 }
 
+void WebSocket::setOpeningTimeLimit(std::chrono::milliseconds limit)
+{
+    s_openingTimeLimitMs = limit.count();
+}
+
 void WebSocket::wakeNetworkThread()
 {
-    std::lock_guard<std::mutex> lock(m_contextMutex);
-    if (m_context)
-        lws_cancel_service(m_context);
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 bool WebSocket::moveState(int from, int to)
@@ -200,6 +221,12 @@ void WebSocket::queueToMain(int kind, Data* data)
 
 void WebSocket::onSubThreadStarted()
 {
+    // A peer that has gone makes writes raise SIGPIPE; on this thread it stays blocked.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
     // An address that would leak into the handshake is never connected to.
     if (!m_usable) {
         if (moveState(kStateConnecting, kStateClosing)) {
@@ -208,265 +235,246 @@ void WebSocket::onSubThreadStarted()
         }
         return;
     }
-    lws_context_creation_info info {};
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = m_protocols.get();
-    info.extensions = kWebSocketExtensions;
-    info.gid = -1;
-    info.uid = -1;
-    info.user = this;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-    lws_context* context = lws_create_context(&info);
-    {
-        std::lock_guard<std::mutex> lock(m_contextMutex);
-        m_context = context;
-    }
-    if (context) {
-        m_serviceTimer = std::make_unique<ServiceTimer>();
-        *m_serviceTimer = {};
-        m_serviceTimer->socket = this;
-        lws_sul_schedule(context, 0, &m_serviceTimer->timer, ServiceTimer::fire, kWebSocketServiceInterval);
-
-        lws_client_connect_info connect {};
-        connect.context = context;
-        connect.address = m_host.c_str();
-        connect.port = m_port;
-        connect.ssl_connection = m_useTLS ? LCCSCF_USE_SSL : 0;
-        connect.path = m_path.c_str();
-        connect.host = m_host.c_str();
-        connect.origin = m_host.c_str();
-        connect.protocol = m_protocolHeader.c_str();
-        connect.ietf_version_or_minus_one = -1;
-        m_wsi = lws_client_connect_via_info(&connect);
-        if (m_wsi)
-            return;
-    }
-    // A connection error reported on the way has queued its error already.
-    if (moveState(kStateConnecting, kStateClosing)) {
-        queueToMain(WsMessage::kError);
-        // Without a context no protocol destruction follows to report the close.
-        if (!context)
-            queueCloseOnce();
-    }
+    m_openBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_openingTimeLimitMs.load());
+    m_stream = std::make_unique<WebSocketStream>();
+    if (!m_stream->open(m_host, m_port, m_useTLS, m_extraCAFile))
+        connectionFailed(m_stream->why());
 }
 
 bool WebSocket::onSubThreadLoop()
 {
     const int state = m_readyState.load();
-    // A connection this client failed stays until the library has sent the close frame and let it go.
-    if ((state == kStateClosing && !m_failing) || state == kStateClosed) {
-        destroyContext();
+    // A connection this client failed stays until its closing handshake is over.
+    if ((state == kStateClosing && !m_failing) || state == kStateClosed || m_phase == kPhaseEnded)
         return true;
-    }
-    // Returns on traffic, on a wake-up from the main thread, or on the service timer.
-    lws_service(m_context, 0);
+    serve();
     return false;
 }
 
 void WebSocket::onSubThreadEnded()
 {
-    // The quit flag can end the loop before it has seen the state.
-    destroyContext();
-}
-
-void WebSocket::destroyContext()
-{
-    lws_context* context = nullptr;
-    {
-        // Forgotten first, so that the main thread no longer wakes it.
-        std::lock_guard<std::mutex> lock(m_contextMutex);
-        context = m_context;
-        m_context = nullptr;
-    }
-    if (!context)
+    if (!m_stream)
         return;
-    // Callbacks during the destruction still find the socket through the context's user pointer.
-    lws_context_destroy(context);
-    m_wsi = nullptr;
-}
-
-int WebSocket::onLibraryEvent(lws* wsi, int reason, void* user, void* in, size_t len)
-{
-    (void)user;
-    lws_context* context = lws_get_context(wsi);
-    auto* socket = context ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
-    if (!socket)
-        return 0;
-    return socket->onSocketCallback(wsi, reason, user, in, len);
-}
-
-int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len)
-{
-    switch (reason) {
-    case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
-        // Trusted besides the system's CAs, which the library has loaded.
-        if (!m_extraCAFile.empty() && user
-            && SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(user), m_extraCAFile.c_str(), nullptr) != 1)
-            LKLog("websocket: cannot read the CA file %s", m_extraCAFile.c_str());
-        break;
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        LKLog("websocket: cannot connect to %s:%d: %s", m_host.c_str(), m_port,
-              in ? std::string(static_cast<const char*>(in), len ? len : std::strlen(static_cast<const char*>(in))).c_str()
-                 : "(no reason)");
-        m_wsi = nullptr;
-        if (moveState(kStateConnecting, kStateClosing) || moveState(kStateOpen, kStateClosing))
-            queueToMain(WsMessage::kError);
-        break;
-    case LWS_CALLBACK_CLIENT_ESTABLISHED: {
-        if (moveState(kStateConnecting, kStateOpen)) {
-            m_wsi = wsi;
-            lws_callback_on_writable(wsi);
-            queueToMain(WsMessage::kOpened);
-        }
-        break;
+    // Closed by the game while open: a close frame when it can go at once.
+    if (m_phase == kPhaseOpen) {
+        appendFrame(kWebSocketClose, true, "\x03\xE8", 2);
+        flush();
     }
-    case LWS_CALLBACK_CLOSED:
-    case LWS_CALLBACK_CLIENT_CLOSED: {
-        m_helper->quit = true;
-        // The library fails a connection over most frames a peer must not send without saying so:
-        // it is an open connection that ends with neither a close frame nor the end of the peer's side.
-        const bool failed = m_readyState.load() == kStateOpen && !m_peerSentClose && !peerEndedStream(wsi);
-        m_wsi = nullptr;
-        if (m_readyState.exchange(kStateClosed) != kStateClosed) {
-            if (failed) {
-                LKLog("websocket: the peer broke the protocol; the connection ends");
-                queueToMain(WsMessage::kError);
+    m_stream->close();
+    m_stream.reset();
+    m_phase = kPhaseEnded;
+}
+
+void WebSocket::connectionFailed(const std::string& why)
+{
+    LKLog("websocket: cannot connect to %s:%d: %s", m_host.c_str(), m_port, why.c_str());
+    m_phase = kPhaseEnded;
+    if (m_stream)
+        m_stream->close();
+    if (moveState(kStateConnecting, kStateClosing)) {
+        queueToMain(WsMessage::kError);
+        queueCloseOnce();
+    }
+}
+
+void WebSocket::connectionEnded(bool failed)
+{
+    m_phase = kPhaseEnded;
+    m_stream->close();
+    m_helper->quit = true;
+    if (m_readyState.exchange(kStateClosed) != kStateClosed) {
+        if (failed)
+            queueToMain(WsMessage::kError);
+        queueCloseOnce();
+    }
+}
+
+void WebSocket::serve()
+{
+    const bool opening = m_phase == kPhaseConnecting || m_phase == kPhaseHandshake;
+    if (opening && std::chrono::steady_clock::now() >= m_openBy) {
+        connectionFailed("no answer within " + std::to_string(s_openingTimeLimitMs.load()) + " ms");
+        return;
+    }
+    if (m_phase == kPhaseConnecting) {
+        const WebSocketStream::Status status = m_stream->connect();
+        if (status == WebSocketStream::kFailed) {
+            connectionFailed(m_stream->why());
+            return;
+        }
+        if (status == WebSocketStream::kReady)
+            startHandshake();
+    }
+    if (m_phase != kPhaseConnecting && m_phase != kPhaseEnded) {
+        if (!receive())
+            return;
+        if (m_phase == kPhaseOpen)
+            takeSends();
+        if (!flush()) {
+            // The peer has gone; what it sent before is in.
+            if (m_phase == kPhaseHandshake)
+                connectionFailed("the connection ended during the handshake");
+            else
+                connectionEnded(false);
+            return;
+        }
+        if (m_phase == kPhaseClosing
+            && ((m_peerSentClose && m_out.empty()) || std::chrono::steady_clock::now() >= m_closeBy)) {
+            connectionEnded(false);
+            return;
+        }
+    }
+    // Queued messages beyond the bytes framed ahead are framed once the socket has room.
+    const bool wantWrite = !m_out.empty() || (m_phase == kPhaseOpen && m_helper->hasQueuedSends());
+    m_stream->wait(m_wakeFd, wantWrite, kWebSocketServiceIntervalMs);
+    uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &wakes, sizeof wakes);
+}
+
+void WebSocket::startHandshake()
+{
+    unsigned char nonce[16];
+    if (!randomBytes(nonce, sizeof nonce)) {
+        connectionFailed("no random bytes for the handshake");
+        return;
+    }
+    unsigned char key[32];
+    const int keyLength = EVP_EncodeBlock(key, nonce, sizeof nonce);
+    m_handshake = std::make_unique<WebSocketHandshake>(
+        std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(keyLength)), m_protocolNames);
+    m_out = m_handshake->request(m_host, m_path);
+    m_phase = kPhaseHandshake;
+}
+
+bool WebSocket::receive()
+{
+    std::vector<char>& buffer = m_readBuffer;
+    if (buffer.empty())
+        buffer.resize(kWebSocketReadBytes);
+    // Bounded, so that a peer that never pauses does not hold up the sends.
+    for (int turn = 0; turn < 16; ++turn) {
+        const long got = m_stream->read(buffer.data(), buffer.size());
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (m_phase == kPhaseHandshake) {
+                connectionFailed("the connection ended during the handshake");
+            } else {
+                // The end of the peer's side is no failure; TLS broken under the frames is.
+                if (m_phase == kPhaseOpen && !m_stream->peerEnded())
+                    LKLog("websocket: the connection broke");
+                connectionEnded(m_phase == kPhaseOpen && !m_stream->peerEnded());
             }
-            queueCloseOnce();
+            return false;
         }
-        break;
+        onReceived(buffer.data(), static_cast<size_t>(got));
+        if (m_phase == kPhaseEnded)
+            return false;
     }
-    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-        if (!acceptPeerClose(wsi, static_cast<const unsigned char*>(in), in ? len : 0))
-            return -1;
-        break;
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-        onReceive(wsi, in ? static_cast<const char*>(in) : "", in ? len : 0);
-        // A message this client refuses ends the connection.
-        if (m_readyState.load() == kStateClosing)
-            return -1;
-        break;
-    case LWS_CALLBACK_CLIENT_WRITEABLE:
-        onWriteable(wsi);
-        break;
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-        // A wake-up from the main thread: new sends want a writeable callback.
-        if (m_wsi && m_readyState.load() == kStateOpen && m_helper->hasQueuedSends())
-            lws_callback_on_writable(m_wsi);
-        break;
-    case LWS_CALLBACK_PROTOCOL_DESTROY:
-        // Once only: the context reports it for each protocol of the table.
-        if (moveState(kStateConnecting, kStateClosing))
-            queueToMain(WsMessage::kError);
-        if (m_readyState.load() == kStateClosing)
-            queueCloseOnce();
-        break;
-    case LWS_CALLBACK_WSI_DESTROY:
-        // The connection went away before it was established, without a connection error.
-        if (wsi == m_wsi) {
-            m_wsi = nullptr;
-            if (moveState(kStateConnecting, kStateClosing))
-                queueToMain(WsMessage::kError);
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
-void WebSocket::onReceive(lws* wsi, const char* bytes, size_t len)
-{
-    // Once this client has failed the connection, nothing more is delivered.
-    if (m_readyState.load() != kStateOpen)
-        return;
-    const WebSocketReceiver::Result result = m_receiver->add(bytes, len, lws_remaining_packet_payload(wsi),
-        lws_is_final_fragment(wsi) != 0, lws_frame_is_binary(wsi) != 0);
-    if (result == WebSocketReceiver::kTooLarge) {
-        LKLog("websocket: a received message is larger than %llu bytes; the connection ends",
-            static_cast<unsigned long long>(m_maxMessageBytes));
-        failConnection(wsi, 0);
-        return;
-    }
-    if (result == WebSocketReceiver::kBadText) {
-        LKLog("websocket: a received text message is not UTF-8; the connection ends");
-        failConnection(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
-        return;
-    }
-    if (result != WebSocketReceiver::kComplete)
-        return;
-    auto* data = new Data();
-    size_t length = 0;
-    bool binary = false;
-    data->bytes = m_receiver->take(&length, &binary);
-    data->len = static_cast<int>(length);
-    data->isBinary = binary;
-    queueToMain(WsMessage::kMessage, data);
-}
-
-bool WebSocket::acceptPeerClose(lws* wsi, const unsigned char* payload, size_t len)
-{
-    // The library answers a close code a peer may not send with 1002 itself; these it lets through.
-    if (len == 1) {
-        LKLog("websocket: the peer's close frame holds one byte; the connection ends");
-        failConnection(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR);
-        return false;
-    }
-    if (len > 2 && !WebSocketReceiver::isUtf8(reinterpret_cast<const char*>(payload) + 2, len - 2)) {
-        LKLog("websocket: the peer's close reason is not UTF-8; the connection ends");
-        failConnection(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD);
-        return false;
-    }
-    m_peerSentClose = true;
     return true;
 }
 
-void WebSocket::failConnection(lws* wsi, int closeCode)
+void WebSocket::onReceived(const char* bytes, size_t length)
+{
+    if (m_phase == kPhaseHandshake) {
+        size_t used = 0;
+        const WebSocketHandshake::Result result = m_handshake->read(bytes, length, &used);
+        if (result == WebSocketHandshake::kPending)
+            return;
+        if (result == WebSocketHandshake::kRefused) {
+            connectionFailed(m_handshake->why());
+            return;
+        }
+        m_handshake.reset();
+        if (!moveState(kStateConnecting, kStateOpen)) {
+            m_phase = kPhaseEnded;
+            return;
+        }
+        m_phase = kPhaseOpen;
+        m_reader = std::make_unique<WebSocketFrameReader>();
+        m_sink = std::make_unique<FrameSink>(*this);
+        queueToMain(WsMessage::kOpened);
+        bytes += used;
+        length -= used;
+    }
+    // Once this client has failed the connection or the peer has closed it, nothing more is read.
+    if (m_phase != kPhaseOpen || m_readyState.load() != kStateOpen)
+        return;
+    const int closeCode = m_reader->read(bytes, length, *m_sink);
+    if (closeCode)
+        failConnection(closeCode, m_reader->failure());
+}
+
+void WebSocket::failConnection(int closeCode, const char* why)
 {
     if (!moveState(kStateOpen, kStateClosing))
         return;
-    if (closeCode)
-        lws_close_reason(wsi, static_cast<lws_close_status>(closeCode), nullptr, 0);
+    if (why)
+        LKLog("websocket: %s; the connection ends", why);
     m_failing = true;
     queueToMain(WsMessage::kError);
+    const unsigned char payload[2]
+        = { static_cast<unsigned char>(closeCode >> 8), static_cast<unsigned char>(closeCode & 0xFF) };
+    appendFrame(kWebSocketClose, true, reinterpret_cast<const char*>(payload), 2);
+    m_phase = kPhaseClosing;
+    m_closeBy = std::chrono::steady_clock::now() + kWebSocketCloseWait;
 }
 
-void WebSocket::onWriteable(lws* wsi)
+void WebSocket::answerClose(int code)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_helper->subThreadMutex());
-        std::deque<WsMessage*>& queue = m_helper->subThreadQueue();
-        // One write a callback, as the library asks: a piece of the oldest message.
-        if (!queue.empty()) {
-            WsMessage* message = queue.front();
-            Data* data = static_cast<Data*>(message->obj);
-            const int remaining = data->len - data->issued;
-            const int piece = remaining < kPieceBytes ? remaining : static_cast<int>(kPieceBytes);
-            const bool first = data->issued == 0;
-            const bool last = piece == remaining;
-            int flags = first ? (message->what == WsMessage::kSendBinary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT)
-                              : LWS_WRITE_CONTINUATION;
-            if (!last)
-                flags |= LWS_WRITE_NO_FIN;
-            std::vector<unsigned char> buffer(LWS_PRE + static_cast<size_t>(piece));
-            if (piece)
-                std::memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, static_cast<size_t>(piece));
-            const int written = lws_write(wsi, buffer.data() + LWS_PRE, static_cast<size_t>(piece),
-                                          static_cast<lws_write_protocol>(flags));
-            // A failed write keeps the message queued; the library reports the broken connection.
-            if (written >= 0) {
-                if (last) {
-                    delete message;
-                    queue.pop_front();
-                } else {
-                    data->issued += piece;
-                }
-            }
-        }
-        if (queue.empty())
-            return;
+    m_peerSentClose = true;
+    const unsigned char payload[2]
+        = { static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF) };
+    appendFrame(kWebSocketClose, true, reinterpret_cast<const char*>(payload), code ? 2 : 0);
+    m_phase = kPhaseClosing;
+    m_closeBy = std::chrono::steady_clock::now() + kWebSocketCloseWait;
+}
+
+void WebSocket::appendFrame(int opcode, bool final, const char* payload, size_t length)
+{
+    unsigned char mask[4];
+    if (!randomBytes(mask, sizeof mask))
+        std::memset(mask, 0, sizeof mask);
+    appendWebSocketClientFrame(m_out, opcode, final, payload, length, mask);
+}
+
+bool WebSocket::flush()
+{
+    while (!m_out.empty()) {
+        const long written = m_stream->write(m_out.data(), m_out.size());
+        if (written < 0)
+            return false;
+        if (written == 0)
+            break;
+        m_out.erase(0, static_cast<size_t>(written));
     }
-    lws_callback_on_writable(wsi);
+    return true;
+}
+
+void WebSocket::takeSends()
+{
+    std::lock_guard<std::mutex> lock(m_helper->subThreadMutex());
+    std::deque<WsMessage*>& queue = m_helper->subThreadQueue();
+    // A piece at a time of the oldest message: the first text or binary, not final when the message
+    // goes on, then continuations.
+    while (!queue.empty() && m_out.size() < kWebSocketWriteAhead) {
+        WsMessage* message = queue.front();
+        Data* data = static_cast<Data*>(message->obj);
+        const int remaining = data->len - data->issued;
+        const int piece = remaining < kPieceBytes ? remaining : static_cast<int>(kPieceBytes);
+        const bool first = data->issued == 0;
+        const bool last = piece == remaining;
+        const int opcode = !first                     ? kWebSocketContinuation
+            : message->what == WsMessage::kSendBinary ? kWebSocketBinary
+                                                      : kWebSocketText;
+        appendFrame(opcode, last, data->bytes + data->issued, static_cast<size_t>(piece));
+        if (last) {
+            delete message;
+            queue.pop_front();
+        } else {
+            data->issued += piece;
+        }
+    }
 }
 
 void WebSocket::onUIThreadReceiveMessage(WsMessage* message)

@@ -1,27 +1,26 @@
 #pragma once
-// A web socket client (RFC 6455) over libwebsockets. The connection lives on a network thread of
-// its own; its events reach the delegate on the main thread, at most one a frame, through the
-// thread helper's per-frame callback. Outgoing messages go out in pieces of at most 4,096 bytes.
-// "wss" addresses check the peer's certificate and host name (the extra CA of the network
-// settings is trusted too); a received message larger than the setting
+// A web socket client (RFC 6455). The connection lives on a network thread of its own, which reads
+// and writes the frames itself (a server's frames are checked to the bit); its events reach the delegate on
+// the main thread, at most one a frame, through the thread helper's per-frame callback. Outgoing messages go
+// out in pieces of at most 4,096 bytes. "wss" addresses check the peer's certificate and host name (the extra
+// CA of the network settings is trusted too); a received message larger than the setting
 // LarkWebSocketMaxMessageBytes (16 MiB), text that is not UTF-8 and frames a server must not send
-// end the connection with an error, then a close.
+// (masked ones among them) end the connection with an error, then a close.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-struct lws;
-struct lws_context;
-struct lws_protocols;
 
 namespace lark::extension {
 
 class WsThreadHelper;
 class WebSocketReceiver;
+class WebSocketStream;
+class WebSocketHandshake;
+class WebSocketFrameReader;
 struct WsMessage;
 
 class WebSocket {
@@ -75,7 +74,8 @@ public:
     // Keeps the delegate (not owned), reads the address, starts the network thread; false when the
     // thread could not start or init ran before. Without protocols (or with an empty list) the
     // handshake offers "default-protocol".
-    bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
+    bool init(const Delegate& delegate, const std::string& url,
+        const std::vector<std::string>* protocols = nullptr);
 
     // While open: queues a copy of every byte of the text as one text message; otherwise nothing.
     void send(const std::string& message);
@@ -85,6 +85,10 @@ public:
     // Stops event delivery. From connecting or open: the state becomes closed, the network thread
     // ends and onClose is called before close returns.
     void close();
+
+    // How long a connection may take to open before it fails (20 s; tests shorten it). Applies to
+    // sockets that start connecting afterwards.
+    static void setOpeningTimeLimit(std::chrono::milliseconds limit);
 
     State getReadyState() const { return static_cast<State>(m_readyState.load()); }
 
@@ -102,25 +106,37 @@ public:
     // On the main thread: one queued event to the delegate. The helper frees the message.
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
-    // The library's callback for every event of this client's connection.
-    static int onLibraryEvent(lws* wsi, int reason, void* user, void* in, size_t len);
-
 private:
-    int onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len);
+    class FrameSink;
+    enum Phase { kPhaseConnecting, kPhaseHandshake, kPhaseOpen, kPhaseClosing, kPhaseEnded };
+
     // Whether the state was from and is now to.
     bool moveState(int from, int to);
-    void onReceive(lws* wsi, const char* bytes, size_t len);
-    // Checks the close frame the peer sent; false when it breaks the protocol.
-    bool acceptPeerClose(lws* wsi, const unsigned char* payload, size_t len);
-    // Ends an open connection over something the peer sent: the delegate hears an error, and the
-    // library sends a close frame with the code (none for 0) before it lets the connection go.
-    void failConnection(lws* wsi, int closeCode);
-    void onWriteable(lws* wsi);
+    // One turn of the network thread: moves the connection on, then waits for traffic, a wake-up or
+    // the service interval.
+    void serve();
+    void startHandshake();
+    // Reads what has arrived; false once the connection has ended.
+    bool receive();
+    void onReceived(const char* bytes, size_t length);
+    // Frames the next pieces of the queued messages.
+    void takeSends();
+    // Writes what it can of the pending bytes; false when the stream is broken.
+    bool flush();
+    void appendFrame(int opcode, bool final, const char* payload, size_t length);
+    // The connection could not be opened: error, then close.
+    void connectionFailed(const std::string& why);
+    // Ends an open connection over something the peer sent: the delegate hears an error, and a close
+    // frame with the code goes to the peer before the connection ends.
+    void failConnection(int closeCode, const char* why);
+    // The peer's sound close frame: answered with its code, then the connection ends.
+    void answerClose(int code);
+    // The connection has ended: the close event (after an error when it failed), once.
+    void connectionEnded(bool failed);
     void queueToMain(int kind, Data* data = nullptr);
     void queueCloseOnce();
     // Wakes the network thread from its wait (sends, close).
     void wakeNetworkThread();
-    void destroyContext();
 
     std::atomic<int> m_readyState { kStateConnecting };
     std::string m_host;
@@ -131,26 +147,34 @@ private:
     std::string m_extraCAFile;
     std::string m_protocolHeader;
     std::vector<std::string> m_protocolNames;
-    std::unique_ptr<lws_protocols[]> m_protocols;
     size_t m_maxMessageBytes = 0;
     std::unique_ptr<WebSocketReceiver> m_receiver;
-    // Network thread: the close that follows an error has been queued.
+
+    // Network thread only.
+    std::unique_ptr<WebSocketStream> m_stream;
+    std::unique_ptr<WebSocketHandshake> m_handshake;
+    std::unique_ptr<WebSocketFrameReader> m_reader;
+    std::unique_ptr<FrameSink> m_sink;
+    Phase m_phase = kPhaseConnecting;
+    // Bytes to write: whole frames (or the handshake request), the first perhaps partly written.
+    std::string m_out;
+    // The closing handshake ends by this time at the latest.
+    std::chrono::steady_clock::time_point m_closeBy;
+    // A connection not open by this time (connected, TLS and the opening handshake) fails.
+    std::chrono::steady_clock::time_point m_openBy;
+    // What arrives is read into this.
+    std::vector<char> m_readBuffer;
+    // The close that follows an error has been queued.
     bool m_closeQueued = false;
-    // Network thread: this client failed the connection and lets the library finish closing it.
+    // This client failed the connection and is ending it.
     bool m_failing = false;
-    // Network thread: the peer began the closing handshake with a sound close frame.
+    // The peer began the closing handshake with a sound close frame.
     bool m_peerSentClose = false;
 
     WsThreadHelper* m_helper = nullptr;
     const Delegate* m_delegate = nullptr;
-
-    // The context is made and destroyed on the network thread; the mutex lets the main thread wake
-    // it safely meanwhile.
-    std::mutex m_contextMutex;
-    lws_context* m_context = nullptr;
-    lws* m_wsi = nullptr;
-    struct ServiceTimer;
-    std::unique_ptr<ServiceTimer> m_serviceTimer;
+    // An event descriptor that wakes the network thread's wait; made in init, closed by the destructor.
+    int m_wakeFd = -1;
 };
 
 } // namespace lark::extension

@@ -465,8 +465,8 @@ TEST_F(HostProgramTest, StartsWithoutTheLibrariesItOpensOnFirstUse)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("liblua5.1-c++.so"), std::string::npos) << run.out;
     for (const char* library :
-        { "libtiff", "libjpeg", "libwebp", "libsqlite3", "libglfw", "libX11", "libcurl", "libwebsockets",
-            "libssl", "libcrypto", "libnghttp2", "libgnutls" })
+        { "libtiff", "libjpeg", "libwebp", "libsqlite3", "libglfw", "libX11", "libcurl", "libssl",
+            "libcrypto", "libnghttp2", "libgnutls" })
         EXPECT_EQ(run.out.find(library), std::string::npos) << library << "\n" << run.out;
 }
 

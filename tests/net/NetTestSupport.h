@@ -79,9 +79,18 @@ public:
     int port() const { return m_port; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
+protected:
+    int descriptor() const { return m_socket; }
+
 private:
     int m_socket = -1;
     int m_port = 0;
+};
+
+// A loopback port that takes connections into its backlog and never answers them.
+class SilentPort : public RefusingPort {
+public:
+    SilentPort() { listen(descriptor(), 8); }
 };
 
 } // namespace lark::testing

@@ -7,6 +7,7 @@
 #include "net/NetSettings.h"
 #include "net/WebSocket.h"
 #include "net/WebSocketAddress.h"
+#include "net/WebSocketFrames.h"
 #include "net/WebSocketReceiver.h"
 #include "platform/LKUserDefault.h"
 
@@ -51,7 +52,8 @@ public:
 class WebSocketTest : public lark::testing::NetTest {
 protected:
     // A socket connected to the URL; the test waits for its first event.
-    std::unique_ptr<WebSocket> connect(const std::string& url, const std::vector<std::string>* protocols = nullptr)
+    std::unique_ptr<WebSocket> connect(
+        const std::string& url, const std::vector<std::string>* protocols = nullptr)
     {
         auto socket = std::make_unique<WebSocket>();
         EXPECT_TRUE(socket->init(delegate, url, protocols));
@@ -209,6 +211,243 @@ TEST(WebSocketReceiverTest, RefusesTextThatIsNotUTF8AndStartsAfresh)
     }
 }
 
+std::string bytesFromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Whole messages, pings and close frames as lines: "text:<bytes>", "binary:<bytes>", "ping:<payload>",
+// "close:<code>:<reason>".
+class FrameRecorder : public WebSocketFrameReader::Sink {
+public:
+    int onData(
+        const char* bytes, size_t length, uint64_t remainingInFrame, bool finalFrame, bool binary) override
+    {
+        message.append(bytes, length);
+        if (remainingInFrame == 0 && finalFrame) {
+            events.push_back((binary ? "binary:" : "text:") + message);
+            message.clear();
+        }
+        return 0;
+    }
+    int onPing(const std::string& payload) override
+    {
+        events.push_back("ping:" + payload);
+        return 0;
+    }
+    int onClose(int code, const std::string& reason) override
+    {
+        events.push_back("close:" + std::to_string(code) + ":" + reason);
+        return 0;
+    }
+
+    std::vector<std::string> events;
+    std::string message;
+};
+
+TEST(WebSocketFrameReaderTest, ReadsServerFramesAndFailsOnTheOnesAServerMustNotSend)
+{
+    const std::string big126(126, 'b');
+    const std::string big65536(65536, 'c');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> events;
+        int code;
+    } cases[] = {
+        { "a text frame", bytesFromHex("81026869"), { "text:hi" }, 0 },
+        { "an empty text frame", bytesFromHex("8100"), { "text:" }, 0 },
+        { "a ping inside a fragmented message, and a pong",
+            bytesFromHex("010168"
+                         "890170"
+                         "8A0171"
+                         "800169"),
+            { "ping:p", "text:hi" }, 0 },
+        { "a 16-bit length", bytesFromHex("827E007E") + big126, { "binary:" + big126 }, 0 },
+        { "a 64-bit length", bytesFromHex("827F0000000000010000") + big65536, { "binary:" + big65536 }, 0 },
+        { "a close frame, and nothing read after it",
+            bytesFromHex("880503E8627965"
+                         "81016E"),
+            { "close:1000:bye" }, 0 },
+        { "a close frame without a code", bytesFromHex("8800"), { "close:0:" }, 0 },
+        { "codes a server may send", bytesFromHex("88020BB8"), { "close:3000:" }, 0 },
+        { "a masked frame", bytesFromHex("818201020304696B"), {}, 1002 },
+        { "a 64-bit length with its top bit set", bytesFromHex("827F8000000000000000"), {}, 1002 },
+        { "reserved bits", bytesFromHex("C10161"), {}, 1002 },
+        { "another reserved bit", bytesFromHex("910161"), {}, 1002 },
+        { "a reserved data opcode", bytesFromHex("8300"), {}, 1002 },
+        { "a reserved control opcode", bytesFromHex("8B00"), {}, 1002 },
+        { "a control frame over 125 bytes", bytesFromHex("897E007E") + big126, {}, 1002 },
+        { "a fragmented control frame", bytesFromHex("0900"), {}, 1002 },
+        { "a continuation with no message", bytesFromHex("800161"), {}, 1002 },
+        { "a new message inside a fragmented one",
+            bytesFromHex("010161"
+                         "810162"),
+            {}, 1002 },
+        { "a close frame of one byte", bytesFromHex("880103"), {}, 1002 },
+        { "close code 1005, which no frame holds", bytesFromHex("880203ED"), {}, 1002 },
+        { "close code 999", bytesFromHex("880203E7"), {}, 1002 },
+        { "close code 1004", bytesFromHex("880203EC"), {}, 1002 },
+        { "close code 2999", bytesFromHex("88020BB7"), {}, 1002 },
+        { "close code 5000", bytesFromHex("88021388"), {}, 1002 },
+        { "a close reason that is not UTF-8", bytesFromHex("880403E8C328"), {}, 1007 },
+        { "a fault after sound frames",
+            bytesFromHex("81016F"
+                         "8300"
+                         "81016E"),
+            { "text:o" }, 1002 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At once, and byte by byte: the same events and the same end.
+        WebSocketFrameReader whole;
+        FrameRecorder wholeEvents;
+        EXPECT_EQ(whole.read(c.bytes.data(), c.bytes.size(), wholeEvents), c.code);
+        EXPECT_EQ(wholeEvents.events, c.events);
+        WebSocketFrameReader bytewise;
+        FrameRecorder bytewiseEvents;
+        int code = 0;
+        for (size_t i = 0; i < c.bytes.size() && !code; ++i)
+            code = bytewise.read(c.bytes.data() + i, 1, bytewiseEvents);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(bytewiseEvents.events, c.events);
+        if (c.code) {
+            // Nothing more is read after a failure.
+            EXPECT_TRUE(whole.stopped());
+            EXPECT_EQ(whole.read("\x81\x01x", 3, wholeEvents), 0);
+            EXPECT_EQ(wholeEvents.events, c.events);
+        }
+    }
+}
+
+TEST(WebSocketFrameReaderTest, StopsWhenItsSinkFailsTheConnection)
+{
+    struct RefusingSink : FrameRecorder {
+        int onData(
+            const char* bytes, size_t length, uint64_t remaining, bool finalFrame, bool binary) override
+        {
+            FrameRecorder::onData(bytes, length, remaining, finalFrame, binary);
+            return events.empty() ? 0 : 1009;
+        }
+    } sink;
+    WebSocketFrameReader reader;
+    const std::string bytes = bytesFromHex("810161"
+                                           "810162"
+                                           "810163");
+    EXPECT_EQ(reader.read(bytes.data(), bytes.size(), sink), 1009);
+    EXPECT_EQ(sink.events, (std::vector<std::string> { "text:a" }));
+    EXPECT_EQ(reader.failure(), nullptr);
+}
+
+TEST(WebSocketFrameWriterTest, MasksEveryFrameAndPicksTheShortestLength)
+{
+    const unsigned char mask[4] = { 0x11, 0x22, 0x33, 0x44 };
+    const struct {
+        size_t length;
+        std::string header; // before the mask key, in hex
+    } cases[] = {
+        { 0, "8180" },
+        { 125, "81FD" },
+        { 126, "81FE007E" },
+        { 65535, "81FEFFFF" },
+        { 65536, "81FF0000000000010000" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string payload(c.length, '\0');
+        for (size_t i = 0; i < c.length; ++i)
+            payload[i] = static_cast<char>(i * 7);
+        std::string frame = "x"; // appended after what is there
+        appendWebSocketClientFrame(frame, kWebSocketText, true, payload.data(), payload.size(), mask);
+        const std::string header = bytesFromHex(c.header);
+        ASSERT_EQ(frame.size(), 1 + header.size() + 4 + c.length);
+        EXPECT_EQ(frame.substr(1, header.size()), header);
+        EXPECT_EQ(frame.substr(1 + header.size(), 4), std::string(reinterpret_cast<const char*>(mask), 4));
+        std::string unmasked = frame.substr(1 + header.size() + 4);
+        for (size_t i = 0; i < unmasked.size(); ++i)
+            unmasked[i] = static_cast<char>(unmasked[i] ^ mask[i % 4]);
+        EXPECT_EQ(unmasked, payload);
+    }
+    // A continuation that does not end its message.
+    std::string piece;
+    appendWebSocketClientFrame(piece, kWebSocketContinuation, false, "a", 1, mask);
+    EXPECT_EQ(piece.substr(0, 2), bytesFromHex("0081"));
+}
+
+TEST(WebSocketHandshakeTest, RequestsTheUpgradeAndChecksTheReply)
+{
+    // The key and accept value of RFC 6455's own example.
+    const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
+    EXPECT_EQ(WebSocketHandshake::acceptFor(key), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+    const WebSocketHandshake offer(key, { "chat", "superchat" });
+    EXPECT_EQ(offer.request("h", "/room?id=7"),
+        "GET /room?id=7 HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: http://h\r\n"
+        "Sec-WebSocket-Protocol: chat, superchat\r\nSec-WebSocket-Version: 13\r\n\r\n");
+
+    const std::string status = "HTTP/1.1 101 Switching Protocols\r\n";
+    const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+    const std::string accept = "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n";
+    const struct {
+        const char* name;
+        std::string reply;
+        bool accepted;
+        const char* protocol;
+    } cases[] = {
+        { "no protocol chosen", status + upgrade + accept + "\r\n", true, "" },
+        { "a protocol offered, names and values in any case",
+            status + "upgrade: WebSocket\r\nCONNECTION: keep-alive, upgrade\r\n" + accept
+                + "Sec-WebSocket-Protocol: superchat\r\nServer: x\r\n\r\n",
+            true, "superchat" },
+        { "a status other than 101", "HTTP/1.1 200 OK\r\n" + upgrade + accept + "\r\n", false, "" },
+        { "status 1010", "HTTP/1.1 1010 No\r\n" + upgrade + accept + "\r\n", false, "" },
+        { "not HTTP", "SIP/2.0 101 x\r\n" + upgrade + accept + "\r\n", false, "" },
+        { "no accept value", status + upgrade + "\r\n", false, "" },
+        { "a wrong accept value", status + upgrade + "Sec-WebSocket-Accept: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+            false, "" },
+        { "two accept values", status + upgrade + accept + accept + "\r\n", false, "" },
+        { "a protocol not offered", status + upgrade + accept + "Sec-WebSocket-Protocol: chat2\r\n\r\n",
+            false, "" },
+        { "two protocols", status + upgrade + accept + "Sec-WebSocket-Protocol: chat, superchat\r\n\r\n",
+            false, "" },
+        { "an extension", status + upgrade + accept + "Sec-WebSocket-Extensions: permessage-deflate\r\n\r\n",
+            false, "" },
+        { "no upgrade", status + "Connection: Upgrade\r\n" + accept + "\r\n", false, "" },
+        { "an upgrade to something else",
+            status + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + accept + "\r\n", false, "" },
+        { "a connection that is not upgraded",
+            status + "Upgrade: websocket\r\nConnection: close\r\n" + accept + "\r\n", false, "" },
+        { "a line that is no header", status + upgrade + accept + "nonsense\r\n\r\n", false, "" },
+        { "a head that never ends", status + std::string(20000, 'x'), false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At once, followed by the first frame; and byte by byte.
+        WebSocketHandshake whole(key, { "chat", "superchat" });
+        const std::string stream = c.reply + bytesFromHex("8100");
+        size_t used = 0;
+        const auto result = whole.read(stream.data(), stream.size(), &used);
+        EXPECT_EQ(result, c.accepted ? WebSocketHandshake::kAccepted : WebSocketHandshake::kRefused);
+        EXPECT_EQ(whole.protocol(), c.protocol);
+        EXPECT_EQ(whole.why().empty(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(used, c.reply.size());
+        }
+        WebSocketHandshake bytewise(key, { "chat", "superchat" });
+        auto last = WebSocketHandshake::kPending;
+        size_t at = 0;
+        for (; at < c.reply.size() && last == WebSocketHandshake::kPending; ++at)
+            last = bytewise.read(c.reply.data() + at, 1, &used);
+        EXPECT_EQ(last, result);
+        if (c.accepted) {
+            EXPECT_EQ(at, c.reply.size());
+        }
+    }
+}
+
 TEST_F(WebSocketTest, HandshakeOffersTheProtocolsAndPathGiven)
 {
     WebSocketPeer peer;
@@ -237,7 +476,7 @@ TEST_F(WebSocketTest, HandshakeOffersTheProtocolsAndPathGiven)
         EXPECT_EQ(handshake.path, "/room?id=7");
         EXPECT_EQ(handshake.header("Sec-WebSocket-Protocol"), c.header);
         EXPECT_EQ(handshake.header("Host"), "127.0.0.1");
-        // The library writes the origin as an http address of the host.
+        // The origin is an http address of the host.
         EXPECT_EQ(handshake.header("Origin"), "http://127.0.0.1");
     }
 }
@@ -271,8 +510,8 @@ TEST_F(WebSocketTest, LongMessagesGoOutInPiecesAndInOrder)
         bool fin;
         size_t length;
     };
-    const Expected expected[] = { { 1, false, 4096 }, { 0, false, 4096 }, { 0, true, 1808 }, { 1, true, 5 },
-                                  { 2, true, 3 } };
+    const Expected expected[]
+        = { { 1, false, 4096 }, { 0, false, 4096 }, { 0, true, 1808 }, { 1, true, 5 }, { 2, true, 3 } };
     ASSERT_EQ(frames.size(), std::size(expected));
     std::string joined;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -292,7 +531,7 @@ TEST_F(WebSocketTest, ReceivedMessagesArriveWholeOnePerFrame)
     ASSERT_TRUE(peer.started());
     auto socket = connect(peer.url());
     ASSERT_TRUE(eventsReach(1));
-    // A message of three frames; a binary frame far larger than the library's receive buffer, so
+    // A message of three frames; a binary frame far larger than one read of the client's, so
     // it arrives in many chunks.
     socket->send(std::string("!split one two three"));
     socket->send(std::string("!big 70000"));
@@ -309,6 +548,35 @@ TEST_F(WebSocketTest, ReceivedMessagesArriveWholeOnePerFrame)
     }
     EXPECT_EQ(delegate.events[2], "binary:" + big);
     EXPECT_EQ(delegate.events[3], "binary:0001ff");
+}
+
+TEST_F(WebSocketTest, PingsAreAnsweredWithTheirPayload)
+{
+    trustTestCA();
+    WebSocketPeer plain;
+    WebSocketPeer tls(WebSocketPeer::kTLS);
+    ASSERT_TRUE(plain.started() && tls.started());
+    for (WebSocketPeer* peer : { &plain, &tls }) {
+        SCOPED_TRACE(peer->url());
+        delegate.events.clear();
+        auto socket = connect(peer->url());
+        ASSERT_TRUE(eventsReach(1));
+        // A ping between the frames of a message.
+        socket->send(std::string("!raw 010161890470696E67800162"));
+        ASSERT_TRUE(eventsReach(2));
+        EXPECT_EQ(delegate.events[1], "text:ab");
+        ASSERT_TRUE(frameUntil([&] {
+            const auto frames = peer->frames();
+            return std::any_of(
+                frames.begin(), frames.end(), [](const RecordedFrame& f) { return f.opcode == 10; });
+        }));
+        for (const RecordedFrame& f : peer->frames())
+            if (f.opcode == 10) {
+                EXPECT_EQ(f.payload, "ping");
+            }
+        settle(*socket);
+        EXPECT_EQ(delegate.events.size(), 2u);
+    }
 }
 
 TEST_F(WebSocketTest, CloseCallsOnCloseOnceAndDeliversNothingAfter)
@@ -339,11 +607,15 @@ TEST_F(WebSocketTest, FailuresGiveOneErrorThenOneClose)
 {
     lark::testing::RefusingPort refusing;
     WebSocketPeer otherCA(WebSocketPeer::kTLSFromAnotherCA);
-    ASSERT_TRUE(otherCA.started());
+    WebSocketPeer otherName(WebSocketPeer::kTLSForAnotherName);
+    ASSERT_TRUE(otherCA.started() && otherName.started());
     trustTestCA();
     const std::string urls[] = {
         "ws://127.0.0.1:" + std::to_string(refusing.port()) + "/",
         otherCA.url(),
+        // The host name, or address, must be the certificate's.
+        otherName.url(),
+        "wss://localhost:" + std::to_string(otherName.port()) + "/",
         "ws://127.0.0.1:" + std::to_string(refusing.port()) + "/a b",
         "ws://127.0.0.1:0/",
     };
@@ -364,18 +636,41 @@ TEST_F(WebSocketTest, FailuresGiveOneErrorThenOneClose)
     }
 }
 
+TEST_F(WebSocketTest, AServerThatNeverAnswersIsGivenUp)
+{
+    lark::testing::SilentPort silent;
+    struct LimitForTheTest {
+        LimitForTheTest() { WebSocket::setOpeningTimeLimit(std::chrono::milliseconds(100)); }
+        ~LimitForTheTest() { WebSocket::setOpeningTimeLimit(std::chrono::seconds(20)); }
+    } limit;
+    // Connected, then neither the opening handshake's reply nor TLS's ever comes.
+    for (const char* scheme : { "ws", "wss" }) {
+        SCOPED_TRACE(scheme);
+        delegate.events.clear();
+        auto socket = connect(std::string(scheme) + "://127.0.0.1:" + std::to_string(silent.port()) + "/");
+        ASSERT_TRUE(eventsReach(2));
+        EXPECT_EQ(delegate.events, (std::vector<std::string> { "error:1", "close" }));
+    }
+}
+
 TEST_F(WebSocketTest, TLSPeerWithTheTrustedCA)
 {
     trustTestCA();
     WebSocketPeer peer(WebSocketPeer::kTLS);
     ASSERT_TRUE(peer.started());
-    auto socket = connect(peer.url("/secure"));
-    EXPECT_TRUE(socket->usesTLS());
-    ASSERT_TRUE(eventsReach(1));
-    ASSERT_EQ(delegate.events[0], "open");
-    socket->send(std::string(5000, 's'));
-    ASSERT_TRUE(eventsReach(2));
-    EXPECT_EQ(delegate.events[1], "text:" + std::string(5000, 's'));
+    // By address, and by a name the certificate holds (whose first address may refuse: ::1).
+    for (const std::string& url :
+        { peer.url("/secure"), "wss://localhost:" + std::to_string(peer.port()) + "/secure" }) {
+        SCOPED_TRACE(url);
+        delegate.events.clear();
+        auto socket = connect(url);
+        EXPECT_TRUE(socket->usesTLS());
+        ASSERT_TRUE(eventsReach(1));
+        ASSERT_EQ(delegate.events[0], "open");
+        socket->send(std::string(5000, 's'));
+        ASSERT_TRUE(eventsReach(2));
+        EXPECT_EQ(delegate.events[1], "text:" + std::string(5000, 's'));
+    }
 }
 
 TEST_F(WebSocketTest, PeerEndingTheConnection)
@@ -411,7 +706,7 @@ TEST_F(WebSocketTest, FramesAPeerMustNotSendFailTheConnection)
     const struct {
         const char* name;
         std::string bytes; // sent by the peer, in hex
-        int closeCode; // the code the client's close frame must carry, 0 when not checked
+        int closeCode; // the code the client's close frame must carry
     } cases[] = {
         { "text that is not UTF-8", "8102C328", 1007 },
         { "text cut within a character",
@@ -421,16 +716,17 @@ TEST_F(WebSocketTest, FramesAPeerMustNotSendFailTheConnection)
         { "a surrogate in text", "8103EDA080", 1007 },
         { "a close frame of one byte", "880103", 1002 },
         { "a close reason that is not UTF-8", "880403E8C328", 1007 },
-        // The library drops the connection on these without a close frame.
-        { "a reserved opcode", "8300", 0 },
-        { "reserved bits without an extension", "C10161", 0 },
-        { "a control frame longer than 125 bytes", longPing, 0 },
-        { "a fragmented control frame", "0900", 0 },
-        { "a continuation with no message", "800161", 0 },
+        { "a close code a server may not send", "880203ED", 1002 },
+        { "a masked frame", "818201020304696B", 1002 },
+        { "a reserved opcode", "8300", 1002 },
+        { "reserved bits without an extension", "C10161", 1002 },
+        { "a control frame longer than 125 bytes", longPing, 1002 },
+        { "a fragmented control frame", "0900", 1002 },
+        { "a continuation with no message", "800161", 1002 },
         { "a new message inside a fragmented one",
             "010161"
             "810162",
-            0 },
+            1002 },
     };
     for (const auto& c : cases)
         for (WebSocketPeer* peerIn : { &plain, &tls }) {
@@ -448,18 +744,15 @@ TEST_F(WebSocketTest, FramesAPeerMustNotSendFailTheConnection)
             for (int i = 0; i < 1000; ++i)
                 frame();
             EXPECT_EQ(delegate.events.size(), 3u);
-            if (c.closeCode) {
-                // The peer logs the client's close frame before it answers it.
-                ASSERT_TRUE(frameUntil([&] {
-                    const auto frames = peer.frames();
-                    return frames.size() > framesBefore + 1 && frames.back().opcode == 8;
-                }));
-                const std::string payload = peer.frames().back().payload;
-                ASSERT_GE(payload.size(), 2u);
-                EXPECT_EQ(
-                    (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]),
-                    c.closeCode);
-            }
+            // The peer logs the client's close frame before it answers it.
+            ASSERT_TRUE(frameUntil([&] {
+                const auto frames = peer.frames();
+                return frames.size() > framesBefore + 1 && frames.back().opcode == 8;
+            }));
+            const std::string payload = peer.frames().back().payload;
+            ASSERT_GE(payload.size(), 2u);
+            EXPECT_EQ((static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]),
+                c.closeCode);
         }
 }
 

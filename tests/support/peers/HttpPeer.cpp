@@ -17,7 +17,8 @@ std::string RecordedRequest::header(const std::string& name) const
             && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
             const size_t start = line.find_first_not_of(' ', name.size() + 1);
             const size_t end = line.find_last_not_of("\r ");
-            return start == std::string::npos || end < start ? std::string() : line.substr(start, end - start + 1);
+            return start == std::string::npos || end < start ? std::string()
+                                                             : line.substr(start, end - start + 1);
         }
     }
     return std::string();
@@ -31,7 +32,8 @@ HttpPeer::HttpPeer(const std::string& routes, Security security)
     if (security != kPlain) {
         const TestCertificates& certificates = TestCertificates::get();
         arguments.push_back("--tls");
-        arguments.push_back(security == kTLS ? certificates.serverCertificate : certificates.otherServerCertificate);
+        arguments.push_back(
+            security == kTLS ? certificates.serverCertificate : certificates.otherServerCertificate);
         arguments.push_back(security == kTLS ? certificates.serverKey : certificates.otherServerKey);
     }
     m_process = std::make_unique<PeerProcess>("http_peer.py", arguments);
@@ -39,7 +41,8 @@ HttpPeer::HttpPeer(const std::string& routes, Security security)
 
 std::string HttpPeer::url(const std::string& path) const
 {
-    return std::string(m_security == kPlain ? "http" : "https") + "://127.0.0.1:" + std::to_string(port()) + path;
+    return std::string(m_security == kPlain ? "http" : "https") + "://127.0.0.1:" + std::to_string(port())
+        + path;
 }
 
 std::vector<RecordedRequest> HttpPeer::requests() const
@@ -55,8 +58,8 @@ std::vector<RecordedRequest> HttpPeer::requests() const
 std::string HttpPeer::hex(const std::string& bytes)
 {
     std::string copy = bytes;
-    std::unique_ptr<char[]> text(
-        extra::LKCrypto::bin2hex(reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size())));
+    std::unique_ptr<char[]> text(extra::LKCrypto::bin2hex(
+        reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size())));
     return text.get();
 }
 

@@ -13,7 +13,8 @@ const TestCertificates& TestCertificates::get()
     static const TestCertificates certificates = [] {
         EXPECT_EQ(runPeerScript("test_ca.py", { folder.path() }), 0) << "the openssl command failed";
         return TestCertificates { folder / "ca.pem", folder / "localhost.pem", folder / "localhost.key",
-            folder / "other-localhost.pem", folder / "other-localhost.key" };
+            folder / "other-localhost.pem", folder / "other-localhost.key", folder / "elsewhere.pem",
+            folder / "elsewhere.key" };
     }();
     return certificates;
 }

@@ -15,6 +15,9 @@ struct TestCertificates {
     // The same names signed by a CA that no test trusts.
     std::string otherServerCertificate;
     std::string otherServerKey;
+    // Signed by the trusted CA for DNS:elsewhere.invalid only: neither localhost nor 127.0.0.1.
+    std::string elsewhereServerCertificate;
+    std::string elsewhereServerKey;
 
     // Made on first use; the test fails when the openssl command fails.
     static const TestCertificates& get();

@@ -11,8 +11,12 @@ WebSocketPeer::WebSocketPeer(Security security)
     if (security != kPlain) {
         const TestCertificates& certificates = TestCertificates::get();
         arguments.push_back("--tls");
-        arguments.push_back(security == kTLS ? certificates.serverCertificate : certificates.otherServerCertificate);
-        arguments.push_back(security == kTLS ? certificates.serverKey : certificates.otherServerKey);
+        arguments.push_back(security == kTLS    ? certificates.serverCertificate
+                : security == kTLSFromAnotherCA ? certificates.otherServerCertificate
+                                                : certificates.elsewhereServerCertificate);
+        arguments.push_back(security == kTLS    ? certificates.serverKey
+                : security == kTLSFromAnotherCA ? certificates.otherServerKey
+                                                : certificates.elsewhereServerKey);
     }
     m_process = std::make_unique<PeerProcess>("ws_peer.py", arguments);
 }
@@ -42,8 +46,8 @@ std::vector<RecordedFrame> WebSocketPeer::frames() const
             continue;
         fields.resize(5);
         all.push_back({ std::atoi(fields[1].c_str()), fields[2] == "1",
-                        static_cast<size_t>(std::strtoull(fields[3].c_str(), nullptr, 10)),
-                        decodePeerBase64(fields[4]) });
+            static_cast<size_t>(std::strtoull(fields[3].c_str(), nullptr, 10)),
+            decodePeerBase64(fields[4]) });
     }
     return all;
 }

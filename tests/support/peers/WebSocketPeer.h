@@ -19,7 +19,8 @@ struct RecordedFrame {
 
 class WebSocketPeer {
 public:
-    enum Security { kPlain, kTLS, kTLSFromAnotherCA };
+    // kTLSForAnotherName: a certificate of the trusted CA that names neither localhost nor 127.0.0.1.
+    enum Security { kPlain, kTLS, kTLSFromAnotherCA, kTLSForAnotherName };
 
     explicit WebSocketPeer(Security security = kPlain);
 

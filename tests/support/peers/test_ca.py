@@ -7,6 +7,7 @@ ca.pem                          a test CA (EC P-256)
 localhost.pem, localhost.key    a server certificate it signed, for DNS:localhost and IP:127.0.0.1
 other-ca.pem                    a second CA, which no test trusts
 other-localhost.pem, .key       the same names, signed by the second CA
+elsewhere.pem, elsewhere.key    a server certificate the test CA signed for DNS:elsewhere.invalid only
 
 Files already there are kept. Prints nothing; fails with the openssl error.
 """
@@ -30,13 +31,13 @@ def make_ca(name, folder):
         cwd=folder)
 
 
-def make_server(name, ca, folder):
+def make_server(name, ca, folder, names="DNS:localhost,IP:127.0.0.1"):
     if os.path.exists(os.path.join(folder, name + ".pem")):
         return
     run("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
         "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=localhost", cwd=folder)
     with open(os.path.join(folder, name + ".ext"), "w") as f:
-        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n"
+        f.write("subjectAltName=" + names + "\nextendedKeyUsage=serverAuth\n"
                 "basicConstraints=CA:FALSE\n")
     run("x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-CAcreateserial",
         "-out", name + ".pem", "-days", "30", "-extfile", name + ".ext", cwd=folder)
@@ -49,6 +50,7 @@ def main():
     make_server("localhost", "ca", folder)
     make_ca("other-ca", folder)
     make_server("other-localhost", "other-ca", folder)
+    make_server("elsewhere", "ca", folder, "DNS:elsewhere.invalid")
 
 
 if __name__ == "__main__":
