@@ -67,18 +67,9 @@ int moduleIndex(lua_State* L)
 int moduleNewindex(lua_State* L)
 {
     lua_settop(L, 3);
-    rawGetField(L, 1, ".set");
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 3);
-            lua_call(L, 2, 0);
-            return 0;
-        }
+    if (callTableSetter(L, 1)) {
+        return 0;
     }
-    lua_settop(L, 3);
     if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
         lua_getfield(L, -1, "__newindex");
         if (lua_isfunction(L, -1)) {

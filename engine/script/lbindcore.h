@@ -58,6 +58,26 @@ inline void rawGetField(lua_State* L, int t, const char* key)
     lua_rawget(L, t);
 }
 
+// Assignment through a ".set" table: calls the C setter the table at index t keeps there for the key
+// at 2, with the receiver at 1 and the value at 3. False, with the stack as it was, when there is none.
+inline bool callTableSetter(lua_State* L, int t)
+{
+    rawGetField(L, t, ".set");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
 inline int absIndex(lua_State* L, int index)
 {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;

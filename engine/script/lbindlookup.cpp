@@ -540,19 +540,9 @@ int newindexClassTable(lua_State* L)
     lua_settop(L, 3);
     lua_getmetatable(L, 1);
     int classMt = lua_gettop(L);
-    rawGetField(L, classMt, ".set");
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 3);
-            lua_call(L, 2, 0);
-            return 0;
-        }
-        lua_pop(L, 1);
+    if (callTableSetter(L, classMt)) {
+        return 0;
     }
-    lua_pop(L, 1);
     // Keep the replaced native method so that scripts can get it back.
     lua_pushvalue(L, classMt);
     while (lua_istable(L, -1)) {
