@@ -1,6 +1,7 @@
 #include "DrawingTestSupport.h"
 #include "SpriteTestSupport.h"
 
+#include "actions/LKActionGrid3D.h"
 #include "platform/LKES2Renderer.h"
 #include "render/LKClippingNode.h"
 #include "render/LKClippingRegionNode.h"
@@ -302,6 +303,27 @@ TEST_F(ClippingNodeTest, IntoATargetWithoutStencilChildrenDrawUnclippedAndThatIs
     clipper->addChild(content);
     Framebuffer frame = render(sceneWith(clipper));
     EXPECT_FALSE(covered(frame, 50, 20));
+}
+
+TEST_F(ClippingNodeTest, GridInsideAClipClipsWithAStencilOfItsOwn)
+{
+    // The outer clip keeps the left three quarters. Inside it a node under a grid effect that moves
+    // no vertex holds a green layer and a clip of a centre square around a red layer.
+    LKClippingNode* outer = LKClippingNode::create(rectStencil({ LKRect(0, 0, 48, 64) }));
+    LKNode* waving = LKNode::create();
+    waving->addChild(LKLayerColor::create({ 0, 255, 0, 255 }));
+    LKClippingNode* inner = LKClippingNode::create(rectStencil({ LKRect(24, 24, 16, 16) }));
+    inner->addChild(LKLayerColor::create(kRedLayer));
+    waving->addChild(inner);
+    waving->runAction(LKWaves3D::create(1, LKSize(4, 4), 0, 0));
+    outer->addChild(waving);
+    Framebuffer frame = render(sceneWith(outer), 4);
+    const RGBA green = { 0, 255, 0, 255 };
+    EXPECT_TRUE(lark::testing::rgbaNear(frame.at(10, 10), green, 2));
+    EXPECT_TRUE(lark::testing::rgbaNear(frame.at(44, 44), green, 2));
+    EXPECT_TRUE(lark::testing::rgbaNear(frame.at(32, 32), kRedPixel, 2));
+    EXPECT_FALSE(covered(frame, 56, 32));
+    EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
 }
 
 // Logs its lifecycle calls under a name.
