@@ -31,9 +31,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
