@@ -112,8 +112,11 @@ void LKClippingNode::onExit()
 
 void LKClippingNode::visit()
 {
-    // Without a stencil buffer nothing can clip.
-    if (LKStencilLayers::bits() < 1) {
+    // Without a stencil buffer nothing can clip: the window may have none, and a render texture or
+    // grid drawn into may lack the window's. There the stencil test passes everything, so the clip's
+    // own drawing would reach the colours.
+    const int targetBits = LKStencilLayers::targetBits();
+    if (targetBits < 1) {
         LKNode::visit();
         return;
     }
@@ -125,7 +128,7 @@ void LKClippingNode::visit()
     // Every bit is taken by the clips around this one.
     GLuint layerMask = 0;
     GLuint maskUpToHere = 0;
-    if (!LKStencilLayers::enter(layerMask, maskUpToHere)) {
+    if (!LKStencilLayers::enter(targetBits, layerMask, maskUpToHere)) {
         LKNode::visit();
         return;
     }

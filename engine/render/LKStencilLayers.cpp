@@ -1,5 +1,9 @@
 #include "render/LKStencilLayers.h"
 
+#include "platform/LKCommon.h"
+
+#include <GLES2/gl2ext.h>
+
 namespace lark {
 
 namespace {
@@ -7,6 +11,14 @@ namespace {
 GLint s_stencilBits = -1;
 bool s_stencilBitsRead = false;
 GLint s_currentLayer = -1;
+bool s_saidNoTargetStencil = false;
+
+GLint boundStencilBits()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits;
+}
 
 } // namespace
 
@@ -17,8 +29,9 @@ int LKStencilLayers::bits()
 
 void LKStencilLayers::readBits()
 {
-    glGetIntegerv(GL_STENCIL_BITS, &s_stencilBits);
+    s_stencilBits = boundStencilBits();
     s_stencilBitsRead = true;
+    s_saidNoTargetStencil = false;
 }
 
 void LKStencilLayers::readBitsOnce()
@@ -27,10 +40,29 @@ void LKStencilLayers::readBitsOnce()
         readBits();
 }
 
-bool LKStencilLayers::enter(GLuint& mask, GLuint& maskUpToHere)
+int LKStencilLayers::targetBits()
+{
+    // A window without stencil never clips, as it always did, without a word.
+    if (s_stencilBits < 1)
+        return s_stencilBits;
+    const GLint bits = boundStencilBits();
+    if (bits < 1 && !s_saidNoTargetStencil) {
+        s_saidNoTargetStencil = true;
+        LKLog("clipping: the framebuffer drawn into has no stencil buffer; what is clipped there is drawn "
+              "unclipped");
+    }
+    return bits;
+}
+
+unsigned int LKStencilLayers::copyDepthStencilFormat()
+{
+    return boundStencilBits() > 0 ? GL_DEPTH24_STENCIL8_OES : 0;
+}
+
+bool LKStencilLayers::enter(int targetBits, GLuint& mask, GLuint& maskUpToHere)
 {
     // Masks are 32 bits wide, so a deeper stencil buffer is used only that far.
-    if (s_stencilBits < 1 || s_currentLayer + 1 >= s_stencilBits || s_currentLayer + 1 >= 32)
+    if (targetBits < 1 || s_currentLayer + 1 >= targetBits || s_currentLayer + 1 >= 32)
         return false;
     ++s_currentLayer;
     mask = 1u << s_currentLayer;
@@ -92,6 +124,25 @@ void LKStencilState::restore() const
     glStencilMask(static_cast<GLuint>(writeMask));
     if (!enabled)
         glDisable(GL_STENCIL_TEST);
+}
+
+void LKStencilOuterClips::suspend()
+{
+    enabled = glIsEnabled(GL_STENCIL_TEST);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
+    layer = s_currentLayer;
+    if (enabled)
+        glDisable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
+    s_currentLayer = -1;
+}
+
+void LKStencilOuterClips::resume() const
+{
+    s_currentLayer = layer;
+    glStencilMask(static_cast<GLuint>(writeMask));
+    if (enabled)
+        glEnable(GL_STENCIL_TEST);
 }
 
 } // namespace lark

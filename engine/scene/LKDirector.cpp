@@ -263,13 +263,23 @@ void LKDirector::setDefaultValues()
 
     m_bDisplayStats = configuration->getBool("lark.display_fps", false);
 
-    std::string projection = configuration->getCString("lark.gl.projection", "3d");
-    if (projection == "3d")
-        m_eProjection = kLKDirectorProjection3D;
-    else if (projection == "2d")
-        m_eProjection = kLKDirectorProjection2D;
-    else if (projection == "custom")
-        m_eProjection = kLKDirectorProjectionCustom;
+    // Settings that name no projection leave the one in force (the host may have set another than
+    // the default); one that is named is applied at once, so that render textures and grids, which
+    // set the projection by its kind, draw as the screen does.
+    if (const char* named = configuration->getCString("lark.gl.projection", nullptr)) {
+        const std::string projection = named;
+        lkDirectorProjection kind = m_eProjection;
+        if (projection == "3d")
+            kind = kLKDirectorProjection3D;
+        else if (projection == "2d")
+            kind = kLKDirectorProjection2D;
+        else if (projection == "custom")
+            kind = kLKDirectorProjectionCustom;
+        if (kind != m_eProjection && m_pobOpenGLView)
+            setProjection(kind);
+        else
+            m_eProjection = kind;
+    }
 
     std::string pixelFormat = configuration->getCString("lark.texture.pixel_format_for_png", "rgba8888");
     if (pixelFormat == "rgba8888")

@@ -9,6 +9,8 @@
 #include "actions/LKPropertyActions.h"
 #include "render/LKRenderTexture.h"
 #include "render/LKSprite.h"
+#include "render/LKStencilLayers.h"
+#include "render/LKTexture2D.h"
 #include "scene/LKCamera.h"
 #include "scene/LKDirector.h"
 #include "scene/LKGrid.h"
@@ -244,6 +246,28 @@ bool LKTransitionScene::prepareGrid(LKNode* target, LKGridAction* action)
     grid->setActive(true);
     grid->setReuseGrid(1);
     return true;
+}
+
+LKRenderTexture* LKTransitionScene::createSnapshot()
+{
+    const LKSize size = winSize();
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    const unsigned int depthStencil = LKStencilLayers::copyDepthStencilFormat();
+    LKRenderTexture* snapshot = nullptr;
+    if (depthStencil)
+        snapshot = LKRenderTexture::create(width, height, kLKTexture2DPixelFormat_RGBA8888, depthStencil);
+    // A driver that cannot draw into that format still gives a snapshot, without clips.
+    if (!snapshot)
+        snapshot = LKRenderTexture::create(width, height);
+    return snapshot;
+}
+
+void LKTransitionScene::drawSnapshot(LKRenderTexture* snapshot, LKScene* scene, const lkColor4F& colour)
+{
+    snapshot->beginWithClear(colour.r, colour.g, colour.b, colour.a, 1.0f, 0);
+    scene->visit();
+    snapshot->end();
 }
 
 // LKTransitionSceneOriented
@@ -653,9 +677,7 @@ void LKTransitionCrossFade::onEnter()
     const LKSize size = winSize();
     LKLayerColor* layer = LKLayerColor::create({ 0, 0, 0, 0 });
     // Without snapshots there is nothing to fade: go straight to the in scene.
-    LKRenderTexture* inTexture = layer
-        ? LKRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height))
-        : nullptr;
+    LKRenderTexture* inTexture = layer ? createSnapshot() : nullptr;
     if (!inTexture) {
         finish();
         return;
@@ -663,12 +685,9 @@ void LKTransitionCrossFade::onEnter()
     inTexture->getSprite()->setAnchorPoint(LKPoint(0.5f, 0.5f));
     inTexture->setPosition(LKPoint(size.width / 2, size.height / 2));
     inTexture->setAnchorPoint(LKPoint(0.5f, 0.5f));
-    inTexture->begin();
-    m_pInScene->visit();
-    inTexture->end();
+    drawSnapshot(inTexture, m_pInScene, lkColor4F { 0, 0, 0, 0 });
 
-    LKRenderTexture* outTexture
-        = LKRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    LKRenderTexture* outTexture = createSnapshot();
     if (!outTexture) {
         finish();
         return;
@@ -676,9 +695,7 @@ void LKTransitionCrossFade::onEnter()
     outTexture->getSprite()->setAnchorPoint(LKPoint(0.5f, 0.5f));
     outTexture->setPosition(LKPoint(size.width / 2, size.height / 2));
     outTexture->setAnchorPoint(LKPoint(0.5f, 0.5f));
-    outTexture->begin();
-    m_pOutScene->visit();
-    outTexture->end();
+    drawSnapshot(outTexture, m_pOutScene, lkColor4F { 0, 0, 0, 0 });
 
     inTexture->getSprite()->setBlendFunc({ GL_ONE, GL_ONE });
     outTexture->getSprite()->setBlendFunc({ GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA });

@@ -12,6 +12,7 @@ namespace lark {
 
 class LKActionInterval;
 class LKGridAction;
+class LKRenderTexture;
 
 class LKTransitionScene : public LKScene {
 public:
@@ -46,6 +47,13 @@ protected:
     // Gives the target the grid the action would make, ready for the action to take over, so a grid
     // that cannot be made is known before the transition leaves touches off. False then.
     static bool prepareGrid(LKNode* target, LKGridAction* action);
+    // A render texture of the window's size in points, for a snapshot of a scene: with a depth and
+    // stencil buffer when the frame buffer drawn into has a stencil, so that clipping nodes clip in
+    // the snapshot as they do there. Null when none can be made.
+    static LKRenderTexture* createSnapshot();
+    // Draws the scene into the snapshot over the colour, with depth and stencil cleared as the
+    // window's are.
+    static void drawSnapshot(LKRenderTexture* snapshot, LKScene* scene, const lkColor4F& colour);
 
     LKScene* m_pInScene;
     LKScene* m_pOutScene;

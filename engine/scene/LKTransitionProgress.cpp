@@ -57,8 +57,7 @@ void LKTransitionProgress::onEnter()
     setupTransition();
 
     const LKSize size = LKDirector::sharedDirector()->getWinSize();
-    LKRenderTexture* texture
-        = LKRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    LKRenderTexture* texture = createSnapshot();
     if (!texture || !m_pSceneToBeModified) {
         finish();
         return;
@@ -67,10 +66,7 @@ void LKTransitionProgress::onEnter()
     texture->setPosition(LKPoint(size.width / 2, size.height / 2));
     texture->setAnchorPoint(LKPoint(0.5f, 0.5f));
 
-    texture->clear(0, 0, 0, 1);
-    texture->begin();
-    m_pSceneToBeModified->visit();
-    texture->end();
+    drawSnapshot(texture, m_pSceneToBeModified, lkColor4F { 0, 0, 0, 1 });
 
     // The snapshot now stands in for the out scene.
     if (m_pSceneToBeModified == m_pOutScene)

@@ -352,8 +352,10 @@ void Layout::stencilClippingVisit()
 {
     GLuint mask = 0;
     GLuint maskUpToHere = 0;
-    // Without a visible stencil, or without a free stencil bit, the content draws unclipped.
-    if (!_clippingStencil || !_clippingStencil->isVisible() || !LKStencilLayers::enter(mask, maskUpToHere)) {
+    // Without a visible stencil, or without a free stencil bit in the target drawn into, the content
+    // draws unclipped.
+    if (!_clippingStencil || !_clippingStencil->isVisible()
+        || !LKStencilLayers::enter(LKStencilLayers::targetBits(), mask, maskUpToHere)) {
         LKNode::visit();
         return;
     }

@@ -1,13 +1,16 @@
 #include "DrawingTestSupport.h"
 #include "SpriteTestSupport.h"
 
+#include "actions/LKActionGrid3D.h"
 #include "platform/LKES2Renderer.h"
 #include "render/LKClippingNode.h"
 #include "render/LKClippingRegionNode.h"
 #include "render/LKDrawingPrimitives.h"
 #include "render/LKGLProgram.h"
+#include "render/LKRenderTexture.h"
 #include "render/LKShaderCache.h"
 #include "render/LKSprite.h"
+#include "render/LKStencilLayers.h"
 #include "scene/LKLayer.h"
 
 #include <GLES2/gl2.h>
@@ -245,6 +248,82 @@ TEST_F(ClippingNodeTest, StencilStateIsPutBackAfterTheNode)
     EXPECT_EQ(writeMaskAfter & 0xFF, 0xFF);
     EXPECT_EQ(frame.at(50, 30), kBluePixel);
     EXPECT_EQ(frame.at(10, 30), kBluePixel);
+}
+
+TEST_F(ClippingNodeTest, IntoATargetWithoutStencilChildrenDrawUnclippedAndThatIsSaidOnce)
+{
+    // The window's bits again, so that a missing stencil is said afresh.
+    LKStencilLayers::readBits();
+    const struct {
+        const char* name;
+        bool hasStencil;
+        bool inverted;
+    } cases[] = {
+        { "stencil", true, false },
+        { "stencil, inverted", true, true },
+        { "no stencil", false, false },
+    };
+    ::testing::internal::CaptureStdout();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stencil covers the left half; the red content lies in the right half only.
+        LKClippingNode* clipper
+            = LKClippingNode::create(c.hasStencil ? rectStencil({ LKRect(0, 0, 32, 64) }) : nullptr);
+        clipper->setInverted(c.inverted);
+        LKLayerColor* content = LKLayerColor::create(kRedLayer, 20, 20);
+        content->setPosition(LKPoint(40, 10));
+        clipper->addChild(content);
+        // Made without a depth and stencil buffer, redrawn into a transparent texture every frame.
+        LKRenderTexture* canvas = LKRenderTexture::create(64, 64);
+        ASSERT_NE(canvas, nullptr);
+        canvas->setAutoDraw(true);
+        canvas->setClearFlags(GL_COLOR_BUFFER_BIT);
+        canvas->addChild(clipper);
+        canvas->setPosition(LKPoint(32, 32));
+        LKScene* scene = LKScene::create();
+        scene->addChild(canvas);
+        Framebuffer frame = render(scene, 2);
+        EXPECT_EQ(frame.at(50, 20), kRedPixel);
+        // Neither the rectangle that clears the stencil nor the stencil's shape reaches the colours.
+        EXPECT_FALSE(covered(frame, 10, 20));
+        EXPECT_FALSE(covered(frame, 10, 50));
+        EXPECT_FALSE(covered(frame, 50, 50));
+        EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
+    }
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string line = "the framebuffer drawn into has no stencil buffer";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+
+    // On the window the same node clips.
+    LKClippingNode* clipper = LKClippingNode::create(rectStencil({ LKRect(0, 0, 32, 64) }));
+    LKLayerColor* content = LKLayerColor::create(kRedLayer, 20, 20);
+    content->setPosition(LKPoint(40, 10));
+    clipper->addChild(content);
+    Framebuffer frame = render(sceneWith(clipper));
+    EXPECT_FALSE(covered(frame, 50, 20));
+}
+
+TEST_F(ClippingNodeTest, GridInsideAClipClipsWithAStencilOfItsOwn)
+{
+    // The outer clip keeps the left three quarters. Inside it a node under a grid effect that moves
+    // no vertex holds a green layer and a clip of a centre square around a red layer.
+    LKClippingNode* outer = LKClippingNode::create(rectStencil({ LKRect(0, 0, 48, 64) }));
+    LKNode* waving = LKNode::create();
+    waving->addChild(LKLayerColor::create({ 0, 255, 0, 255 }));
+    LKClippingNode* inner = LKClippingNode::create(rectStencil({ LKRect(24, 24, 16, 16) }));
+    inner->addChild(LKLayerColor::create(kRedLayer));
+    waving->addChild(inner);
+    waving->runAction(LKWaves3D::create(1, LKSize(4, 4), 0, 0));
+    outer->addChild(waving);
+    Framebuffer frame = render(sceneWith(outer), 4);
+    const RGBA green = { 0, 255, 0, 255 };
+    EXPECT_TRUE(lark::testing::rgbaNear(frame.at(10, 10), green, 2));
+    EXPECT_TRUE(lark::testing::rgbaNear(frame.at(44, 44), green, 2));
+    EXPECT_TRUE(lark::testing::rgbaNear(frame.at(32, 32), kRedPixel, 2));
+    EXPECT_FALSE(covered(frame, 56, 32));
+    EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
 }
 
 // Logs its lifecycle calls under a name.

@@ -31,9 +31,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -945,6 +947,80 @@ TEST_F(QuadGatheringTest, SameSceneLooksTheSameGatheredOrNotDuringATransition)
         }
         EXPECT_TRUE(samePicture(frames[true], frames[false]));
     }
+}
+
+// Projection and model-view matrices as the director loads them for the kind.
+struct ProjectionMatrices {
+    mxMat4 projection;
+    mxMat4 modelView;
+};
+
+ProjectionMatrices matricesOf(LKDirector* director, lkDirectorProjection kind)
+{
+    const lkDirectorProjection before = director->getProjection();
+    director->setProjection(kind);
+    ProjectionMatrices loaded;
+    mxGLGetMatrix(GL_PROJECTION, &loaded.projection);
+    mxGLGetMatrix(GL_MODELVIEW, &loaded.modelView);
+    director->setProjection(before);
+    return loaded;
+}
+
+bool sameMatrix(const mxMat4& a, const mxMat4& b)
+{
+    return std::equal(std::begin(a.mat), std::end(a.mat), std::begin(b.mat));
+}
+
+TEST_F(QuadGatheringTest, ConfigurationFileChangesOnlyTheProjectionItNames)
+{
+    ASSERT_NO_FATAL_FAILURE(giveTheViewAStencil());
+    // The picture in each projection, with the kind and the matrices set together.
+    Framebuffer expected[2];
+    for (lkDirectorProjection kind : { kLKDirectorProjection2D, kLKDirectorProjection3D }) {
+        director->setProjection(kind);
+        expected[kind] = render(mixedScene(0));
+        render(LKScene::create());
+    }
+    const struct {
+        const char* name;
+        const char* data;
+        bool namesProjection;
+        lkDirectorProjection projection;
+    } cases[] = {
+        { "quad gathering off", "<key>lark.gl.gather_quads</key><false/>", false, kLKDirectorProjection2D },
+        { "a frame rate", "<key>lark.fps</key><string>60</string>", false, kLKDirectorProjection2D },
+        { "the 3d projection", "<key>lark.gl.projection</key><string>3d</string>", true,
+            kLKDirectorProjection3D },
+        { "the 2d projection", "<key>lark.gl.projection</key><string>2d</string>", true,
+            kLKDirectorProjection2D },
+    };
+    TemporaryFolder folder;
+    for (const auto& c : cases) {
+        for (lkDirectorProjection from : { kLKDirectorProjection2D, kLKDirectorProjection3D }) {
+            SCOPED_TRACE(std::string(c.name) + (from == kLKDirectorProjection2D ? " from 2d" : " from 3d"));
+            // Keys a file adds stay: each file meets a configuration without them.
+            LKConfiguration::purgeConfiguration();
+            LKConfiguration::sharedConfiguration()->gatherGPUInfo();
+            director->setProjection(from);
+            const std::string path = folder.write("config.plist",
+                std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                            "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>"
+                            "<key>data</key><dict>")
+                    + c.data + "</dict></dict></plist>");
+            LKConfiguration::sharedConfiguration()->loadConfigFile(path.c_str());
+            const lkDirectorProjection now = c.namesProjection ? c.projection : from;
+            EXPECT_EQ(director->getProjection(), now);
+            ProjectionMatrices loaded;
+            mxGLGetMatrix(GL_PROJECTION, &loaded.projection);
+            mxGLGetMatrix(GL_MODELVIEW, &loaded.modelView);
+            const ProjectionMatrices wanted = matricesOf(director, now);
+            EXPECT_TRUE(sameMatrix(loaded.projection, wanted.projection));
+            EXPECT_TRUE(sameMatrix(loaded.modelView, wanted.modelView));
+            EXPECT_TRUE(samePicture(render(mixedScene(0)), expected[now]));
+            render(LKScene::create());
+        }
+    }
+    director->setProjection(kLKDirectorProjection2D);
 }
 
 } // namespace

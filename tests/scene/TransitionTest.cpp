@@ -1,8 +1,12 @@
 #include "SceneRenderer.h"
 
+#include "actions/LKActionGrid3D.h"
 #include "actions/LKActionInterval.h"
 #include "actions/LKActionManager.h"
 #include "base/LKSet.h"
+#include "render/LKClippingNode.h"
+#include "render/LKDrawNode.h"
+#include "render/LKStencilLayers.h"
 #include "scene/LKGrid.h"
 #include "scene/LKLayer.h"
 #include "scene/LKTouch.h"
@@ -436,6 +440,75 @@ TEST_F(TransitionTest, ScenesShowThroughTheTransitionAsItRuns)
         const Framebuffer frame = render(nullptr, c.frames);
         EXPECT_TRUE(
             rgbaNear(frame.at(static_cast<int>(c.at.x), static_cast<int>(c.at.y)), c.expected, c.tolerance));
+        render(LoggingScene::create("rest", &log, kRed));
+        render(nullptr, 2);
+    }
+}
+
+// A blue scene whose red layer is clipped to a dot in the middle.
+LKScene* clippedDotScene()
+{
+    LKScene* scene = LKScene::create();
+    scene->addChild(LKLayerColor::create({ 0, 0, 255, 255 }));
+    LKDrawNode* dot = LKDrawNode::create();
+    dot->drawDot(LKPoint(32, 32), 8, { 1, 1, 1, 1 });
+    LKClippingNode* clipper = LKClippingNode::create(dot);
+    clipper->addChild(LKLayerColor::create({ 255, 0, 0, 255 }));
+    scene->addChild(clipper);
+    return scene;
+}
+
+TEST_F(TransitionTest, ClipsInsideSnapshotsClipAsOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(giveTheViewAStencil());
+    // The window's stencil bits, read again now that it has them.
+    LKStencilLayers::readBits();
+    // What follows the running clipped scene, given it and a green scene: a transition to the green
+    // one, or the clipped scene itself.
+    using Start = std::function<LKScene*(LKScene*, LKScene*)>;
+    // 0.5 s transitions at 60 frames a second; outside the dot (corners) and inside it (centre).
+    const struct {
+        const char* name;
+        Start start;
+        int frames;
+        RGBA corner;
+        RGBA centre;
+        int tolerance;
+    } cases[] = {
+        // Blue and green outside the dot, red and green inside it.
+        { "cross-fade half way",
+            [](LKScene*, LKScene* green) { return LKTransitionCrossFade::create(0.5f, green); }, 16,
+            { 0, 128, 128, 191 }, { 128, 128, 0, 191 }, 12 },
+        // The out scene's snapshot shrinks towards the centre and still covers the probes.
+        { "progress out-in at its start",
+            [](LKScene*, LKScene* green) { return LKTransitionProgressOutIn::create(0.5f, green); }, 2,
+            { 0, 0, 255, 255 }, { 255, 0, 0, 255 }, 2 },
+        // The out scene is drawn through a tiled grid.
+        { "fading tiles at the start",
+            [](LKScene*, LKScene* green) { return LKTransitionFadeUp::create(0.5f, green); }, 2,
+            { 0, 0, 255, 255 }, { 255, 0, 0, 255 }, 2 },
+        // A grid effect that moves no vertex shows the scene as it is.
+        { "still waves on the scene",
+            [](LKScene* clipped, LKScene*) {
+                clipped->runAction(LKWaves3D::create(1, LKSize(4, 4), 0, 0));
+                return clipped;
+            },
+            4, { 0, 0, 255, 255 }, { 255, 0, 0, 255 }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LKScene* clipped = clippedDotScene();
+        render(clipped);
+        LKScene* next = c.start(clipped, LoggingScene::create("to", &log, kGreen));
+        if (next != clipped)
+            director->replaceScene(next);
+        render(nullptr);
+        const Framebuffer frame = render(nullptr, c.frames);
+        for (const LKPoint& p : { LKPoint(6, 6), LKPoint(57, 6), LKPoint(6, 57), LKPoint(57, 57) })
+            EXPECT_TRUE(
+                rgbaNear(frame.at(static_cast<int>(p.x), static_cast<int>(p.y)), c.corner, c.tolerance))
+                << "at " << p.x << ", " << p.y;
+        EXPECT_TRUE(rgbaNear(frame.at(32, 32), c.centre, c.tolerance));
         render(LoggingScene::create("rest", &log, kRed));
         render(nullptr, 2);
     }

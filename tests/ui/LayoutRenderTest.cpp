@@ -3,6 +3,7 @@
 
 #include "render/LKClippingNode.h"
 #include "render/LKDrawNode.h"
+#include "render/LKRenderTexture.h"
 #include "render/LKSprite.h"
 #include "render/LKSpriteFrame.h"
 #include "render/LKSpriteFrameCache.h"
@@ -156,6 +157,26 @@ TEST_F(LayoutRenderTest, StencilClippingCutsTheContent)
     EXPECT_FALSE(clip->isClippingEnabled());
     frame = render(nullptr);
     expectProbes(frame, { { 35, 35, kRed } });
+}
+
+TEST_F(LayoutRenderTest, StencilClippingIntoATargetWithoutStencilDrawsUnclipped)
+{
+    // A 20 x 20 clip at (10, 10) around a 40 x 40 red content, redrawn every frame into a render
+    // texture made without a depth and stencil buffer.
+    Layout* clip = clipping(20, 20, LAYOUT_CLIPPING_STENCIL, LKPoint(10, 10));
+    clip->addChild(painted(40, 40, lkColor3B { 255, 0, 0 }));
+    LKRenderTexture* canvas = LKRenderTexture::create(64, 64);
+    ASSERT_NE(canvas, nullptr);
+    canvas->setAutoDraw(true);
+    canvas->setClearFlags(GL_COLOR_BUFFER_BIT);
+    canvas->addChild(clip);
+    canvas->setPosition(LKPoint(32, 32));
+    LKScene* scene = LKScene::create();
+    scene->addChild(canvas);
+    Framebuffer frame = render(scene, 2);
+    // The content shows whole; the rectangle that clears the stencil does not reach the colours.
+    expectProbes(frame, { { 15, 15, kRed }, { 45, 45, kRed }, { 5, 5, kBlack }, { 60, 60, kBlack } });
+    EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
 }
 
 TEST_F(LayoutRenderTest, NestingDeeperThanTheStencilBitsStopsClipping)
