@@ -977,16 +977,18 @@ def ref_generated_result(ret):
 
 
 def ref_comments_above(path, pattern):
-    """The comment lines right above each top-level line matching pattern, by the name it captures."""
-    found, comment = {}, []
-    for raw in open(path):
+    """The comment lines right above each top-level line matching pattern, by the name it captures; the
+    comment that opens the file is the file's own."""
+    found, comment, first = {}, [], True
+    for number, raw in enumerate(open(path), 1):
         if raw.startswith("#"):
+            first = first and (number == 1 or bool(comment))
             comment.append(raw[1:].strip())
             continue
         m = re.match(pattern, raw)
-        if m and comment:
+        if m and comment and not first:
             found.setdefault(m.group(1), comment)
-        comment = []
+        comment, first = [], False
     return found
 
 

@@ -162,8 +162,8 @@ template <const char* const* text> int pushStatic(lua_State* L)
 
 } // namespace
 
+// Functions with string arguments give those strings back after their own result.
 /* lbind
-# Functions with string arguments give those strings back after their own result.
 class Object
     new() -> Object  # the script's; new_local and Object() give it to Lua
 class DBObject

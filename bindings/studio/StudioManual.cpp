@@ -246,8 +246,8 @@ int layoutParameterGetMargin(lua_State* L)
     return 1;
 }
 
+// Each listener replaces the one before it.
 /* lbind
-# Widget listeners get (sender, event); a second listener replaces the first.
 class Widget
     addTouchEventListener(function listener)  # listener(sender, event): TOUCH_EVENT_BEGAN, _MOVED,
         # _ENDED (released over the widget) or _CANCELED
