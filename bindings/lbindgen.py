@@ -1080,7 +1080,7 @@ class Reference:
         self.types = set()
 
     def section(self, title, note):
-        s = {"title": title, "note": note, "consts": []}  # consts: [(heading, [bullet])]
+        s = {"title": title, "note": note, "consts": [], "types": set()}  # consts: [(heading, [bullet])]
         self.sections.append(s)
         return s
 
@@ -1092,6 +1092,7 @@ class Reference:
         self.types.update(mod.natives)
         section = self.section("Module %s" % name, "Declared in %s." % ", ".join(
             "`%s`" % os.path.relpath(p, REF_ROOT) for p in [list_path] + list(decls)))
+        section["types"].update(t for t in mod.natives if t not in mod.classes)
         # Global constants, in groups headed by the comment right above a group's first constant.
         comment, after_comment = [], False
         for raw in open(list_path):
@@ -1368,6 +1369,11 @@ class Reference:
             for heading, bullets in s["consts"]:
                 out += ["", "Constants: %s." % heading.rstrip(".") if heading else "Constants:", ""]
                 out += ["- " + b for b in bullets]
+            # Types that no module makes a class of: scripts get their values and pass them on.
+            bare = sorted(t for t in s["types"] if t not in self.classes)
+            if bare:
+                out += ["", "Types with no functions of their own, whose values scripts get and pass on: %s." %
+                        ", ".join("`%s`" % t for t in bare)]
             for rc in mine:
                 out += self.render_class(rc)
         return "\n".join(out) + "\n"
@@ -1381,7 +1387,8 @@ class Reference:
             facts.append("A global table.")
         chain = self.bases(rc)
         if chain:
-            facts.append("Base classes: %s." % ", ".join("[%s](#%s)" % (b, self.anchor(b)) for b in chain))
+            facts.append("Base classes: %s." % ", ".join(
+                "[%s](#%s)" % (b, self.anchor(b)) if b in self.classes else "`%s`" % b for b in chain))
         if facts:
             out += [" ".join(facts), ""]
         if rc.description:
