@@ -681,12 +681,14 @@ TEST_F(HostProgramTest, GuideExampleRunsHeadless)
         50);
     EXPECT_GT(count(250, 300, 320, 384, [](const unsigned char* p) { return p[0] > 150 && p[2] < 200; }), 20);
     // The banner's white letters.
-    EXPECT_GT(count(80, 228, 240, 252, [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }),
+    EXPECT_GT(count(80, 228, 240, 252,
+                  [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }),
         100);
     // The settings file in the documents folder: what the test wrote and what the slider set.
     const std::string settings = readFile(documents + "/UserDefault.plist");
     EXPECT_NE(settings.find("<key>crates.server</key>"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("<key>crates.volume</key>\n\t<integer>50</integer>"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("<key>crates.volume</key>\n\t<integer>50</integer>"), std::string::npos)
+        << settings;
 }
 
 // What the guide shows as Lua or XML is the example game's own code: each such block appears in one
