@@ -6,6 +6,8 @@ members of each class and the global functions). Outputs, into --out:
   lbind_<Module>_types.h   the type slots shared by the generated files
   lbind_<Module>_open.cpp  type declarations, class tree, constants and the open function
   lbind_<Module>_<file>.cpp the wrappers declared in one .lbind file
+With --reference PAGE it writes the Lua API reference instead, from every module's declarations and the
+/* lbind blocks of hand-written code (the section above main describes them).
 
 Declaration lines of a .lbind file (indent members under their class):
   class NAME
