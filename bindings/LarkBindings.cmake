@@ -47,7 +47,15 @@ function(lark_bind_module module list chunk)
     COMMENT "Generating the ${module} Lua bindings"
     VERBATIM)
   target_sources(lark PRIVATE ${outputs})
+  set_property(GLOBAL APPEND PROPERTY lark_bind_reference_args --reference-module ${module} ${list} ${arg_DECLS})
 endfunction()
+
+# The core module, then the hand-written wrappers of every module.
+lark_bind_module(Lark ${lark_bind_dir}/core/module.list ${lark_bind_dir}/core/resetcfunction.lua
+                 DECLS ${lark_bind_core_decls})
+file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
+target_sources(lark PRIVATE ${lark_bind_hand})
+target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)
 
 # The resource reader unit (CZHelperFunc), the sprite filter unit and the physics unit.
 lark_bind_module(CZHelperFunc_luabinding ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
@@ -56,13 +64,6 @@ lark_bind_module(ExtensionsFilters ${lark_bind_dir}/filters/ExtensionsFilters.li
                  ${lark_bind_dir}/filters/ExtensionsFilters.lua DECLS ${lark_bind_dir}/filters/filters.lbind)
 lark_bind_module(LKPhysicsWorld_luabinding ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.list
                  ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.lua DECLS ${lark_bind_dir}/physics/physics.lbind)
-
-# The core module, then the hand-written wrappers of every module.
-lark_bind_module(Lark ${lark_bind_dir}/core/module.list ${lark_bind_dir}/core/resetcfunction.lua
-                 DECLS ${lark_bind_core_decls})
-file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
-target_sources(lark PRIVATE ${lark_bind_hand})
-target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)
 
 # The game client library's modules: its classes, and the rich text box with the parameter lists.
 set(lark_bind_client_dir ${lark_bind_dir}/client)
@@ -105,3 +106,26 @@ lark_bind_module(ExtensionsBoneKit ${lark_bind_dir}/skeleton/ExtensionsBoneKit.l
 lark_bind_module(extensions_lkb ${lark_bind_dir}/builder/extensions_lkb.list ${lark_bind_dir}/builder/module.lua
                  INCLUDE BuilderBinding.h DECLS ${lark_bind_dir}/builder/extensions_lkb.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_dir}/builder)
+
+# The Lua API reference, written from every module's declarations and from the /* lbind blocks beside
+# the hand-written functions: into the build tree on every build, which a test compares with the page in
+# docs/, and into docs/ by the target lua_api_reference.
+file(GLOB lark_bind_reference_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp ${PROJECT_SOURCE_DIR}/engine/script/*.cpp
+     ${PROJECT_SOURCE_DIR}/engine/client/*.cpp ${PROJECT_SOURCE_DIR}/app/*.cpp)
+get_property(lark_bind_reference_args GLOBAL PROPERTY lark_bind_reference_args)
+set(lark_bind_reference_inputs ${lark_bind_reference_args})
+list(FILTER lark_bind_reference_inputs INCLUDE REGEX "^/")
+set(LARK_LUA_API_REFERENCE ${CMAKE_BINARY_DIR}/docs/lua-api.md CACHE INTERNAL "The Lua API reference the build writes")
+add_custom_command(
+  OUTPUT ${LARK_LUA_API_REFERENCE}
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --reference ${LARK_LUA_API_REFERENCE}
+          ${lark_bind_reference_args} --hand ${lark_bind_reference_hand}
+  DEPENDS ${lark_bind_dir}/lbindgen.py ${lark_bind_reference_inputs} ${lark_bind_reference_hand}
+  COMMENT "Writing the Lua API reference"
+  VERBATIM)
+add_custom_target(lua_api_reference_build ALL DEPENDS ${LARK_LUA_API_REFERENCE})
+add_custom_target(lua_api_reference
+  COMMAND Python3::Interpreter ${lark_bind_dir}/lbindgen.py --reference ${PROJECT_SOURCE_DIR}/docs/lua-api.md
+          ${lark_bind_reference_args} --hand ${lark_bind_reference_hand}
+  COMMENT "Writing docs/lua-api.md"
+  VERBATIM)

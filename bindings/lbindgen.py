@@ -6,6 +6,8 @@ members of each class and the global functions). Outputs, into --out:
   lbind_<Module>_types.h   the type slots shared by the generated files
   lbind_<Module>_open.cpp  type declarations, class tree, constants and the open function
   lbind_<Module>_<file>.cpp the wrappers declared in one .lbind file
+With --reference PAGE it writes the Lua API reference instead, from every module's declarations and the
+/* lbind blocks of hand-written code (the section above main describes them).
 
 Declaration lines of a .lbind file (indent members under their class):
   class NAME
@@ -908,7 +910,527 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+# The Lua API reference (--reference PAGE): a Markdown page of what scripts can reach, written from the
+# module lists, the .lbind files and the declarations of the hand-written functions. Those live beside
+# their code, in blocks of the C++ sources that only this page reads:
+#
+#   /* lbind
+#   # Comment lines right above a class, table or module describe it.
+#   class NAME [BASE]          members of a class; BASE ('-' for none) for a class no module list has
+#   table NAME                 a global table of functions
+#   module NAME                what require("NAME") gives
+#       [static] NAME(ARGS) [-> RESULTS]  [# note]    in a table or module, a function (called with a dot)
+#       new(ARGS) | delete | field NAME: TYPE [(read-only)] | const NAME VALUE
+#           more of the declaration above, or "# more of its note"
+#   fn NAME(ARGS) [-> RESULTS]  [# note]       lines indented under it go on with it, as under a member
+#   const NAME VALUE
+#   */
+#
+# ARGS: "TYPE NAME [= DEFAULT]" as in .lbind files, or "..."; RESULTS: "TYPE [NAME]", comma-separated,
+# "new T" for an object that the script holds a reference of its own on. TYPE: a bound type, a C number
+# type or one of REF_LUA_TYPES. A new(ARGS) declares every constructor form the class has written by hand.
+
+REF_LUA_TYPES = {"number", "string", "boolean", "bool", "table", "function", "rawfunction", "userdata", "any",
+                 "nil", "cstr", "luastring"}
+REF_GROUPS = ["Constructors", "Functions", "Class functions", "Methods", "Variables", "Constants"]
+REF_HAND_BLOCK = "/* lbind"
+# The sources' column limit: the formatter reflows a longer comment line, and the declaration with it.
+REF_LINE_LIMIT = 110
+REF_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def ref_bullet(signature, note=""):
+    return "`%s`%s" % (signature, ": " + note if note else "")
+
+
+def ref_signature(call, args, results):
+    text = "%s(%s)" % (call, ", ".join(args))
+    return text + (" -> " + ", ".join(results) if results else "")
+
+
+def ref_default(text):
+    text = text.strip()
+    return "nil" if text in ("nullptr", "NULL") else re.sub(r"\b\w+::", "", text)
+
+
+def ref_arg_type(a):
+    return {"number": "number", "cstr": "string", "string": "string", "luastring": "string", "bool": "boolean",
+            "function": "function", "rawfunction": "function", "userdata": "userdata"}.get(a.kind, a.bound)
+
+
+def ref_generated_args(f):
+    """The Lua arguments of a generated function, and the out-values it returns after its result."""
+    args, outs = [], []
+    for a in f.args:
+        text = "%s %s" % (ref_arg_type(a), a.name)
+        args.append(text + (" = " + ref_default(a.default) if a.default is not None else ""))
+        if a.out:
+            outs.append(text)
+    return args, outs
+
+
+def ref_generated_result(ret):
+    kind = ret[0]
+    if kind == "void":
+        return []
+    if kind in ("number", "bool", "cstr", "stdstring"):
+        return [{"number": "number", "bool": "boolean"}.get(kind, "string")]
+    return [("new " if kind == "newobject" else "") + ret[1]]
+
+
+def ref_comments_above(path, pattern):
+    """The comment lines right above each top-level line matching pattern, by the name it captures; the
+    comment that opens the file is the file's own."""
+    found, comment, first = {}, [], True
+    for number, raw in enumerate(open(path), 1):
+        if raw.startswith("#"):
+            first = first and (number == 1 or bool(comment))
+            comment.append(raw[1:].strip())
+            continue
+        m = re.match(pattern, raw)
+        if m and comment and not first:
+            found.setdefault(m.group(1), comment)
+        comment, first = [], False
+    return found
+
+
+class RefDecl:
+    """A top-level line of a /* lbind block, with its description and its members [where, line, note]."""
+
+    def __init__(self, where, kind, name, base, description):
+        self.where, self.kind, self.name, self.base, self.description = where, kind, name, base, description
+        self.members = []
+
+
+def ref_read_hand(path):
+    """The declarations in the /* lbind blocks of one C++ file."""
+    decls, block, comment, current = [], None, [], None
+    for number, raw in enumerate(open(path), 1):
+        text = raw.rstrip("\n")
+        stripped = text.strip()
+        where = "%s:%d" % (path, number)
+        if block is None:
+            if stripped == REF_HAND_BLOCK:
+                block, comment, current = where, [], None
+            continue
+        if stripped == "*/":
+            block = None
+            continue
+        if len(text.expandtabs(4)) > REF_LINE_LIMIT:
+            fail(where, "longer than %d columns, which the formatter would reflow" % REF_LINE_LIMIT)
+        indent = len(text) - len(text.lstrip())
+        if not stripped:
+            comment = []
+        elif current is not None and current.members and indent > (0 if current.kind == "fn" else 4):
+            # A line indented under a member goes on with its note, or with the declaration itself.
+            last = current.members[-1]
+            if stripped.startswith("#"):
+                last[2] = (last[2] + " " + stripped[1:].strip()).strip()
+            elif last[2]:
+                fail(where, "a declaration goes on after its note")
+            else:
+                line, _, note = stripped.partition(" #")
+                last[1], last[2] = last[1] + " " + line.strip(), note.strip()
+        elif stripped.startswith("#"):
+            comment.append(stripped[1:].strip())
+        elif indent:
+            if current is None or current.kind not in ("class", "table", "module"):
+                fail(where, "member outside a class, table or module")
+            line, _, note = stripped.partition(" #")
+            current.members.append([where, line.strip(), note.strip()])
+        else:
+            line, _, note = stripped.partition(" #")
+            words = line.split()
+            if words[0] in ("class", "table", "module") and (
+                    len(words) == 2 or (words[0] == "class" and len(words) == 3)):
+                current = RefDecl(where, words[0], words[1], words[2] if len(words) == 3 else None, comment)
+            elif words[0] == "fn" and len(words) > 1:
+                current = RefDecl(where, "fn", None, None, comment)
+                current.members.append([where, line[3:].strip(), note.strip()])
+            elif words[0] == "const" and len(words) == 3:
+                current = RefDecl(where, "const", words[1], words[2], comment)
+            else:
+                fail(where, "cannot read '%s'; expected class, table, module, fn or const" % line.strip())
+            decls.append(current)
+            comment = []
+    if block is not None:
+        fail(block, "the /* lbind block is not closed")
+    return decls
+
+
+class RefClass:
+    """A class, table or module of the page, with the entries that document its members."""
+
+    def __init__(self, name, kind, base, section):
+        self.name, self.kind, self.base, self.section = name, kind, base, section
+        self.description = []
+        self.object = False
+        self.members = {}  # Lua name -> [(group, bullet)], in declaration order
+        self.hand = {}  # Lua name -> (where, native function): written by hand, not declared yet
+
+    def set(self, name, entries):
+        self.members[name] = entries
+        self.hand.pop(name, None)
+
+
+class Reference:
+    def __init__(self):
+        self.sections = []
+        self.classes = {}  # name -> RefClass
+        self.functions = {}  # global function -> (section, [bullet])
+        self.fn_hand = {}  # global function written by hand -> where it is named
+        self.types = set()
+
+    def section(self, title, note):
+        s = {"title": title, "note": note, "consts": [], "types": set()}  # consts: [(heading, [bullet])]
+        self.sections.append(s)
+        return s
+
+    # The modules' declarations.
+
+    def add_module(self, name, list_path, decls):
+        mod = ModuleList(list_path)
+        units = [Unit(path, mod) for path in decls]
+        self.types.update(mod.natives)
+        section = self.section("Module %s" % name, "Declared in %s." % ", ".join(
+            "`%s`" % os.path.relpath(p, REF_ROOT) for p in [list_path] + list(decls)))
+        section["types"].update(t for t in mod.natives if t not in mod.classes)
+        # Global constants, in groups headed by the comment right above a group's first constant.
+        comment, after_comment = [], False
+        for raw in open(list_path):
+            if raw.startswith("#"):
+                comment = (comment if after_comment else []) + [raw[1:].strip()]
+                after_comment = True
+                continue
+            words = raw.split("#", 1)[0].split()
+            if words[:1] == ["const"] and raw[0] not in " \t":
+                if after_comment or not section["consts"]:
+                    section["consts"].append((" ".join(comment) if after_comment else "", []))
+                section["consts"][-1][1].append(ref_bullet("%s = %s" % (words[1], words[2])))
+            after_comment = False
+        for c in mod.classes.values():
+            rc = self.classes.get(c.name)
+            if rc is None:
+                rc = self.classes[c.name] = RefClass(c.name, "class", c.base, section)
+            rc.object = rc.object or mod.is_object(c.name)
+            for cname, value, _ in c.consts:
+                rc.members[cname] = [("Constants", ref_bullet("%s.%s = %s" % (c.name, cname, value)))]
+        for unit in units:
+            for cls, text in ref_comments_above(unit.path, r"^class\s+(\w+)").items():
+                self.classes[cls].description = self.classes[cls].description or text
+            hands = self.hand_members(unit.path)
+            for kind, name in unit.order:
+                if kind == "class":
+                    self.add_members(self.classes[name], unit.members[name], hands)
+                    continue
+                bullets = self.functions.setdefault(name, (section, []))[1]
+                for f in unit.functions[name]:
+                    if f.kind == "hand":
+                        self.fn_hand[name] = (hands[(None, name)], f.hand)
+                    else:
+                        args, outs = ref_generated_args(f)
+                        bullets.append(ref_bullet(ref_signature(name, args, ref_generated_result(f.ret) + outs)))
+
+    @staticmethod
+    def hand_members(path):
+        """Where each member written by hand is named in a .lbind file, by (class or None, Lua name)."""
+        found, cls = {}, None
+        for number, raw in enumerate(open(path), 1):
+            line = raw.split(" #", 1)[0].rstrip()
+            m = re.match(r"^class\s+(\w+)", line)
+            if m:
+                cls = m.group(1)
+            m = re.match(r"^hand fn\s+(\w+)", line) or re.match(r"^\s+hand\s+(?:field\s+)?([.\w]+)", line)
+            if m:
+                found[(None if line.startswith("hand fn") else cls, m.group(1))] = "%s:%d" % (path, number)
+        return found
+
+    def add_members(self, rc, members, hands):
+        cls = rc.name
+        for f in members:
+            if f.kind in ("hand", "handfield"):
+                rc.members.setdefault(f.lua, [])
+                rc.hand[f.lua] = (hands[(cls, f.lua)], f.hand if f.kind == "hand" else f.getter)
+                continue
+            entries = rc.members.setdefault(f.lua, [])
+            if f.kind == "const":
+                entries.append(("Constants", ref_bullet("%s.%s = %s" % (cls, f.lua, f.value))))
+            elif f.kind == "delete":
+                entries.append(("Methods", ref_bullet("obj:delete()")))
+            elif f.kind == "field":
+                ftype = {"unsigned": "number", "bool": "boolean"}.get(f.ftype, f.ftype)
+                entries.append(("Variables", ref_bullet("obj.%s: %s" % (f.lua, ftype))))
+            elif f.kind == "base":
+                entries.append(("Variables", ref_bullet("obj.%s: %s (read-only)" % (f.lua, f.base))))
+            elif f.kind == "alias":
+                for g in members:
+                    if g.lua == f.target and g.kind in ("method", "static"):
+                        entries.append(self.generated_entry(rc, g, f.lua))
+            elif f.kind == "new":
+                args, _ = ref_generated_args(f)
+                # new gives an engine object to the script; new_local and the call give it to Lua.
+                entries.append(("Constructors", ref_bullet(ref_signature(
+                    "%s:new" % cls, args, [("new " if rc.object else "") + cls]))))
+                for form, call in (("new_local", "%s:new_local" % cls), (".call", cls)):
+                    rc.members.setdefault(form, []).append(
+                        ("Constructors", ref_bullet(ref_signature(call, args, [cls]))))
+            else:
+                entries.append(self.generated_entry(rc, f, f.lua))
+
+    @staticmethod
+    def generated_entry(rc, f, lua):
+        args, outs = ref_generated_args(f)
+        results = ref_generated_result(f.ret) + outs
+        if f.kind == "static":
+            return ("Class functions", ref_bullet(ref_signature("%s:%s" % (rc.name, lua), args, results)))
+        return ("Methods", ref_bullet(ref_signature("obj:%s" % lua, args, results)))
+
+    # The declarations of hand-written code.
+
+    def add_hand(self, paths):
+        decls = [d for path in paths for d in ref_read_hand(path)]
+        section = self.section("Hand-written classes, tables and modules",
+                               "Declared beside their code in the `/* lbind` blocks of the C++ sources.")
+        for d in decls:
+            if d.kind not in ("class", "table", "module"):
+                continue
+            if d.kind == "class" and d.name in self.classes:
+                if d.base is not None:
+                    fail(d.where, "class %s is in a module list, which gives its base" % d.name)
+                continue
+            if d.name in self.classes:
+                fail(d.where, "%s is declared twice" % d.name)
+            if d.kind == "class" and d.base is None:
+                fail(d.where, "class %s is in no module list; give its base ('-' for none)" % d.name)
+            if d.base not in (None, "-") and d.base not in self.classes:
+                fail(d.where, "unknown base %s" % d.base)
+            self.classes[d.name] = RefClass(d.name, d.kind, "" if d.base in (None, "-") else d.base, section)
+            self.types.add(d.name)
+        for d in decls:
+            if d.kind == "const":
+                if not section["consts"]:
+                    section["consts"].append(("", []))
+                section["consts"][0][1].append(ref_bullet("%s = %s" % (d.name, d.base)))
+            elif d.kind == "fn":
+                where, text, note = d.members[0]
+                name, signature = self.hand_signature(where, text, "%s")
+                if name in self.functions and name not in self.fn_hand:
+                    fail(where, "%s is generated: declare only what is written by hand" % name)
+                self.fn_hand.pop(name, None)
+                self.functions.setdefault(name, (section, []))[1].append(ref_bullet(signature, note))
+            else:
+                self.add_hand_members(self.classes[d.name], d)
+        for rc in self.classes.values():
+            for lua, (where, function) in sorted(rc.hand.items()):
+                fail(where, "%s %s is written by hand (%s): declare it in a /* lbind block beside that function"
+                     % (rc.name, "call" if lua == ".call" else lua, function))
+        for name, (where, function) in sorted(self.fn_hand.items()):
+            fail(where, "%s is written by hand (%s): declare it in a /* lbind block beside that function"
+                 % (name, function))
+
+    def add_hand_members(self, rc, d):
+        rc.description = rc.description or d.description
+        declared = {}
+        for where, text, note in d.members:
+            lua, group, signature = self.hand_member(rc, where, text)
+            declared.setdefault(lua, []).append((group, signature, note))
+        for lua, entries in declared.items():
+            rc.set(lua, [(group, ref_bullet(signature, note)) for group, signature, note in entries])
+        # One new(ARGS) declares the other constructor forms that the class has written by hand, which
+        # give the object to Lua.
+        for form, call in (("new_local", "%s:new_local(" % rc.name), (".call", rc.name + "(")):
+            if "new" in declared and form in rc.hand:
+                rc.set(form, [(group, ref_bullet(signature.replace("%s:new(" % rc.name, call, 1).replace(
+                    "-> new ", "-> "))) for group, signature, _ in declared["new"]])
+
+    def hand_member(self, rc, where, text):
+        """(Lua name, group, signature) of a member line of a /* lbind block."""
+        words = text.split()
+        owner = "obj" if rc.kind == "class" else rc.name
+        if words == ["delete"] and rc.kind == "class":
+            return "delete", "Methods", "obj:delete()"
+        if words[0] == "const" and len(words) == 3:
+            return words[1], "Constants", "%s.%s = %s" % (rc.name, words[1], words[2])
+        if words[0] == "field":
+            m = re.match(r"^field\s+(\w+)\s*:\s*(.+?)(\s+\(read-only\))?$", text)
+            if not m:
+                fail(where, "cannot read '%s'" % text)
+            return m.group(1), "Variables", "%s.%s: %s%s" % (
+                owner, m.group(1), self.hand_type(where, m.group(2)), m.group(3) or "")
+        if rc.kind != "class":
+            if words[0] == "static":
+                fail(where, "the functions of a table or module are called with a dot: no 'static'")
+            name, signature = self.hand_signature(where, text, rc.name + ".%s")
+            return name, "Functions", signature
+        m = re.match(r"^new\((.*)\)\s*(?:->\s*(.+))?$", text)
+        if m:
+            results = self.hand_results(where, m.group(2)) if m.group(2) else [rc.name]
+            return "new", "Constructors", ref_signature(
+                "%s:new" % rc.name, self.hand_args(where, m.group(1)), results)
+        if words[0] == "static":
+            name, signature = self.hand_signature(where, text[len("static"):].strip(), rc.name + ":%s")
+            return name, "Class functions", signature
+        name, signature = self.hand_signature(where, text, "obj:%s")
+        return name, "Methods", signature
+
+    def hand_signature(self, where, text, call):
+        m = re.match(r"^([A-Za-z_]\w*)\((.*)\)\s*(?:->\s*(.+))?$", text)
+        if not m:
+            fail(where, "cannot read '%s'" % text)
+        return m.group(1), ref_signature(
+            call % m.group(1), self.hand_args(where, m.group(2)), self.hand_results(where, m.group(3)))
+
+    def hand_type(self, where, text):
+        name = " ".join(re.sub(r"^const\s+", "", text.strip()).rstrip("*& ").split())
+        if name in NUMBER_NAMES:
+            return "number"
+        if not name or " " in name:
+            fail(where, "cannot read the type '%s'" % text.strip())
+        if name in REF_LUA_TYPES:
+            return {"bool": "boolean", "cstr": "string", "luastring": "string", "rawfunction": "function"}.get(
+                name, name)
+        if name in self.types:
+            return name
+        fail(where, "unknown type %s" % name)
+
+    def hand_args(self, where, text):
+        args = []
+        for part in split_top(text):
+            if part == "...":
+                args.append(part)
+                continue
+            part, _, default = part.partition("=")
+            m = re.match(r"^(.+?)\s+([A-Za-z_]\w*|\.\.\.)$", part.strip())
+            if not m:
+                fail(where, "cannot read the argument '%s'" % part.strip())
+            arg = "%s %s" % (self.hand_type(where, m.group(1)), m.group(2))
+            args.append(arg + (" = " + ref_default(default) if default.strip() else ""))
+        return args
+
+    def hand_results(self, where, text):
+        results = []
+        for part in split_top(text or ""):
+            m = re.match(r"^(new\s+)?(\S+)(?:\s+([A-Za-z_]\w*|\.\.\.))?$", part)
+            if not m:
+                fail(where, "cannot read the result '%s'" % part)
+            results.append("%s%s%s" % ("new " if m.group(1) else "", self.hand_type(where, m.group(2)),
+                                       " " + m.group(3) if m.group(3) else ""))
+        return results
+
+    # The page.
+
+    @staticmethod
+    def anchor(name):
+        return re.sub(r"[^a-z0-9_ -]", "", name.lower()).replace(" ", "-")
+
+    def bases(self, rc):
+        chain, base = [], rc.base
+        while base:
+            chain.append(base)
+            base = self.classes[base].base if base in self.classes else ""
+        return chain
+
+    def render(self, command):
+        out = ["# The Lua API reference", "",
+               "Written by `bindings/lbindgen.py` from the bindings' declarations (`bindings/*/*.list`, "
+               "`bindings/*/*.lbind`) and from the `/* lbind` blocks beside the hand-written functions; do not "
+               "edit it. After a change to a declaration, write it again with", "",
+               "    " + command, "",
+               "How to read it:", "",
+               "- `LKSprite:create(string file) -> LKSprite`: a class function, called on the class table with a "
+               "colon. `obj:setPosition(number x, number y)`: a method, called on an object of the class or of "
+               "a class derived from it. `obj.x: number`: a variable of the object. "
+               "`LKTableView.kTableViewScroll = 0`: a constant. `LKPoint(number x, number y)`, "
+               "`LKPoint:new(...)`, `LKPoint:new_local(...)`: constructors. `json.encode(any value)`: a "
+               "function of a table or module, called with a dot.",
+               "- Types are Lua's: `number`, `string`, `boolean`, `function`, `table`, `userdata`, `any` (any "
+               "value); a class name stands for an object of that class or of one derived from it. An argument "
+               "`= value` may be left out; an object argument may be nil where the engine takes none.",
+               "- A result `-> T` is nil when there is none. `-> new T`: the script holds a reference of its own "
+               "on the object and gives it back with `release()`. Any other object lives until the end of the "
+               "frame unless something keeps it: see \"Keeping an object past its frame\" in "
+               "[the guide](writing-a-game.md).",
+               "- A class has the functions of its base classes too; they are listed under the base.", ""]
+        classes = sorted(self.classes.values(), key=lambda c: (c.name.lower(), c.name))
+        anchors = {}
+        for rc in classes:
+            a = self.anchor(rc.name)
+            if a in anchors:
+                raise AssertionError("%s and %s would have one anchor" % (anchors[a], rc.name))
+            anchors[a] = rc.name
+        out.append("Classes, tables and modules: " + ", ".join(
+            "[%s](#%s)" % (rc.name, self.anchor(rc.name)) for rc in classes) + ".")
+        for s in self.sections:
+            mine = [rc for rc in classes if rc.section is s]
+            fns = sorted((n, b) for n, (sec, b) in self.functions.items() if sec is s and b)
+            if not mine and not fns and not s["consts"]:
+                continue
+            out += ["", "## " + s["title"], "", s["note"]]
+            if fns:
+                out += ["", "Global functions:", ""] + ["- " + b for n, bullets in fns for b in bullets]
+            for heading, bullets in s["consts"]:
+                out += ["", "Constants: %s." % heading.rstrip(".") if heading else "Constants:", ""]
+                out += ["- " + b for b in bullets]
+            # Types that no module makes a class of: scripts get their values and pass them on.
+            bare = sorted(t for t in s["types"] if t not in self.classes)
+            if bare:
+                out += ["", "Types with no functions of their own, whose values scripts get and pass on: %s." %
+                        ", ".join("`%s`" % t for t in bare)]
+            for rc in mine:
+                out += self.render_class(rc)
+        return "\n".join(out) + "\n"
+
+    def render_class(self, rc):
+        out = ["", "### " + rc.name, ""]
+        facts = []
+        if rc.kind == "module":
+            facts.append('A module: `require("%s")` gives it.' % rc.name)
+        elif rc.kind == "table":
+            facts.append("A global table.")
+        chain = self.bases(rc)
+        if chain:
+            facts.append("Base classes: %s." % ", ".join(
+                "[%s](#%s)" % (b, self.anchor(b)) if b in self.classes else "`%s`" % b for b in chain))
+        if facts:
+            out += [" ".join(facts), ""]
+        if rc.description:
+            out += [" ".join(rc.description), ""]
+        groups = {}
+        for name in sorted(rc.members, key=lambda n: (n.lstrip(".").lower(), n)):
+            for group, bullet in rc.members[name]:
+                groups.setdefault(group, []).append(bullet)
+        if not groups and rc.kind == "class":
+            out.append("No functions of its own.")
+        for group in REF_GROUPS:
+            if group in groups:
+                out += ["%s:" % group, ""] + ["- " + b for b in groups[group]] + [""]
+        while out[-1] == "":
+            out.pop()
+        return out
+
+
+def reference_main(argv):
+    p = argparse.ArgumentParser(description="Writes the Lua API reference page.")
+    p.add_argument("--reference", required=True, help="the page to write")
+    p.add_argument("--command", default="cmake --build build --target lua_api_reference",
+                   help="the command that the page names for writing it again")
+    p.add_argument("--reference-module", nargs="+", action="append", default=[], metavar="ITEM",
+                   help="a module: its name, its module list and its .lbind files")
+    p.add_argument("--hand", nargs="*", default=[], help="C++ files that may hold /* lbind blocks")
+    args = p.parse_args(argv)
+    ref = Reference()
+    for module in args.reference_module:
+        if len(module) < 2:
+            p.error("--reference-module takes a name, a module list and the .lbind files")
+        ref.add_module(module[0], module[1], module[2:])
+    ref.add_hand(args.hand)
+    os.makedirs(os.path.dirname(os.path.abspath(args.reference)), exist_ok=True)
+    write_if_changed(args.reference, ref.render(args.command))
+
+
 def main():
+    if "--reference" in sys.argv[1:]:
+        return reference_main(sys.argv[1:])
     p = argparse.ArgumentParser()
     p.add_argument("--module", required=True)
     p.add_argument("--list", required=True)

@@ -101,6 +101,37 @@ template <class Convert> int pushRawText(lua_State* L, int index, Convert conver
 
 } // namespace
 
+/* lbind
+class RichBox
+    new() -> new RichBox  # the script's own, freed by delete; new_local and RichBox() give Lua's
+    delete
+    getRbContent() -> sRbfContent  # a view of the box's content, which keeps the box alive
+class RbfParser
+    getRowElement() -> vecRbRowElement  # the parsed rows, a view that keeps the parser alive
+    getRbfContent() -> sRbfContent  # the parsed settings, a view that keeps the parser alive
+class sRbElement
+    field size: LKSize  # a view of the record's size
+class sRbText
+    field argb: number  # unsigned 32 bits; out-of-range numbers saturate
+class paramUint
+    field data: string  # the bytes up to the first zero byte; nil when the record holds none
+class ParamInt8
+    convertToRbfString(userdata data, number count) -> string
+class ParamInt16
+    convertToRbfString(userdata data, number count) -> string
+class ParamInt32
+    convertToRbfString(userdata data, number count) -> string
+class ParamInt64
+    convertToRbfString(userdata data, number count) -> string
+class ParamBool
+    convertToRbfString(userdata data, number count) -> string
+class ParamString
+    convertToRbfString(userdata data, number count) -> string
+class ParamCommonObject
+    delete  # refused for the shared instance of getInstance
+    convertParamToRbfString(number type, userdata data, number count) -> string
+*/
+
 // RichBox: new and new_local run init; the script owns what new makes and frees it with delete,
 // while a box made by new_local is released when its value is collected.
 

@@ -53,6 +53,17 @@ SocketRequest* requestSelf(lua_State* L, int first, const char* name, bool isSta
 
 } // namespace
 
+/* lbind
+class SerBuffer
+    ReadUINT8() -> number value, boolean read  # the value (0 on failure), then whether the read succeeded
+    ReadUINT16() -> number value, boolean read
+    ReadUINT32() -> number value, boolean read
+    ReadUINT64() -> number value, boolean read  # exact up to 2^53
+class SocketRequest
+    getRequestData() -> SerBuffer  # the request's buffer, which keeps the request alive
+    static create() -> SocketRequest  # a new request that its Lua value owns
+*/
+
 int lbind_velatro_lib_SerBuffer_ReadUINT8(lua_State* L)
 {
     return readNumber<uint8_t, &SerBuffer::ReadUINT8>(L, "ReadUINT8");

@@ -318,6 +318,25 @@ int tableViewCellNew(lua_State* L)
     });
 }
 
+/* lbind
+class LKScrollView
+    setDelegate()  # does nothing: registerScriptHandler installs the delegate
+    registerScriptHandler(function handler, number event)  # handler("") for kScrollViewScroll or
+        # kScrollViewZoom; a second handler of an event replaces the first
+class LKTableView
+    static create(LKSize size, LKNode container) -> LKTableView
+    static create(LKSize size) -> LKTableView  # its cells come from the handlers
+    setDelegate()  # does nothing: registerScriptHandler installs the delegate
+    setDataSource()  # answers through the handlers of kNumberOfCellsInTableView, kTableCellSizeForIndex
+        # and kTableCellSizeAtIndex
+    registerScriptHandler(function handler, number event)  # handler(view) for kTableViewScroll and
+        # kTableViewZoom; handler(view, cell) for the kTableCell... events;
+        # kTableCellSizeForIndex: handler(view, index) returns height, width; kTableCellSizeAtIndex:
+        # returns the cell; kNumberOfCellsInTableView: handler(view) returns the count
+class LKTableViewCell
+    new() -> LKTableViewCell  # autoreleased, as create's objects are
+*/
+
 // In the order of registration.
 const bindgen::ManualFunction kViewManualFunctions[] = {
     { "LKScrollView", "setDelegate", scrollViewSetDelegate },

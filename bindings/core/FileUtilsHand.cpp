@@ -21,6 +21,13 @@ int pushFileBytes(lua_State* L, unsigned char* data, unsigned long size)
 
 } // namespace
 
+/* lbind
+class LKFileUtils
+    getFileData(string path) -> string  # the file's bytes, zero bytes included
+        # nil for a missing or empty file
+    getFileDataFromZip(string zipPath, string fileName) -> string  # an entry's bytes, as getFileData
+*/
+
 int lbind_Lark_LKFileUtils_getFileData00(lua_State* L)
 {
     lbind_Error err;

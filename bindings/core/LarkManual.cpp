@@ -116,6 +116,25 @@ int applicationIsIOS64bit(lua_State* L)
     });
 }
 
+/* lbind
+class LKNode
+    setAnchorPoint(number x, number y)
+    setAnchorPoint(LKPoint anchor)
+    setContentSize(number width, number height)
+    setContentSize(LKSize size)
+class LKLens3D
+    setPosition(number x, number y)
+    setPosition(LKPoint position)
+class LKRipple3D
+    setPosition(number x, number y)
+    setPosition(LKPoint position)
+class LKTwirl
+    setPosition(number x, number y)
+    setPosition(LKPoint position)
+class LKApplication
+    isIOS64bit() -> boolean  # always false
+*/
+
 const bg::ManualFunction kManualFunctions[] = {
     { "LKNode", "setAnchorPoint", nodeSetAnchorPoint },
     { "LKNode", "setContentSize", nodeSetContentSize },

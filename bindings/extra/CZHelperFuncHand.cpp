@@ -10,6 +10,13 @@ using namespace lark;
 
 // The native read pushes the contents itself and reports how many values it pushed: one string,
 // or none for a missing, empty or undecipherable file.
+/* lbind
+# Reads resources for scripts.
+class CZHelperFunc
+    static getFileData(string fileName) -> string  # the file's bytes, deciphered when it is signed
+        # nothing for a missing, empty or undecipherable file
+*/
+
 int lbind_CZHelperFunc_luabinding_CZHelperFunc_getFileData00(lua_State* L)
 {
     lbind_Error err;

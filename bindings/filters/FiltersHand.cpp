@@ -9,6 +9,11 @@
 using namespace lark;
 
 // nil for a filter without a shader (the mask filter).
+/* lbind
+class LKFilter
+    field shaderName: string (read-only)  # nil for a filter without a shader (the mask filter)
+*/
+
 int lbind_ExtensionsFilters_LKFilter_shaderName(lua_State* L)
 {
     auto* self = bindgen::native<extension::LKFilter>(lbind_tousertype(L, 1, nullptr));

@@ -90,6 +90,20 @@ int decryptXXTEA(lua_State* L, const char* data, int dataLength, const char* key
 
 } // namespace
 
+/* lbind
+# Ciphers, Base64 and MD5 for scripts. Each function gives nil when a length is negative or beyond its
+# string's bytes, or a string is nil.
+class LKCrypto
+    static encryptAES256(string data, number dataLength, string key, number keyLength) -> string
+    static decryptAES256(string data, number dataLength, string key, number keyLength) -> string
+    static encryptXXTEA(string data, number dataLength, string key, number keyLength) -> string
+    static decryptXXTEA(string data, number dataLength, string key, number keyLength) -> string
+    static encodeBase64(string data, number dataLength) -> string
+    static decodeBase64(string text) -> string  # stops at the text's first zero byte
+    static MD5(string data, boolean raw) -> string  # raw: the 16 bytes, else 32 hexadecimal digits
+    static MD5File(string path) -> string
+*/
+
 int lbind_lark_extra_luabinding_LKCrypto_encryptAES25600(lua_State* L)
 {
     return crypt(L, encryptAES, "#ferror in function 'encryptAES256'.");

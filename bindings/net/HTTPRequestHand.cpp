@@ -13,6 +13,12 @@ namespace bg = lark::bindgen;
 
 } // namespace
 
+/* lbind
+class LKHTTPRequest
+    setPOSTData(string data)  # the string's bytes, zero bytes kept
+    getResponseData() -> string  # the body's bytes once the request has finished, else ""
+*/
+
 int lbind_lark_httprequest_luabinding_LKHTTPRequest_setPOSTData00(lua_State* L)
 {
     lbind_Error err;

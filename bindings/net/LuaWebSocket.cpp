@@ -274,6 +274,31 @@ void LuaWebSocket::onError(WebSocket* ws, const WebSocket::ErrorCode& error)
     callTextHandler(kWebSocketScriptHandlerError, text);
 }
 
+/* lbind
+# A web socket client (ws and wss). Its events reach the function registered for each kind:
+# kWebSocketScriptHandlerOpen, ...Message (the text, or the bytes and their count), ...Close and
+# ...Error (the text "timeout", "connection" or "unknown"). Lua owns the socket: collecting it closes it.
+class WebSocket -
+    static create(string url) -> WebSocket
+    static createByAProtocol(string url, string protocol) -> WebSocket
+    static createByProtocolArray(string url, LKArray protocols) -> WebSocket  # an array of LKString
+    getReadyState() -> number  # kStateConnecting, kStateOpen, kStateClosing or kStateClosed
+    sendTextMsg(string text)  # up to the text's first zero byte
+    sendBinaryStringMsg(string bytes)
+    sendBinaryMsg(table bytes, number count)  # bytes[1] .. bytes[count], each taken modulo 256
+    close()
+    registerScriptHandler(function handler, number kind)  # replaces the handler of that kind
+    unregisterScriptHandler(number kind)
+const kStateConnecting 0
+const kStateOpen 1
+const kStateClosing 2
+const kStateClosed 3
+const kWebSocketScriptHandlerOpen 0
+const kWebSocketScriptHandlerMessage 1
+const kWebSocketScriptHandlerClose 2
+const kWebSocketScriptHandlerError 3
+*/
+
 int lbind_web_socket_open(lua_State* L)
 {
     const int top = lua_gettop(L);

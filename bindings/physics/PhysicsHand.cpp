@@ -30,6 +30,19 @@ float offsetAt(lua_State* L, int index)
 
 } // namespace
 
+/* lbind
+class LKPhysicsWorld
+    createPolygonBody(float mass, LKPointArray points, float offsetX = 0, float offsetY = 0) -> LKPhysicsBody
+    createPolygonBody(float mass, table points, float offsetX = 0, float offsetY = 0) -> LKPhysicsBody
+        # points: {x1, y1, x2, y2, ...}
+class LKPhysicsBody
+    addPolygonShape(LKPointArray points, float offsetX = 0, float offsetY = 0) -> LKPhysicsShape
+    addPolygonShape(table points, float offsetX = 0, float offsetY = 0) -> LKPhysicsShape
+        # points: {x1, y1, x2, y2, ...}
+class LKPhysicsCollisionEvent
+    getUserData() -> userdata  # what setUserData stored, nil for none
+*/
+
 // Tried first: (mass, table, [offsetX, offsetY]); then (mass, LKPointArray, [offsetX, offsetY]).
 int lbind_LKPhysicsWorld_luabinding_LKPhysicsWorld_createPolygonBody00(lua_State* L)
 {

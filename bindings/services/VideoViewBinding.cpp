@@ -26,6 +26,12 @@ int playVideoView(lua_State* L)
 
 } // namespace
 
+/* lbind
+# A full-screen movie.
+class VideoView LKObject
+    static play(string name, function listener, boolean touchDisabled)  # listener() when the movie ends
+*/
+
 int lbind_videoview_extension_open(lua_State* L)
 {
     const int top = lua_gettop(L);

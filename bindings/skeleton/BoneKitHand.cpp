@@ -162,6 +162,50 @@ template <const char* const* text> int pushStatic(lua_State* L)
 
 } // namespace
 
+// Functions with string arguments give those strings back after their own result.
+/* lbind
+class Object
+    new() -> Object  # the script's; new_local and Object() give it to Lua
+class DBObject
+    new() -> DBObject
+class Bone
+    new() -> Bone
+class Armature
+    new(Object display) -> Armature
+    static sortBone(std::pair<int,Bone*> a, std::pair<int,Bone*> b) -> boolean
+class Slot
+    new(IDisplayBridge displayBridge) -> Slot
+class Animation
+    new(Armature armature) -> Animation
+    getAnimationData(string name) -> AnimationData, string name
+class LKDBNode
+    new(LKNode node) -> LKDBNode
+class FrameEvent
+    new(string type) -> new FrameEvent, string type
+    field bone: Bone  # a plain pointer: setting it retains nothing
+    field armature: Armature
+    field animationState: AnimationState
+class AnimationState
+    getMixingTransform(string name) -> number, string name
+class AnimationData
+    getTimeline(string name) -> TransformTimeline, string name
+class LKBoneKit
+    static createByName(string armatureName, string ...) -> LKBoneKit, string ...
+        # up to four more strings: animationName, skeletonName, textureAtlasName, skinName
+    static createByDir(string dir, string armatureName, string ...) -> LKBoneKit, string ...
+        # up to four more strings, as createByName
+    static createByFiles(string skeletonFile, string textureFile, string armatureName, string ...)
+        -> LKBoneKit, string ...
+    hasScriptHandler(string type) -> boolean, string type
+class LKDBManager
+    loadData(string skeletonFile, string textureFile, string skeletonName, string textureName) -> string ...
+    loadDataAsync(string skeletonFile, string textureFile, string skeletonName, string textureName,
+        function listener) -> string ...  # listener("loadDataFilesAsync") once the textures are loaded
+    loadDataByDir(string dir, string skeletonName, string textureName) -> string ...
+    loadDataByDirAsync(string dir, string skeletonName, string textureName, function listener) -> string ...
+    unloadData(string skeletonName, string textureName = "") -> string ...
+*/
+
 #define BONEKIT_NEW(Class, make, argType)                                                                              \
     int lbind_ExtensionsBoneKit_##Class##_new00(lua_State* L)                                                         \
     {                                                                                                                  \
@@ -470,6 +514,36 @@ int lbind_ExtensionsBoneKit_FrameEvent_set_animationState(lua_State* L)
 }
 
 namespace lark {
+
+/* lbind
+# Holds the skeleton node class: boneKit.LKDBNode, which is not a global.
+table boneKit
+    field LKDBNode: table
+class Animation
+    field NONE: string (read-only)
+    field SAME_LAYER: string (read-only)
+    field SAME_GROUP: string (read-only)
+    field SAME_LAYER_AND_GROUP: string (read-only)
+    field ALL: string (read-only)
+class Armature
+    field __EventDispatcher__: EventDispatcher (read-only)
+class LKDBAtlasNode
+    field __LKTextureProtocol__: LKTextureProtocol (read-only)
+    field __boneKit__Object__: userdata (read-only)  # the node as its boneKit::Object part
+class AnimationEvent
+    field MOVEMENT_CHANGE: string (read-only)
+    field FADE_IN: string (read-only)
+    field FADE_OUT: string (read-only)
+    field START: string (read-only)
+    field COMPLETE: string (read-only)
+    field LOOP_COMPLETE: string (read-only)
+    field FADE_IN_COMPLETE: string (read-only)
+    field FADE_OUT_COMPLETE: string (read-only)
+class FrameEvent
+    field MOVEMENT_FRAME_EVENT: string (read-only)
+    field ANIMATION_FRAME_EVENT: string (read-only)
+    field BONE_FRAME_EVENT: string (read-only)
+*/
 
 int luaopen_ExtensionsBoneKit(lua_State* L)
 {

@@ -246,6 +246,42 @@ int layoutParameterGetMargin(lua_State* L)
     return 1;
 }
 
+// Each listener replaces the one before it.
+/* lbind
+class Widget
+    addTouchEventListener(function listener)  # listener(sender, event): TOUCH_EVENT_BEGAN, _MOVED,
+        # _ENDED (released over the widget) or _CANCELED
+class PageView
+    addEventListenerPageView(function listener)  # listener(sender, PAGEVIEW_EVENT_TURNING)
+class ScrollView
+    addEventListenerScrollView(function listener)  # listener(sender, event): a SCROLLVIEW_EVENT_ constant
+class ListView
+    addEventListenerListView(function listener)  # listener(sender, event): LISTVIEW_ONSELECTEDITEM_START
+        # or LISTVIEW_ONSELECTEDITEM_END
+class CheckBox
+    addEventListenerCheckBox(function listener)  # listener(sender, event):
+        # CHECKBOX_STATE_EVENT_SELECTED or CHECKBOX_STATE_EVENT_UNSELECTED
+class Slider
+    addEventListenerSlider(function listener)  # listener(sender, SLIDER_PERCENTCHANGED)
+class TextField
+    addEventListenerTextField(function listener)  # listener(sender, event): a TEXTFIELD_EVENT_ constant
+class LayoutParameter
+    setMargin(table margin)  # {left =, top =, right =, bottom =}; a missing field counts 0
+    getMargin() -> table  # {left =, top =, right =, bottom =}
+class ActionTimeline
+    setFrameEventCallFunc(function listener)  # listener(frame): the Frame whose event is reached
+    clearFrameEventCallFunc()
+class LKArmatureAnimation
+    setMovementEventCallFunc(function listener)  # listener(armature, movementType, movementID);
+        # movementType: 0 start, 1 complete, 2 loop complete
+    setFrameEventCallFunc(function listener)  # listener(bone, eventName, originFrameIndex,
+        # currentFrameIndex)
+class LKArmatureDataManager
+    addArmatureFileInfoAsync(string imagePath, string plistPath, string configFilePath,
+        function listener)  # listener(progress): how much of the load is done
+    addArmatureFileInfoAsync(string configFilePath, function listener)
+*/
+
 // In the order of registration; the rows of classes that do not exist yet come with them.
 const bindgen::ManualFunction kStudioManualFunctions[] = {
     { "Widget", "addTouchEventListener", widgetAddTouchEventListener },

@@ -243,6 +243,18 @@ int Parser_deleted(lua_State* L)
     return dub::isDeleted(L);
 }
 
+/* lbind
+# XML documents as Lua tables.
+table RapidXml
+    load(string text) -> table  # the root element as {xml = its name, [attribute] = value, ...,
+        # [1..n] = its child elements and texts}; nil for a document without one
+    new(number type = 0) -> userdata  # a parser: 0 default, 1 trims white space, 2 leaves the text as
+        # it is; Lua frees it when it collects it
+    deleted(userdata parser) -> boolean
+    __gc(userdata parser)  # frees a parser that new made
+    __tostring(userdata parser) -> string
+*/
+
 const luaL_Reg kParserFunctions[] = {
     { "new", Parser_Parser },
     { "__gc", Parser__Parser },

@@ -68,6 +68,16 @@ int loadEmbedded(lua_State* L)
 
 } // namespace
 
+/* lbind
+# LuaSocket: TCP and UDP sockets, with its modules socket.core, socket.http, socket.ftp, socket.smtp,
+# socket.tp, socket.url, socket.headers, socket.mbox, mime, mime.core and ltn12 (see LuaSocket's manual).
+module socket
+# lua-zlib: zlib streams (see its manual).
+module zlib
+# LuaFileSystem: files and folders (see its manual).
+module lfs
+*/
+
 int luaopen_socket_scripts(lua_State* L)
 {
     int top = lua_gettop(L);

@@ -943,6 +943,28 @@ int openModule(lua_State* L, bool safe)
 
 } // namespace
 
+/* lbind
+# JSON text to and from Lua values. The module that require("json") gives returns nil and the message
+# for text it cannot decode or a value it cannot encode, instead of raising an error. The settings'
+# functions set a setting when given a value, and give its value.
+module json
+    encode(any value) -> string
+    decode(string text) -> any  # JSON null decodes as json.null
+    new() -> table  # another such module, with settings of its own
+    field null: userdata  # the value of JSON null
+    field _NAME: string
+    field _VERSION: string
+    encode_sparse_array(boolean convert, number ratio, number safe) -> boolean, number, number
+        # how arrays with holes encode: converted to objects, or refused
+    encode_max_depth(number depth) -> number
+    decode_max_depth(number depth) -> number
+    encode_number_precision(number digits) -> number  # 1 to 14
+    encode_keep_buffer(boolean keep) -> boolean
+    encode_invalid_numbers(any setting) -> any  # true, false or "null": how NaN and infinities encode
+    decode_invalid_numbers(boolean allow) -> boolean
+    decode_lua_nil(boolean on) -> boolean  # JSON null decodes as nil
+*/
+
 int luaopen_json(lua_State* L)
 {
     return openModule(L, false);

@@ -423,6 +423,15 @@ bool LKLuaObjcBridge::hasClass(const std::string& className)
     return registry().count(className) != 0;
 }
 
+/* lbind
+# Calls static methods that native code has registered with the bridge, by class and method name.
+table LKLuaObjcBridge
+    callStaticMethod(string className, string methodName, any args) -> boolean ok, any result
+        # args: nil for none, an array of arguments, or a dictionary handed over as one; on failure ok
+        # is false and result -1 (bad arguments), -2 (no such class), -3 (no such method) or -5 (no
+        # such method for those arguments)
+*/
+
 int LKLuaObjcBridge::luaopen_luaoc(lua_State* L)
 {
     LKLuaBridge::s_luaState = L;

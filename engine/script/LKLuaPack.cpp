@@ -327,6 +327,18 @@ int unpack(lua_State* L)
 
 } // namespace
 
+/* lbind
+# Binary string packing; require("pack") puts both functions in the string table and gives that table.
+# Formats: "<" little endian, ">" big endian, "=" native order; "c"/"b" signed/unsigned char, "h"/"H"
+# short, "i"/"I" int, "l"/"L" long, "f" float, "d" double, "n" Lua number; strings: "z" zero-ended,
+# "p" after a one-byte length, "P" after a two-byte length, "a" after a size_t length, "A" as it is. A
+# count after a letter repeats it; after "A" in unpack it is the length.
+module pack
+    pack(string format, any ...) -> string
+    unpack(string data, string format, number init = 1) -> number next, any ...
+        # the position after the last value read, then the values; stops early when the data runs out
+*/
+
 int luaopen_pack(lua_State* L)
 {
     static const luaL_Reg functions[] = { { "pack", pack }, { "unpack", unpack }, { nullptr, nullptr } };

@@ -308,6 +308,11 @@ int snapshot(lua_State* L)
 
 } // namespace
 
+/* lbind
+fn LKLuaStackSnapshot() -> table  # a development aid: each live table, function, userdata and thread
+    # of the Lua heap (by address) with a text of who refers to it
+*/
+
 int luaopen_snapshot(lua_State* L)
 {
     if (!lua_pushthread(L))

@@ -531,6 +531,87 @@ void makeClass(lua_State* L, const char* name, const luaL_Reg* methods, lua_CFun
 
 } // namespace
 
+/* lbind
+# SQLite databases, with the common calls of lsqlite3. Functions that fail give nil, the result code and
+# the message; the result codes are the module's constants.
+module lsqlite3
+    open(string file) -> lsqlite3.database, number code, string message
+    open_memory() -> lsqlite3.database, number code, string message
+    version() -> string
+    complete(string sql) -> boolean  # whether the text ends a whole statement
+    const OK 0
+    const ERROR 1
+    const INTERNAL 2
+    const PERM 3
+    const ABORT 4
+    const BUSY 5
+    const LOCKED 6
+    const NOMEM 7
+    const READONLY 8
+    const INTERRUPT 9
+    const IOERR 10
+    const CORRUPT 11
+    const NOTFOUND 12
+    const FULL 13
+    const CANTOPEN 14
+    const PROTOCOL 15
+    const EMPTY 16
+    const SCHEMA 17
+    const TOOBIG 18
+    const CONSTRAINT 19
+    const MISMATCH 20
+    const MISUSE 21
+    const NOLFS 22
+    const FORMAT 24
+    const RANGE 25
+    const NOTADB 26
+    const ROW 100
+    const DONE 101
+    const INTEGER 1
+    const FLOAT 2
+    const TEXT 3
+    const BLOB 4
+    const NULL 5
+# An open database, as lsqlite3.open gives it; not a global. Collecting it closes it.
+class lsqlite3.database -
+    close() -> number  # statements still open keep the connection until they are finalized
+    isopen() -> boolean
+    exec(string sql, function callback = nil, any udata = nil) -> number
+        # callback(udata, columns, values, names) for each row; a non-zero number it returns stops
+    prepare(string sql) -> lsqlite3.statement, number code, string message
+    nrows(string sql) -> function  # an iterator over the rows, each a table by column name
+    rows(string sql) -> function  # an iterator over the rows, each an array
+    urows(string sql) -> function  # an iterator over the rows, each the values themselves
+    errcode() -> number
+    error_code() -> number
+    errmsg() -> string
+    error_message() -> string
+    last_insert_rowid() -> number
+    changes() -> number
+    total_changes() -> number
+# A prepared statement, as prepare gives it; it keeps its database alive. Columns count from 0,
+# parameters from 1.
+class lsqlite3.statement -
+    bind(number parameter, any value) -> number  # nil, a boolean, a number or a string
+    bind_values(any ...) -> number  # one value for each parameter
+    bind_names(table values) -> number  # ":name", "$name" and "@name" by field, "?" by index
+    bind_parameter_count() -> number
+    step() -> number  # lsqlite3.ROW, lsqlite3.DONE or an error code
+    reset() -> number
+    finalize() -> number
+    isopen() -> boolean
+    columns() -> number
+    get_name(number column) -> string
+    get_names() -> table
+    get_value(number column) -> any
+    get_values() -> table
+    get_uvalues() -> any ...
+    get_named_values() -> table
+    nrows() -> function  # iterators as the database's; they reset the statement when done
+    rows() -> function
+    urows() -> function
+*/
+
 int luaopen_lsqlite3(lua_State* L)
 {
     static const luaL_Reg databaseMethods[] = {

@@ -114,6 +114,14 @@ int luaPrint(lua_State* L)
     return 0;
 }
 
+/* lbind
+fn print(any ...)  # writes the values to the engine log, after the seconds since the state was made
+fn LKLuaLoadChunksFromZIP(string path) -> boolean  # puts the archive's chunks into package.preload,
+    # each under its entry's name (deciphered when signed); false when it cannot be read
+fn __G__TRACKBACK__(string message) -> any  # defined by the scripts, not the host: errors raised in
+    # their callbacks reach it with their message; without it the host logs them with a traceback
+*/
+
 int openStandardLibraries(lua_State* L)
 {
     luaL_openlibs(L);

@@ -180,6 +180,21 @@ const char kResetCFunction[] = "local lbind = lbind\n"
 
 } // namespace
 
+/* lbind
+# The binding runtime's functions: types, ownership, casts and peers of the values it makes.
+table lbind
+    type(any value) -> string  # the class name of a bound value, else Lua's type name
+    isnull(any value) -> boolean  # true unless it is a userdata whose object is still there
+    cast(userdata value, string type) -> any  # the same object seen as another bound type; nil if none
+    takeownership(userdata object) -> boolean  # Lua frees the object when it collects the value
+    releaseownership(userdata object) -> boolean  # Lua no longer frees the object
+    setpeer(userdata object, table peer)  # the table that holds the fields scripts store in the object
+    getpeer(userdata object) -> table
+    inherit(table t, userdata object)  # t stands for the object wherever a bound argument is taken
+    getcfunction(table class, string name) -> function  # the bound function a script replaced
+    resetcfunction(table class, string name)  # puts the bound function back
+*/
+
 // Sets the global table lbind, puts debugSetfenv in the debug library and runs the embedded chunk.
 void openScriptFunctions(lua_State* L)
 {

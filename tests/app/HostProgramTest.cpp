@@ -613,7 +613,8 @@ TEST_F(HostProgramTest, StarterScreensAtThreeSizes)
 // The guide's example game (docs/writing-a-game.md) as its touch script plays it: Play pressed on the
 // title, a crate dropped by a tap and four by the frame update, the volume slider dragged, the server's
 // greeting from a local peer. The screenshot shows the ground from the tile map, the crates resting on
-// it, the sparks, the slider and the greeting.
+// it, the sparks, the drawn sun, the slider, the greeting and the banner that the script made ahead and
+// retained; the settings file in the documents folder keeps the volume.
 TEST_F(HostProgramTest, GuideExampleRunsHeadless)
 {
     lark::testing::HttpPeer peer(R"({"/hello.txt": {"body": "Hello from the server"}})");
@@ -660,6 +661,7 @@ TEST_F(HostProgramTest, GuideExampleRunsHeadless)
         { "slider's fill, half way", 190, 56, { 240, 180, 40 } },
         { "slider's bar beyond the knob", 290, 56, { 50, 50, 70 } },
         { "sky", 160, 200, { 90, 150, 220 } },
+        { "sun drawn by the draw node", 270, 110, { 255, 204, 51 } },
     };
     for (const auto& p : probes) {
         const unsigned char* px = picture.pixel(p.x, p.y);
@@ -678,6 +680,15 @@ TEST_F(HostProgramTest, GuideExampleRunsHeadless)
         count(40, 10, 280, 40, [](const unsigned char* p) { return p[0] > 200 && p[1] > 180 && p[2] < 150; }),
         50);
     EXPECT_GT(count(250, 300, 320, 384, [](const unsigned char* p) { return p[0] > 150 && p[2] < 200; }), 20);
+    // The banner's white letters.
+    EXPECT_GT(count(80, 228, 240, 252,
+                  [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }),
+        100);
+    // The settings file in the documents folder: what the test wrote and what the slider set.
+    const std::string settings = readFile(documents + "/UserDefault.plist");
+    EXPECT_NE(settings.find("<key>crates.server</key>"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("<key>crates.volume</key>\n\t<integer>50</integer>"), std::string::npos)
+        << settings;
 }
 
 // What the guide shows as Lua or XML is the example game's own code: each such block appears in one

@@ -28,6 +28,32 @@ local function addSparks(scene, x, y)
     end
 end
 
+-- A puff of dust where a crate appears: a burst from res/dust.plist, which takes itself out of the
+-- scene once its last particle has gone.
+local function addPuff(scene, x, y)
+    local dust = LKParticleSystemQuad:create("dust.plist")
+    if dust then
+        dust:setAutoRemoveOnFinish(true)
+        dust:setPosition(x, y)
+        scene:addChild(dust)
+    end
+end
+
+-- A sun drawn without an image: a draw node holds the dot and its eight rays, in points from the
+-- node's position.
+local function addSun(scene, x, y)
+    local sun = LKDrawNode:create()
+    local yellow = lkc4f(1, 0.8, 0.2, 1)
+    sun:drawDot(lkp(0, 0), 14, yellow)
+    for ray = 0, 7 do
+        local angle = ray * math.pi / 4
+        local dx, dy = math.cos(angle), math.sin(angle)
+        sun:drawSegment(lkp(dx * 19, dy * 19), lkp(dx * 26, dy * 26), 1.5, yellow)
+    end
+    sun:setPosition(x, y)
+    scene:addChild(sun)
+end
+
 -- The labels along the top and the effects' volume, above everything else (z-order 10).
 local function addDisplay(scene, size)
     local greeting = LKLabelTTF:create("Asking the server...", "Arial", 16)
@@ -39,16 +65,20 @@ local function addDisplay(scene, size)
     count:setPosition(10, size.height - 56)
     scene:addChild(count, 10)
 
+    -- The volume is a setting, so the game starts with the one the player left.
+    local percent = LKUserDefault:sharedUserDefault():getIntegerForKey("crates.volume", 80)
+    SimpleAudioEngine:sharedEngine():setEffectsVolume(percent / 100)
     local widgets = TouchGroup:create()
     local volume = Slider:create()
     volume:loadBarTexture("slider_bar.png")
     volume:loadProgressBarTexture("slider_fill.png")
     volume:loadSlidBallTextures("slider_knob.png", "slider_knob.png", "")
-    volume:setPercent(80)
+    volume:setPercent(percent)
     volume:setPosition(lkp(size.width - 80, size.height - 56))
     volume:addEventListenerSlider(function(sender, event)
         if event == SLIDER_PERCENTCHANGED then
             SimpleAudioEngine:sharedEngine():setEffectsVolume(sender:getPercent() / 100)
+            LKUserDefault:sharedUserDefault():setIntegerForKey("crates.volume", sender:getPercent())
             print("crates: volume " .. sender:getPercent())
         end
     end)
@@ -64,6 +94,7 @@ function play.scene()
     scene:addChild(sky)
     local groundTop = addGround(scene)
     addSparks(scene, size.width - 40, groundTop)
+    addSun(scene, size.width - 50, size.height - 110)
     local greeting, count = addDisplay(scene, size)
     server.greet(greeting)
 
@@ -71,6 +102,7 @@ function play.scene()
     local crates = 0
     local function drop(x, y)
         physics.dropCrate(world, scene, x, y)
+        addPuff(scene, x, y)
         crates = crates + 1
         count:setString("Crates: " .. crates)
         print(string.format("crates: crate %d at %d, %d", crates, x, y))
@@ -86,6 +118,13 @@ function play.scene()
         return true
     end)
 
+    -- The banner for when the game's own crates are down is made now and shown later. A variable of
+    -- the script does not keep an object alive: made by create, the label would go at the end of this
+    -- frame. retain keeps it; release gives the script's reference back once the scene holds it.
+    local banner = LKLabelTTF:create("All crates down!", "Arial", 20)
+    banner:setPosition(size.width / 2, size.height / 2)
+    banner:retain()
+
     -- Nothing runs each frame unless asked: scheduleUpdate starts the scene's update, and the
     -- enter-frame listener hears it with the frame's time in seconds.
     local elapsed, dropped = 0, 0
@@ -95,6 +134,10 @@ function play.scene()
         if dropped < #DROPS and elapsed >= 0.5 * (dropped + 1) then
             dropped = dropped + 1
             drop(size.width * DROPS[dropped], size.height - 80)
+            if dropped == #DROPS then
+                scene:addChild(banner, 10)
+                banner:release()
+            end
         end
     end)
     return scene
