@@ -158,6 +158,7 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     , m_scriptHandler(0)
     , m_lastProgress(-1)
 {
+    removeLeftovers();
 }
 
 AssetsManager::~AssetsManager()
@@ -186,8 +187,17 @@ void AssetsManager::setVersionFileUrl(const char* versionFileUrl)
 
 void AssetsManager::setStoragePath(const char* storagePath)
 {
-    if (storagePath)
-        m_storagePath = withSlash(storagePath);
+    if (!storagePath)
+        return;
+    m_storagePath = withSlash(storagePath);
+    removeLeftovers();
+}
+
+void AssetsManager::removeLeftovers() const
+{
+    // What an unpack killed midway left beside the folder, also when the game never updates again.
+    if (isStoragePathUsable())
+        net::PackageUnpacker::removeLeftovers(m_storagePath);
 }
 
 std::string AssetsManager::getVersion()
@@ -334,8 +344,7 @@ void AssetsManager::update()
     // The default build has no key: say what then guards the packages.
     if (net::UpdateSignature::publicKey().empty())
         LKLog("updates are checked by TLS only; set LARK_UPDATE_PUBLIC_KEY to require signed packages");
-    // What an update killed while it unpacked left beside the folder.
-    net::PackageUnpacker::removeLeftovers(m_storagePath);
+    removeLeftovers();
     if (!checkUpdate())
         return;
     m_downloadedVersion = LKUserDefault::sharedUserDefault()->getStringForKey(kDownloadedVersionKey);

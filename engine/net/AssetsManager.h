@@ -40,7 +40,9 @@ public:
         kUncompress = 3,
     };
 
-    // Null texts count as "". A non-empty storage path is completed with "/".
+    // Null texts count as "". A non-empty storage path is completed with "/". What an unpack
+    // killed midway left beside an absolute storage folder goes, here and in setStoragePath, unless
+    // an update of that folder is unpacking in this process.
     AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
         const char* storagePath = nullptr);
     // Stops a running worker (its transfer aborts at the next progress call) and waits for it;
@@ -96,6 +98,7 @@ private:
     bool verifySignature(const WorkerSettings& settings);
     static void putFirstAmongSearchPaths(const std::string& folder);
     bool isStoragePathUsable() const;
+    void removeLeftovers() const;
     bool refusesScheme(const std::string& url, const char* what) const;
     void queueError(int code);
     static int onProgress(void* manager, long long dltotal, long long dlnow, long long ultotal, long long ulnow);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -257,6 +258,31 @@ void removeTree(const std::string& path)
     std::filesystem::remove_all(path, ignored);
 }
 
+// The storage folders (as besideFolder names them) whose install runs in this process: what lies
+// beside them is in use, not left over. The mutex is held while leftovers go, so that no install
+// makes its copy meanwhile.
+std::mutex& installsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& installsRunning()
+{
+    static std::set<std::string> folders;
+    return folders;
+}
+
+void clearBeside(const Beside& beside)
+{
+    struct stat info;
+    if (lstat(beside.folder.c_str(), &info) != 0 && errno == ENOENT
+        && lstat(beside.replaced.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        std::rename(beside.replaced.c_str(), beside.folder.c_str());
+    removeTree(beside.unpacking);
+    removeTree(beside.replaced);
+}
+
 // Exchanges the unpacked copy and the storage folder in one step where the file system can.
 bool swapIntoPlace(const Beside& beside)
 {
@@ -412,10 +438,29 @@ PackageUnpacker::Result PackageUnpacker::install(const std::string& packagePath,
     const std::string& storagePath, const UnpackLimits& limits, std::string* error,
     const std::atomic<bool>* stop)
 {
-    removeLeftovers(storagePath);
-    const Beside beside = besideFolder(storagePath);
-    if (beside.folder.empty())
-        return failWriting(error, "the storage folder cannot be opened");
+    Beside beside;
+    {
+        std::lock_guard<std::mutex> lock(installsMutex());
+        beside = besideFolder(storagePath);
+        if (beside.folder.empty())
+            return failWriting(error, "the storage folder cannot be opened");
+        // Both would work in the same copy.
+        if (installsRunning().count(beside.folder))
+            return failWriting(error, "another update is unpacking into the storage folder");
+        clearBeside(beside);
+        // A folder that came back from aside may resolve to another name.
+        beside = besideFolder(storagePath);
+        if (beside.folder.empty() || !installsRunning().insert(beside.folder).second)
+            return failWriting(error, "another update is unpacking into the storage folder");
+    }
+    struct Running {
+        std::string folder;
+        ~Running()
+        {
+            std::lock_guard<std::mutex> lock(installsMutex());
+            installsRunning().erase(folder);
+        }
+    } running { beside.folder };
     Descriptor from(open(beside.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info;
     if (from.get() < 0 || fstat(from.get(), &info) != 0 || mkdir(beside.unpacking.c_str(), 0700) != 0)
@@ -438,15 +483,10 @@ PackageUnpacker::Result PackageUnpacker::install(const std::string& packagePath,
 
 void PackageUnpacker::removeLeftovers(const std::string& storagePath)
 {
+    std::lock_guard<std::mutex> lock(installsMutex());
     const Beside beside = besideFolder(storagePath);
-    if (beside.folder.empty())
-        return;
-    struct stat info;
-    if (lstat(beside.folder.c_str(), &info) != 0 && errno == ENOENT
-        && lstat(beside.replaced.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        std::rename(beside.replaced.c_str(), beside.folder.c_str());
-    removeTree(beside.unpacking);
-    removeTree(beside.replaced);
+    if (!beside.folder.empty() && !installsRunning().count(beside.folder))
+        clearBeside(beside);
 }
 
 void PackageUnpacker::setEntryHook(EntryHook hook)

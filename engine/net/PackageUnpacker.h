@@ -39,12 +39,14 @@ public:
     // not copied) and swaps the copy into the folder's place only once every entry is written, so
     // the folder holds either its old files or the old ones with the package's over them, also
     // when the process dies midway (nothing is synced to the disk: a power loss is not covered).
-    // A copy that does not get in is removed.
+    // A copy that does not get in is removed. One install of a folder at a time in a process: a
+    // second fails while the first runs.
     static Result install(const std::string& packagePath, const std::string& storagePath,
         const UnpackLimits& limits, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
 
     // Clears what an install that died midway left beside the storage folder; a folder it had
-    // moved aside without putting the new one in its place comes back.
+    // moved aside without putting the new one in its place comes back. Nothing is touched while an
+    // install of that folder runs in this process.
     static void removeLeftovers(const std::string& storagePath);
 
     // The name rules above, for a name of that many bytes.

@@ -342,7 +342,7 @@ void WebSocket::startHandshake()
     const int keyLength = EVP_EncodeBlock(key, nonce, sizeof nonce);
     m_handshake = std::make_unique<WebSocketHandshake>(
         std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(keyLength)), m_protocolNames);
-    m_out = m_handshake->request(m_host, m_path);
+    m_out = m_handshake->request(m_host, m_port, m_useTLS, m_path);
     m_phase = kPhaseHandshake;
 }
 

@@ -184,11 +184,15 @@ WebSocketHandshake::WebSocketHandshake(std::string key, std::vector<std::string>
 {
 }
 
-std::string WebSocketHandshake::request(const std::string& host, const std::string& path) const
+std::string WebSocketHandshake::request(
+    const std::string& host, int port, bool useTLS, const std::string& path) const
 {
-    std::string text = "GET " + path + " HTTP/1.1\r\nHost: " + host
+    const std::string name = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    // RFC 6455 4.1: the port only when it is not the scheme's own.
+    const std::string hostField = port == (useTLS ? 443 : 80) ? name : name + ":" + std::to_string(port);
+    std::string text = "GET " + path + " HTTP/1.1\r\nHost: " + hostField
         + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + m_key
-        + "\r\nOrigin: http://" + host + "\r\n";
+        + "\r\nOrigin: http://" + name + "\r\n";
     if (!m_protocols.empty()) {
         text += "Sec-WebSocket-Protocol: ";
         for (size_t i = 0; i < m_protocols.size(); ++i)

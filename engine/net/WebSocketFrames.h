@@ -90,8 +90,10 @@ public:
     // key: the base64 text of 16 random bytes; protocols: the names offered.
     WebSocketHandshake(std::string key, std::vector<std::string> protocols);
 
-    // The GET request that opens the connection. Host and Origin name the host.
-    std::string request(const std::string& host, const std::string& path) const;
+    // The GET request that opens the connection. Host names the host and, when it is not the
+    // scheme's default (80 for ws, 443 for wss), the port; Origin names the host. A host with ":"
+    // (an IPv6 address) is put in brackets.
+    std::string request(const std::string& host, int port, bool useTLS, const std::string& path) const;
 
     // Reads the server's reply as it arrives. kAccepted once the whole head is in and holds a 101
     // status, "Upgrade: websocket", "Connection: Upgrade", the accept value of the key and no protocol

@@ -302,7 +302,7 @@ TEST_F(FileInflateTest, LKZHeaderRules)
         { "masked version 0", lkzFile("LKZp", 0, 0, 5000, packed), true },
         { "masked version 1", lkzFile("LKZp", 0, 1, 5000, packed), false },
         { "masked compression type 1", lkzFile("LKZp", 1, 0, 5000, packed), false },
-        { "other signature", lkzFile("CCZ!", 0, 0, 5000, packed), false },
+        { "other signature", lkzFile("LKQ!", 0, 0, 5000, packed), false },
         { "lower-case signature", lkzFile("lkz!", 0, 0, 5000, packed), false },
     };
     for (const auto& c : cases)

@@ -14,9 +14,14 @@
 #include "platform/LKUserDefault.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using lark::LKUserDefault;
 using lark::extension::AssetsManager;
@@ -415,17 +420,119 @@ TEST_F(AssetsManagerTest, AnUnpackStoppedMidwayKeepsTheOldFilesAndIsRetried)
     EXPECT_EQ(besideStorage(), Strings());
 }
 
+TEST_F(AssetsManagerTest, WhatAKilledUnpackLeftGoesWhenAManagerIsMadeForTheFolder)
+{
+    const auto old = layOutEarlierUpdate();
+    const std::string other = folder.makeFolder("other") + "/";
+    const std::function<void()> halfUnpacked = [&] { folder.write("storage.lark-update-unpacking/img/a.png", "new pic"); };
+    // Killed between the two steps of a swap: the old folder is aside, the new one not yet in.
+    const std::function<void()> oldFolderAside = [&] {
+        std::filesystem::rename(folder / "storage", folder / "storage.lark-update-replaced");
+        halfUnpacked();
+    };
+    const struct {
+        const char* name;
+        const std::function<void()>& layOut;
+        std::string madeFor;
+        std::string setLater;
+        bool gone;
+    } cases[] = {
+        { "a manager for another folder", halfUnpacked, other, "", false },
+        { "a manager for the folder", halfUnpacked, storage, "", true },
+        { "a manager for the folder, named without the slash", halfUnpacked, folder / "storage", "", true },
+        { "a manager set to the folder later", halfUnpacked, other, storage, true },
+        { "a manager for the folder, its old files aside", oldFolderAside, storage, "", true },
+        // Relative to whatever the working folder is: an update refuses it, and so does the clearing.
+        { "a manager for a relative path", halfUnpacked, "storage", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.layOut();
+        AssetsManager made("https://127.0.0.1/pkg.zip", "https://127.0.0.1/version", c.madeFor.c_str());
+        if (!c.setLater.empty())
+            made.setStoragePath(c.setLater.c_str());
+        EXPECT_EQ(besideStorage(), c.gone ? Strings() : Strings({ "storage.lark-update-unpacking" }));
+        EXPECT_EQ(folderContents(storage), old);
+        lark::net::PackageUnpacker::removeLeftovers(storage);
+    }
+    EXPECT_EQ(events(), Strings());
+}
+
 TEST_F(AssetsManagerTest, WhatAKilledUnpackLeftGoesAtTheNextUpdate)
 {
     const auto old = layOutEarlierUpdate();
-    folder.write("storage.lark-update-unpacking/img/a.png", "new pic");
     HttpPeer peer(routes("v1", folder / "good.zip"), HttpPeer::kTLS);
     ASSERT_TRUE(peer.started());
     auto updater = manager(peer);
+    // Left by another process after this manager was made.
+    folder.write("storage.lark-update-unpacking/img/a.png", "new pic");
     updater->update();
     EXPECT_EQ(finalEvents(), Strings({ "errorNoNewVersion" }));
     EXPECT_EQ(besideStorage(), Strings());
     EXPECT_EQ(folderContents(storage), old);
+}
+
+TEST_F(AssetsManagerTest, AManagerMadeWhileItsFolderUnpacksLeavesTheCopyAlone)
+{
+    using lark::net::PackageUnpacker;
+    const auto old = layOutEarlierUpdate();
+    const std::string copy = folder / "storage.lark-update-unpacking";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paused = false;
+    bool resume = false;
+    bool ended = false;
+    PackageUnpacker::setEntryHook([&](const std::string& entry) {
+        if (entry != "img/a.png")
+            return true;
+        std::unique_lock<std::mutex> lock(mutex);
+        paused = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return resume; });
+        return true;
+    });
+    const lark::net::UnpackLimits limits = { 1 << 20, 4 << 20 };
+    PackageUnpacker::Result result = PackageUnpacker::Result::kFailed;
+    std::string why;
+    std::thread unpacking([&] {
+        result = PackageUnpacker::install(folder / "good.zip", storage, limits, &why);
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        changed.notify_all();
+    });
+    bool reached;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = changed.wait_for(lock, std::chrono::seconds(30), [&] { return paused || ended; }) && paused;
+    }
+    EXPECT_TRUE(reached);
+    if (reached) {
+        AssetsManager made("https://127.0.0.1/pkg.zip", "https://127.0.0.1/version", storage.c_str());
+        AssetsManager set;
+        set.setStoragePath(storage.c_str());
+        EXPECT_EQ(read(copy + "/img/a.png"), "new picture");
+        // A second unpack of the folder would work in the same copy.
+        std::string secondWhy;
+        EXPECT_EQ(PackageUnpacker::install(folder / "good.zip", storage, limits, &secondWhy),
+            PackageUnpacker::Result::kFailed);
+        EXPECT_EQ(secondWhy, "another update is unpacking into the storage folder");
+        EXPECT_EQ(read(copy + "/img/a.png"), "new picture");
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        resume = true;
+        changed.notify_all();
+    }
+    unpacking.join();
+    EXPECT_EQ(result, PackageUnpacker::Result::kDone) << why;
+    EXPECT_EQ(read(storage + "img/a.png"), "new picture");
+    EXPECT_EQ(read(storage + "keep.txt"), old.at("keep.txt"));
+    EXPECT_EQ(besideStorage(), Strings());
+
+    // Once it has ended, what a later kill leaves is cleared again.
+    folder.write("storage.lark-update-unpacking/img/a.png", "new pic");
+    AssetsManager after("https://127.0.0.1/pkg.zip", "https://127.0.0.1/version", storage.c_str());
+    EXPECT_EQ(besideStorage(), Strings());
 }
 
 TEST_F(AssetsManagerTest, AStorageFolderHoldingTheWritableFolderIsUnpackedInPlace)

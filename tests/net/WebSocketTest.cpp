@@ -383,7 +383,7 @@ TEST(WebSocketHandshakeTest, RequestsTheUpgradeAndChecksTheReply)
     const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
     EXPECT_EQ(WebSocketHandshake::acceptFor(key), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
     const WebSocketHandshake offer(key, { "chat", "superchat" });
-    EXPECT_EQ(offer.request("h", "/room?id=7"),
+    EXPECT_EQ(offer.request("h", 80, false, "/room?id=7"),
         "GET /room?id=7 HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: http://h\r\n"
         "Sec-WebSocket-Protocol: chat, superchat\r\nSec-WebSocket-Version: 13\r\n\r\n");
@@ -448,6 +448,43 @@ TEST(WebSocketHandshakeTest, RequestsTheUpgradeAndChecksTheReply)
     }
 }
 
+TEST(WebSocketHandshakeTest, HostNamesThePortUnlessItIsTheSchemesOwn)
+{
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        { "ws://h/chat", "h" },
+        { "ws://h:80/chat", "h" },
+        { "ws://h:8080/chat?x=1", "h:8080" },
+        { "ws://h:443/", "h:443" },
+        { "ws://127.0.0.1:5000", "127.0.0.1:5000" },
+        { "wss://h", "h" },
+        { "wss://h:443/", "h" },
+        { "wss://h:80/", "h:80" },
+        { "wss://h:8443/", "h:8443" },
+    };
+    const WebSocketHandshake offer("dGhlIHNhbXBsZSBub25jZQ==", { "chat" });
+    const auto hostLine = [](const std::string& request) {
+        const size_t start = request.find("\r\nHost: ");
+        return start == std::string::npos ? std::string("<none>")
+                                          : request.substr(start + 2, request.find("\r\n", start + 2) - start - 2);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const WebSocketAddress address = WebSocketAddress::parse(c.url);
+        const std::string request = offer.request(address.host, address.port, address.useTLS, address.path);
+        EXPECT_EQ(hostLine(request), std::string("Host: ") + c.host);
+        // The origin names the host alone.
+        EXPECT_NE(request.find("\r\nOrigin: http://" + address.host + "\r\n"), std::string::npos) << request;
+    }
+    // An IPv6 address (which the address reader does not take from a URL) goes in brackets.
+    const std::string v6 = offer.request("::1", 9000, false, "/");
+    EXPECT_EQ(hostLine(v6), "Host: [::1]:9000");
+    EXPECT_NE(v6.find("\r\nOrigin: http://[::1]\r\n"), std::string::npos) << v6;
+    EXPECT_EQ(hostLine(offer.request("::1", 443, true, "/")), "Host: [::1]");
+}
+
 TEST_F(WebSocketTest, HandshakeOffersTheProtocolsAndPathGiven)
 {
     WebSocketPeer peer;
@@ -475,7 +512,7 @@ TEST_F(WebSocketTest, HandshakeOffersTheProtocolsAndPathGiven)
         const auto handshake = peer.handshakes().back();
         EXPECT_EQ(handshake.path, "/room?id=7");
         EXPECT_EQ(handshake.header("Sec-WebSocket-Protocol"), c.header);
-        EXPECT_EQ(handshake.header("Host"), "127.0.0.1");
+        EXPECT_EQ(handshake.header("Host"), "127.0.0.1:" + std::to_string(peer.port()));
         // The origin is an http address of the host.
         EXPECT_EQ(handshake.header("Origin"), "http://127.0.0.1");
     }
@@ -670,6 +707,8 @@ TEST_F(WebSocketTest, TLSPeerWithTheTrustedCA)
         socket->send(std::string(5000, 's'));
         ASSERT_TRUE(eventsReach(2));
         EXPECT_EQ(delegate.events[1], "text:" + std::string(5000, 's'));
+        ASSERT_FALSE(peer.handshakes().empty());
+        EXPECT_EQ(peer.handshakes().back().header("Host"), socket->host() + ":" + std::to_string(peer.port()));
     }
 }
 
