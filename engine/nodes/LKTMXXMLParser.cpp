@@ -484,8 +484,9 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         const long long mapHeight = wholePart(static_cast<double>(m_tMapSize.height * m_tTileSize.height));
         // The file measures the top edge down from the top of the map; the object keeps its bottom
         // edge, measured up from the bottom.
-        object->setObject(integerText(mapHeight - (coordinate(attribute(attributes, "y")) + wholePart(offset.y))
-                              - coordinate(attribute(attributes, "height"))),
+        object->setObject(
+            integerText(mapHeight - (coordinate(attribute(attributes, "y")) + wholePart(offset.y))
+                - coordinate(attribute(attributes, "height"))),
             "y");
         group->getObjects()->addObject(object);
         object->release();

@@ -359,25 +359,28 @@ TEST_F(TMXMapInfoTest, TileSizesThatCannotBeHeldRefuseTheMapWithOneLine)
     } cases[] = {
         { "whole", "tilewidth=\"32\" tileheight=\"16777216\"", "", "", "" },
         { "none", "tilewidth=\"0\" tileheight=\"2.5\"", "", "", "" },
-        { "inf x nan", "tilewidth=\"inf\" tileheight=\"nan\"", "", "", "tiles of inf x nan pixels are refused" },
+        { "inf x nan", "tilewidth=\"inf\" tileheight=\"nan\"", "", "",
+            "tiles of inf x nan pixels are refused" },
         { "1e38", "tilewidth=\"1e38\" tileheight=\"32\"", "", "", "tiles of 1e+38 x 32 pixels are refused" },
-        { "-1e38", "tilewidth=\"32\" tileheight=\"-1e38\"", "", "", "tiles of 32 x -1e+38 pixels are refused" },
+        { "-1e38", "tilewidth=\"32\" tileheight=\"-1e38\"", "", "",
+            "tiles of 32 x -1e+38 pixels are refused" },
         { "too wide", "tilewidth=\"16777218\" tileheight=\"32\"", "", "",
             "tiles of 1.67772e+07 x 32 pixels are refused" },
         { "tileset", "tilewidth=\"32\" tileheight=\"32\"",
             "<tileset name=\"t\" firstgid=\"1\" tilewidth=\"-inf\" tileheight=\"32\"/>", "",
             "tileset 't' with tiles of -inf x 32 pixels is refused" },
-        { "tileset file", "tilewidth=\"32\" tileheight=\"32\"", "<tileset firstgid=\"1\" source=\"bad.tsx\"/>",
+        { "tileset file", "tilewidth=\"32\" tileheight=\"32\"",
+            "<tileset firstgid=\"1\" source=\"bad.tsx\"/>",
             "<tileset name=\"f\" tilewidth=\"32\" tileheight=\"1e38\"/>",
             "tileset 'f' with tiles of 32 x 1e+38 pixels is refused" },
-        { "negative layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"-1\" height=\"2\"" + data, "",
-            "layer 'l' of -1 x 2 tiles is refused" },
+        { "negative layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"-1\" height=\"2\"" + data,
+            "", "layer 'l' of -1 x 2 tiles is refused" },
         { "part layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"2.5\" height=\"2\"" + data, "",
             "layer 'l' of 2.5 x 2 tiles is refused" },
         { "nan layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"nan\" height=\"2\"" + data, "",
             "layer 'l' of nan x 2 tiles is refused" },
-        { "huge layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"4097\" height=\"4096\"" + data, "",
-            "layer 'l' of 4097 x 4096 tiles is refused" },
+        { "huge layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"4097\" height=\"4096\"" + data,
+            "", "layer 'l' of 4097 x 4096 tiles is refused" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,7 +417,8 @@ TEST_F(TMXMapInfoTest, ObjectCoordinatesAreReadAsNumbersAndHeldWithinInt)
         LKTMXMapInfo* info = readLayer("width=\"10\" height=\"10\"",
             std::string("<objectgroup name=\"g\"><object name=\"o\" ") + c.attributes + "/></objectgroup>");
         ASSERT_NE(info, nullptr);
-        LKDictionary* object = static_cast<LKTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0))->objectNamed("o");
+        LKDictionary* object
+            = static_cast<LKTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0))->objectNamed("o");
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(text(object->objectForKey("x")), c.x);
         EXPECT_EQ(text(object->objectForKey("y")), c.y);
@@ -424,8 +428,10 @@ TEST_F(TMXMapInfoTest, ObjectCoordinatesAreReadAsNumbersAndHeldWithinInt)
         "<objectgroup name=\"g\"><object name=\"o\"><polygon points=\"3000000000,-3000000000 1e+06,2.5\"/>"
         "</object></objectgroup>");
     ASSERT_NE(info, nullptr);
-    LKArray* points = dynamic_cast<LKArray*>(
-        static_cast<LKTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0))->objectNamed("o")->objectForKey("points"));
+    LKArray* points
+        = dynamic_cast<LKArray*>(static_cast<LKTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0))
+                                     ->objectNamed("o")
+                                     ->objectForKey("points"));
     ASSERT_NE(points, nullptr);
     ASSERT_EQ(points->count(), 2u);
     const char* expected[][2] = { { "2147483647", "-2147483648" }, { "1000000", "2" } };
