@@ -1,7 +1,8 @@
-// The particle description reader: XML or binary property-list bytes read into a dictionary, handed to
-// initWithDictionary of a quad system on a headless GLES2 context, then a few frames of its update. The
-// texture file is never found (the search path is an empty folder and the name loses its folders), so
-// the embedded image is decoded whenever there is one. Pools and embedded images are kept small.
+// The particle description reader: XML or binary property-list bytes read into a dictionary (or told why
+// they give none), handed to initWithDictionary of a quad system on a headless GLES2 context, then a few
+// frames of its update. The texture file is never found (the search path is an empty folder and the name
+// loses its folders), so the embedded image is decoded whenever there is one. Pools and embedded images
+// are kept small.
 
 #include "FuzzSurface.h"
 #include "base/LKAutoreleasePool.h"
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)surface;
 
     LKDictionary* dictionary = lkCreateDictionaryFromPlistData(data, size);
+    // What a description that cannot be read is logged with.
+    if (!dictionary)
+        lkPlistDictionaryProblem(data, size);
     if (dictionary) {
         const std::string name = dictionary->valueForKey("textureFileName")->getCString();
         if (!name.empty())

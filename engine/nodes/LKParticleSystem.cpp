@@ -9,6 +9,8 @@
 #include "nodes/LKParticleBatchNode.h"
 #include "platform/LKCommon.h"
 #include "platform/LKImage.h"
+#include "platform/LKLoadFailureLog.h"
+#include "platform/LKPropertyList.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
 #include "render/LKTextureCache.h"
@@ -234,7 +236,10 @@ bool LKParticleSystem::initWithFile(const char* plistFile)
     const std::string fullPath = LKFileUtils::sharedFileUtils()->fullPathForFilename(plistFile);
     LKDictionary* dictionary = LKDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (!dictionary) {
-        LKLog("LKParticleSystem: cannot read the particle description %s", plistFile);
+        // Once per name: a game may ask for the same effect every frame.
+        if (LKLoadFailureLog::firstFailure("particle description", plistFile))
+            LKLog("LKParticleSystem: cannot read the particle description %s: %s", plistFile,
+                lkPlistDictionaryFileProblem(fullPath).c_str());
         return false;
     }
     // Texture names are looked up beside the name as given, not beside the full path.
@@ -242,7 +247,7 @@ bool LKParticleSystem::initWithFile(const char* plistFile)
     const size_t slash = name.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     // The system may release itself when its pool is refused: nothing of it is touched after.
-    const bool ok = initWithDictionary(dictionary, directory.c_str());
+    const bool ok = readDescription(dictionary, directory.c_str(), plistFile);
     dictionary->release();
     return ok;
 }
@@ -253,6 +258,11 @@ bool LKParticleSystem::initWithDictionary(LKDictionary* dictionary)
 }
 
 bool LKParticleSystem::initWithDictionary(LKDictionary* dictionary, const char* dirname)
+{
+    return readDescription(dictionary, dirname, nullptr);
+}
+
+bool LKParticleSystem::readDescription(LKDictionary* dictionary, const char* dirname, const char* fileName)
 {
     if (!dictionary)
         return false;
@@ -324,7 +334,11 @@ bool LKParticleSystem::initWithDictionary(LKDictionary* dictionary, const char* 
         modeB.rotatePerSecond = readFloat(dictionary, "rotatePerSecond");
         modeB.rotatePerSecondVar = readFloat(dictionary, "rotatePerSecondVariance");
     } else {
-        LKLog("LKParticleSystem: unknown emitter type %d", m_nEmitterMode);
+        if (fileName)
+            LKLog("LKParticleSystem: unknown emitter type %d in the particle description %s", m_nEmitterMode,
+                fileName);
+        else
+            LKLog("LKParticleSystem: unknown emitter type %d", m_nEmitterMode);
         // A half-built system must not stay in the scheduler, which would keep it alive.
         unscheduleUpdate();
         return false;
@@ -364,8 +378,22 @@ bool LKParticleSystem::initWithDictionary(LKDictionary* dictionary, const char* 
     }
 
     const LKString* embedded = dictionary->valueForKey("textureImageData");
-    if (embedded->length() == 0)
+    if (embedded->length() == 0) {
+        // The texture cache kept quiet, as there might have been an image to fall back to; there is
+        // none, so the system draws nothing. Once per description and image.
+        if (!textureName.empty()) {
+            const std::string description = fileName ? std::string("the particle description ") + fileName
+                                                     : std::string("a particle description");
+            if (LKLoadFailureLog::firstFailure("particle image", description + '\n' + textureName)) {
+                std::string problem = LKLoadFailureLog::resourceProblem(
+                    LKFileUtils::sharedFileUtils()->fullPathForFilename(textureName));
+                LKLog("LKParticleSystem: cannot load the image '%s' of %s: %s; the system draws nothing",
+                    textureName.c_str(), description.c_str(),
+                    problem.empty() ? "it does not load as a texture" : problem.c_str());
+            }
+        }
         return true;
+    }
     LKImage* image = decodeEmbeddedImage(embedded);
     if (!image) {
         unscheduleUpdate();

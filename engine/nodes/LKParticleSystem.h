@@ -87,7 +87,8 @@ public:
     // A count above the quad cap is refused as a failed allocation: nothing changes, the system
     // releases itself when nothing else holds it, and false comes back.
     virtual bool initWithTotalParticles(unsigned int numberOfParticles);
-    // Reads a particle description (a property list) through the search paths.
+    // Reads a particle description (a property list) through the search paths. A file that cannot be
+    // read logs why, once per name.
     bool initWithFile(const char* plistFile);
     bool initWithDictionary(LKDictionary* dictionary);
     // Texture names without a folder are looked up in the directory (ending in "/"); null leaves
@@ -221,6 +222,10 @@ public:
 
     LKParticleSystem(const LKParticleSystem&) = delete;
     LKParticleSystem& operator=(const LKParticleSystem&) = delete;
+
+private:
+    // The reading of initWithDictionary; the file name, when there is one, goes into its log lines.
+    bool readDescription(LKDictionary* dictionary, const char* dirname, const char* fileName);
 
 protected:
     // The creation contract of a failed allocation: the system releases itself, but only when the

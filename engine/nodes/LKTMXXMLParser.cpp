@@ -69,6 +69,23 @@ bool acceptableSize(const LKSize& size)
     return width * height <= kLKTMXMaxCells;
 }
 
+// Finite, not negative and each side within kLKTMXMaxTileSide pixels.
+bool acceptableTileSize(const LKSize& size)
+{
+    for (double side : { static_cast<double>(size.width), static_cast<double>(size.height) }) {
+        if (!(side >= 0) || side > kLKTMXMaxTileSide)
+            return false;
+    }
+    return true;
+}
+
+// An object's coordinate read as a number ("1e+06" and "10.5" as such), its integer part held within
+// int; atoi would wrap a text beyond int's range.
+long long coordinate(const std::string& text)
+{
+    return wholePart(std::atof(text.c_str()));
+}
+
 // The tile array of a layer from little-endian bytes: null when they are fewer than the cells need;
 // bytes past them are left out.
 unsigned int* tilesFromBytes(const unsigned char* bytes, unsigned int length, unsigned int cells)
@@ -343,6 +360,10 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
             LKLog("LKTMXMapInfo: %s: a map of %g x %g tiles is refused", m_sTMXFileName.c_str(),
                 m_tMapSize.width, m_tMapSize.height);
             m_bRefused = true;
+        } else if (!acceptableTileSize(m_tTileSize)) {
+            LKLog("LKTMXMapInfo: %s: tiles of %g x %g pixels are refused", m_sTMXFileName.c_str(),
+                m_tTileSize.width, m_tTileSize.height);
+            m_bRefused = true;
         }
         m_nParentElement = TMXPropertyMap;
     } else if (element == "tileset") {
@@ -356,7 +377,8 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
             m_bInExternalTileset = true;
             const bool read = parseXMLFile(path.c_str());
             m_bInExternalTileset = false;
-            if (!read) {
+            // A refusal inside it has been logged already.
+            if (!read && !m_bRefused) {
                 LKLoadFailureLog::report("LKTMXMapInfo", "tileset", path, [&path] {
                     std::string problem = LKLoadFailureLog::resourceProblem(path);
                     return problem.empty() ? "it does not read as XML" : problem;
@@ -376,6 +398,12 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
             tileset->m_uMargin = static_cast<unsigned int>(intAttribute(attributes, "margin"));
             tileset->m_tTileSize
                 = LKSize(floatAttribute(attributes, "tilewidth"), floatAttribute(attributes, "tileheight"));
+            if (!acceptableTileSize(tileset->m_tTileSize)) {
+                LKLog("LKTMXMapInfo: %s: tileset '%s' with tiles of %g x %g pixels is refused",
+                    m_sTMXFileName.c_str(), tileset->m_sName.c_str(), tileset->m_tTileSize.width,
+                    tileset->m_tTileSize.height);
+                m_bRefused = true;
+            }
             m_pTilesets->addObject(tileset);
             tileset->release();
         }
@@ -452,12 +480,13 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
         for (const char* key : { "name", "type", "width", "height", "gid" })
             object->setObject(LKString::create(attribute(attributes, key)), key);
         const LKPoint& offset = group->getPositionOffset();
-        object->setObject(integerText(intAttribute(attributes, "x") + wholePart(offset.x)), "x");
+        object->setObject(integerText(coordinate(attribute(attributes, "x")) + wholePart(offset.x)), "x");
         const long long mapHeight = wholePart(static_cast<double>(m_tMapSize.height * m_tTileSize.height));
         // The file measures the top edge down from the top of the map; the object keeps its bottom
         // edge, measured up from the bottom.
-        object->setObject(integerText(mapHeight - (intAttribute(attributes, "y") + wholePart(offset.y))
-                              - intAttribute(attributes, "height")),
+        object->setObject(
+            integerText(mapHeight - (coordinate(attribute(attributes, "y")) + wholePart(offset.y))
+                - coordinate(attribute(attributes, "height"))),
             "y");
         group->getObjects()->addObject(object);
         object->release();
@@ -508,11 +537,11 @@ void LKTMXMapInfo::startElement(void*, const char* name, const char** atts)
             if (!piece.empty()) {
                 const size_t comma = piece.find(',');
                 const std::string x = piece.substr(0, comma);
-                point->setObject(integerText(std::atoi(x.c_str()) + wholePart(offset.x)), "x");
+                point->setObject(integerText(coordinate(x) + wholePart(offset.x)), "x");
                 if (comma != std::string::npos && comma + 1 < piece.size()) {
                     const std::string rest = piece.substr(comma + 1);
                     const std::string y = rest.substr(0, rest.find(','));
-                    point->setObject(integerText(std::atoi(y.c_str()) + wholePart(offset.y)), "y");
+                    point->setObject(integerText(coordinate(y) + wholePart(offset.y)), "y");
                 }
             }
             points->addObject(point);
@@ -553,7 +582,8 @@ void LKTMXMapInfo::finishLayerData()
     std::string data;
     data.swap(m_sCurrentString);
     LKTMXLayerInfo* layer = lastOf<LKTMXLayerInfo>(m_pLayers);
-    if (!layer)
+    // A layer refused for its size has had its line; it has no cells to fill.
+    if (!layer || !acceptableSize(layer->m_tLayerSize))
         return;
 
     unsigned char* decoded = nullptr;

@@ -49,6 +49,8 @@ enum : unsigned int {
 
 // Layer and map sizes beyond this many cells are refused, so that four bytes a cell always fit.
 enum : unsigned int { kLKTMXMaxCells = 16777216u };
+// Tiles wider or higher than this many pixels are refused: up to there a float holds every whole number.
+enum : unsigned int { kLKTMXMaxTileSide = 16777216u };
 
 class LKTMXLayerInfo : public LKObject {
 public:

@@ -1,11 +1,14 @@
 #include "platform/LKPropertyList.h"
 
+#include "base/CZHelperFunc.h"
 #include "base/LKArray.h"
 #include "base/LKDictionary.h"
 #include "base/LKString.h"
 #include "platform/AtomicFile.h"
+#include "platform/LKLoadFailureLog.h"
 #include "platform/PlistValue.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -120,6 +123,27 @@ lark::LKDictionary* lkCreateDictionaryFromPlistData(const unsigned char* data, u
     if (!lark::PlistValue::parse(data, size, root) || !root.isDictionary())
         return nullptr;
     return lark::createDictionary(root);
+}
+
+std::string lkPlistDictionaryProblem(const unsigned char* data, unsigned long size)
+{
+    lark::PlistValue root;
+    if (lark::PlistValue::parse(data, size, root))
+        return root.isDictionary() ? std::string() : "its top level is not a dictionary";
+    return lark::PlistValue::looksCutShort(data, size) ? "it is truncated" : "it is not a property list";
+}
+
+std::string lkPlistDictionaryFileProblem(const std::string& fullPath)
+{
+    std::string problem = lark::LKLoadFailureLog::resourceProblem(fullPath);
+    if (!problem.empty())
+        return problem;
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> data(lark::CZHelperFunc::getFileData(fullPath.c_str(), "rb", &size));
+    // The file changed between the two reads.
+    if (!data)
+        return "not a readable file";
+    return lkPlistDictionaryProblem(data.get(), size);
 }
 
 lark::LKArray* lkCreateArrayFromPlistData(const unsigned char* data, unsigned long size)

@@ -13,6 +13,15 @@ class LKDictionary;
 // is not a dictionary. Dates and data are left out.
 lark::LKDictionary* lkCreateDictionaryFromPlistData(const unsigned char* data, unsigned long size);
 
+// Why the bytes give no dictionary: "it is not a property list", "it is truncated" (they begin as one and
+// stop before its end) or "its top level is not a dictionary"; empty when they give one.
+std::string lkPlistDictionaryProblem(const unsigned char* data, unsigned long size);
+
+// Why the dictionary property list at the full path cannot be read: what keeps the file from being
+// read (LKLoadFailureLog::resourceProblem, such as "no such file"), else what lkPlistDictionaryProblem
+// finds in its bytes; empty when it reads.
+std::string lkPlistDictionaryFileProblem(const std::string& fullPath);
+
 // A new array owned by the caller; empty when the bytes are no property list or its top level is not
 // an array. Never null.
 lark::LKArray* lkCreateArrayFromPlistData(const unsigned char* data, unsigned long size);
@@ -26,5 +35,7 @@ bool lkWriteDictionaryToPlistFile(lark::LKDictionary* dict, const std::string& p
 namespace lark {
 using ::lkCreateArrayFromPlistData;
 using ::lkCreateDictionaryFromPlistData;
+using ::lkPlistDictionaryFileProblem;
+using ::lkPlistDictionaryProblem;
 using ::lkWriteDictionaryToPlistFile;
 } // namespace lark

@@ -6,6 +6,102 @@
 
 namespace lark {
 
+namespace {
+
+const size_t kBinaryHeaderSize = 8;
+const size_t kBinaryTrailerSize = 32;
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '.' || c == ':';
+}
+
+// A binary property list ends in a trailer whose offset table, of 1- to 8-byte offsets, ends where the
+// trailer begins; the last bytes of a file cut short are something else.
+bool endsInBinaryTrailer(const unsigned char* data, size_t size)
+{
+    if (size < kBinaryHeaderSize + kBinaryTrailerSize)
+        return false;
+    const unsigned char* trailer = data + size - kBinaryTrailerSize;
+    const unsigned int offsetSize = trailer[6];
+    const unsigned int refSize = trailer[7];
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8)
+        return false;
+    uint64_t count = 0;
+    uint64_t table = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        count = count << 8 | trailer[8 + i];
+        table = table << 8 | trailer[24 + i];
+    }
+    const uint64_t tableEnd = size - kBinaryTrailerSize;
+    return table >= kBinaryHeaderSize && table <= tableEnd && count <= (tableEnd - table) / offsetSize
+        && table + count * offsetSize == tableEnd;
+}
+
+// Whether "</name", blanks and ">" follow in the text from the position.
+bool closesElement(const std::string& text, size_t from, const std::string& name)
+{
+    const std::string tag = "</" + name;
+    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
+        size_t end = at + tag.size();
+        while (end < text.size() && isXmlSpace(text[end]))
+            ++end;
+        if (end < text.size() && text[end] == '>')
+            return true;
+    }
+    return false;
+}
+
+// Past the declaration, comments and document type: the text ends there, or the top element is a
+// property list's and does not close.
+bool xmlCutShort(const unsigned char* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // A byte-order mark counts as a beginning: a text that ends after it is cut short.
+    bool prolog = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    size_t at = prolog ? 3 : 0;
+    for (;;) {
+        while (at < text.size() && isXmlSpace(text[at]))
+            ++at;
+        if (at >= text.size())
+            return prolog;
+        if (text[at] != '<')
+            return false;
+        const char* close = nullptr;
+        if (text.compare(at, 4, "<!--") == 0)
+            close = "-->";
+        else if (text.compare(at, 2, "<?") == 0)
+            close = "?>";
+        else if (text.compare(at, 2, "<!") == 0)
+            close = ">";
+        else
+            break;
+        const size_t end = text.find(close, at + 2);
+        if (end == std::string::npos)
+            return true;
+        at = end + std::strlen(close);
+        prolog = true;
+    }
+    size_t end = at + 1;
+    while (end < text.size() && isNameCharacter(text[end]))
+        ++end;
+    const std::string name = text.substr(at + 1, end - at - 1);
+    for (const char* top : { "plist", "dict", "array" }) {
+        // The text may end inside the name itself.
+        if (end == text.size() ? std::strncmp(top, name.c_str(), name.size()) == 0 : name == top)
+            return end == text.size() || !closesElement(text, end, name);
+    }
+    return false;
+}
+
+} // namespace
+
 PlistValue PlistValue::dictionary()
 {
     return PlistValue(Type::Dictionary);
@@ -134,6 +230,16 @@ bool PlistValue::parse(const unsigned char* data, size_t size, PlistValue& out)
     if (size >= 6 && memcmp(data, kBinaryMagic, 6) == 0)
         return parseBinary(data, size, out);
     return parseXml(data, size, out);
+}
+
+bool PlistValue::looksCutShort(const unsigned char* data, size_t size)
+{
+    if (!data || size == 0)
+        return false;
+    if (size >= 6 && memcmp(data, "bplist", 6) == 0)
+        return (size < kBinaryHeaderSize || memcmp(data, "bplist00", kBinaryHeaderSize) == 0)
+            && !endsInBinaryTrailer(data, size);
+    return xmlCutShort(data, size);
 }
 
 bool plistBoolValue(const PlistValue* value, bool otherwise)

@@ -70,6 +70,9 @@ public:
     static bool parse(const unsigned char* data, size_t size, PlistValue& out);
     static bool parseXml(const unsigned char* data, size_t size, PlistValue& out);
     static bool parseBinary(const unsigned char* data, size_t size, PlistValue& out);
+    // Whether bytes that parse refuses begin as a property list and stop before its end: a binary one
+    // without its trailer, an XML one that ends before its top element (plist, dict or array) closes.
+    static bool looksCutShort(const unsigned char* data, size_t size);
 
     // A whole XML property-list document with this value at its top. False when the tree nests
     // deeper than kMaxDepth.

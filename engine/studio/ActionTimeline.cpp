@@ -164,7 +164,12 @@ void ActionTimeline::step(float delta)
 {
     if (!_playing || _timelineMap.empty() || _duration == 0)
         return;
-    _time += static_cast<double>(delta * _timeSpeed);
+    // A step that is not a finite number is refused, as such a speed is: the time would never
+    // come back into range.
+    const float advance = delta * _timeSpeed;
+    if (!std::isfinite(advance))
+        return;
+    _time += static_cast<double>(advance);
     const double frames = _time / static_cast<double>(_frameInternal);
     // A time far out of range must not overflow the frame number.
     _currentFrame = lark::clampToInt(frames);

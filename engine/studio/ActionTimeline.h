@@ -29,6 +29,7 @@ public:
     // Always false: the action runs until it is stopped.
     bool isDone() override;
     void startWithTarget(lark::LKNode* target) override;
+    // A delta that is not a finite number (or one the speed makes infinite) is refused.
     void step(float delta) override;
 
     virtual bool init();

@@ -6,6 +6,7 @@
 #include "base/LKArray.h"
 #include "base/LKXXTEAState.h"
 #include "base/xxtea.h"
+#include "platform/LKLoadFailureLog.h"
 #include "render/LKTexture2D.h"
 #include "render/LKTextureAtlas.h"
 #include "render/LKTextureCache.h"
@@ -342,6 +343,114 @@ TEST_F(ParticleDescriptionTest, BadDescriptionsGiveNoSystemAndDestroyItOnce)
     EXPECT_EQ(LKParticleSystemQuad::create(nullptr), nullptr);
     LKParticleSystemQuad* system = LKParticleSystemQuad::createWithTotalParticles(1);
     EXPECT_FALSE(system->initWithDictionary(nullptr));
+}
+
+// A description that cannot be read logs why, once per name, however often it is asked for.
+TEST_F(ParticleDescriptionTest, DescriptionsThatCannotBeReadAreLoggedOnceWithTheirReason)
+{
+    LKLoadFailureLog::reset();
+    const std::string xml = fixture("particles/galaxy.plist");
+    const std::string binary = fixture("particles/galaxy.bplist");
+    ASSERT_GT(xml.size(), 100u);
+    ASSERT_GT(binary.size(), 100u);
+    bundle.write("res/empty.plist", "");
+    bundle.makeFolder("res/folder.plist");
+    bundle.write("res/garbage.plist", "this is no property list");
+    bundle.write("res/page.plist", "<html><body>not found</body></html>");
+    bundle.write("res/cut.plist", xml.substr(0, xml.size() / 2));
+    bundle.write("res/prolog.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    bundle.write("res/cutbinary.plist", binary.substr(0, binary.size() - 10));
+    bundle.write("res/array.plist",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>1</string></array></plist>");
+    xxtea_long length = 0;
+    unsigned char* cipher = xxtea_encrypt(reinterpret_cast<const unsigned char*>(xml.data()),
+        static_cast<xxtea_long>(xml.size()), reinterpret_cast<const unsigned char*>("other-key"), 9, &length);
+    ASSERT_NE(cipher, nullptr);
+    bundle.write("res/secret.plist", "XT" + std::string(reinterpret_cast<char*>(cipher), length));
+    delete[] cipher;
+    LKXXTEAState::setKeyAndSign("particle-key", 12, "XT", 2);
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        { "missing.plist", "no such file" },
+        { "empty.plist", "an empty file" },
+        { "folder.plist", "not a readable file" },
+        { "secret.plist", "it does not decipher under the script key" },
+        { "garbage.plist", "it is not a property list" },
+        { "page.plist", "it is not a property list" },
+        { "cut.plist", "it is truncated" },
+        { "prolog.plist", "it is truncated" },
+        { "cutbinary.plist", "it is truncated" },
+        { "array.plist", "its top level is not a dictionary" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int load = 0; load < 2; ++load) {
+            ::testing::internal::CaptureStdout();
+            EXPECT_EQ(LKParticleSystemQuad::create(c.name), nullptr);
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(log,
+                load == 0 ? std::string("Lark: LKParticleSystem: cannot read the particle description ")
+                        + c.name + ": " + c.reason + "\n"
+                          : "");
+        }
+    }
+}
+
+// A named image that cannot be loaded, with no embedded one to fall back to, leaves the system without a
+// texture: one line names the description and the image. An unknown emitter type names the file.
+TEST_F(ParticleDescriptionTest, AMissingImageAndAnUnknownEmitterNameTheDescription)
+{
+    LKLoadFailureLog::reset();
+    bundle.write("res/effects/bad.png", "no image at all");
+    writeDescription("effects/gone.plist", minimal({ { "textureFileName", "art/gone.png" } }));
+    writeDescription("effects/bad.plist", minimal({ { "textureFileName", "bad.png" } }));
+    writeDescription("emitter.plist", minimal({ { "emitterType", "7" } }));
+    const std::string tail = "; the system draws nothing\n";
+    const struct {
+        const char* name;
+        std::string line;
+        bool loads;
+    } cases[] = {
+        { "effects/gone.plist",
+            "Lark: LKParticleSystem: cannot load the image 'effects/gone.png' of the particle description "
+            "effects/gone.plist: no such file"
+                + tail,
+            true },
+        { "effects/bad.plist",
+            "Lark: LKParticleSystem: cannot load the image 'effects/bad.png' of the particle description "
+            "effects/bad.plist: it does not load as a texture"
+                + tail,
+            true },
+        { "emitter.plist",
+            "Lark: LKParticleSystem: unknown emitter type 7 in the particle description emitter.plist\n",
+            false },
+    };
+    LKFileUtils::sharedFileUtils()->setPopupNotify(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        LKParticleSystemQuad* system = LKParticleSystemQuad::create(c.name);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(system != nullptr, c.loads);
+        if (system) {
+            EXPECT_EQ(system->getTexture(), nullptr);
+        }
+        EXPECT_EQ(log, c.line);
+    }
+    EXPECT_TRUE(LKFileUtils::sharedFileUtils()->isPopupNotify());
+
+    // The image line comes once per description; a dictionary read without a file says so.
+    ::testing::internal::CaptureStdout();
+    EXPECT_NE(LKParticleSystemQuad::create("effects/gone.plist"), nullptr);
+    LKParticleSystemQuad* system = LKParticleSystemQuad::createWithTotalParticles(1);
+    EXPECT_TRUE(system->initWithDictionary(dictionaryOf(minimal({ { "textureFileName", "gone.png" } }))));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log,
+        "Lark: LKParticleSystem: cannot load the image 'gone.png' of a particle description: no such file"
+            + tail);
 }
 
 TEST_F(ParticleDescriptionTest, WithoutWideIndicesAPoolIsClampedButTheRateIsTheFiles)

@@ -343,6 +343,105 @@ TEST_F(TMXMapInfoTest, SizesThatCannotBeHeldRefuseTheMap)
     EXPECT_EQ(LKTMXMapInfo::formatWithTMXFile(nullptr), nullptr);
 }
 
+// Tiles of the map or of a tileset (inline or in its own file) that are no finite size, negative or
+// too large refuse the map with one line; a layer refused for its size has only that line.
+TEST_F(TMXMapInfoTest, TileSizesThatCannotBeHeldRefuseTheMapWithOneLine)
+{
+    LKLoadFailureLog::reset();
+    const std::string bad = "<layer name=\"l\" ";
+    const std::string data = "><data encoding=\"base64\">AQAAAA==</data></layer>";
+    const struct {
+        const char* what;
+        std::string tiles;
+        std::string body;
+        std::string tsx;
+        std::string line;
+    } cases[] = {
+        { "whole", "tilewidth=\"32\" tileheight=\"16777216\"", "", "", "" },
+        { "none", "tilewidth=\"0\" tileheight=\"2.5\"", "", "", "" },
+        { "inf x nan", "tilewidth=\"inf\" tileheight=\"nan\"", "", "",
+            "tiles of inf x nan pixels are refused" },
+        { "1e38", "tilewidth=\"1e38\" tileheight=\"32\"", "", "", "tiles of 1e+38 x 32 pixels are refused" },
+        { "-1e38", "tilewidth=\"32\" tileheight=\"-1e38\"", "", "",
+            "tiles of 32 x -1e+38 pixels are refused" },
+        { "too wide", "tilewidth=\"16777218\" tileheight=\"32\"", "", "",
+            "tiles of 1.67772e+07 x 32 pixels are refused" },
+        { "tileset", "tilewidth=\"32\" tileheight=\"32\"",
+            "<tileset name=\"t\" firstgid=\"1\" tilewidth=\"-inf\" tileheight=\"32\"/>", "",
+            "tileset 't' with tiles of -inf x 32 pixels is refused" },
+        { "tileset file", "tilewidth=\"32\" tileheight=\"32\"",
+            "<tileset firstgid=\"1\" source=\"bad.tsx\"/>",
+            "<tileset name=\"f\" tilewidth=\"32\" tileheight=\"1e38\"/>",
+            "tileset 'f' with tiles of 32 x 1e+38 pixels is refused" },
+        { "negative layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"-1\" height=\"2\"" + data,
+            "", "layer 'l' of -1 x 2 tiles is refused" },
+        { "part layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"2.5\" height=\"2\"" + data, "",
+            "layer 'l' of 2.5 x 2 tiles is refused" },
+        { "nan layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"nan\" height=\"2\"" + data, "",
+            "layer 'l' of nan x 2 tiles is refused" },
+        { "huge layer", "tilewidth=\"32\" tileheight=\"32\"", bad + "width=\"4097\" height=\"4096\"" + data,
+            "", "layer 'l' of 4097 x 4096 tiles is refused" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bundle.write("res/bad.tsx", c.tsx);
+        const std::string path = bundle.write("res/tiles.tmx",
+            "<map orientation=\"orthogonal\" width=\"1\" height=\"1\" " + c.tiles + ">" + c.body + "</map>");
+        ::testing::internal::CaptureStdout();
+        LKTMXMapInfo* info = LKTMXMapInfo::formatWithTMXFile("tiles.tmx");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(info != nullptr, c.line.empty());
+        EXPECT_EQ(log, c.line.empty() ? "" : "Lark: LKTMXMapInfo: " + path + ": " + c.line + "\n");
+    }
+}
+
+// Object coordinates are numbers as written ("1e+06" too); beyond int's range they stop at its ends
+// rather than wrap, as offsets do.
+TEST_F(TMXMapInfoTest, ObjectCoordinatesAreReadAsNumbersAndHeldWithinInt)
+{
+    const struct {
+        const char* attributes;
+        const char* x;
+        const char* y;
+    } objects[] = {
+        { "x=\"10.5\" y=\"32.9\" height=\"16\"", "10", "272" },
+        { "x=\"1e+06\" y=\"-1e+06\"", "1000000", "1000320" },
+        // 320 - 2147483647: the coordinate stops at int's end before the map's height is taken off.
+        { "x=\"3000000000\" y=\"5000000000\"", "2147483647", "-2147483327" },
+        { "x=\"-3000000000\" y=\"-5000000000\"", "-2147483648", "2147483647" },
+        { "height=\"4294967296\"", "0", "-2147483327" },
+        { "x=\"nan\" y=\"inf\"", "0", "-2147483327" },
+    };
+    for (const auto& c : objects) {
+        SCOPED_TRACE(c.attributes);
+        LKTMXMapInfo* info = readLayer("width=\"10\" height=\"10\"",
+            std::string("<objectgroup name=\"g\"><object name=\"o\" ") + c.attributes + "/></objectgroup>");
+        ASSERT_NE(info, nullptr);
+        LKDictionary* object
+            = static_cast<LKTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0))->objectNamed("o");
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(text(object->objectForKey("x")), c.x);
+        EXPECT_EQ(text(object->objectForKey("y")), c.y);
+    }
+
+    LKTMXMapInfo* info = readLayer("width=\"10\" height=\"10\"",
+        "<objectgroup name=\"g\"><object name=\"o\"><polygon points=\"3000000000,-3000000000 1e+06,2.5\"/>"
+        "</object></objectgroup>");
+    ASSERT_NE(info, nullptr);
+    LKArray* points
+        = dynamic_cast<LKArray*>(static_cast<LKTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0))
+                                     ->objectNamed("o")
+                                     ->objectForKey("points"));
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->count(), 2u);
+    const char* expected[][2] = { { "2147483647", "-2147483648" }, { "1000000", "2" } };
+    for (unsigned int i = 0; i < 2; ++i) {
+        LKDictionary* point = static_cast<LKDictionary*>(points->objectAtIndex(i));
+        EXPECT_EQ(text(point->objectForKey("x")), expected[i][0]);
+        EXPECT_EQ(text(point->objectForKey("y")), expected[i][1]);
+    }
+}
+
 // A map that cannot be read logs one line naming the file and why, however often it is asked for;
 // a refused size has its own line and no second one.
 TEST_F(TMXMapInfoTest, MapsThatCannotBeReadAreLoggedOnceWithTheirReason)

@@ -314,6 +314,57 @@ TEST(PlistValueTest, XmlIsReadOnlyWithinTheGivenLength)
     EXPECT_EQ("abc", value.text());
 }
 
+// Every prefix of a property list that is refused stops before its end; bytes that are refused for
+// anything else do not.
+TEST(PlistValueTest, OnlyPropertyListsThatStopEarlyLookCutShort)
+{
+    auto cutShort = [](const Bytes& bytes) { return PlistValue::looksCutShort(bytes.data(), bytes.size()); };
+    const std::string xml
+        = "\xEF\xBB\xBF" + xmlDocument("<dict><key>a</key><array><string>x</string></array></dict>");
+    BinaryPlistBuilder builder;
+    const size_t a = builder.addString("a");
+    const Bytes binary = builder.build(builder.addContainer({ a }));
+    PlistValue value;
+    // From the whole byte-order mark on.
+    for (size_t length = 3; length < xml.size(); ++length) {
+        const Bytes prefix(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(length));
+        SCOPED_TRACE(xml.substr(0, length));
+        if (!parse(prefix, value)) {
+            EXPECT_TRUE(cutShort(prefix));
+        }
+    }
+    for (size_t length = 6; length < binary.size(); ++length) {
+        SCOPED_TRACE(length);
+        const Bytes prefix(binary.begin(), binary.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(parse(prefix, value));
+        EXPECT_TRUE(cutShort(prefix));
+    }
+
+    auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    Bytes otherVersion = binary;
+    otherVersion[7] = '1';
+    BinaryPlistBuilder broken;
+    const Bytes brokenObject = broken.build(broken.add({ 0x55, 'a', 'b' }));
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } whole[] = {
+        { "text", text("not xml at all") },
+        { "blanks", text("  \n ") },
+        { "another document", text("<?xml version=\"1.0\"?><html><body>") },
+        { "a bad value", text(xmlDocument("<integer>abc</integer>")) },
+        { "a key without a value", text(xmlDocument("<dict><key>a</key></dict>")) },
+        { "another binary version", otherVersion },
+        { "a binary object past the end", brokenObject },
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(parse(c.bytes, value));
+        EXPECT_FALSE(cutShort(c.bytes));
+    }
+    EXPECT_FALSE(PlistValue::looksCutShort(nullptr, 0));
+}
+
 TEST(PlistValueTest, BinaryReadsEveryScalarEncoding)
 {
     BinaryPlistBuilder builder;

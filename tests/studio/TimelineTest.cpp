@@ -474,6 +474,34 @@ TEST_F(ActionTimelineTest, SpeedsThatAreNotNumbersOrInfiniteAreRefused)
     }
 }
 
+// A step that is no finite number, given or made by the speed, leaves the play head where it was,
+// and later steps play on from there.
+TEST_F(ActionTimelineTest, StepsThatAreNotFiniteAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float most = std::numeric_limits<float>::max();
+    const struct {
+        float delta;
+        float speed;
+    } refused[] = { { std::numeric_limits<float>::quiet_NaN(), 1.0f }, { inf, 1.0f }, { -inf, 1.0f },
+        { most, 2.0f }, { -most, 2.0f } };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::to_string(c.delta) + " at speed " + std::to_string(c.speed));
+        ActionTimeline* timeline = action(60, { { 0, 0.0f }, { 60, 60.0f } });
+        timeline->setTimeSpeed(c.speed);
+        timeline->gotoFrameAndPlay(0, 60, true);
+        timeline->step(kFrame / c.speed);
+        const double time = timeline->getTime();
+        timeline->step(c.delta);
+        EXPECT_EQ(timeline->getTime(), time);
+        EXPECT_EQ(timeline->getCurrentFrame(), 1);
+        EXPECT_TRUE(timeline->isPlaying());
+        timeline->step(kFrame / c.speed);
+        EXPECT_EQ(timeline->getCurrentFrame(), 2);
+        EXPECT_FLOAT_EQ(node->getPositionX(), 2.0f);
+    }
+}
+
 TEST_F(ActionTimelineTest, ClonesListTimelinesByAscendingTag)
 {
     ActionTimeline* source = ActionTimeline::create();
