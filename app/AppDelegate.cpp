@@ -69,6 +69,8 @@ int exitAfterWorkers(lua_State* L)
     const int status = luaL_optint(L, 1, EXIT_SUCCESS);
     if (!LKRunEnd::stopWorkers()) {
         // A worker still blocked (in a host lookup) would meet the libraries' exit handlers.
+        std::fputs(
+            "lark: a worker thread did not stop in time; the process ends without its exit handlers\n", stderr);
         std::fflush(nullptr);
         _exit(status);
     }
