@@ -131,7 +131,8 @@ void loadImages(AsyncLoader* loader)
     }
 }
 
-void stopLoader(AsyncLoader& loader);
+void quitLoaderSoon(AsyncLoader& loader);
+bool endLoaderBy(AsyncLoader& loader, LKRunEnd::Clock::time_point deadline);
 void dropLoaderResults(AsyncLoader& loader);
 
 void startLoader(AsyncLoader& loader)
@@ -154,30 +155,36 @@ void startLoader(AsyncLoader& loader)
         return;
     }
     if (!loader.runEndToken) {
-        // The run's end does not wait for the queue: what is not loaded yet is dropped.
-        loader.runEndToken = LKRunEnd::add({
-            [&loader] {
-                loader.runEndToken = 0;
-                std::deque<_AsyncStruct*> dropped;
-                {
-                    std::lock_guard<std::mutex> lock(loader.requestMutex);
-                    dropped.swap(loader.requests);
-                    loader.needQuit = true;
-                }
-                loader.sleepCondition.notify_one();
-                for (_AsyncStruct* request : dropped) {
-                    if (request->target)
-                        request->target->release();
-                    delete request;
-                }
-            },
-            [&loader](LKRunEnd::Clock::time_point deadline) {
-                if (!loader.thread.joinUntil(deadline))
-                    return false;
-                dropLoaderResults(loader);
-                return true;
-            } });
+        loader.runEndToken = LKRunEnd::add({ [&loader] { quitLoaderSoon(loader); },
+            [&loader](LKRunEnd::Clock::time_point deadline) { return endLoaderBy(loader, deadline); } });
     }
+}
+
+// The run's end does not wait for the queue: what is not loaded yet is dropped, and the loader ends
+// after the image it decodes.
+void quitLoaderSoon(AsyncLoader& loader)
+{
+    loader.runEndToken = 0;
+    std::deque<_AsyncStruct*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(loader.requestMutex);
+        dropped.swap(loader.requests);
+        loader.needQuit = true;
+    }
+    loader.sleepCondition.notify_one();
+    for (_AsyncStruct* request : dropped) {
+        if (request->target)
+            request->target->release();
+        delete request;
+    }
+}
+
+bool endLoaderBy(AsyncLoader& loader, LKRunEnd::Clock::time_point deadline)
+{
+    if (!loader.thread.joinUntil(deadline))
+        return false;
+    dropLoaderResults(loader);
+    return true;
 }
 
 // Lets the loader finish what it holds and end, then drops the results nobody will pick up.

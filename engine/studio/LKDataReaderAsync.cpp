@@ -124,6 +124,7 @@ void LKDataReaderHelper::Loader::run()
 
 void LKDataReaderHelper::Loader::quitSoon()
 {
+    runEndToken = 0;
     std::deque<std::unique_ptr<AsyncRequest>> dropped;
     {
         std::lock_guard<std::mutex> lock(requestMutex);
@@ -179,6 +180,14 @@ void LKDataReaderHelper::stopLoader()
             schedule_selector(LKDataReaderHelper::addDataAsyncCallBack), this);
 }
 
+bool LKDataReaderHelper::endLoaderBy(std::chrono::steady_clock::time_point deadline)
+{
+    if (m_loader && !m_loader->thread.joinUntil(deadline))
+        return false;
+    stopLoader();
+    return true;
+}
+
 void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char* plistPath, const char* filePath,
                                               LKObject* target, SEL_SCHEDULE selector)
 {
@@ -202,17 +211,8 @@ void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
         m_loader = std::make_unique<Loader>();
         m_loader->thread.start([loader = m_loader.get()] { loader->run(); });
         // The run's end does not wait for the queue: what is not read yet is dropped.
-        m_loader->runEndToken = LKRunEnd::add({
-            [loader = m_loader.get()] {
-                loader->runEndToken = 0;
-                loader->quitSoon();
-            },
-            [this](LKRunEnd::Clock::time_point deadline) {
-                if (m_loader && !m_loader->thread.joinUntil(deadline))
-                    return false;
-                stopLoader();
-                return true;
-            } });
+        m_loader->runEndToken = LKRunEnd::add({ [loader = m_loader.get()] { loader->quitSoon(); },
+            [this](LKRunEnd::Clock::time_point deadline) { return endLoaderBy(deadline); } });
     }
     if (m_loader->pending == 0) {
         LKDirector::sharedDirector()->getScheduler()->scheduleSelector(

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,6 +93,16 @@ struct EnvironmentChange {
     const char* name;
     const char* value;
 };
+
+// The text with each name replaced by its value.
+std::string withValues(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    }
+    return text;
+}
 
 std::string readFile(const std::string& path)
 {
@@ -953,8 +964,8 @@ TEST_F(HostProgramTest, PhysicsDebugNodeShowsTheWorld)
 
 // However a run ends (its frames, SIGTERM, or the scripts' os.exit), the worker threads still
 // connecting or transferring are stopped and joined before the libraries' exit handlers run: a TLS
-// library cleaned up under a transfer's thread crashes the process on its way out. Each kind of
-// worker is caught in many runs, side by side.
+// library cleaned up under a transfer's thread crashes the process on its way out. A run keeps
+// every kind of transfer busy, new ones starting every frame, or both loaders; many runs, side by side.
 TEST_F(HostProgramTest, RunsEndCleanlyWhileWorkersAreBusy)
 {
     UnansweringListener silent(SOMAXCONN);
@@ -967,37 +978,43 @@ TEST_F(HostProgramTest, RunsEndCleanlyWhileWorkersAreBusy)
         "/package.zip": {"body": "x", "repeat": 100000, "trickle": [1, 1000]}})",
         lark::testing::HttpPeer::kTLS);
     ASSERT_TRUE(peer.started());
-    const std::string caFile = lark::testing::TestCertificates::get().caFile;
 
-    // An https request, a plain and a TLS web socket and the game-server socket, to the address.
-    auto transfers = [](int port) {
-        const std::string address = "127.0.0.1:" + std::to_string(port);
-        return "LKHTTPRequest:createWithUrl(function() end, 'https://" + address + "/x', 0):start()\n"
-               "sockets = { WebSocket:create('ws://" + address + "/x'), WebSocket:create('wss://" + address
-            + "/x') }\n"
-              "local client = SocketClient:getInstance()\n"
-              "client:setServerIP('127.0.0.1') client:setServerPort(" + std::to_string(port) + ")\n"
-              "client:Send(SocketRequest:create())\n";
+    // https requests and web sockets, plain and TLS, to both listeners, begun again every frame.
+    const std::string transfers
+        = withValues("sockets = {}\n"
+                     "local function begin()\n"
+                     "  for _, port in ipairs({ <FULL>, <SILENT> }) do\n"
+                     "    local address = '127.0.0.1:' .. port .. '/x'\n"
+                     "    LKHTTPRequest:createWithUrl(function() end, 'https://' .. address, 0):start()\n"
+                     "    table.insert(sockets, WebSocket:create('ws://' .. address))\n"
+                     "    table.insert(sockets, WebSocket:create('wss://' .. address))\n"
+                     "  end\n"
+                     "end\n"
+                     "begin()\n"
+                     // The updater downloading.
+                     "LKUserDefault:sharedUserDefault():setStringForKey('LarkNetExtraCAFile', '<CA>')\n"
+                     "updater = AssetsManager:new('<PACKAGE>', '<VERSION>', "
+                     "LKFileUtils:sharedFileUtils():getWritablePath())\n"
+                     "updater:registerScriptHandler(function(event) print('update ' .. event) end)\n"
+                     "updater:update()\n",
+            { { "<FULL>", std::to_string(full.port()) }, { "<SILENT>", std::to_string(silent.port()) },
+                { "<CA>", lark::testing::TestCertificates::get().caFile },
+                { "<PACKAGE>", peer.url("/package.zip") }, { "<VERSION>", peer.url("/version") } });
+    // The game-server socket, connecting or connected and unanswered.
+    auto gameServer = [](int port) {
+        return withValues("local client = SocketClient:getInstance()\n"
+                          "client:setServerIP('127.0.0.1') client:setServerPort(<PORT>)\n"
+                          "client:Send(SocketRequest:create())\n",
+            { { "<PORT>", std::to_string(port) } });
     };
-    const std::string updater
-        = "LKUserDefault:sharedUserDefault():setStringForKey('LarkNetExtraCAFile', '" + caFile + "')\n"
-          "updater = AssetsManager:new('" + peer.url("/package.zip") + "', '" + peer.url("/version")
-        + "', LKFileUtils:sharedFileUtils():getWritablePath())\n"
-          "updater:registerScriptHandler(function(event) print('update ' .. event) end)\n"
-          "updater:update()\n";
-    const std::string loaders = "local cache = LKTextureCache:sharedTextureCache()\n"
+    // The texture and armature loaders with work queued (a run that waited for it would end late,
+    // not crash).
+    const std::string loaders = "function begin() end\n"
+                                "local cache = LKTextureCache:sharedTextureCache()\n"
                                 "for i = 1, 8 do cache:addImageAsync('large.png', function() end) end\n"
                                 "local armatures = LKArmatureDataManager:sharedArmatureDataManager()\n"
-                                "for i = 1, 4 do armatures:addArmatureFileInfoAsync('large' .. i .. '.ExportJson', "
-                                "function() end) end\n";
-    const struct {
-        const char* name;
-        std::string start;
-    } scenarios[] = {
-        { "connecting", transfers(full.port()) },
-        { "transferring", transfers(silent.port()) + updater },
-        { "loading", loaders },
-    };
+                                "for i = 1, 4 do armatures:addArmatureFileInfoAsync('large' .. i .. "
+                                "'.ExportJson', function() end) end\n";
     // How a run ends: its frames run out, or the scripts send SIGTERM or call os.exit in frame 2.
     const struct {
         const char* name;
@@ -1008,19 +1025,27 @@ TEST_F(HostProgramTest, RunsEndCleanlyWhileWorkersAreBusy)
         { "signal", "1000", "io.popen('kill -TERM $PPID'):read('*a')" },
         { "exit", "1000", "os.exit(0)" },
     };
-    constexpr int kRunsEach = 4;
+    const struct {
+        std::string name;
+        std::string start;
+        int runs;
+    } scenarios[] = {
+        { "connecting", transfers + gameServer(full.port()), 3 },
+        { "unanswered", transfers + gameServer(silent.port()), 3 },
+        { "loading", loaders, 2 },
+    };
 
     TemporaryFolder folder;
     // A large image and large exports keep the loaders busy.
-    std::vector<unsigned char> pixels(1024 * 1024 * 4);
+    std::vector<unsigned char> pixels(512 * 512 * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 7 % 251);
-    const std::string image = fixtures::makeRgbaPng(1024, 1024, pixels);
-    std::string numbers;
+    const std::string image = fixtures::makeRgbaPng(512, 512, pixels);
+    std::string exportJson
+        = "{\"armature_data\": [], \"animation_data\": [], \"texture_data\": [], \"numbers\": [";
     for (int i = 0; i < 200000; ++i)
-        numbers += std::to_string(i) + ",";
-    const std::string exportJson = "{\"armature_data\": [], \"animation_data\": [], \"texture_data\": [], "
-                                   "\"numbers\": [" + numbers + "0]}";
+        exportJson += std::to_string(i) + ",";
+    exportJson += "0]}";
 
     // A few runs side by side: more would only wait for the cores.
     constexpr size_t kSideBySide = 6;
@@ -1039,26 +1064,28 @@ TEST_F(HostProgramTest, RunsEndCleanlyWhileWorkersAreBusy)
         running.pop_front();
     };
     int index = 0;
-    for (const auto& scenario : scenarios) {
-        for (const auto& ending : endings) {
-            const std::string name = std::string(scenario.name) + "-" + ending.name;
+    for (const auto& ending : endings) {
+        for (const auto& scenario : scenarios) {
+            const std::string name = scenario.name + "-" + ending.name;
             const std::string start = scenario.start
-                + "local frames = 0\n"
-                  "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
-                  "  frames = frames + 1\n"
-                  "  if frames == 2 then " + ending.inFrameTwo + " end\n"
-                  "end, 0, false)\n";
+                + withValues("local frames = 0\n"
+                             "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
+                             "  frames = frames + 1\n"
+                             "  begin()\n"
+                             "  if frames == 2 then <ENDING> end\n"
+                             "end, 0, false)\n",
+                    { { "<ENDING>", ending.inFrameTwo } });
             const std::string bundle
                 = lark::testing::makeStartBundle(folder, name, { { "logo_starter.appstart", start } });
             folder.write(name + "/res/large.png", image);
             for (int i = 1; i <= 4; ++i)
                 folder.write(name + "/res/large" + std::to_string(i) + ".ExportJson", exportJson);
-            for (int i = 0; i < kRunsEach; ++i) {
+            for (int i = 0; i < scenario.runs; ++i) {
                 if (running.size() == kSideBySide)
                     finishOldest();
                 const std::string documents = folder.makeFolder("documents" + std::to_string(index++));
                 running.push_back({ name + " #" + std::to_string(i),
-                    startProgram(name + std::to_string(i) + "-",
+                    startProgram(name + "-" + std::to_string(i) + "-",
                         { "--headless", "--frames", ending.frames, "--fixed-dt", "0.02", "--size", "8x8",
                             "--bundle", bundle, "--documents", documents }) });
             }
