@@ -23,7 +23,7 @@ public:
     };
 
     // How long a run's end waits in all for the workers.
-    static constexpr std::chrono::milliseconds kWaitLimit { 3000 };
+    static constexpr std::chrono::milliseconds kWaitLimit { 5000 };
 
     // Any thread. The token names the worker to remove.
     static unsigned long add(Worker worker);
