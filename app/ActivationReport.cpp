@@ -1,6 +1,7 @@
 #include "ActivationReport.h"
 
 #include "net/CurlSetup.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKUserDefault.h"
 
 #include <curl/curl.h>
@@ -43,8 +44,9 @@ std::string ActivationReport::reportURL(const std::string& host, const std::stri
 
 ActivationReport::~ActivationReport()
 {
-    if (m_request.joinable())
-        m_request.join();
+    if (m_runEndToken)
+        LKRunEnd::remove(m_runEndToken);
+    m_request.join();
 }
 
 bool ActivationReport::sendOnce(const std::string& host, const std::string& advertisingId)
@@ -54,9 +56,12 @@ bool ActivationReport::sendOnce(const std::string& host, const std::string& adve
         return false;
     bool started = false;
     if (!host.empty()) {
-        if (lark::net::CurlSetup::start()) {
-            m_request = std::thread(performRequest, reportURL(host, advertisingId));
+        if (lark::net::CurlSetup::start()
+            && m_request.start([url = reportURL(host, advertisingId)] { performRequest(url); })) {
             started = true;
+            // The transfer stops with the others; only the thread is waited for here.
+            m_runEndToken = LKRunEnd::add({ [this] { m_runEndToken = 0; },
+                [this](LKRunEnd::Clock::time_point deadline) { return m_request.joinUntil(deadline); } });
         }
     }
     // At most one attempt per installation, whatever happens to it.

@@ -1,9 +1,10 @@
 #pragma once
 // The one-time report of a new installation to the maker's activation server: a plain HTTP GET,
-// sent in the background; no answer is read.
+// sent in the background; no answer is read. The run's end stops it and waits for it.
+
+#include "platform/LKWorkerThread.h"
 
 #include <string>
-#include <thread>
 
 namespace lark::host {
 
@@ -27,7 +28,9 @@ public:
     ActivationReport& operator=(const ActivationReport&) = delete;
 
 private:
-    std::thread m_request;
+    LKWorkerThread m_request;
+    // The run's end knows the request by this; 0 when it does not.
+    unsigned long m_runEndToken = 0;
 };
 
 } // namespace lark::host

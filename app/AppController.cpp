@@ -20,6 +20,7 @@
 #include "platform/LKHeadlessGLSurface.h"
 #include "platform/LKNativeNotificationCenter.h"
 #include "platform/LKPNGWriter.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKRunLoop.h"
 #include "platform/LKSystemLog.h"
 #include "render/lkGLExtensions.h"
@@ -120,6 +121,10 @@ AppController::AppController(const HostOptions& options)
 
 AppController::~AppController()
 {
+    // A report still blocked after the run's end (in a host lookup) is left to the process's end.
+    if (!LKRunEnd::stopWorkers()) {
+        [[maybe_unused]] ActivationReport* left = m_activationReport.release();
+    }
     m_activationReport.reset();
     LKDirectorCaller::destroy();
     LKRunLoop::mainRunLoop()->setEventHandler(nullptr);
@@ -234,6 +239,8 @@ int AppController::run()
     m_activationReport->sendOnce(m_options.activationHost, m_options.advertisingId);
 
     LKRunLoop::mainRunLoop()->run();
+    // Nothing of the workers may come after the run: the transfers, sockets and loaders stop now.
+    LKRunEnd::stopWorkers();
     // The window closed or the run was ended: the application is about to terminate.
     LKNativeNotificationCenter::defaultCenter()->postNotification(kLKApplicationWillTerminateNotification);
 
@@ -252,6 +259,8 @@ bool AppController::openURL(const std::string& url, const std::string& sourceApp
 
 void AppController::endDirector()
 {
+    // The workers go first: what they deliver would reach scenes, caches and scripts that go next.
+    LKRunEnd::stopWorkers();
     // The run is over: the director goes as if the game had ended it, taking its scenes and caches
     // with it while the GL context is still there.
     LKDirector* director = LKDirector::sharedDirector();

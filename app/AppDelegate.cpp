@@ -12,15 +12,20 @@
 #include "platform/LKCommon.h"
 #include "platform/LKDirectorCaller.h"
 #include "platform/LKEGLView.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKUserDefault.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScriptSupport.h"
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 
+#include <lauxlib.h>
 #include <lua.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace lark;
@@ -57,12 +62,51 @@ int recordStartError(lua_State* L)
     return 1;
 }
 
+// os.exit as the scripts see it: the workers stop before the real one runs the exit handlers.
+int exitAfterWorkers(lua_State* L)
+{
+    // A refused status is refused as os.exit refuses it, before anything stops.
+    const int status = luaL_optint(L, 1, EXIT_SUCCESS);
+    if (!LKRunEnd::stopWorkers()) {
+        // A worker still blocked (in a host lookup) would meet the libraries' exit handlers.
+        std::fputs(
+            "lark: a worker thread did not stop in time; the process ends without its exit handlers\n", stderr);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Puts exitAfterWorkers in the place of os.exit, keeping the real one as its upvalue.
+void wrapExit(lua_State* L)
+{
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "exit");
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, exitAfterWorkers, 1);
+            lua_setfield(L, -2, "exit");
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void endSound()
+{
+    LarkSound::SimpleAudioEngine::sharedEngine();
+    LarkSound::SimpleAudioEngine::end();
+}
+
 } // namespace
 
 AppDelegate::~AppDelegate()
 {
-    LarkSound::SimpleAudioEngine::sharedEngine();
-    LarkSound::SimpleAudioEngine::end();
+    endSound();
 }
 
 void AppDelegate::setScriptKeyAndSign(const std::string& key, const std::string& sign)
@@ -90,6 +134,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Scripts are reached only through the installed engine; it must be there before any event.
     LKScriptEngineManager::sharedManager()->setScriptEngine(LKLuaEngine::defaultEngine());
     allowBundleNativeModules();
+    wrapExit(LKLuaEngine::defaultEngine()->getLuaStack()->getLuaState());
+    // The sound engine's threads (music streaming, loading) end with it.
+    LKRunEnd::add({ endSound, nullptr });
 
     // The game client library's modules, the XML and rich-text modules and the movie view's class
     // open here, on the engine's state, once they exist. Their results are not used.

@@ -1,11 +1,13 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "HostOptions.h"
+#include "platform/LKRunEnd.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #ifndef LARK_DEFAULT_BUNDLE
 #define LARK_DEFAULT_BUNDLE "samples/starter"
@@ -51,6 +53,18 @@ int main(int argc, char* argv[])
     std::signal(SIGINT, quitOnSignal);
     std::signal(SIGTERM, quitOnSignal);
 
-    lark::host::AppController controller(options);
-    return controller.run();
+    int status = 0;
+    {
+        lark::host::AppController controller(options);
+        status = controller.run();
+    }
+    // However the run ended, no worker thread is left to meet the libraries' exit handlers. One
+    // that did not stop in time (blocked in a host lookup) is left with them skipped.
+    if (!lark::LKRunEnd::stopWorkers()) {
+        fputs("lark: a worker thread did not stop in time; the process ends without its exit handlers\n",
+            stderr);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
 }

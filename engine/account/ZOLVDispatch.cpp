@@ -1,13 +1,16 @@
 #include "account/ZOLVDispatch.h"
 
 #include "base/LKObject.h"
+#include "platform/LKRunEnd.h"
+#include "platform/LKWorkerThread.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 namespace lark::account {
 
@@ -23,6 +26,10 @@ struct Queues {
     std::deque<std::function<void()>> main;
     int workersStarted = 0;
     int busy = 0;
+    // The run has ended: the workers leave, queued work is dropped and no completion runs.
+    bool quit = false;
+    // Joined at the run's end; the list only grows, up to kWorkers.
+    std::vector<std::unique_ptr<LKWorkerThread>> workers;
 };
 
 // Never destroyed: the workers may still be in an exchange when the process ends.
@@ -39,7 +46,9 @@ void workerLoop()
         std::function<void()> work;
         {
             std::unique_lock<std::mutex> lock(q.mutex);
-            q.workReady.wait(lock, [&] { return !q.background.empty(); });
+            q.workReady.wait(lock, [&] { return q.quit || !q.background.empty(); });
+            if (q.quit)
+                return;
             work = std::move(q.background.front());
             q.background.pop_front();
             ++q.busy;
@@ -51,6 +60,40 @@ void workerLoop()
         }
         q.changed.notify_all();
     }
+}
+
+// The run's end: the exchanges stop with the other transfers; the workers leave once theirs has.
+void stopWorkers()
+{
+    Queues& q = queues();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.quit = true;
+        dropped.swap(q.background);
+        q.main.clear();
+    }
+    q.workReady.notify_all();
+    q.changed.notify_all();
+}
+
+bool joinWorkers(LKRunEnd::Clock::time_point deadline)
+{
+    Queues& q = queues();
+    std::vector<std::unique_ptr<LKWorkerThread>> workers;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        workers.swap(q.workers);
+    }
+    bool allEnded = true;
+    for (auto& worker : workers) {
+        if (!worker->joinUntil(deadline)) {
+            allEnded = false;
+            // Still in an exchange that does not stop: left to the process's end.
+            [[maybe_unused]] LKWorkerThread* left = worker.release();
+        }
+    }
+    return allEnded;
 }
 
 class MainQueueTicker : public LKObject {
@@ -65,10 +108,17 @@ void ZOLVDispatch::runInBackground(std::function<void()> work)
     Queues& q = queues();
     {
         std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.quit)
+            return;
         q.background.push_back(std::move(work));
         if (q.workersStarted < kWorkers && q.busy + static_cast<int>(q.background.size()) > q.workersStarted) {
-            ++q.workersStarted;
-            std::thread(workerLoop).detach();
+            auto worker = std::make_unique<LKWorkerThread>();
+            if (worker->start(workerLoop)) {
+                if (q.workersStarted == 0)
+                    LKRunEnd::add({ stopWorkers, joinWorkers });
+                ++q.workersStarted;
+                q.workers.push_back(std::move(worker));
+            }
         }
     }
     q.workReady.notify_one();
@@ -79,6 +129,8 @@ void ZOLVDispatch::postToMain(std::function<void()> completion)
     Queues& q = queues();
     {
         std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.quit)
+            return;
         q.main.push_back(std::move(completion));
     }
     q.changed.notify_all();

@@ -7,6 +7,8 @@
 #include "client/SocketRequest.h"
 #include "client/SocketResponse.h"
 #include "platform/LKCommon.h"
+#include "platform/LKRunEnd.h"
+#include "platform/LKWorkerThread.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 #include "script/LKLuaEngine.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <net/if.h>
 #include <netdb.h>
@@ -71,6 +74,10 @@ struct ProcessState {
     float addressWait = 1.0f;
     float connectPause = 1.0f;
     std::string macInterface;
+
+    // The send threads not yet joined, under their own lock; the newest last.
+    std::mutex sendersLock;
+    std::vector<std::unique_ptr<LKWorkerThread>> senders;
 };
 
 ProcessState& processState()
@@ -272,7 +279,10 @@ void runSender(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLink>
             link->setSocket(fd);
             timeval timeout { 1, 0 };
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+            // A quit that came before the socket was set found nothing to shut down: it is seen here,
+            // and one that comes later shuts the connect down.
+            connected = !shared->needQuit
+                && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
                 && !shared->needQuit;
             if (connected) {
                 shared->isConnect = true;
@@ -329,6 +339,26 @@ void runSender(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLink>
         shared->responseReady.notify_all();
 }
 
+// The run's end: every send thread (and the receive thread it joins) ends in time, or is left.
+bool joinSenders(LKRunEnd::Clock::time_point deadline)
+{
+    ProcessState& process = processState();
+    std::vector<std::unique_ptr<LKWorkerThread>> senders;
+    {
+        std::lock_guard<std::mutex> hold(process.sendersLock);
+        senders.swap(process.senders);
+    }
+    bool allEnded = true;
+    for (auto& sender : senders) {
+        if (!sender->joinUntil(deadline)) {
+            allEnded = false;
+            // Still blocked (a host lookup): left to the process's end rather than waited for.
+            [[maybe_unused]] LKWorkerThread* left = sender.release();
+        }
+    }
+    return allEnded;
+}
+
 // Starts a send thread unless one lives; the request lock is held.
 bool startSender(const std::shared_ptr<SocketShared>& shared)
 {
@@ -336,16 +366,35 @@ bool startSender(const std::shared_ptr<SocketShared>& shared)
         return true;
     auto link = std::make_shared<SocketLink>();
     float addressWait, connectPause;
+    ProcessState& process = processState();
     {
-        ProcessState& process = processState();
         std::lock_guard<std::mutex> settings(process.lock);
         addressWait = process.addressWait;
         connectPause = process.connectPause;
     }
-    try {
-        std::thread(runSender, shared, link, addressWait, connectPause).detach();
-    } catch (const std::system_error&) {
-        return false;
+    {
+        std::lock_guard<std::mutex> hold(process.sendersLock);
+        // Threads that have ended are joined as new ones start.
+        auto& senders = process.senders;
+        for (auto it = senders.begin(); it != senders.end();) {
+            if ((*it)->finished()) {
+                (*it)->join();
+                it = senders.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto sender = std::make_unique<LKWorkerThread>();
+        if (!sender->start([shared, link, addressWait, connectPause]() mutable {
+                runSender(std::move(shared), std::move(link), addressWait, connectPause);
+            }))
+            return false;
+        senders.push_back(std::move(sender));
+    }
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        LKRunEnd::add({ &SocketClient::destroyInstance, &joinSenders });
     }
     shared->link = link;
     return true;

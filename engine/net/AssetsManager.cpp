@@ -7,6 +7,7 @@
 #include "net/PackageUnpacker.h"
 #include "net/UpdateSignature.h"
 #include "platform/LKCommon.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKUserDefault.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace lark::extension {
@@ -154,6 +154,7 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     , m_helper(new Helper(this))
     , m_workerRunning(false)
     , m_stopping(false)
+    , m_runEndToken(0)
     , m_connectionTimeout(0)
     , m_scriptHandler(0)
     , m_lastProgress(-1)
@@ -163,9 +164,10 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
 
 AssetsManager::~AssetsManager()
 {
+    if (m_runEndToken)
+        LKRunEnd::remove(m_runEndToken);
     m_stopping = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.join();
     if (m_curl)
         curl_easy_cleanup(easy(m_curl));
     m_helper->detach();
@@ -353,8 +355,7 @@ void AssetsManager::update()
 
 void AssetsManager::startWorker()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.join();
     auto settings = std::make_shared<WorkerSettings>();
     settings->storagePath = m_storagePath;
     settings->version = m_version;
@@ -367,15 +368,25 @@ void AssetsManager::startWorker()
     settings->inPlace = holdsFolder(m_storagePath, LKFileUtils::sharedFileUtils()->getWritablePath());
     m_lastProgress = -1;
     m_workerRunning = true;
-    try {
-        m_worker = std::thread([this, settings] {
+    if (!m_worker.start([this, settings] {
             run(*settings);
             m_workerRunning.store(false, std::memory_order_release);
-        });
-    } catch (const std::system_error&) {
+        })) {
         m_workerRunning = false;
         queueError(kNetwork);
+        return;
     }
+    if (!m_runEndToken) {
+        m_runEndToken = LKRunEnd::add({ [this] { stopForRunEnd(); },
+            [this](LKRunEnd::Clock::time_point deadline) { return m_worker.joinUntil(deadline); } });
+    }
+}
+
+void AssetsManager::stopForRunEnd()
+{
+    m_runEndToken = 0;
+    m_stopping = true;
+    m_helper->detach();
 }
 
 void AssetsManager::run(const WorkerSettings& settings)
@@ -456,7 +467,7 @@ bool AssetsManager::download(const WorkerSettings& settings)
     curl_easy_setopt(curl, CURLOPT_URL, signatureUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, net::CappedAppender::write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &signature);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onSignatureProgress);
     result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -496,7 +507,7 @@ bool AssetsManager::verifySignature(const WorkerSettings& settings)
 int AssetsManager::onProgress(void* manager, long long dltotal, long long dlnow, long long, long long)
 {
     auto* self = static_cast<AssetsManager*>(manager);
-    if (self->m_stopping.load())
+    if (self->m_stopping.load() || net::CurlSetup::transfersStopped())
         return 1;
     const int percent = dltotal > 0 ? static_cast<int>(static_cast<double>(dlnow) / static_cast<double>(dltotal) * 100.0) : 0;
     // One event per change: the scripts hear one event a frame.
@@ -505,6 +516,12 @@ int AssetsManager::onProgress(void* manager, long long dltotal, long long dlnow,
         self->m_helper->post(Helper::kProgress, percent);
     }
     return 0;
+}
+
+int AssetsManager::onSignatureProgress(void* manager, long long, long long, long long, long long)
+{
+    auto* self = static_cast<AssetsManager*>(manager);
+    return self->m_stopping.load() || net::CurlSetup::transfersStopped() ? 1 : 0;
 }
 
 AssetsManager::Helper::Helper(AssetsManager* manager)

@@ -11,15 +11,16 @@
 // Transfers go over https with verified certificates; plain http is refused unless the unsafe
 // setting NetSettings::kUpdateAllowsPlainHTTPKey is on. When a public key is configured
 // (UpdateSignature), each package also needs its detached signature at the package URL + ".sig".
+// The run's end stops the worker and waits for it; from then on the handler hears nothing.
 
 #include "base/LKObject.h"
+#include "platform/LKWorkerThread.h"
 
 #include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace lark {
 class LKScheduler;
@@ -102,6 +103,10 @@ private:
     bool refusesScheme(const std::string& url, const char* what) const;
     void queueError(int code);
     static int onProgress(void* manager, long long dltotal, long long dlnow, long long ultotal, long long ulnow);
+    // The signature's transfer reports no progress; it only stops.
+    static int onSignatureProgress(void* manager, long long, long long, long long, long long);
+    // The run is ending: the worker stops and nothing more reaches the handler.
+    void stopForRunEnd();
 
     std::string m_storagePath;
     std::string m_version;
@@ -110,9 +115,11 @@ private:
     std::string m_downloadedVersion;
     void* m_curl;
     Helper* m_helper;
-    std::thread m_worker;
+    LKWorkerThread m_worker;
     std::atomic<bool> m_workerRunning;
     std::atomic<bool> m_stopping;
+    // The run's end knows the worker by this; 0 when it does not.
+    unsigned long m_runEndToken;
     std::unique_ptr<net::TransferSecurity> m_security;
     unsigned int m_connectionTimeout;
     int m_scriptHandler;

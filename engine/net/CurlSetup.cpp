@@ -1,7 +1,9 @@
 #include "net/CurlSetup.h"
 
 #include "net/NetSettings.h"
+#include "platform/LKRunEnd.h"
 
+#include <atomic>
 #include <curl/curl.h>
 #include <mutex>
 #include <openssl/ssl.h>
@@ -11,6 +13,13 @@
 namespace lark::net {
 
 namespace {
+
+std::atomic<bool> s_transfersStopped { false };
+
+int abortOnceStopped(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return CurlSetup::transfersStopped() ? 1 : 0;
+}
 
 // Adds the extra CA file to the store that the system's CAs are already in.
 CURLcode addExtraCA(CURL*, void* sslContext, void* data)
@@ -36,7 +45,11 @@ bool CurlSetup::start()
 {
     static std::once_flag once;
     static bool started = false;
-    std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] {
+        started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        // The transfers' threads are waited for by their owners.
+        LKRunEnd::add({ [] { stopTransfers(); }, nullptr });
+    });
     return started;
 }
 
@@ -48,6 +61,8 @@ void CurlSetup::applyTo(void* easyHandle, const TransferSecurity* security)
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortOnceStopped);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (security && !security->extraCAFile.empty()) {
@@ -56,6 +71,16 @@ void CurlSetup::applyTo(void* easyHandle, const TransferSecurity* security)
     } else {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(nullptr));
     }
+}
+
+void CurlSetup::stopTransfers()
+{
+    s_transfersStopped = true;
+}
+
+bool CurlSetup::transfersStopped()
+{
+    return s_transfersStopped.load();
 }
 
 bool CurlSetup::hasScheme(const std::string& url, const char* scheme)

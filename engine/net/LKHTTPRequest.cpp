@@ -2,6 +2,7 @@
 
 #include "net/CurlSetup.h"
 #include "net/LKHTTPRequestDelegate.h"
+#include "platform/LKRunEnd.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 #include "scene/LKScriptSupport.h"
@@ -14,8 +15,6 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <lua.h>
-#include <system_error>
-#include <thread>
 
 namespace lark::extra {
 
@@ -65,6 +64,8 @@ LKHTTPRequest::LKHTTPRequest()
     , m_dlnow(0)
     , m_ultotal(0)
     , m_ulnow(0)
+    , m_runEndToken(0)
+    , m_silenced(false)
 {
 }
 
@@ -89,6 +90,10 @@ LKHTTPRequest* LKHTTPRequest::createWithUrlLua(int listener, const char* url, in
 
 LKHTTPRequest::~LKHTTPRequest()
 {
+    if (m_runEndToken)
+        LKRunEnd::remove(m_runEndToken);
+    // The worker has told its end (the request is let go only then): only its thread's end is left.
+    m_worker.join();
     cleanup();
     if (m_listener) {
         if (LKScriptEngineProtocol* engine = LKScriptEngineManager::sharedManager()->getScriptEngine())
@@ -304,9 +309,10 @@ bool LKHTTPRequest::start()
     m_workerFlag = 1;
     retain();
     configureTransfer();
-    try {
-        std::thread([this] { onRequest(); }).detach();
-    } catch (const std::system_error&) {
+    if (m_worker.start([this] { onRequest(); })) {
+        m_runEndToken = LKRunEnd::add({ [this] { silence(); },
+            [this](LKRunEnd::Clock::time_point deadline) { return m_worker.joinUntil(deadline); } });
+    } else {
         // No thread: the request fails on the next frame as a transfer would.
         curl_easy_cleanup(easy(m_curl));
         m_curl = nullptr;
@@ -381,12 +387,19 @@ int LKHTTPRequest::onProgress(void* request, long long dltotal, long long dlnow,
     self->m_dlnow = static_cast<double>(dlnow);
     self->m_ultotal = static_cast<double>(ultotal);
     self->m_ulnow = static_cast<double>(ulnow);
-    return self->m_state.load() == kLKHTTPRequestStateCancelled ? 1 : 0;
+    return self->m_state.load() == kLKHTTPRequestStateCancelled || net::CurlSetup::transfersStopped() ? 1 : 0;
+}
+
+void LKHTTPRequest::silence()
+{
+    m_runEndToken = 0;
+    m_silenced = true;
+    m_delegate = nullptr;
 }
 
 void LKHTTPRequest::callListener(const char* name, bool withProgress)
 {
-    LKLuaStack* stack = m_listener ? luaStack() : nullptr;
+    LKLuaStack* stack = m_listener && !m_silenced ? luaStack() : nullptr;
     if (!stack)
         return;
     LKLuaValueDict event;
@@ -437,6 +450,11 @@ void LKHTTPRequest::checkCURLState(float)
 {
     if (m_workerFlag.load() == 1)
         return;
+    if (m_runEndToken) {
+        LKRunEnd::remove(m_runEndToken);
+        m_runEndToken = 0;
+    }
+    m_worker.join();
     scheduler()->unscheduleAllForTarget(this);
     release();
 }

@@ -2,10 +2,12 @@
 // One HTTP or HTTPS request, run with libcurl on a worker thread of its own. While it runs, its Lua
 // listener receives {name = "inprogress", dltotal, dlnow, ultotal, ulnow, request} every frame; when
 // it ends, once, {name = "completed" | "failed" | "cancelled", request}. A started request keeps
-// itself alive until its worker has ended and its last event has gone out.
+// itself alive until its worker has ended and its last event has gone out. The run's end stops the
+// transfer and waits for the worker; from then on the request calls no listener or delegate.
 
 #include "base/LKObject.h"
 #include "net/CappedAppender.h"
+#include "platform/LKWorkerThread.h"
 
 #include <atomic>
 #include <map>
@@ -124,6 +126,8 @@ private:
     void configureTransfer();
     void onRequest();
     void callListener(const char* name, bool withProgress);
+    // The run is ending: the transfer stops (see CurlSetup::stopTransfers) and nothing more is heard.
+    void silence();
 
     static size_t onHeader(char* data, size_t size, size_t count, void* request);
     static int onProgress(void* request, long long dltotal, long long dlnow, long long ultotal, long long ulnow);
@@ -165,6 +169,11 @@ private:
     std::atomic<double> m_dlnow;
     std::atomic<double> m_ultotal;
     std::atomic<double> m_ulnow;
+
+    LKWorkerThread m_worker;
+    // The run's end knows the running worker by this; 0 when it does not.
+    unsigned long m_runEndToken;
+    bool m_silenced;
 };
 
 } // namespace lark::extra

@@ -7,6 +7,7 @@
 #include "net/WebSocketStream.h"
 #include "net/WsThreadHelper.h"
 #include "platform/LKCommon.h"
+#include "platform/LKRunEnd.h"
 
 #include <csignal>
 #include <cstring>
@@ -91,6 +92,8 @@ WebSocket::WebSocket() = default;
 
 WebSocket::~WebSocket()
 {
+    if (m_runEndToken)
+        LKRunEnd::remove(m_runEndToken);
     close();
     if (m_helper) {
         m_helper->stopDelivery();
@@ -141,7 +144,18 @@ bool WebSocket::init(
         m_readyState = kStateClosing;
         return false;
     }
+    m_runEndToken = LKRunEnd::add({ [this] { stopForRunEnd(); },
+        [this](LKRunEnd::Clock::time_point deadline) { return m_helper->joinThreadUntil(deadline); } });
     return true;
+}
+
+void WebSocket::stopForRunEnd()
+{
+    m_runEndToken = 0;
+    m_helper->stopDelivery();
+    m_readyState = kStateClosed;
+    m_helper->quit = true;
+    wakeNetworkThread();
 }
 
 void WebSocket::send(const std::string& message)

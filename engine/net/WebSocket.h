@@ -5,7 +5,8 @@
 // out in pieces of at most 4,096 bytes. "wss" addresses check the peer's certificate and host name (the extra
 // CA of the network settings is trusted too); a received message larger than the setting
 // LarkWebSocketMaxMessageBytes (16 MiB), text that is not UTF-8 and frames a server must not send
-// (masked ones among them) end the connection with an error, then a close.
+// (masked ones among them) end the connection with an error, then a close. The run's end stops the
+// network thread and waits for it; from then on the delegate hears nothing, not even a close.
 
 #include <atomic>
 #include <chrono>
@@ -137,6 +138,9 @@ private:
     void queueCloseOnce();
     // Wakes the network thread from its wait (sends, close).
     void wakeNetworkThread();
+    // The run is ending: the network thread ends and the socket is closed without telling the
+    // delegate.
+    void stopForRunEnd();
 
     std::atomic<int> m_readyState { kStateConnecting };
     std::string m_host;
@@ -175,6 +179,8 @@ private:
     const Delegate* m_delegate = nullptr;
     // An event descriptor that wakes the network thread's wait; made in init, closed by the destructor.
     int m_wakeFd = -1;
+    // The run's end knows the network thread by this; 0 when it does not.
+    unsigned long m_runEndToken = 0;
 };
 
 } // namespace lark::extension

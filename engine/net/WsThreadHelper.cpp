@@ -4,8 +4,6 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
-#include <system_error>
-
 namespace lark::extension {
 
 WsMessage::~WsMessage()
@@ -35,23 +33,22 @@ bool WsThreadHelper::createThread(WebSocket& ws)
         return false;
     m_ws = &ws;
     WebSocket* socket = &ws;
-    try {
-        m_thread = std::thread([this, socket] {
-            socket->onSubThreadStarted();
-            while (!quit.load() && !socket->onSubThreadLoop()) {
-            }
-            socket->onSubThreadEnded();
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return m_thread.start([this, socket] {
+        socket->onSubThreadStarted();
+        while (!quit.load() && !socket->onSubThreadLoop()) {
+        }
+        socket->onSubThreadEnded();
+    });
 }
 
 void WsThreadHelper::joinThread()
 {
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    m_thread.join();
+}
+
+bool WsThreadHelper::joinThreadUntil(std::chrono::steady_clock::time_point deadline)
+{
+    return m_thread.joinUntil(deadline);
 }
 
 void WsThreadHelper::stopDelivery()

@@ -4,11 +4,12 @@
 // callback on the director's scheduler hands the oldest event to the web socket, one a frame.
 
 #include "base/LKObject.h"
+#include "platform/LKWorkerThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace lark::extension {
 
@@ -44,6 +45,8 @@ public:
     bool createThread(WebSocket& ws);
     // Waits for the network thread to end (nothing when there is none).
     void joinThread();
+    // Waits for it until the deadline; true when it has ended.
+    bool joinThreadUntil(std::chrono::steady_clock::time_point deadline);
     // Unschedules the per-frame callback; no event is delivered afterwards.
     void stopDelivery();
     // Forgets the web socket, which is going away (the scheduler may hold the helper a while yet).
@@ -69,7 +72,7 @@ private:
     std::deque<WsMessage*> m_uiQueue;
     std::mutex m_subThreadMutex;
     std::deque<WsMessage*> m_subThreadQueue;
-    std::thread m_thread;
+    LKWorkerThread m_thread;
     WebSocket* m_ws = nullptr;
     bool m_delivering = true;
 };

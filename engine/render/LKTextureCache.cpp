@@ -4,7 +4,9 @@
 #include "base/LKFileUtils.h"
 #include "platform/LKImage.h"
 #include "platform/LKLoadFailureLog.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKThread.h"
+#include "platform/LKWorkerThread.h"
 #include "render/LKTexture2D.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
@@ -15,7 +17,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace lark {
@@ -37,9 +38,11 @@ struct AsyncLoader {
     std::mutex imageMutex;
     std::deque<_ImageInfo*> images;
 
-    std::thread thread;
+    LKWorkerThread thread;
     // Main thread only.
     int pendingCount = 0;
+    // The run's end knows the running loader by this; 0 when it does not.
+    unsigned long runEndToken = 0;
 };
 
 // Never destroyed: a loader may still be running when the process ends.
@@ -128,6 +131,10 @@ void loadImages(AsyncLoader* loader)
     }
 }
 
+void quitLoaderSoon(AsyncLoader& loader);
+bool endLoaderBy(AsyncLoader& loader, LKRunEnd::Clock::time_point deadline);
+void dropLoaderResults(AsyncLoader& loader);
+
 void startLoader(AsyncLoader& loader)
 {
     {
@@ -136,19 +143,57 @@ void startLoader(AsyncLoader& loader)
             return;
     }
     // A loader that stopped has left its loop; it only has to end.
-    if (loader.thread.joinable())
-        loader.thread.join();
+    loader.thread.join();
     {
         std::lock_guard<std::mutex> lock(loader.requestMutex);
         loader.needQuit = false;
         loader.running = true;
     }
-    loader.thread = std::thread(loadImages, &loader);
+    if (!loader.thread.start([&loader] { loadImages(&loader); })) {
+        std::lock_guard<std::mutex> lock(loader.requestMutex);
+        loader.running = false;
+        return;
+    }
+    if (!loader.runEndToken) {
+        loader.runEndToken = LKRunEnd::add({ [&loader] { quitLoaderSoon(loader); },
+            [&loader](LKRunEnd::Clock::time_point deadline) { return endLoaderBy(loader, deadline); } });
+    }
+}
+
+// The run's end does not wait for the queue: what is not loaded yet is dropped, and the loader ends
+// after the image it decodes.
+void quitLoaderSoon(AsyncLoader& loader)
+{
+    loader.runEndToken = 0;
+    std::deque<_AsyncStruct*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(loader.requestMutex);
+        dropped.swap(loader.requests);
+        loader.needQuit = true;
+    }
+    loader.sleepCondition.notify_one();
+    for (_AsyncStruct* request : dropped) {
+        if (request->target)
+            request->target->release();
+        delete request;
+    }
+}
+
+bool endLoaderBy(AsyncLoader& loader, LKRunEnd::Clock::time_point deadline)
+{
+    if (!loader.thread.joinUntil(deadline))
+        return false;
+    dropLoaderResults(loader);
+    return true;
 }
 
 // Lets the loader finish what it holds and end, then drops the results nobody will pick up.
 void stopLoader(AsyncLoader& loader)
 {
+    if (loader.runEndToken) {
+        LKRunEnd::remove(loader.runEndToken);
+        loader.runEndToken = 0;
+    }
     if (!loader.thread.joinable())
         return;
     {
@@ -157,7 +202,11 @@ void stopLoader(AsyncLoader& loader)
     }
     loader.sleepCondition.notify_one();
     loader.thread.join();
+    dropLoaderResults(loader);
+}
 
+void dropLoaderResults(AsyncLoader& loader)
+{
     std::deque<_ImageInfo*> images;
     {
         std::lock_guard<std::mutex> lock(loader.imageMutex);

@@ -5,6 +5,8 @@
 
 #include "base/LKFileUtils.h"
 #include "platform/LKCommon.h"
+#include "platform/LKRunEnd.h"
+#include "platform/LKWorkerThread.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 #include "studio/DictionaryHelper.h"
@@ -14,7 +16,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace lark::extension {
 
@@ -38,7 +39,7 @@ struct FinishedLoad {
 };
 
 struct LKDataReaderHelper::Loader {
-    std::thread thread;
+    LKWorkerThread thread;
     std::mutex requestMutex;
     std::deque<std::unique_ptr<AsyncRequest>> requests;
     std::mutex resultMutex;
@@ -53,8 +54,12 @@ struct LKDataReaderHelper::Loader {
     // Main thread only.
     unsigned int pending = 0;
     unsigned int total = 0;
+    // The run's end knows the loader by this; 0 when it does not.
+    unsigned long runEndToken = 0;
 
     void run();
+    // Ends the thread after the file it reads; the queued ones are dropped. Does not wait.
+    void quitSoon();
     void stop();
 };
 
@@ -117,6 +122,25 @@ void LKDataReaderHelper::Loader::run()
     }
 }
 
+void LKDataReaderHelper::Loader::quitSoon()
+{
+    runEndToken = 0;
+    std::deque<std::unique_ptr<AsyncRequest>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        dropped.swap(requests);
+    }
+    for (auto& request : dropped) {
+        if (request->target)
+            request->target->release();
+    }
+    {
+        std::lock_guard<std::mutex> lock(sleepMutex);
+        quit = true;
+    }
+    wake.notify_all();
+}
+
 void LKDataReaderHelper::Loader::stop()
 {
     {
@@ -124,8 +148,7 @@ void LKDataReaderHelper::Loader::stop()
         quit = true;
     }
     wake.notify_all();
-    if (thread.joinable())
-        thread.join();
+    thread.join();
     // What was not picked up is dropped; the targets are let go without a call.
     for (auto& request : requests) {
         if (request->target)
@@ -148,11 +171,21 @@ void LKDataReaderHelper::stopLoader()
     if (!m_loader)
         return;
     const bool scheduled = m_loader->pending > 0;
+    if (m_loader->runEndToken)
+        LKRunEnd::remove(m_loader->runEndToken);
     m_loader->stop();
     m_loader.reset();
     if (scheduled)
         LKDirector::sharedDirector()->getScheduler()->unscheduleSelector(
             schedule_selector(LKDataReaderHelper::addDataAsyncCallBack), this);
+}
+
+bool LKDataReaderHelper::endLoaderBy(std::chrono::steady_clock::time_point deadline)
+{
+    if (m_loader && !m_loader->thread.joinUntil(deadline))
+        return false;
+    stopLoader();
+    return true;
 }
 
 void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char* plistPath, const char* filePath,
@@ -176,7 +209,10 @@ void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
         // The JSON getters' instance is made here, not on the loader thread.
         DictionaryHelper::shareHelper();
         m_loader = std::make_unique<Loader>();
-        m_loader->thread = std::thread([loader = m_loader.get()] { loader->run(); });
+        m_loader->thread.start([loader = m_loader.get()] { loader->run(); });
+        // The run's end does not wait for the queue: what is not read yet is dropped.
+        m_loader->runEndToken = LKRunEnd::add({ [loader = m_loader.get()] { loader->quitSoon(); },
+            [this](LKRunEnd::Clock::time_point deadline) { return endLoaderBy(deadline); } });
     }
     if (m_loader->pending == 0) {
         LKDirector::sharedDirector()->getScheduler()->scheduleSelector(

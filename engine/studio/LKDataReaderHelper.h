@@ -5,6 +5,7 @@
 
 #include "base/LKObject.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ public:
 private:
     // Ends the loader thread; pending work is dropped and its targets released uncalled.
     void stopLoader();
+    // The run's end: waits for the loader thread until the deadline, then as stopLoader; false when
+    // the thread has not ended by then.
+    bool endLoaderBy(std::chrono::steady_clock::time_point deadline);
 
     std::vector<std::string> m_configFileList;
     std::unique_ptr<Loader> m_loader;

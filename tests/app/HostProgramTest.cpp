@@ -6,23 +6,29 @@
 #include "PNGReader.h"
 #include "StartBundle.h"
 #include "TemporaryFolder.h"
+#include "TestCertificates.h"
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKUserDefault.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +36,51 @@ namespace {
 using lark::testing::makeQuietBundle;
 using lark::testing::PNGPicture;
 using lark::testing::readPNGFile;
+
+// A socket listening on 127.0.0.1 that never accepts: with room in its queue the kernel completes
+// each connection, which then hears nothing; once its one place is taken (takeLastPlace), a connect
+// to it waits.
+class UnansweringListener {
+public:
+    explicit UnansweringListener(int backlog)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || listen(m_fd, backlog) != 0
+            || getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~UnansweringListener()
+    {
+        for (int fd : { m_fd, m_queued })
+            if (fd >= 0)
+                close(fd);
+    }
+    UnansweringListener(const UnansweringListener&) = delete;
+    UnansweringListener& operator=(const UnansweringListener&) = delete;
+
+    int port() const { return m_port; }
+    // A connection of the test's own fills a queue of one place.
+    bool takeLastPlace()
+    {
+        m_queued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_port));
+        return m_queued >= 0 && connect(m_queued, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_queued = -1;
+    int m_port = 0;
+};
 
 struct ProgramRun {
     int exitCode = -1;
@@ -42,6 +93,16 @@ struct EnvironmentChange {
     const char* name;
     const char* value;
 };
+
+// The text with each name replaced by its value.
+std::string withValues(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    }
+    return text;
+}
 
 std::string readFile(const std::string& path)
 {
@@ -65,13 +126,21 @@ protected:
         return std::string(LARK_TEST_OUTPUT_DIR) + "/" + test->name() + "-" + name;
     }
 
-    // Runs the program (through the given launcher first, if any) and waits for it; a program that
-    // hangs is ended by an alarm.
-    static ProgramRun runProgram(const std::vector<std::string>& arguments,
+    // A run started and not yet waited for; its output goes to files named after the tag.
+    struct StartedRun {
+        pid_t pid = -1;
+        std::string outPath;
+        std::string errPath;
+    };
+
+    // Starts the program (through the given launcher first, if any); a program that hangs is ended
+    // by an alarm.
+    static StartedRun startProgram(const std::string& tag, const std::vector<std::string>& arguments,
         const std::vector<EnvironmentChange>& environment = {}, const std::vector<std::string>& launcher = {})
     {
-        std::string outPath = outputPath("stdout.txt");
-        std::string errPath = outputPath("stderr.txt");
+        StartedRun started;
+        started.outPath = outputPath(tag + "stdout.txt");
+        started.errPath = outputPath(tag + "stderr.txt");
         std::vector<std::string> command = launcher;
         command.push_back(LARK_HOST_PROGRAM);
         // No launch image to wait for in tests.
@@ -82,10 +151,10 @@ protected:
             argv.push_back(word.data());
         argv.push_back(nullptr);
 
-        pid_t child = fork();
-        if (child == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        started.pid = fork();
+        if (started.pid == 0) {
+            int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0)
                 _exit(126);
             dup2(out, 1);
@@ -100,13 +169,26 @@ protected:
             execvp(argv[0], argv.data());
             _exit(127);
         }
+        return started;
+    }
+
+    // Waits for a started run: its exit status, or 128 + the signal that ended it.
+    static ProgramRun finishProgram(const StartedRun& started)
+    {
         ProgramRun run;
         int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child)
+        if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid)
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = readFile(outPath);
-        run.err = readFile(errPath);
+        run.out = readFile(started.outPath);
+        run.err = readFile(started.errPath);
         return run;
+    }
+
+    // Runs the program and waits for it.
+    static ProgramRun runProgram(const std::vector<std::string>& arguments,
+        const std::vector<EnvironmentChange>& environment = {}, const std::vector<std::string>& launcher = {})
+    {
+        return finishProgram(startProgram("", arguments, environment, launcher));
     }
 
     static void expectUniformPicture(
@@ -889,6 +971,144 @@ TEST_F(HostProgramTest, PhysicsDebugNodeShowsTheWorld)
     EXPECT_NEAR(0, red[1], 8);
     EXPECT_NEAR(64, grey[0], 16);
     EXPECT_NEAR(64, grey[1], 16);
+}
+
+// However a run ends (its frames, SIGTERM, or the scripts' os.exit), the worker threads still
+// connecting or transferring are stopped and joined before the libraries' exit handlers run: a TLS
+// library cleaned up under a transfer's thread crashes the process on its way out. A run keeps
+// every kind of transfer busy, new ones starting every frame, or both loaders; many runs, side by side.
+TEST_F(HostProgramTest, RunsEndCleanlyWhileWorkersAreBusy)
+{
+    UnansweringListener silent(SOMAXCONN);
+    UnansweringListener full(0);
+    ASSERT_NE(silent.port(), 0);
+    ASSERT_NE(full.port(), 0);
+    ASSERT_TRUE(full.takeLastPlace());
+    // The package comes a byte a second: the updater is downloading when the run ends.
+    lark::testing::HttpPeer peer(R"({"/version": {"body": "2"},
+        "/package.zip": {"body": "x", "repeat": 100000, "trickle": [1, 1000]}})",
+        lark::testing::HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+
+    // https requests and web sockets, plain and TLS, to both listeners, begun again every frame.
+    const std::string transfers
+        = withValues("sockets = {}\n"
+                     "local function begin()\n"
+                     "  for _, port in ipairs({ <FULL>, <SILENT> }) do\n"
+                     "    local address = '127.0.0.1:' .. port .. '/x'\n"
+                     "    LKHTTPRequest:createWithUrl(function() end, 'https://' .. address, 0):start()\n"
+                     "    table.insert(sockets, WebSocket:create('ws://' .. address))\n"
+                     "    table.insert(sockets, WebSocket:create('wss://' .. address))\n"
+                     "  end\n"
+                     "end\n"
+                     "begin()\n"
+                     // The updater downloading.
+                     "LKUserDefault:sharedUserDefault():setStringForKey('LarkNetExtraCAFile', '<CA>')\n"
+                     "updater = AssetsManager:new('<PACKAGE>', '<VERSION>', "
+                     "LKFileUtils:sharedFileUtils():getWritablePath())\n"
+                     "updater:registerScriptHandler(function(event) print('update ' .. event) end)\n"
+                     "updater:update()\n",
+            { { "<FULL>", std::to_string(full.port()) }, { "<SILENT>", std::to_string(silent.port()) },
+                { "<CA>", lark::testing::TestCertificates::get().caFile },
+                { "<PACKAGE>", peer.url("/package.zip") }, { "<VERSION>", peer.url("/version") } });
+    // The game-server socket, connecting or connected and unanswered.
+    auto gameServer = [](int port) {
+        return withValues("local client = SocketClient:getInstance()\n"
+                          "client:setServerIP('127.0.0.1') client:setServerPort(<PORT>)\n"
+                          "client:Send(SocketRequest:create())\n",
+            { { "<PORT>", std::to_string(port) } });
+    };
+    // The texture and armature loaders with work queued (a run that waited for it would end late,
+    // not crash).
+    const std::string loaders = "function begin() end\n"
+                                "local cache = LKTextureCache:sharedTextureCache()\n"
+                                "for i = 1, 8 do cache:addImageAsync('large.png', function() end) end\n"
+                                "local armatures = LKArmatureDataManager:sharedArmatureDataManager()\n"
+                                "for i = 1, 4 do armatures:addArmatureFileInfoAsync('large' .. i .. "
+                                "'.ExportJson', function() end) end\n";
+    // How a run ends: its frames run out, or the scripts send SIGTERM or call os.exit in frame 2.
+    const struct {
+        const char* name;
+        const char* frames;
+        const char* inFrameTwo;
+    } endings[] = {
+        { "frames", "2", "" },
+        { "signal", "1000", "io.popen('kill -TERM $PPID'):read('*a')" },
+        { "exit", "1000", "os.exit(0)" },
+    };
+    const struct {
+        std::string name;
+        std::string start;
+        int runs;
+    } scenarios[] = {
+        { "connecting", transfers + gameServer(full.port()), 3 },
+        { "unanswered", transfers + gameServer(silent.port()), 3 },
+        { "loading", loaders, 2 },
+    };
+
+    TemporaryFolder folder;
+    // A large image and large exports keep the loaders busy.
+    std::vector<unsigned char> pixels(512 * 512 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 7 % 251);
+    const std::string image = fixtures::makeRgbaPng(512, 512, pixels);
+    std::string exportJson
+        = "{\"armature_data\": [], \"animation_data\": [], \"texture_data\": [], \"numbers\": [";
+    for (int i = 0; i < 200000; ++i)
+        exportJson += std::to_string(i) + ",";
+    exportJson += "0]}";
+
+    // A few runs side by side: more would only wait for the cores.
+    constexpr size_t kSideBySide = 4;
+    struct Run {
+        std::string what;
+        StartedRun started;
+    };
+    std::deque<Run> running;
+    auto finishOldest = [&running] {
+        const Run& run = running.front();
+        SCOPED_TRACE(run.what);
+        const ProgramRun finished = finishProgram(run.started);
+        // 0 as documented for all three; a crash would be 128 and its signal.
+        EXPECT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+#ifndef __SANITIZE_ADDRESS__
+        // Every worker ended within the run end's limit. Under the sanitizers OpenSSL's work for a
+        // transfer (loading the CA certificates) can take longer; such a run ends without its exit
+        // handlers.
+        EXPECT_EQ(finished.err.find("did not stop"), std::string::npos) << finished.err;
+#endif
+        running.pop_front();
+    };
+    int index = 0;
+    for (const auto& ending : endings) {
+        for (const auto& scenario : scenarios) {
+            const std::string name = scenario.name + "-" + ending.name;
+            const std::string start = scenario.start
+                + withValues("local frames = 0\n"
+                             "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
+                             "  frames = frames + 1\n"
+                             "  begin()\n"
+                             "  if frames == 2 then <ENDING> end\n"
+                             "end, 0, false)\n",
+                    { { "<ENDING>", ending.inFrameTwo } });
+            const std::string bundle
+                = lark::testing::makeStartBundle(folder, name, { { "logo_starter.appstart", start } });
+            folder.write(name + "/res/large.png", image);
+            for (int i = 1; i <= 4; ++i)
+                folder.write(name + "/res/large" + std::to_string(i) + ".ExportJson", exportJson);
+            for (int i = 0; i < scenario.runs; ++i) {
+                if (running.size() == kSideBySide)
+                    finishOldest();
+                const std::string documents = folder.makeFolder("documents" + std::to_string(index++));
+                running.push_back({ name + " #" + std::to_string(i),
+                    startProgram(name + "-" + std::to_string(i) + "-",
+                        { "--headless", "--frames", ending.frames, "--fixed-dt", "0.02", "--size", "8x8",
+                            "--bundle", bundle, "--documents", documents }) });
+            }
+        }
+    }
+    while (!running.empty())
+        finishOldest();
 }
 
 } // namespace
