@@ -28,6 +28,7 @@
 #include "scene/LKTransitionProgress.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -394,6 +395,8 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
     const lkBlendFunc blend = sprite->getBlendFunc();
     GLuint spare = 0;
     glGenTextures(1, &spare);
+    GLuint spareVertexArray = 0;
+    lkGLGenVertexArrays(1, &spareVertexArray);
 
     const struct {
         const char* name;
@@ -482,6 +485,12 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
             },
             0 },
         { "glFinish", [] { glFinish(); }, 0 },
+        // Extension entry points, called through the addresses EGL gave, which the linker never sees.
+        // Mapping and unmapping with no buffer bound are refused, after the quads are sent.
+        { "glBindVertexArrayOES", [] { lkGLBindVertexArray(0); }, 0 },
+        { "glDeleteVertexArraysOES", [&] { lkGLDeleteVertexArrays(1, &spareVertexArray); }, 0 },
+        { "glMapBufferOES", [] { lkGLMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES); }, 0 },
+        { "glUnmapBufferOES", [] { lkGLUnmapBuffer(GL_ARRAY_BUFFER); }, 0 },
         // Calls that change nothing keep the quads waiting.
         { "the same blend function", [&] { lkGLBlendFunc(blend.src, blend.dst); }, 1 },
         { "the same texture", [&] { lkGLBindTexture2D(texture->getName()); }, 1 },
@@ -499,6 +508,7 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
         EXPECT_EQ(g_uNumberOfDraws - before, c.pendingAfter ? 0u : 1u);
         lkGLFlushQuads();
     }
+    while (glGetError() != GL_NO_ERROR) { }
 }
 
 TEST_F(QuadGatheringTest, QuadsBeforeARenderTextureStayOnTheScreen)
