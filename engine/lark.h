@@ -264,6 +264,7 @@
 #include "render/LKTextureProtocol.h"
 #include "render/lkGLExtensions.h"
 #include "render/lkGLFlushingCalls.h"
+#include "render/lkGLNative.h"
 #include "render/lkGLStateCache.h"
 #include "render/lkShaders.h"
 #include "scene/LKCamera.h"

@@ -6,6 +6,7 @@
 
 #include "render/lkGLFlushingCalls.h"
 
+#include "render/lkGLNative.h"
 #include "render/lkGLStateCache.h"
 
 #include <GLES2/gl2.h>
@@ -20,4 +21,9 @@
 
 extern "C" {
 LK_FLUSHING_GL_CALLS(LK_FLUSHING_GL_CALL)
+
+void lkGLSendGatheredQuads(void)
+{
+    lark::lkGLFlushQuads();
+}
 }
