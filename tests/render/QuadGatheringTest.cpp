@@ -590,6 +590,20 @@ TEST_F(QuadGatheringTest, NativeModuleThatSendsTheGatheredQuadsFirstClearsOverTh
     }
 }
 
+// The render tests run under the GL flush check (LARK_GL_FLUSH_CHECK), which stops the program when a
+// GL call reaches GL around the engine's wrappers while quads wait, and names the call.
+using QuadGatheringDeathTest = QuadGatheringTest;
+
+TEST_F(QuadGatheringDeathTest, NativeModuleGLCallWhileQuadsWaitStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool throughEGL : { false, true }) {
+        SCOPED_TRACE(throughEGL ? "through eglGetProcAddress" : "as linked");
+        EXPECT_DEATH(clearWithANativeModule(white(), false, throughEGL),
+            "glClear reached GL with 1 gathered quad\\(s\\) not yet drawn");
+    }
+}
+
 // Gathered quads are moved with the whole model-view-projection matrix, w included.
 TEST_F(QuadGatheringTest, ModelViewThatIsNotAffineIsGatheredToo)
 {
