@@ -35,6 +35,7 @@
 #include <lualib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
