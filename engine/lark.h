@@ -265,6 +265,8 @@
 #include "render/LKTexturePixels.h"
 #include "render/LKTextureProtocol.h"
 #include "render/lkGLExtensions.h"
+#include "render/lkGLFlushingCalls.h"
+#include "render/lkGLNative.h"
 #include "render/lkGLStateCache.h"
 #include "render/lkShaders.h"
 #include "scene/LKCamera.h"

@@ -1,6 +1,7 @@
 #include "render/lkGLExtensions.h"
 
 #include "platform/LKCommon.h"
+#include "render/lkGLStateCache.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
@@ -83,26 +84,39 @@ void lkGLGenVertexArrays(GLsizei count, GLuint* arrays)
         std::memset(arrays, 0, sizeof(GLuint) * (count > 0 ? count : 0));
 }
 
+// The linker cannot route calls through a looked-up address to the flushing wrappers
+// (render/lkGLFlushingCalls.h), so each of these sends the gathered quads itself, as they would.
+
 void lkGLDeleteVertexArrays(GLsizei count, const GLuint* arrays)
 {
-    if (lkGLLoadExtensions())
-        s_procs.deleteVertexArrays(count, arrays);
+    if (!lkGLLoadExtensions())
+        return;
+    lkGLFlushQuads();
+    s_procs.deleteVertexArrays(count, arrays);
 }
 
 void lkGLBindVertexArray(GLuint array)
 {
-    if (lkGLLoadExtensions())
-        s_procs.bindVertexArray(array);
+    if (!lkGLLoadExtensions())
+        return;
+    lkGLFlushQuads();
+    s_procs.bindVertexArray(array);
 }
 
 void* lkGLMapBuffer(GLenum target, GLenum access)
 {
-    return lkGLLoadExtensions() ? s_procs.mapBuffer(target, access) : nullptr;
+    if (!lkGLLoadExtensions())
+        return nullptr;
+    lkGLFlushQuads();
+    return s_procs.mapBuffer(target, access);
 }
 
 GLboolean lkGLUnmapBuffer(GLenum target)
 {
-    return lkGLLoadExtensions() ? s_procs.unmapBuffer(target) : GL_FALSE;
+    if (!lkGLLoadExtensions())
+        return GL_FALSE;
+    lkGLFlushQuads();
+    return s_procs.unmapBuffer(target);
 }
 
 } // namespace lark

@@ -1,6 +1,7 @@
 #pragma once
 // The OES vertex-array-object and map-buffer entry points, which OpenGL ES 2 offers only as
-// extensions. They are looked up once, through EGL, the first time a current context is seen.
+// extensions. They are looked up once, through EGL, the first time a current context is seen. Those
+// that change state or buffer contents send the gathered quads first, as core GL calls do.
 
 #include <GLES2/gl2.h>
 

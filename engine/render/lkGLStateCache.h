@@ -8,7 +8,8 @@
 // it changes anything, and so does every GL call that draws, reads pixels or changes drawing state:
 // the linker routes those through the wrappers of render/lkGLFlushingCalls.cpp. Code needs to call
 // lkGLFlushQuads itself only where something other than a GL call needs the quads sent (the draw
-// counter, presenting a frame).
+// counter, presenting a frame). Code loaded at run time, whose GL calls the linker never routes,
+// calls lkGLSendGatheredQuads (render/lkGLNative.h) before its own.
 
 #include "base/LKTypes.h"
 

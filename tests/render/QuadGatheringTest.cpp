@@ -28,7 +28,11 @@
 #include "scene/LKTransitionProgress.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -396,6 +400,8 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
     const lkBlendFunc blend = sprite->getBlendFunc();
     GLuint spare = 0;
     glGenTextures(1, &spare);
+    GLuint spareVertexArray = 0;
+    lkGLGenVertexArrays(1, &spareVertexArray);
 
     const struct {
         const char* name;
@@ -484,6 +490,12 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
             },
             0 },
         { "glFinish", [] { glFinish(); }, 0 },
+        // Extension entry points, called through the addresses EGL gave, which the linker never sees.
+        // Mapping and unmapping with no buffer bound are refused, after the quads are sent.
+        { "glBindVertexArrayOES", [] { lkGLBindVertexArray(0); }, 0 },
+        { "glDeleteVertexArraysOES", [&] { lkGLDeleteVertexArrays(1, &spareVertexArray); }, 0 },
+        { "glMapBufferOES", [] { lkGLMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES); }, 0 },
+        { "glUnmapBufferOES", [] { lkGLUnmapBuffer(GL_ARRAY_BUFFER); }, 0 },
         // Calls that change nothing keep the quads waiting.
         { "the same blend function", [&] { lkGLBlendFunc(blend.src, blend.dst); }, 1 },
         { "the same texture", [&] { lkGLBindTexture2D(texture->getName()); }, 1 },
@@ -501,6 +513,7 @@ TEST_F(QuadGatheringTest, ChangingGLStateSendsTheGatheredQuadsFirst)
         EXPECT_EQ(g_uNumberOfDraws - before, c.pendingAfter ? 0u : 1u);
         lkGLFlushQuads();
     }
+    while (glGetError() != GL_NO_ERROR) { }
 }
 
 TEST_F(QuadGatheringTest, QuadsBeforeARenderTextureStayOnTheScreen)
@@ -532,6 +545,65 @@ TEST_F(QuadGatheringTest, QuadsBeforeARenderTextureStayOnTheScreen)
     EXPECT_EQ(texel(48, 32), kQuadGreen);
     EXPECT_EQ(texel(16, 32), RGBA({ 0, 0, 0, 255 }));
     image->release();
+}
+
+// A native Lua module (tests/render/native) clears the render texture a red quad waits for, calling
+// glClear as linked or through the address from eglGetProcAddress. Returns the texel under the quad,
+// or black when the module cannot be loaded.
+RGBA clearWithANativeModule(LKTexture2D* texture, bool sendFirst, bool throughEGL)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string script = "package.cpath = '" LARK_TEST_NATIVE_MODULES "/?.so'\n"
+                               "return require('glclear_probe').clear";
+    const bool loaded = luaL_dostring(L, script.c_str()) == 0;
+    EXPECT_TRUE(loaded) << lua_tostring(L, -1);
+    LKRenderTexture* target = LKRenderTexture::create(64, 64);
+    target->clear(0, 0, 0, 1);
+    target->begin();
+    spriteOf(texture, LKPoint(32, 32), 4, { 255, 0, 0 })->visit();
+    EXPECT_EQ(lkGLPendingQuads(), 1u);
+    if (loaded) {
+        for (double channel : { 0, 0, 1, 1 })
+            lua_pushnumber(L, channel);
+        lua_pushboolean(L, sendFirst);
+        lua_pushboolean(L, throughEGL);
+        EXPECT_EQ(lua_pcall(L, 6, 0, 0), 0) << lua_tostring(L, -1);
+    }
+    target->end();
+    lua_close(L);
+
+    LKImage* image = target->newLKImage(false);
+    if (!image) {
+        ADD_FAILURE() << "the render texture gave no image";
+        return { 0, 0, 0, 255 };
+    }
+    const unsigned char* p = image->getData() + (32 * 64 + 32) * 4;
+    const RGBA texel { p[0], p[1], p[2], p[3] };
+    image->release();
+    return loaded ? texel : RGBA { 0, 0, 0, 255 };
+}
+
+TEST_F(QuadGatheringTest, NativeModuleThatSendsTheGatheredQuadsFirstClearsOverThem)
+{
+    for (bool throughEGL : { false, true }) {
+        SCOPED_TRACE(throughEGL ? "through eglGetProcAddress" : "as linked");
+        EXPECT_EQ(clearWithANativeModule(white(), true, throughEGL), kQuadBlue);
+    }
+}
+
+// The render tests run under the GL flush check (LARK_GL_FLUSH_CHECK), which stops the program when a
+// GL call reaches GL around the engine's wrappers while quads wait, and names the call.
+using QuadGatheringDeathTest = QuadGatheringTest;
+
+TEST_F(QuadGatheringDeathTest, NativeModuleGLCallWhileQuadsWaitStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool throughEGL : { false, true }) {
+        SCOPED_TRACE(throughEGL ? "through eglGetProcAddress" : "as linked");
+        EXPECT_DEATH(clearWithANativeModule(white(), false, throughEGL),
+            "glClear reached GL with 1 gathered quad\\(s\\) not yet drawn");
+    }
 }
 
 // Gathered quads are moved with the whole model-view-projection matrix, w included.
