@@ -22,6 +22,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -100,6 +101,47 @@ void endSound()
 {
     LarkSound::SimpleAudioEngine::sharedEngine();
     LarkSound::SimpleAudioEngine::end();
+}
+
+// True when the start module is in package.preload or among the archive's entries: one that did
+// not load says why when it is required.
+bool hasStartModule(LKLuaStack* stack)
+{
+    const std::vector<std::string>& entries = stack->lastArchiveEntries();
+    if (std::find(entries.begin(), entries.end(), kStartModule) != entries.end())
+        return true;
+    lua_State* L = stack->getLuaState();
+    bool preloaded = false;
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "preload");
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, kStartModule);
+            preloaded = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return preloaded;
+}
+
+// What an archive that loaded without the start module holds: its first few entry names.
+std::string missingStartModule(const std::vector<std::string>& entries)
+{
+    std::string text = std::string("the start-up archive '") + kStartArchive + "' ";
+    if (entries.empty())
+        return text + "has no entries";
+    text += std::string("has no entry '") + kStartModule + "'; it holds ";
+    const size_t shown = std::min<size_t>(entries.size(), 5);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += i + 1 == shown && shown == entries.size() ? " and " : ", ";
+        text += "'" + entries[i] + "'";
+    }
+    if (shown < entries.size())
+        text += " and " + std::to_string(entries.size() - shown) + " more";
+    return text;
 }
 
 } // namespace
@@ -193,7 +235,10 @@ void AppDelegate::runStartChunk()
                 = std::string("loading the start-up archive '") + kStartArchive + "' was interrupted";
         else
             m_startFailure = std::string("cannot load the start-up archive '") + kStartArchive
-                + "': it is missing, not a zip archive, or enciphered under another key";
+                + "': " + stack->lastArchiveFailure();
+        LKLog("%s", m_startFailure.c_str());
+    } else if (!hasStartModule(stack)) {
+        m_startFailure = missingStartModule(stack->lastArchiveEntries());
         LKLog("%s", m_startFailure.c_str());
     }
 

@@ -95,6 +95,9 @@ int main(int argc, char** argv)
     } cases[] = {
         { "LKSprite:setPosition(x, y)", "local s = sprite", "s:setPosition(i, 2)", true },
         { "LKSprite:setRotation(r)", "local s = sprite", "s:setRotation(i)", true },
+        // A method taking an object argument.
+        { "LKNode:setParent(node) (an object argument)", "local c, p = LKNode:create(), node c:retain()",
+            "c:setParent(p)", true },
         { "LKLabelTTF:setString(s) (same text)", "local l = label", "l:setString('bench')", true },
         { "node:getPosition() (two numbers)", "local node = node", "node:getPosition()", false },
         { "lkp(x, y) (a new point each call)", "", "lkp(i, 2)", false },

@@ -429,10 +429,11 @@ class Writer:
             return "bg::isfunction(L, %d, &err)" % index
         tname = ("const " if a.const else "") + a.bound
         slot = self.mod.slot(a.bound, a.const)
+        # An object argument that is gone fails its check, where nil passes.
         if a.kind == "pointer" and a.default is not None:
-            return 'bg::isusertype(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
+            return 'bg::isliveusertype(L, %s, %d, %d, "%s", %s, &err)' % (self.cache, index, slot, tname, opt)
         return 'bg::%s(L, %s, %d, %d, "%s", %s, &err, &arg%d)' % (
-            "isusertype" if a.kind == "pointer" else "isvalue", self.cache, index, slot, tname, opt, index)
+            "isliveusertype" if a.kind == "pointer" else "isvalue", self.cache, index, slot, tname, opt, index)
 
     def convert(self, a, index):
         d = a.default

@@ -59,11 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 2) {
         const std::string& path = file.hold(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         stack->loadChunksFromZIP(path.c_str());
-        // A fresh preload table, so entries do not pile up across runs.
+        // A fresh preload table, so entries do not pile up across runs; nor do the reasons of
+        // entries left out.
         lua_getglobal(L, "package");
         lua_newtable(L);
         lua_setfield(L, -2, "preload");
         lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_setfield(L, LUA_REGISTRYINDEX, "lark_chunk_archive_failures");
     } else {
         LKLuaStack::lua_loadbuffer(L, bytes.data(), static_cast<int>(bytes.size()), "fuzz");
     }

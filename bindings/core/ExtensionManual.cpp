@@ -277,16 +277,18 @@ int tableViewCreate(lua_State* L)
 {
     lbind_Error err;
     const bool withContainer = lbind_isusertable(L, 1, "LKTableView", 0, &err)
-        && !lbind_isvaluenil(L, 2, &err) && lbind_isusertype(L, 2, "LKSize", 0, &err)
-        && lbind_isusertype(L, 3, "LKNode", 0, &err) && lbind_isnoobj(L, 4, &err);
-    const bool sizeOnly = !withContainer && lbind_isusertable(L, 1, "LKTableView", 0, &err)
-        && !lbind_isvaluenil(L, 2, &err) && lbind_isusertype(L, 2, "LKSize", 0, &err)
-        && lbind_isnoobj(L, 3, &err);
+        && !lbind_isvaluenil(L, 2, &err) && lbind_isliveusertype(L, 2, "LKSize", 0, &err)
+        && lbind_isliveusertype(L, 3, "LKNode", 0, &err) && lbind_isnoobj(L, 4, &err);
+    lbind_Error sizeErr;
+    const bool sizeOnly = !withContainer && lbind_isusertable(L, 1, "LKTableView", 0, &sizeErr)
+        && !lbind_isvaluenil(L, 2, &sizeErr) && lbind_isliveusertype(L, 2, "LKSize", 0, &sizeErr)
+        && lbind_isnoobj(L, 3, &sizeErr);
+    // With a third argument only the first form can fit, and its record says what is wrong (a
+    // container that is gone, say).
     if (!withContainer && !sizeOnly)
-        return argumentError(L, "create", &err);
+        return argumentError(L, "create", lua_gettop(L) >= 3 ? &err : &sizeErr);
+    // Both checks refuse a size that is gone.
     auto* size = static_cast<LKSize*>(lbind_tousertype(L, 2, nullptr));
-    if (!size)
-        return argumentError(L, "create", &err);
     LKNode* container = withContainer ? bindgen::native<LKNode>(lbind_tousertype(L, 3, nullptr)) : nullptr;
     return lbind_catchexcept(L, [&]() -> int {
         LUA_TableViewDataSource* source = new LUA_TableViewDataSource();

@@ -92,7 +92,7 @@ int createSocketByProtocolArray(lua_State* L)
 {
     lbind_Error err;
     if (!lbind_isusertable(L, 1, kWebSocketClass, 0, &err) || !lbind_isstring(L, 2, 0, &err)
-        || !lbind_isusertype(L, 3, "LKArray", 0, &err) || !lbind_isnoobj(L, 4, &err))
+        || !lbind_isliveusertype(L, 3, "LKArray", 0, &err) || !lbind_isnoobj(L, 4, &err))
         return lbind_error(L, "#ferror in function 'createByProtocolArray'.", &err);
     std::vector<std::string> protocols;
     if (auto* array = static_cast<LKArray*>(lbind_tousertype(L, 3, nullptr))) {

@@ -50,7 +50,7 @@ int lbind_LKPhysicsWorld_luabinding_LKPhysicsWorld_createPolygonBody00(lua_State
     const bool self = lbind_isusertype(L, 1, "LKPhysicsWorld", 0, &err) && lbind_isnumber(L, 2, 0, &err);
     const bool table = self && !lbind_isvaluenil(L, 3, &err) ? lbindfix_istable(L, 3, 0, &err) && offsetsFollow(L, 4, &err) : false;
     if (!table && !(lbind_isusertype(L, 1, "LKPhysicsWorld", 0, &err) && lbind_isnumber(L, 2, 0, &err)
-            && lbind_isusertype(L, 3, "LKPointArray", 0, &err) && offsetsFollow(L, 4, &err)))
+            && lbind_isliveusertype(L, 3, "LKPointArray", 0, &err) && offsetsFollow(L, 4, &err)))
         return lbind_error(L, "#ferror in function 'createPolygonBody'.", &err);
     auto* world = static_cast<LKPhysicsWorld*>(lbind_tousertype(L, 1, nullptr));
     const float mass = bg::num<float>(L, 2, 0.0f);
@@ -76,7 +76,7 @@ int lbind_LKPhysicsWorld_luabinding_LKPhysicsBody_addPolygonShape00(lua_State* L
     const bool self = lbind_isusertype(L, 1, "LKPhysicsBody", 0, &err);
     const bool table = self && !lbind_isvaluenil(L, 2, &err) ? lbindfix_istable(L, 2, 0, &err) && offsetsFollow(L, 3, &err) : false;
     if (!table && !(lbind_isusertype(L, 1, "LKPhysicsBody", 0, &err)
-            && lbind_isusertype(L, 2, "LKPointArray", 0, &err) && offsetsFollow(L, 3, &err)))
+            && lbind_isliveusertype(L, 2, "LKPointArray", 0, &err) && offsetsFollow(L, 3, &err)))
         return lbind_error(L, "#ferror in function 'addPolygonShape'.", &err);
     auto* body = static_cast<LKPhysicsBody*>(lbind_tousertype(L, 1, nullptr));
     const float offsetX = offsetAt(L, 3);

@@ -90,7 +90,7 @@ template <class Make> int construct(lua_State* L, const char* type, const char* 
 {
     lbind_Error err;
     const bool fits = lbind_isusertable(L, 1, type, 0, &err)
-        && (argType ? lbind_isusertype(L, 2, argType, 0, &err) && lbind_isnoobj(L, 3, &err)
+        && (argType ? lbind_isliveusertype(L, 2, argType, 0, &err) && lbind_isnoobj(L, 3, &err)
                     : lbind_isnoobj(L, 2, &err));
     if (!fits)
         return lbind_error(L, "#ferror in function 'new'.", &err);
@@ -267,8 +267,8 @@ int lbind_ExtensionsBoneKit_Armature_sortBone00(lua_State* L)
 {
     lbind_Error err;
     if (lbind_isusertable(L, 1, "Armature", 0, &err) && !lbind_isvaluenil(L, 2, &err)
-        && lbind_isusertype(L, 2, "const std::pair<int,Bone*>", 0, &err) && !lbind_isvaluenil(L, 3, &err)
-        && lbind_isusertype(L, 3, "const std::pair<int,Bone*>", 0, &err) && lbind_isnoobj(L, 4, &err)) {
+        && lbind_isliveusertype(L, 2, "const std::pair<int,Bone*>", 0, &err) && !lbind_isvaluenil(L, 3, &err)
+        && lbind_isliveusertype(L, 3, "const std::pair<int,Bone*>", 0, &err) && lbind_isnoobj(L, 4, &err)) {
         auto* a = static_cast<std::pair<int, boneKit::Bone*>*>(lbind_tousertype(L, 2, nullptr));
         auto* b = static_cast<std::pair<int, boneKit::Bone*>*>(lbind_tousertype(L, 3, nullptr));
         lua_pushboolean(L, a && b && boneKit::Armature::sortBone(*a, *b));
@@ -478,7 +478,7 @@ int lbind_ExtensionsBoneKit_LKDBManager_unloadData01(lua_State* L)
         if (!self)                                                                                                     \
             return lbind_error(L, "invalid 'self' in accessing variable '" #field "'", nullptr);                      \
         lbind_Error err;                                                                                               \
-        if (!lbind_isusertype(L, 2, Type, 0, &err))                                                                    \
+        if (!lbind_isliveusertype(L, 2, Type, 0, &err))                                                                \
             return lbind_error(L, "#vinvalid type in variable assignment.", &err);                                     \
         self->field = static_cast<Native*>(lbind_tousertype(L, 2, nullptr));                                          \
         return 0;                                                                                                      \

@@ -112,13 +112,30 @@ int isvalue(
     return lbind_tousertype(L, index, nullptr) ? 1 : failWith(err, index, name);
 }
 
+int isliveusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name,
+    int allowAbsent, lbind_Error* err)
+{
+    if (!isusertype(L, cache, index, slot, name, allowAbsent, err)) {
+        return 0;
+    }
+    // Nil and absence read as null too; only a userdata here can be gone.
+    if (lua_type(L, index) == LUA_TUSERDATA && !lbind_tousertype(L, index, nullptr)) {
+        return failWith(err, index, name);
+    }
+    return 1;
+}
+
 namespace {
+
+// What a bound argument may read as null: self whenever it is of the type (a gone self has its own
+// error), an object argument when it is nil or absent, a value never.
+enum class Null { self, nil, never };
 
 // The checks of a bound argument with its address for what is not a block of the runtime with its
 // type noted: any other userdata, a table standing for an object, nil and absence take the full
 // checks; any other kind of value fails at once.
 [[gnu::noinline]] int otherArg(lua_State* L, const TypeCache* cache, int index, int slot, const char* name,
-    int allowAbsent, lbind_Error* err, void** address, bool value, int kind)
+    int allowAbsent, lbind_Error* err, void** address, Null null, int kind)
 {
     if (kind == LUA_TUSERDATA && lua_getmetatable(L, index)) {
         const void* metatable = lua_topointer(L, -1);
@@ -129,11 +146,15 @@ namespace {
                 return failWith(err, index, name);
             }
             *address = lbind_useraddress(L, index);
-            return *address || !value ? 1 : failWith(err, index, name);
+            return *address || null == Null::self ? 1 : failWith(err, index, name);
         }
     }
-    if (!(value ? isvalue(L, cache, index, slot, name, allowAbsent, err)
-                : isusertype(L, cache, index, slot, name, allowAbsent, err))) {
+    if (null == Null::never) {
+        if (!isvalue(L, cache, index, slot, name, allowAbsent, err)) {
+            return 0;
+        }
+    } else if (!(null == Null::self ? isusertype(L, cache, index, slot, name, allowAbsent, err)
+                                    : isliveusertype(L, cache, index, slot, name, allowAbsent, err))) {
         return 0;
     }
     *address = lbind_tousertype(L, index, nullptr);
@@ -143,7 +164,7 @@ namespace {
 // The checks of a bound argument with its address: a userdata of a bound class is decided by its
 // type id alone, noted in its box; anything else takes otherArg.
 [[gnu::always_inline]] inline int boundArg(lua_State* L, const TypeCache* cache, int index, int slot,
-    const char* name, int allowAbsent, lbind_Error* err, void** address, bool value)
+    const char* name, int allowAbsent, lbind_Error* err, void** address, Null null)
 {
     // A block of the runtime knows its type: no metatable is fetched. The length is asked only
     // of what lua_touserdata gives, so only of a full or light userdata (whose length is 0).
@@ -155,14 +176,15 @@ namespace {
                 return failWith(err, index, name);
             }
             *address = box->kind == lbind_kView ? lbind_useraddress(L, index) : box->address;
-            return *address || !value ? 1 : failWith(err, index, name);
+            // A block whose address reads as null is gone.
+            return *address || null == Null::self ? 1 : failWith(err, index, name);
         }
     }
     const int kind = lua_type(L, index);
     if (kind != LUA_TUSERDATA && kind != LUA_TTABLE && kind != LUA_TNIL && kind != LUA_TNONE) {
         return failWith(err, index, name); // a number or string: one overload's form of another
     }
-    return otherArg(L, cache, index, slot, name, allowAbsent, err, address, value, kind);
+    return otherArg(L, cache, index, slot, name, allowAbsent, err, address, null, kind);
 }
 
 } // namespace
@@ -170,13 +192,19 @@ namespace {
 int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err, void** address)
 {
-    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, false);
+    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, Null::self);
+}
+
+int isliveusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name,
+    int allowAbsent, lbind_Error* err, void** address)
+{
+    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, Null::nil);
 }
 
 int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err, void** address)
 {
-    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, true);
+    return boundArg(L, cache, index, slot, name, allowAbsent, err, address, Null::never);
 }
 
 namespace {

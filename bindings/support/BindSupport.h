@@ -31,9 +31,13 @@ struct TypeCache {
 
 void cacheTypes(lua_State* L, TypeCache* cache, const char* const* names, int count);
 
-// A userdata (or ".c_instance" table) of the slot's type or a type derived from it; nil passes.
+// A userdata (or ".c_instance" table) of the slot's type or a type derived from it; nil passes. The
+// check of self, which reads as null when it is gone.
 int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err);
+// The same for an argument: nil passes, one whose storage is gone fails (lbind_isliveusertype).
+int isliveusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name,
+    int allowAbsent, lbind_Error* err);
 // The class table of the slot's type (or of its const twin).
 int isusertable(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, lbind_Error* err);
 // A value argument: present, not nil, of the type, holding a value.
@@ -44,6 +48,8 @@ int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const cha
 // query and one read of the userdata where a check and a conversion would each make their own.
 int isusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err, void** address);
+int isliveusertype(lua_State* L, const TypeCache* cache, int index, int slot, const char* name,
+    int allowAbsent, lbind_Error* err, void** address);
 int isvalue(lua_State* L, const TypeCache* cache, int index, int slot, const char* name, int allowAbsent,
     lbind_Error* err, void** address);
 

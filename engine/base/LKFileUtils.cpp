@@ -309,10 +309,36 @@ std::string LKFileUtils::getPathForFilename(
 std::string LKFileUtils::getFullPathForDirectoryAndFilename(
     const std::string& directory, const std::string& fileName)
 {
-    std::string path = directory + fileName;
+    std::string path = getPathInDirectory(directory, fileName);
     if (!isFileExist(path))
         path.clear();
     return path;
+}
+
+std::string LKFileUtils::getPathInDirectory(const std::string& directory, const std::string& fileName)
+{
+    return directory + fileName;
+}
+
+std::vector<std::string> LKFileUtils::getSearchedPathsForFilename(const std::string& fileName)
+{
+    if (isAbsolutePath(fileName))
+        return { fileName };
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // As fullPathForFilename and getPathForFilename compose them.
+    const std::string newFileName = getNewFilename(fileName.c_str());
+    const size_t slash = newFileName.find_last_of('/');
+    const std::string file = slash == std::string::npos ? newFileName : newFileName.substr(slash + 1);
+    std::vector<std::string> paths;
+    for (const std::string& searchPath : m_searchPathArrayCheck) {
+        for (const std::string& resolution : m_searchResolutionsOrderArray) {
+            std::string directory = searchPath;
+            if (slash != std::string::npos)
+                directory.append(newFileName, 0, slash + 1);
+            paths.push_back(getPathInDirectory(directory + resolution, file));
+        }
+    }
+    return paths;
 }
 
 LKDictionary* LKFileUtils::createLKDictionaryWithContentsOfFile(const std::string&)

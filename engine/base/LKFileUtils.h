@@ -68,6 +68,11 @@ public:
         const std::string& fileName, const std::string& resolutionDirectory, const std::string& searchPath);
     virtual std::string getFullPathForDirectoryAndFilename(
         const std::string& directory, const std::string& fileName);
+    // The path getFullPathForDirectoryAndFilename looks at, whether or not it exists.
+    virtual std::string getPathInDirectory(const std::string& directory, const std::string& fileName);
+    // The paths fullPathForFilename looks at for the name, in its order, whether or not they exist
+    // (an absolute name alone): what a message of a file not found lists.
+    std::vector<std::string> getSearchedPathsForFilename(const std::string& fileName);
 
     // Property lists; the platform variant reads and writes them.
     virtual LKDictionary* createLKDictionaryWithContentsOfFile(const std::string& fileName);

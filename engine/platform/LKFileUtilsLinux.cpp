@@ -88,18 +88,24 @@ bool pathExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-// The bundle's resource of that name in that subdirectory (the root when empty), file or folder.
-std::string bundlePathForResource(const std::string& subdirectory, const std::string& name)
+// Where the bundle's resource of that name in that subdirectory (the root when empty) would be.
+std::string bundleResourcePath(const std::string& subdirectory, const std::string& name)
 {
-    if (name.empty())
-        return std::string();
     std::string path = folders().bundle;
     if (!subdirectory.empty()) {
         path += subdirectory;
         if (path.back() != '/')
             path += '/';
     }
-    path += name;
+    return path + name;
+}
+
+// The bundle's resource of that name in that subdirectory (the root when empty), file or folder.
+std::string bundlePathForResource(const std::string& subdirectory, const std::string& name)
+{
+    if (name.empty())
+        return std::string();
+    std::string path = bundleResourcePath(subdirectory, name);
     return pathExists(path) ? path : std::string();
 }
 
@@ -209,6 +215,13 @@ std::string LKFileUtilsLinux::getFullPathForDirectoryAndFilename(
         return pathExists(path) ? path : std::string();
     }
     return bundlePathForResource(directory, fileName);
+}
+
+std::string LKFileUtilsLinux::getPathInDirectory(const std::string& directory, const std::string& fileName)
+{
+    if (!directory.empty() && directory[0] == '/')
+        return directory + fileName;
+    return bundleResourcePath(directory, fileName);
 }
 
 LKDictionary* LKFileUtilsLinux::createLKDictionaryWithContentsOfFile(const std::string& fileName)

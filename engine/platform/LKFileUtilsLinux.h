@@ -29,6 +29,8 @@ public:
     bool isDirectoryExist(const std::string& dirPath) override;
     std::string getFullPathForDirectoryAndFilename(
         const std::string& directory, const std::string& fileName) override;
+    // A relative directory lies in the bundle.
+    std::string getPathInDirectory(const std::string& directory, const std::string& fileName) override;
 
     LKDictionary* createLKDictionaryWithContentsOfFile(const std::string& fileName) override;
     bool writeToFile(LKDictionary* dict, const std::string& fullPath) override;

@@ -36,6 +36,100 @@ int raiseLoadError(lua_State* L, const std::string& module, const std::string& f
     return lua_error(L);
 }
 
+// Registry tables of the chunk archives: the full paths of those loaded, in load order, and the
+// reasons of the entries left out, by module name.
+const char* const kArchives = "lark_chunk_archives";
+const char* const kArchiveFailures = "lark_chunk_archive_failures";
+
+// Pushes the registry table of the key, made when missing.
+void pushRegistryTable(lua_State* L, const char* key)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, key);
+    }
+}
+
+// Notes why the entry of that name was left out, or forgets it (reason null) once an entry of
+// the name has loaded.
+void noteLeftOut(lua_State* L, const std::string& name, const char* reason)
+{
+    pushRegistryTable(L, kArchiveFailures);
+    if (reason)
+        lua_pushstring(L, reason);
+    else
+        lua_pushnil(L);
+    lua_setfield(L, -2, name.c_str());
+    lua_pop(L, 1);
+}
+
+void noteArchive(lua_State* L, const std::string& fullPath)
+{
+    pushRegistryTable(L, kArchives);
+    const int count = static_cast<int>(lua_objlen(L, -1));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -1, i);
+        const bool known = fullPath == lua_tostring(L, -1);
+        lua_pop(L, 1);
+        if (known) {
+            lua_pop(L, 1);
+            return;
+        }
+    }
+    lua_pushstring(L, fullPath.c_str());
+    lua_rawseti(L, -2, count + 1);
+    lua_pop(L, 1);
+}
+
+// Raises why the archive entry of the module was left out; returns when none was.
+void raiseIfLeftOut(lua_State* L, const char* module)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kArchiveFailures);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, module);
+        if (lua_isstring(L, -1))
+            lua_error(L);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// Where a module was looked for in vain, in the form of Lua's own searchers: a line for each
+// archive loaded, then one for each file.
+std::string archivesSearched(lua_State* L, const char* module)
+{
+    std::string lines;
+    lua_getfield(L, LUA_REGISTRYINDEX, kArchives);
+    if (lua_istable(L, -1)) {
+        const int count = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (const char* archive = lua_tostring(L, -1))
+                lines += std::string("\n\tno entry '") + module + "' in the archive '" + archive + "'";
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return lines;
+}
+
+void addFileSearched(std::string& lines, const std::string& path)
+{
+    lines += "\n\tno file '" + path + "'";
+}
+
+// Why an archive's bytes opened as no zip archive.
+const char* notZipReason(bool isSigned, bool deciphered, bool decipheringOn)
+{
+    if (isSigned)
+        return deciphered ? "it deciphers to no zip archive" : "it is enciphered under another key";
+    return decipheringOn ? "it is neither a zip archive nor enciphered with the script sign"
+                         : "it is not a zip archive";
+}
+
 } // namespace
 
 std::string resolveScriptFile(const std::string& name)
@@ -113,22 +207,32 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
         path = given;
     lua_settop(L, 0);
 
+    LKLuaStack* stack = stackOf(L);
+    // The host tells why its start-up archive did not load; the Lua result stays one boolean.
+    auto fail = [&](const char* reason) {
+        if (stack)
+            stack->_archiveFailure = reason;
+        lua_settop(L, 0);
+        lua_pushboolean(L, 0);
+        return 1;
+    };
+
     unsigned long size = 0;
     Bytes file;
     std::string fullPath = path.empty() ? std::string() : resolveScriptFile(path);
-    if (!fullPath.empty())
-        file.reset(LKFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
-    if (!file) {
-        lua_pushboolean(L, 0);
-        return 1;
-    }
+    if (fullPath.empty())
+        return fail("it is missing");
+    file.reset(LKFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size));
+    if (!file)
+        return fail("it cannot be read");
 
     const unsigned char* archive = file.get();
     unsigned long archiveSize = size;
     Bytes plain;
-    LKLuaStack* stack = stackOf(L);
-    if (stack && stack->_xxteaEnabled && size >= static_cast<unsigned long>(stack->_xxteaSignLen)
-        && std::memcmp(file.get(), stack->_xxteaSign, static_cast<size_t>(stack->_xxteaSignLen)) == 0) {
+    const bool decipheringOn = stack && stack->_xxteaEnabled;
+    const bool isSigned = decipheringOn && size >= static_cast<unsigned long>(stack->_xxteaSignLen)
+        && std::memcmp(file.get(), stack->_xxteaSign, static_cast<size_t>(stack->_xxteaSignLen)) == 0;
+    if (isSigned) {
         xxtea_long length = 0;
         plain.reset(xxtea_decrypt(file.get() + stack->_xxteaSignLen,
             static_cast<xxtea_long>(size - static_cast<unsigned long>(stack->_xxteaSignLen)),
@@ -140,42 +244,52 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
     }
 
     LKZipFile* zip = archive ? LKZipFile::createWithBuffer(archive, archiveSize) : nullptr;
+    if (!zip)
+        return fail(notZipReason(isSigned, archive != nullptr, decipheringOn));
     lua_getglobal(L, "package");
     if (lua_istable(L, -1))
         lua_getfield(L, -1, "preload");
-    if (!zip || !lua_istable(L, -1)) {
-        lua_settop(L, 0);
-        lua_pushboolean(L, 0);
-        return 1;
-    }
+    if (!lua_istable(L, -1))
+        return fail("package.preload is missing");
     int preload = lua_gettop(L);
+    if (stack) {
+        stack->_archiveFailure.clear();
+        stack->_archiveEntries.clear();
+    }
+    noteArchive(L, fullPath);
 
     // Each entry is read where the walk stands, so a later entry of a repeated name replaces the
-    // earlier one. What cannot be read or loaded is left out, and the log says why.
+    // earlier one. What cannot be read or loaded is left out, and the log says why; so does a
+    // require of it.
     for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename()) {
+        if (stack)
+            stack->_archiveEntries.push_back(name);
         unsigned long length = 0;
         Bytes entry(zip->getCurrentFileData(&length));
+        std::string reason;
         if (!entry) {
-            LKLog("cannot read '%s' from the archive '%s': %s", name.c_str(), path.c_str(),
-                zip->getReadError().c_str());
+            reason = zip->getReadError();
+            LKLog("cannot read '%s' from the archive '%s': %s", name.c_str(), path.c_str(), reason.c_str());
+        } else if (length == 0) {
             continue;
-        }
-        if (length == 0)
-            continue;
-        if (length > static_cast<unsigned long>(INT_MAX)) {
+        } else if (length > static_cast<unsigned long>(INT_MAX)) {
+            reason = "too large";
             LKLog("cannot load '%s' from the archive '%s': too large", name.c_str(), path.c_str());
-            continue;
-        }
-        if (lua_loadbuffer(
-                L, reinterpret_cast<const char*>(entry.get()), static_cast<int>(length), name.c_str())
+        } else if (lua_loadbuffer(
+                       L, reinterpret_cast<const char*>(entry.get()), static_cast<int>(length), name.c_str())
             == 0) {
             lua_setfield(L, preload, name.c_str());
+            noteLeftOut(L, name, nullptr);
+            continue;
         } else {
             const char* message = lua_tostring(L, -1);
-            LKLog("cannot load '%s' from the archive '%s': %s", name.c_str(), path.c_str(),
-                message ? message : "(no message)");
+            reason = message ? message : "(no message)";
+            LKLog("cannot load '%s' from the archive '%s': %s", name.c_str(), path.c_str(), reason.c_str());
             lua_pop(L, 1);
         }
+        const std::string text
+            = "cannot load the module '" + name + "' from the archive '" + fullPath + "': " + reason;
+        noteLeftOut(L, name, text.c_str());
     }
     lua_settop(L, 0);
     lua_pushboolean(L, 1);
@@ -185,6 +299,10 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
 int lark_lua_loader(lua_State* L)
 {
     std::string module = luaL_checkstring(L, 1);
+    // An archive entry of the name that was left out stands where the preload would have found
+    // it: a require of it says why, not that nothing was found.
+    raiseIfLeftOut(L, module.c_str());
+    std::string searched = archivesSearched(L, module.c_str());
 
     lua_getglobal(L, "DEBUG_DISABLE_LARK_LUA_LOADER");
     bool literal = lua_toboolean(L, -1) != 0;
@@ -197,7 +315,9 @@ int lark_lua_loader(lua_State* L)
         if (status == LUA_ERRSYNTAX)
             return raiseLoadError(L, module, module);
         lua_pop(L, 1);
-        return 0;
+        addFileSearched(searched, module);
+        lua_pushstring(L, searched.c_str());
+        return 1;
     }
 
     static const std::string kExtension = ".lua";
@@ -213,7 +333,8 @@ int lark_lua_loader(lua_State* L)
     lua_getglobal(L, "package");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        return 0;
+        lua_pushstring(L, searched.c_str());
+        return 1;
     }
     lua_getfield(L, -1, "path");
     std::string searchPath = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
@@ -234,8 +355,11 @@ int lark_lua_loader(lua_State* L)
         if (mark != std::string::npos)
             pattern.resize(mark);
         std::string fullPath = resolveScriptFile(pattern + module);
-        if (fullPath.empty())
+        if (fullPath.empty()) {
+            for (const std::string& path : utils->getSearchedPathsForFilename(pattern + module))
+                addFileSearched(searched, path);
             continue;
+        }
         unsigned long size = 0;
         Bytes data(utils->getFileData(fullPath.c_str(), "rb", &size));
         if (!data || size > static_cast<unsigned long>(INT_MAX))
@@ -248,7 +372,8 @@ int lark_lua_loader(lua_State* L)
         }
         return 1;
     }
-    return 0;
+    lua_pushstring(L, searched.c_str());
+    return 1;
 }
 
 } // namespace lark

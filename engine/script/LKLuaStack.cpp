@@ -827,12 +827,20 @@ int LKLuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResu
 
 int LKLuaStack::loadChunksFromZIP(const char* zipFilePath)
 {
-    if (!zipFilePath || !hasRoom(_state))
+    if (!zipFilePath) {
+        _archiveFailure = "it is missing";
         return 0;
+    }
+    if (!hasRoom(_state)) {
+        _archiveFailure = "the Lua stack is full";
+        return 0;
+    }
     // Called as a Lua function so that it empties only its own frame.
     lua_pushcfunction(_state, lua_loadChunksFromZIP);
     lua_pushstring(_state, zipFilePath);
     if (lua_pcall(_state, 1, 1, 0) != 0) {
+        const char* message = lua_tostring(_state, -1);
+        _archiveFailure = std::string("loading it failed: ") + (message ? message : "(no message)");
         lua_pop(_state, 1);
         return 0;
     }

@@ -10,6 +10,7 @@
 #include <lua.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lark {
 
@@ -90,6 +91,13 @@ public:
     // memory error). Empty after a call that did not fail.
     const std::string& lastCallError() const { return _lastCallError; }
 
+    // Why the last chunk archive this stack's state was asked to load gave false, as far as the
+    // loader can tell ("it is missing", "it is enciphered under another key", ...); empty after one
+    // that loaded.
+    const std::string& lastArchiveFailure() const { return _archiveFailure; }
+    // The entry names of the last chunk archive that loaded, in archive order.
+    const std::vector<std::string>& lastArchiveEntries() const { return _archiveEntries; }
+
     // For the host's message handler: the traceback of the error being raised, logged once the call
     // has failed.
     void keepErrorTraceback(std::string traceback);
@@ -114,6 +122,8 @@ protected:
     char* _xxteaSign;
     int _xxteaSignLen;
     std::string _lastCallError;
+    std::string _archiveFailure;
+    std::vector<std::string> _archiveEntries;
 
 private:
     void noteCallError(int status);

@@ -39,7 +39,12 @@ int lbind_isstring(lua_State* L, int index, int allowAbsent, lbind_Error* err);
 int lbind_istable(lua_State* L, int index, int allowAbsent, lbind_Error* err);
 int lbind_isuserdata(lua_State* L, int index, int allowAbsent, lbind_Error* err);
 int lbind_isusertable(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err);
+// A userdata of the type (or a table whose ".c_instance" holds one, which then takes its place), or
+// nil: self is checked so, as a self that is gone has an error of its own.
 int lbind_isusertype(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err);
+// The same for an argument: one of the type whose native storage is gone (an engine object
+// destroyed, a value deleted) fails, and the error says so; nil still passes.
+int lbind_isliveusertype(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err);
 
 const char* lbind_typename(lua_State* L, int index);
 int lbind_error(lua_State* L, const char* message, const lbind_Error* err);

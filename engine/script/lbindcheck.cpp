@@ -3,6 +3,7 @@
 
 #include "script/lbindcore.h"
 
+#include <cctype>
 #include <cstring>
 #include <lauxlib.h>
 #include <string>
@@ -64,6 +65,20 @@ const char* goneReason(lua_State* L, int index, const char* expected)
         return nullptr;
     }
     return box->kind == lbind_kView && box->address ? "whose owner is gone" : "that is gone";
+}
+
+// The article of a type name as it is read out: "an" before a vowel, and before a name that opens
+// with an initialism whose first letter's name starts with one ("an 'LKScene'", "an 'HSV'"); "a"
+// otherwise ("a 'lkColor3B'", "a 'UIButton'", "a 'const lkColor3B'").
+const char* articleOf(const char* name)
+{
+    const char first = name[0];
+    if (first && std::strchr("AEIOaeio", first)) {
+        return "an";
+    }
+    const bool initialism = std::isupper(static_cast<unsigned char>(first))
+        && std::isupper(static_cast<unsigned char>(name[1]));
+    return initialism && std::strchr("FHLMNRSX", first) ? "an" : "a";
 }
 
 } // namespace
@@ -164,6 +179,17 @@ int lbind_isusertype(lua_State* L, int index, const char* type, int allowAbsent,
     return lbindcore::fail(err, index, type);
 }
 
+int lbind_isliveusertype(lua_State* L, int index, const char* type, int allowAbsent, lbind_Error* err)
+{
+    index = lbindcore::absIndex(L, index);
+    if (!lbind_isusertype(L, index, type, allowAbsent, err)) {
+        return 0;
+    }
+    // A table standing for an object has been replaced by its userdata.
+    const lbind_Box* box = lbindcore::boxAt(L, index);
+    return !box || lbindcore::addressOf(box) ? 1 : lbindcore::fail(err, index, type);
+}
+
 const char* lbind_typename(lua_State* L, int index)
 {
     index = lbindcore::absIndex(L, index);
@@ -220,9 +246,11 @@ int lbind_error(lua_State* L, const char* message, const lbind_Error* err)
     if (gone) {
         // The type is right: what the value lacks is its storage.
         if (message[1] == 'f') {
-            lua_pushfstring(L, "%s\n     argument #%d is a '%s' %s.\n", message + 2, err->index, found, gone);
+            lua_pushfstring(L, "%s\n     argument #%d is %s '%s' %s.\n", message + 2, err->index,
+                lbindcore::articleOf(found), found, gone);
         } else {
-            lua_pushfstring(L, "%s\n     value is a '%s' %s.\n", message + 2, found, gone);
+            lua_pushfstring(
+                L, "%s\n     value is %s '%s' %s.\n", message + 2, lbindcore::articleOf(found), found, gone);
         }
     } else if (formatted && message[1] == 'f') {
         const char* format = err->array ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"

@@ -341,19 +341,39 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
         { "another key",
             makeStartBundle(
                 folder, "d", { { "logo_starter.appstart", "print('never')" } }, "not-the-key", sign),
-            {}, 1, "cannot load the start-up archive 'logo_starter.zip'",
+            {}, 1,
+            "cannot load the start-up archive 'logo_starter.zip': it is enciphered under another key\n",
             "lark: the game did not start: cannot load the start-up archive" },
-        { "no archive", folder.makeFolder("e"), {}, 1, "module 'logo_starter.appstart' not found",
+        { "no archive", folder.makeFolder("e"), {}, 1,
+            "cannot load the start-up archive 'logo_starter.zip': it is missing\n",
+            "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip'" },
+        { "no zip archive",
+            [&] {
+                folder.write("n/logo_starter.zip", "print('not zipped')");
+                return folder / "n";
+            }(),
+            {}, 1,
+            "cannot load the start-up archive 'logo_starter.zip': it is neither a zip archive nor enciphered "
+            "with the script sign\n",
             "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip'" },
         { "archive without the start module",
             makeStartBundle(folder, "f", { { "logo_starter.other", "print('other')" } }), {}, 1,
-            "the start chunk \"require 'logo_starter.appstart'\" failed: [string \"\"]:1: module "
-            "'logo_starter.appstart' not found",
-            "lark: the game did not start: the start chunk" },
+            "the start-up archive 'logo_starter.zip' has no entry 'logo_starter.appstart'; it holds "
+            "'logo_starter.other'\n",
+            "lark: the game did not start: the start-up archive 'logo_starter.zip' has no entry" },
+        { "archive of many modules without the start module",
+            makeStartBundle(folder, "k",
+                { { "m1", "" }, { "m2", "" }, { "m3", "" }, { "m4", "" }, { "m5", "" }, { "m6", "" },
+                    { "m7", "" } }),
+            {}, 1,
+            "the start-up archive 'logo_starter.zip' has no entry 'logo_starter.appstart'; it holds 'm1', "
+            "'m2', 'm3', 'm4', 'm5' and 2 more\n",
+            "lark: the game did not start: the start-up archive" },
+        // Its require raises the compile error again, rather than finding no module.
         { "start module that does not compile",
             makeStartBundle(folder, "g", { { "logo_starter.appstart", "print('x' +)" } }), {}, 1,
-            "cannot load 'logo_starter.appstart' from the archive 'logo_starter.zip': "
-            "[string \"logo_starter.appstart\"]:1: unexpected symbol near ')'",
+            "logo_starter.zip': [string \"logo_starter.appstart\"]:1: unexpected symbol near ')'\n"
+            "stack traceback:",
             "lark: the game did not start" },
         { "start module raising an error",
             makeStartBundle(

@@ -186,6 +186,56 @@ TEST_F(NodeBindingsTest, ArgumentAndSelfErrors)
     }
 }
 
+// An object kept in a Lua variable past the frame that held it is gone: as an argument it raises an
+// error naming it, in generated and hand-written wrappers alike, where nil still passes.
+TEST_F(NodeBindingsTest, GoneObjectsAsArgumentsRaiseWhereNilPasses)
+{
+    ASSERT_EQ("",
+        run("deadScene, deadNode = LKScene:create(), LKNode:create() deadArray = LKArray:create() "
+            "deadPoints = LKPointArray:create(3) deadObject = Object:new() deadObject:delete()"));
+    drainPool();
+    const auto gone
+        = [](const std::string& function, int index, const std::string& article, const std::string& type) {
+              return std::string(kAt) + "error in function '" + function + "'.\n     argument #"
+                  + std::to_string(index) + " is " + article + " '" + type + "' that is gone.\n";
+          };
+    const ScriptCase errors[] = {
+        { "LKDirector:sharedDirector():replaceScene(deadScene)", gone("replaceScene", 2, "an", "LKScene") },
+        { "LKTransitionCrossFade:create(1, deadScene)", gone("create", 3, "an", "LKScene") },
+        // Every overload of addChild refuses it; the first one's error names it.
+        { "LKNode:create():addChild(deadNode)", gone("addChild", 2, "an", "LKNode") },
+        { "LKNode:create():addChild(deadNode, 1, 2)", gone("addChild", 2, "an", "LKNode") },
+        // A Lua class instance standing for the object.
+        { "LKNode:create():addChild({ ['.c_instance'] = deadNode })", gone("addChild", 2, "an", "LKNode") },
+        // An argument that may be left out.
+        { "LKMenuItemSprite:create(LKNode:create(), LKNode:create(), deadNode)",
+            gone("create", 4, "an", "LKNode") },
+        { "LKScrollView:create(LKSize(1, 1), deadNode)", gone("create", 3, "an", "LKNode") },
+        // Hand-written wrappers.
+        { "LKTableView:create(LKSize(1, 1), deadNode)", gone("create", 3, "an", "LKNode") },
+        { "WebSocket:createByProtocolArray('ws://127.0.0.1:1/', deadArray)",
+            gone("createByProtocolArray", 3, "an", "LKArray") },
+        { "LKPhysicsWorld:create(0, 0):createPolygonBody(1, deadPoints)",
+            gone("createPolygonBody", 3, "an", "LKPointArray") },
+        { "Armature:new(deadObject)", gone("new", 2, "an", "Object") },
+        { "local b = Bone:new() b:delete() FrameEvent:new_local('e').bone = b",
+            "invalid type in variable assignment.\n     value is a 'Bone' that is gone.\n" },
+    };
+    for (const ScriptCase& c : errors) {
+        EXPECT_EQ(c.expected, run(c.script)) << c;
+    }
+    const ScriptCase nils[] = {
+        { "return LKTransitionCrossFade:create(1, nil)", "nil" },
+        { "return lbind.type(LKMenuItemSprite:create(LKNode:create(), LKNode:create(), nil))",
+            "LKMenuItemSprite" },
+        { "return lbind.type(LKScrollView:create(LKSize(1, 1), nil))", "LKScrollView" },
+        { "local n = LKNode:create() n:setParent(nil) return n:getParent()", "nil" },
+    };
+    for (const ScriptCase& c : nils) {
+        EXPECT_EQ(c.expected, eval(c.script)) << c;
+    }
+}
+
 // A binding error names the Lua function that called the binding; a native caller in between
 // (pcall, a field access, the call form of a class) leaves the text without a position.
 TEST_F(NodeBindingsTest, ErrorsCarryThePositionOfTheCallingLuaFunction)

@@ -45,7 +45,7 @@ int spriteCall(lua_State* L)
 int nodeAddChild(lua_State* L)
 {
     lbind_Error err;
-    if (!lbind_isusertype(L, 1, "Node", 0, &err) || !lbind_isusertype(L, 2, "Node", 0, &err)
+    if (!lbind_isusertype(L, 1, "Node", 0, &err) || !lbind_isliveusertype(L, 2, "Node", 0, &err)
         || !lbind_isnoobj(L, 3, &err)) {
         return lbind_error(L, "#ferror in function 'addChild'.", &err);
     }
@@ -111,15 +111,26 @@ int nativeSetfenv(lua_State* L)
     return 0;
 }
 
-// Frees the native object and leaves its userdata holding null, as a destroyed object does.
+// Frees the native object and leaves its userdata holding null, as a destroyed object does: its
+// address names it no longer, so a new object there gets a userdata of its own.
 int destroy(lua_State* L)
 {
     auto* block = static_cast<void**>(lua_touserdata(L, 1));
     lua_getfield(L, LUA_REGISTRYINDEX, "lbind_gc");
-    lua_pushlightuserdata(L, *block);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    // The class keeps the userdata of each address in a table of its own, else the runtime's.
+    lua_getmetatable(L, 1);
+    lua_getfield(L, -1, "lbind_ubox");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, LUA_REGISTRYINDEX, "lbind_ubox");
+    }
+    lua_remove(L, -2);
+    for (int table = -2; table <= -1; ++table) {
+        lua_pushlightuserdata(L, *block);
+        lua_pushnil(L);
+        lua_rawset(L, table - 2);
+    }
+    lua_pop(L, 2);
     delete static_cast<Node*>(*block);
     *block = nullptr;
     return 0;
@@ -332,6 +343,13 @@ TEST_F(LbindTest, FailingSnippetsGiveExactErrors)
         { "local n = Node.new(); destroy(n); n:addChild(Node.new())",
             "[string \"local n = Node.new(); destroy(n); n:addChil...\"]:1: "
             "invalid 'self' in function 'addChild'" },
+        // A self that is gone has its error; an argument that is gone names itself.
+        { "local c = Node.new(); destroy(c); Node.new():addChild(c)",
+            "[string \"local c = Node.new(); destroy(c); Node.new(...\"]:1: "
+            "error in function 'addChild'.\n     argument #2 is a 'Node' that is gone.\n" },
+        { "local c = Sprite(); destroy(c); Node.new():addChild({ ['.c_instance'] = c })",
+            "[string \"local c = Sprite(); destroy(c); Node.new():...\"]:1: "
+            "error in function 'addChild'.\n     argument #2 is a 'Sprite' that is gone.\n" },
         { "lbind.setpeer(1, {})", "Invalid argument #1 to setpeer: userdata expected." },
         { "lbind.getcfunction(Node, 1)", "Invalid argument #2 to getcfunction: string expected." },
         { "lbind.getcfunction(1, 'x')", "Invalid argument #1 to getcfunction: class or object expected." },

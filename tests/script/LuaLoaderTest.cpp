@@ -139,7 +139,7 @@ TEST_F(LoaderTest, ModuleNameRules)
         if (c.expected)
             code += std::string("assert(type(f) == 'function' and f() == '") + c.expected + "')";
         else
-            code += "assert(f == nil)";
+            code += "assert(type(f) == 'string' and f:find('no file', 1, true))";
         EXPECT_EQ(run(code), "") << c.path << " " << c.module;
     }
     EXPECT_NE(run("package.loaders[2]({})").find("bad argument #1"), std::string::npos);
@@ -180,6 +180,39 @@ TEST_F(LoaderTest, RequireReportsChunksThatFailToLoad)
     EXPECT_NE(error.find("module 'nowhere' not found"), std::string::npos) << error;
 }
 
+// A module found nowhere lists where it was looked for, as Lua's own searchers do: the preload
+// table, each archive loaded, then each file the search paths give each template.
+TEST_F(LoaderTest, ModulesFoundNowhereListWhereTheyWereLooked)
+{
+    folder.write("res/ok.zip", buildZip({ { "ok", "return 1" } }));
+    const std::string upd = folder / "upd/";
+    const std::string res = folder / "res/";
+    const struct {
+        const char* setup;
+        const char* module;
+        std::string places;
+    } cases[] = {
+        { "", "a.b", "\n\tno file '" + upd + "a/b.lua'\n\tno file '" + res + "a/b.lua'" },
+        { "package.path = 'x/?.lua;./?.lua'", "a.lua",
+            "\n\tno file '" + upd + "x/a.lua'\n\tno file '" + res + "x/a.lua'\n\tno file '" + upd
+                + "a.lua'\n\tno file '" + res + "a.lua'" },
+        { "package.path = '/nowhere/?.lua'", "a.b", "\n\tno file '/nowhere/a/b.lua'" },
+        { "package.path = './?.lua' LKLuaLoadChunksFromZIP('ok.zip')", "a.b",
+            "\n\tno entry 'a.b' in the archive '" + res + "ok.zip'\n\tno file '" + upd
+                + "a/b.lua'\n\tno file '" + res + "a/b.lua'" },
+        { "DEBUG_DISABLE_LARK_LUA_LOADER = true", "a.b",
+            "\n\tno entry 'a.b' in the archive '" + res + "ok.zip'\n\tno file 'a.b'" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(c.setup), "") << c.setup;
+        const std::string error = run(std::string("require('") + c.module + "')");
+        const std::string expected = std::string("module '") + c.module
+            + "' not found:\n\tno field package.preload['" + c.module + "']" + c.places;
+        ASSERT_GE(error.size(), expected.size()) << error;
+        EXPECT_EQ(error.substr(error.size() - expected.size()), expected) << c.setup;
+    }
+}
+
 TEST_F(LoaderTest, EncipheredScriptFilesAreRequired)
 {
     stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
@@ -194,7 +227,9 @@ TEST_F(LoaderTest, DebugFlagLoadsTheNameLiterally)
     std::string file = folder.write("literal.lua", "return 'literal'");
     ASSERT_EQ(run("DEBUG_DISABLE_LARK_LUA_LOADER = true"), "");
     EXPECT_EQ(run("assert(package.loaders[2]('" + file + "')() == 'literal')"), "");
-    EXPECT_EQ(run("assert(package.loaders[2]('" + folder / "none.lua" + "') == nil)"), "");
+    EXPECT_EQ(run("assert(package.loaders[2]('" + folder / "none.lua" + "') == \"\\n\\tno file '"
+                  + folder / "none.lua" + "'\")"),
+        "");
 }
 
 // Runs in another folder for its scope, with the bundle elsewhere.
@@ -266,6 +301,74 @@ TEST_F(ArchiveTest, EntriesGoToPreloadAndBadOnesAreLeftOut)
     };
     for (const char* code : checks)
         EXPECT_EQ(run(code), "") << code;
+}
+
+// An entry left out of the preload table is no module not found: a require of it raises why, the
+// compile error with its chunk and line, until an entry of the name loads.
+TEST_F(ArchiveTest, RequireOfAnEntryLeftOutRaisesWhy)
+{
+    ZipEntrySpec broken { "m.broken", "return 'broken'" };
+    broken.declaredCrc = 1;
+    stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
+    folder.write("res/chunks.zip",
+        archive({ { "m.syntax", "local x = 1\nreturn (" }, broken,
+            { "m.sealed", encipher("return 1", "other key") }, { "m.fixed", "return (" },
+            { "m.fixed", "return 'fixed'" } }));
+    EXPECT_EQ(stack->loadChunksFromZIP("chunks.zip"), 1);
+    const std::string from
+        = "cannot load the module '%s' from the archive '" + folder / "res/chunks.zip" + "': ";
+    const struct {
+        const char* module;
+        const char* reason;
+    } cases[] = {
+        { "m.syntax", "[string \"m.syntax\"]:2: unexpected symbol near '<eof>'" },
+        { "m.broken", "its data do not match their checksum" },
+        { "m.sealed", "cannot decipher chunk 'm.sealed'" },
+    };
+    for (const auto& c : cases) {
+        std::string head = from;
+        head.replace(head.find("%s"), 2, c.module);
+        // Asked twice: a failed require leaves nothing behind that hides the reason.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(run(std::string("require('") + c.module + "')"), head + c.reason);
+    }
+    EXPECT_EQ(run("assert(require('m.fixed') == 'fixed')"), "");
+    folder.write("res/later.zip", archive({ { "m.syntax", "return 'later'" } }));
+    EXPECT_EQ(stack->loadChunksFromZIP("later.zip"), 1);
+    EXPECT_EQ(run("assert(require('m.syntax') == 'later')"), "");
+}
+
+// Why an archive did not load, as far as the loader can tell; and what one that loaded holds.
+TEST_F(ArchiveTest, FailedLoadsSayWhy)
+{
+    const std::string zip = archive({ { "b", "return 1" }, { "a", "return 2" } });
+    folder.write("res/ok.zip", zip);
+    folder.write("res/notzip.zip", "this is not an archive");
+    folder.write("res/wrongkey.zip", encipher(zip, "other key"));
+    folder.write("res/sealednotzip.zip", encipher("this is not an archive"));
+    folder.makeFolder("res/folder.zip");
+    const struct {
+        const char* archive;
+        bool deciphering;
+        const char* reason;
+    } cases[] = {
+        { "missing.zip", false, "it is missing" },
+        { "folder.zip", false, "it cannot be read" },
+        { "notzip.zip", false, "it is not a zip archive" },
+        { "notzip.zip", true, "it is neither a zip archive nor enciphered with the script sign" },
+        { "wrongkey.zip", true, "it is enciphered under another key" },
+        { "sealednotzip.zip", true, "it deciphers to no zip archive" },
+        { "ok.zip", true, "" },
+    };
+    for (const auto& c : cases) {
+        if (c.deciphering)
+            stack->setXXTEAKeyAndSign(kLoaderKey, 9, kLoaderSign, 2);
+        else
+            stack->cleanupXXTEAKeyAndSign();
+        EXPECT_EQ(stack->loadChunksFromZIP(c.archive), *c.reason ? 0 : 1) << c.archive;
+        EXPECT_EQ(stack->lastArchiveFailure(), c.reason) << c.archive;
+    }
+    EXPECT_EQ(stack->lastArchiveEntries(), (std::vector<std::string> { "b", "a" }));
 }
 
 // A later entry of a name replaces an earlier one, unless it fails to load.
