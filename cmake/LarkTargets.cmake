@@ -48,7 +48,65 @@ endfunction()
 function(lark_batch_sources target)
   if(LARK_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LARK_UNITY_BATCH_SIZE})
+    # Once the folder has given the target all its sources and settings.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL lark_check_sources_alone [[${target}]])")
   endif()
+endfunction()
+
+# A batch hides a source that does not compile on its own: it may use what only an earlier source of
+# its batch includes. So each batched source is also compiled alone, for its syntax only (no object
+# code), into <target>_alone. Parsing a header that every source of a kind includes anyway is shared
+# through a precompiled header (LARK_ALONE_PRECOMPILED of the target, for its sources under the source
+# folder, and LARK_ALONE_PRECOMPILED_GENERATED, for those it generates). That header comes first then,
+# which can hide only what a source includes before it and that header provides.
+option(LARK_CHECK_SOURCES_ALONE "With LARK_UNITY_BUILD, also check that each batched source compiles on its own" OFF)
+function(lark_check_sources_alone target)
+  if(NOT LARK_CHECK_SOURCES_ALONE)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(written)
+  set(generated)
+  foreach(source ${sources})
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT source MATCHES "\\.(cpp|c)$" OR skip)
+      continue()
+    endif()
+    get_source_file_property(made ${source} GENERATED)
+    if(made)
+      list(APPEND generated ${source})
+    else()
+      list(APPEND written ${source})
+    endif()
+  endforeach()
+  foreach(kind written generated)
+    if(NOT ${kind})
+      continue()
+    endif()
+    set(check ${target}_alone)
+    set(precompiled LARK_ALONE_PRECOMPILED)
+    if(kind STREQUAL "generated")
+      set(check ${target}_generated_alone)
+      set(precompiled LARK_ALONE_PRECOMPILED_GENERATED)
+    endif()
+    add_library(${check} OBJECT ${${kind}})
+    set_target_properties(${check} PROPERTIES UNITY_BUILD OFF
+      C_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/CompileAlone.sh;${CMAKE_C_COMPILER_LAUNCHER}"
+      CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/CompileAlone.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries)
+      target_link_libraries(${check} PRIVATE ${libraries})
+    endif()
+    target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -O0 -g0)
+    # What the target's own build makes first (generated headers) comes before the check too.
+    add_dependencies(${check} ${target})
+    get_target_property(headers ${target} ${precompiled})
+    if(headers)
+      target_precompile_headers(${check} PRIVATE ${headers})
+    endif()
+  endforeach()
 endfunction()
 
 # Adds a GoogleTest program made of every .cpp in a folder of tests/.
@@ -69,6 +127,8 @@ function(lark_add_test_folder folder)
   # of -O2, and the engine under test keeps the build type's optimisation.
   target_compile_options(${target} PRIVATE -Og)
   lark_batch_sources(${target})
+  # Every test includes GoogleTest.
+  set_target_properties(${target} PROPERTIES LARK_ALONE_PRECOMPILED "<gtest/gtest.h>")
   # GoogleTest's headers come first in a batch, before any test's `using namespace lark` makes its
   # `testing` ambiguous there.
   set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <gmock/gmock.h>")

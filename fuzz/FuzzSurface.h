@@ -6,6 +6,7 @@
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
 #include "scene/LKConfiguration.h"
+#include "ScratchFolder.h"
 
 #include <cstdlib>
 #include <memory>
@@ -21,12 +22,9 @@ inline std::unique_ptr<lark::LKGLSurface> makeFuzzSurface()
     return made;
 }
 
-// A fresh folder under /tmp named after the target, made the bundle, with "res/" searched.
+// The target's scratch folder made the bundle, with "res/" searched.
 inline void useScratchBundle(const char* target)
 {
-    std::string folder = std::string("/tmp/lark-fuzz-") + target + "-XXXXXX";
-    if (!mkdtemp(&folder[0]))
-        __builtin_trap();
-    lark::LKFileUtilsLinux::setBundlePath(folder);
+    lark::LKFileUtilsLinux::setBundlePath(scratchFolder(target));
     lark::LKFileUtils::sharedFileUtils()->setSearchPaths({ "res/" });
 }

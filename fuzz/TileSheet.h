@@ -6,6 +6,7 @@
 #include "platform/LKFileUtilsLinux.h"
 #include "platform/LKGLSurface.h"
 #include "scene/LKConfiguration.h"
+#include "ScratchFolder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -33,9 +34,7 @@ inline std::string setUp(const char* name)
     if (!surface || !surface->createContext(lark::LKGLSurfaceFormat()))
         __builtin_trap();
     lark::LKConfiguration::sharedConfiguration()->gatherGPUInfo();
-    std::string folder = std::string("/tmp/lark-fuzz-") + name + "-XXXXXX";
-    if (!mkdtemp(&folder[0]))
-        __builtin_trap();
+    const std::string& folder = scratchFolder(name);
     const std::string resources = folder + "/res";
     if (mkdir(resources.c_str(), 0700) != 0)
         __builtin_trap();

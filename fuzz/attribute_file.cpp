@@ -1,5 +1,6 @@
 // Attribute files: the bytes parsed as an attribute component's data file and read by key.
 
+#include "ScratchFolder.h"
 #include "base/LKAutoreleasePool.h"
 #include "studio/LKComAttribute.h"
 
@@ -12,12 +13,7 @@ using namespace lark;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        std::string folder = "/tmp/lark-fuzz-attributes-XXXXXX";
-        if (!mkdtemp(&folder[0]))
-            __builtin_trap();
-        return folder + "/attributes.json";
-    }();
+    static const std::string path = scratchFolder("attributes") + "/attributes.json";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     LKPoolManager::sharedPoolManager()->push();
     extension::LKComAttribute* attribute = extension::LKComAttribute::create();

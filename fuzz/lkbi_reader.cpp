@@ -2,6 +2,7 @@
 // scratch folder, where the same bytes also stand as "nested.lkbi" (so a document may include
 // itself) beside a small valid document, "part.lkbi".
 
+#include "ScratchFolder.h"
 #include "base/LKAutoreleasePool.h"
 #include "builder/LKBReader.h"
 #include "builder/LKData.h"
@@ -19,18 +20,14 @@ using namespace lark::extension;
 
 namespace {
 
-std::string scratchFolder()
+std::string makeFolder()
 {
-    char pattern[] = "/tmp/lark-fuzz-lkbi-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        __builtin_trap();
+    const std::string& made = scratchFolder("lkbi");
     // "iblk", version 5, not script-controlled, empty cache... a plain root of class 0.
     static const unsigned char part[] = { 0x69, 0x62, 0x6C, 0x6B, 0x0C, 0x00, 0x02, 0x00, 0x06, 'L', 'K', 'N',
         'o', 'd', 'e', 0x01, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01 };
-    std::ofstream(std::string(made) + "/part.lkbi", std::ios::binary)
-        .write(reinterpret_cast<const char*>(part), sizeof(part));
-    return std::string(made) + "/";
+    std::ofstream(made + "/part.lkbi", std::ios::binary).write(reinterpret_cast<const char*>(part), sizeof(part));
+    return made + "/";
 }
 
 } // namespace
@@ -44,7 +41,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder = scratchFolder();
+    static const std::string folder = makeFolder();
     static FILE* quiet = freopen("/dev/null", "w", stdout);
     (void)quiet;
     std::ofstream(folder + "nested.lkbi", std::ios::binary)

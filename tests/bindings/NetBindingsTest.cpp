@@ -3,6 +3,7 @@
 
 #include "HttpPeer.h"
 #include "LuaBindingFixture.h"
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 #include "ZipMaker.h"
 
@@ -17,7 +18,6 @@
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 using namespace lark;
 using namespace lark::testing;
@@ -57,13 +57,7 @@ protected:
     // Steps frames until the Lua expression is true; bounded.
     bool frameUntil(const std::string& expression)
     {
-        for (long i = 0; i < 2'000'000; ++i) {
-            if (eval("return " + expression) == "true")
-                return true;
-            frame();
-            std::this_thread::yield();
-        }
-        return false;
+        return stepUntil([&] { return eval("return " + expression) == "true"; }, frame);
     }
 
     void setGlobal(const char* name, const std::string& value)

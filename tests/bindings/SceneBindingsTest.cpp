@@ -1,4 +1,5 @@
 #include "LuaSceneFixture.h"
+#include "StepUntil.h"
 
 #include "platform/LKAccelerometer.h"
 #include "platform/LKEGLView.h"
@@ -7,8 +8,6 @@
 #include "scene/LKKeypadDispatcher.h"
 
 #include <GLES2/gl2.h>
-
-#include <thread>
 
 using namespace lark;
 using namespace lark::testing;
@@ -146,11 +145,7 @@ TEST_F(TextureBindingsTest, AsyncHandlersRunOnceOnTheMainThread)
              "c:addImageAsync('b.png', function(name, tex) log[#log + 1] = name .. ' ' .. "
              "tex:getPixelsWide() end) "
              "c:addImageAsync('b.png', function(name, tex) log[#log + 1] = 'second' end) return #log"));
-    for (long i = 0; i < 50'000'000 && LKTextureCache::pendingAsyncRequests() > 0; ++i) {
-        render(nullptr);
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(LKTextureCache::pendingAsyncRequests(), 0);
+    EXPECT_TRUE(stepUntil([] { return LKTextureCache::pendingAsyncRequests() == 0; }, [&] { render(nullptr); }));
     render(nullptr, 3);
     EXPECT_EQ("2 addImageAsync 2 second true",
         eval("return #log, log[1], log[2], LKTextureCache:sharedTextureCache():textureForKey('b.png') ~= "

@@ -2,6 +2,7 @@
 // constants and argument checks, what scripts send and receive, and the handlers' calls.
 
 #include "LuaBindingFixture.h"
+#include "StepUntil.h"
 #include "WebSocketPeer.h"
 
 #include "../net/NetTestSupport.h"
@@ -10,7 +11,6 @@
 #include "scene/LKScheduler.h"
 
 #include <cstdlib>
-#include <thread>
 
 using namespace lark;
 using namespace lark::testing;
@@ -50,13 +50,7 @@ protected:
     // Steps frames until `seen` holds that many calls; bounded.
     bool seenReaches(int count)
     {
-        for (long i = 0; i < 2'000'000; ++i) {
-            if (std::atoi(eval("return #seen").c_str()) >= count)
-                return true;
-            frame();
-            std::this_thread::yield();
-        }
-        return false;
+        return stepUntil([&] { return std::atoi(eval("return #seen").c_str()) >= count; }, frame);
     }
 
     std::string seen() { return eval("return table.concat(seen, '|')"); }

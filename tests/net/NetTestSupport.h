@@ -4,6 +4,7 @@
 
 #include "../script/TemporarySettings.h"
 #include "RecordingScriptEngine.h"
+#include "StepUntil.h"
 #include "base/LKAutoreleasePool.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace lark::testing {
@@ -43,16 +43,7 @@ protected:
 
     // Steps frames until the condition holds; other threads get the processor in between. Bounded,
     // so a fault fails the test instead of hanging it.
-    static bool frameUntil(const std::function<bool()>& condition)
-    {
-        for (long i = 0; i < 20'000'000; ++i) {
-            if (condition())
-                return true;
-            frame();
-            std::this_thread::yield();
-        }
-        return condition();
-    }
+    static bool frameUntil(const std::function<bool()>& condition) { return stepUntil(condition, frame); }
 
     luatest::TemporarySettings settings;
     RecordingScriptEngine* engine = nullptr;

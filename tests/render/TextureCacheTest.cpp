@@ -16,13 +16,13 @@
 #include "../platform/ImageFixtures.h"
 #include "PVRFixtures.h"
 #include "RecordingScriptEngine.h"
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 #include "TextureTestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace lark;
@@ -88,15 +88,10 @@ protected:
 
     static void frame() { LKDirector::sharedDirector()->getScheduler()->update(1.0f / 60); }
 
-    // The loader runs on its own thread: yield until the condition holds, a bounded number of times.
+    // The loader runs on its own thread: yield until the condition holds, for a bounded time.
     static bool eventually(const std::function<bool()>& condition)
     {
-        for (long i = 0; i < 50'000'000; ++i) {
-            if (condition())
-                return true;
-            std::this_thread::yield();
-        }
-        return condition();
+        return lark::testing::stepUntil(condition, [] {});
     }
 
     // Frames until every request is delivered or settled.

@@ -1,4 +1,5 @@
 #include "SceneRenderer.h"
+#include "StepUntil.h"
 
 #include "base/LKArray.h"
 #include "base/LKFileUtils.h"
@@ -102,6 +103,7 @@ TEST_F(SkeletonNodeTest, BuildsSkinsNestedArmaturesAndRefusesUnknownSkins)
     std::unique_ptr<Armature> hero(factory()->buildArmature("hero", "", "hero"));
     ASSERT_TRUE(hero);
     Slot* body = hero->getSlot("body");
+    ASSERT_NE(body, nullptr);
     ASSERT_EQ(body->displayList.size(), 3u);
     EXPECT_NE(dynamic_cast<Armature*>(body->displayList[2]), nullptr);
     EXPECT_EQ(body->displayIndex, 0);
@@ -232,7 +234,9 @@ TEST_F(SkeletonNodeTest, FolderPathsAndNodeCreators)
     EXPECT_NE(LKBoneKit::createByDir("fixtures\\hero", "hero", "", "hero"), nullptr);
     EXPECT_EQ(LKBoneKit::createByFiles("fixtures/old_version.xml", kAtlas, "hero", "", "old"), nullptr);
     EXPECT_EQ(LKBoneKit::create(nullptr), nullptr);
-    lark::LKArray* names = LKBoneKit::createByName("hero", "", "hero")->getAnimationList();
+    LKBoneKit* node = LKBoneKit::createByName("hero", "", "hero");
+    ASSERT_NE(node, nullptr);
+    lark::LKArray* names = node->getAnimationList();
     EXPECT_EQ(names->count(), 2u);
 }
 
@@ -259,8 +263,8 @@ TEST_F(SkeletonNodeTest, AsyncLoadsCompleteAtOnceOrWhenTheImageArrives)
     EXPECT_EQ(waiter->calls, 0);
     EXPECT_EQ(manager->pendingLoads(), 1u);
     lark::LKScene* scene = lark::LKScene::create();
-    for (int i = 0; i < 50 && waiter->calls < 2; ++i)
-        render(scene);
+    // The image is read on another thread: frames until it arrives, bounded by time, not by frames.
+    EXPECT_TRUE(lark::testing::stepUntil([&] { return waiter->calls >= 2; }, [&] { render(scene); }));
     EXPECT_EQ(waiter->calls, 2);
     EXPECT_TRUE(manager->getFactory()->existTextureDataInDic("hero"));
     manager->loadDataAsyncImpl(kSkeleton, kAtlas, "hero", "hero", waiter, callfuncO_selector(Waiter::done), 0);
