@@ -103,6 +103,23 @@ void endSound()
     LarkSound::SimpleAudioEngine::end();
 }
 
+// Pushes package[table][start module], or nil when either table is missing.
+void pushStartModuleEntry(lua_State* L, const char* table)
+{
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, table);
+        if (lua_istable(L, -1))
+            lua_getfield(L, -1, kStartModule);
+        else
+            lua_pushnil(L);
+        lua_remove(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_remove(L, -2);
+}
+
 // True when the start module is in package.preload or among the archive's entries: one that did
 // not load says why when it is required.
 bool hasStartModule(LKLuaStack* stack)
@@ -111,17 +128,8 @@ bool hasStartModule(LKLuaStack* stack)
     if (std::find(entries.begin(), entries.end(), kStartModule) != entries.end())
         return true;
     lua_State* L = stack->getLuaState();
-    bool preloaded = false;
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "preload");
-        if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, kStartModule);
-            preloaded = !lua_isnil(L, -1);
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
+    pushStartModuleEntry(L, "preload");
+    const bool preloaded = !lua_isnil(L, -1);
     lua_pop(L, 1);
     return preloaded;
 }
@@ -265,17 +273,8 @@ void AppDelegate::runStartChunk()
     }
 
     // A module that raised an error is left in package.loaded as require's marker, not as a value.
-    bool loaded = false;
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "loaded");
-        if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, kStartModule);
-            loaded = !lua_isnil(L, -1) && lua_type(L, -1) != LUA_TLIGHTUSERDATA;
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
+    pushStartModuleEntry(L, "loaded");
+    const bool loaded = !lua_isnil(L, -1) && lua_type(L, -1) != LUA_TLIGHTUSERDATA;
     lua_pop(L, 1);
     if (!loaded) {
         std::string failure = std::string("the start chunk \"") + kStartChunk + "\" failed";

@@ -85,15 +85,7 @@ bool joinWorkers(LKRunEnd::Clock::time_point deadline)
         std::lock_guard<std::mutex> lock(q.mutex);
         workers.swap(q.workers);
     }
-    bool allEnded = true;
-    for (auto& worker : workers) {
-        if (!worker->joinUntil(deadline)) {
-            allEnded = false;
-            // Still in an exchange that does not stop: left to the process's end.
-            [[maybe_unused]] LKWorkerThread* left = worker.release();
-        }
-    }
-    return allEnded;
+    return LKWorkerThread::joinAllUntil(workers, deadline);
 }
 
 class MainQueueTicker : public LKObject {

@@ -348,15 +348,7 @@ bool joinSenders(LKRunEnd::Clock::time_point deadline)
         std::lock_guard<std::mutex> hold(process.sendersLock);
         senders.swap(process.senders);
     }
-    bool allEnded = true;
-    for (auto& sender : senders) {
-        if (!sender->joinUntil(deadline)) {
-            allEnded = false;
-            // Still blocked (a host lookup): left to the process's end rather than waited for.
-            [[maybe_unused]] LKWorkerThread* left = sender.release();
-        }
-    }
-    return allEnded;
+    return LKWorkerThread::joinAllUntil(senders, deadline);
 }
 
 // Starts a send thread unless one lives; the request lock is held.

@@ -62,4 +62,19 @@ void LKWorkerThread::join()
         m_thread.join();
 }
 
+bool LKWorkerThread::joinAllUntil(std::vector<std::unique_ptr<LKWorkerThread>>& threads,
+    std::chrono::steady_clock::time_point deadline)
+{
+    bool allEnded = true;
+    for (auto& thread : threads) {
+        if (!thread->joinUntil(deadline)) {
+            allEnded = false;
+            // Its destructor would wait for it.
+            [[maybe_unused]] LKWorkerThread* left = thread.release();
+        }
+    }
+    threads.clear();
+    return allEnded;
+}
+
 } // namespace lark

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace lark {
 
@@ -28,6 +30,11 @@ public:
     // has; true when no thread is left.
     bool joinUntil(std::chrono::steady_clock::time_point deadline);
     void join();
+
+    // Joins each thread of the list by the deadline and empties the list; a thread still blocked then
+    // (a host lookup) is left to the process's end rather than waited for. True when all ended.
+    static bool joinAllUntil(std::vector<std::unique_ptr<LKWorkerThread>>& threads,
+        std::chrono::steady_clock::time_point deadline);
 
 private:
     std::thread m_thread;
