@@ -198,7 +198,7 @@ LKFrameData* decodeBinaryFrame(const BinaryNode& node, const DataInfo& info)
         BinaryNode member = node.child(i);
         readBinaryNodeMember(member, *frame, info);
         if (member.named("twE"))
-            frame->easing = static_cast<LKTweenType>(intOf(member, Linear));
+            frame->easing = tweenTypeFromInt(intOf(member, Linear));
         else if (member.named("dI"))
             frame->displayIndex = intOf(member, 0);
         else if (member.named("bd_src"))
@@ -270,7 +270,7 @@ LKMovementData* decodeBinaryMovement(const BinaryNode& node, const DataInfo& inf
         else if (member.named("sc"))
             movement->scale = floatOf(member, 1.0f);
         else if (member.named("twE"))
-            movement->easing = static_cast<LKTweenType>(intOf(member, Linear));
+            movement->easing = tweenTypeFromInt(intOf(member, Linear));
         else if (member.named("mov_bone_data")) {
             for (int j = 0; j < member.count(); ++j) {
                 LKMovementBoneData* track = decodeBinaryTrack(member.child(j), info);

@@ -54,7 +54,7 @@ void readXmlEasing(XMLElement* element, LKTweenType& easing)
     }
     int value = 0;
     if (readertext::parseInt(text, value))
-        easing = static_cast<LKTweenType>(value == 2 ? Sine_EaseInOut : value);
+        easing = value == 2 ? Sine_EaseInOut : tweenTypeFromInt(value);
 }
 
 } // namespace

@@ -103,7 +103,7 @@ LKFrameData* decodeJsonFrame(const Value& node, const DataInfo& info)
     DictionaryHelper& h = armatureJson();
     auto* frame = new LKFrameData();
     readJsonNode(node, *frame, info);
-    frame->easing = static_cast<LKTweenType>(h.getIntValue_json(node, "twE", Linear));
+    frame->easing = tweenTypeFromInt(h.getIntValue_json(node, "twE", Linear));
     const int parameterCount = h.getArrayCount_json(node, "twEP");
     if (parameterCount > 0) {
         std::vector<float> parameters(static_cast<size_t>(parameterCount));
@@ -156,7 +156,7 @@ LKMovementData* decodeJsonMovement(const Value& node, const DataInfo& info)
     movement->tweenFrames = h.getIntValue_json(node, "drTW");
     movement->loop = h.getBooleanValue_json(node, "lp", true);
     movement->scale = h.checkObjectExist_json(node, "dr") ? h.getFloatValue_json(node, "sc", 1.0f) : 1.0f;
-    movement->easing = static_cast<LKTweenType>(h.getIntValue_json(node, "twE", Linear));
+    movement->easing = tweenTypeFromInt(h.getIntValue_json(node, "twE", Linear));
     const int count = h.getArrayCount_json(node, "mov_bone_data");
     for (int i = 0; i < count; ++i) {
         LKMovementBoneData* track = decodeJsonTrack(h.getSubDictionary_json(node, "mov_bone_data", i), info);

@@ -190,4 +190,11 @@ float LKTweenFunction::tweenTo(float t, LKTweenType type, const float* params, i
     }
 }
 
+LKTweenType tweenTypeFromInt(int value)
+{
+    if (value < TWEEN_EASING_MIN || value > TWEEN_EASING_MAX)
+        return Sine_EaseInOut;
+    return static_cast<LKTweenType>(value);
+}
+
 } // namespace lark::extension

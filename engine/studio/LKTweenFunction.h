@@ -43,6 +43,10 @@ enum LKTweenType {
 // The bounce shape of the bounce curves.
 float bounceTime(float t);
 
+// A tween type as a file gives it: a number beyond the enumeration's range reads as the curve every
+// type without a curve of its own draws (the sine in-out), as the enumeration cannot hold it.
+LKTweenType tweenTypeFromInt(int value);
+
 class LKTweenFunction {
 public:
     // params may be null; only the custom and elastic curves read it. paramCount is the number of

@@ -202,6 +202,38 @@ TEST(ArmatureXmlReader, PathsSplitIntoBaseAndExtension)
     EXPECT_EQ(LKDataReaderHelper::extensionOf("hero"), "");
 }
 
+// An easing beyond the curves' range reads as the curve every unknown type draws, in each encoding.
+TEST(ArmatureReaders, EasingsBeyondTheRangeReadAsTheUnknownTypesCurve)
+{
+    const struct {
+        const char* text;
+        LKTweenType read;
+    } easings[] = {
+        { "5", Quad_EaseOut },
+        { "10000", TWEEN_EASING_MAX },
+        { "10001", Sine_EaseInOut },
+        { "-2", Sine_EaseInOut },
+        { "2147483647", Sine_EaseInOut },
+        { "-2147483648", Sine_EaseInOut },
+    };
+    for (const auto& easing : easings) {
+        const std::string value = easing.text;
+        const std::string json = R"({"armature_data":[{"__type":"ArmatureData","version":1.1,"name":"a","bone_data":[]}],)"
+                                 R"("animation_data":[{"name":"a","mov_data":[{"name":"m","twE":)"
+            + value + R"(,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"twE":)" + value + "},{\"fi\":5}]}]}]}]}";
+        const std::string xml = xmlTrack("twE=\"" + value + "\"", "<f twE=\"" + value + "\" dr=\"5\"/><f dr=\"1\"/>");
+        for (Encoding encoding : { Encoding::Xml, Encoding::Json, Encoding::Binary }) {
+            SCOPED_TRACE(value + (encoding == Encoding::Xml ? " xml" : encoding == Encoding::Json ? " json" : " binary"));
+            DataInfo info;
+            decode(encoding == Encoding::Xml ? xml : json, info, encoding);
+            LKMovementBoneData* track = onlyTrack(info);
+            ASSERT_NE(track, nullptr);
+            EXPECT_EQ(info.decoded.animations[0]->getMovement("m")->easing, easing.read);
+            EXPECT_EQ(frameAt(track, 0)->easing, easing.read);
+        }
+    }
+}
+
 // The same document as JSON text and as a binary container.
 class ArmatureTreeReader : public ::testing::TestWithParam<Encoding> { };
 
