@@ -36,8 +36,8 @@ inline bool pollUntil(int fd, short events, std::chrono::steady_clock::time_poin
     using std::chrono::milliseconds;
     pollfd waiting = { fd, events, 0 };
     for (;;) {
-        const auto left
-            = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        // Rounded up: poll must not end before the deadline.
+        const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
         const int ready
             = poll(&waiting, 1, static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 0, INT_MAX)));
         if (ready >= 0 || errno != EINTR)
