@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <netinet/in.h>
@@ -133,7 +134,8 @@ double loginCheck()
         ZOLVNetInterfaceManager::sharedInstance()->loginCheckInterfaceWithInfo(
             { { "uid", std::string() }, { "user_name", std::string() }, { "token", std::string("tok") } },
             [&](const PlistValue* reply) { done = reply != nullptr; });
-        while (ZOLVDispatch::waitForMainWork())
+        while (ZOLVDispatch::waitForMainWork(std::chrono::steady_clock::time_point::max())
+            == ZOLVDispatch::MainWork::Waiting)
             ZOLVDispatch::runOneOnMain();
     });
     if (!done)

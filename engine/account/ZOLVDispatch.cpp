@@ -6,6 +6,7 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -152,12 +153,16 @@ void ZOLVDispatch::attachToScheduler()
     LKDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(s_ticker, 0, false);
 }
 
-bool ZOLVDispatch::waitForMainWork()
+ZOLVDispatch::MainWork ZOLVDispatch::waitForMainWork(std::chrono::steady_clock::time_point deadline)
 {
     Queues& q = queues();
     std::unique_lock<std::mutex> lock(q.mutex);
-    q.changed.wait(lock, [&] { return !q.main.empty() || (q.background.empty() && q.busy == 0); });
-    return !q.main.empty();
+    const auto settled = [&] { return !q.main.empty() || (q.background.empty() && q.busy == 0); };
+    if (deadline == std::chrono::steady_clock::time_point::max())
+        q.changed.wait(lock, settled);
+    else if (!q.changed.wait_until(lock, deadline, settled))
+        return MainWork::TimedOut;
+    return q.main.empty() ? MainWork::Idle : MainWork::Waiting;
 }
 
 } // namespace lark::account

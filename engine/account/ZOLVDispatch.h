@@ -3,6 +3,7 @@
 // the blocking exchanges, and a guarded queue of completions for the main thread that a per-frame
 // callback of the director's scheduler empties one completion per frame.
 
+#include <chrono>
 #include <functional>
 
 namespace lark::account {
@@ -19,9 +20,12 @@ public:
     // Main thread: has the director's scheduler run one completion every frame. Idempotent.
     static void attachToScheduler();
 
-    // Blocks until a completion waits or no background work is left; true when one waits. For
-    // callers (tests, benchmarks) that drive the main thread themselves.
-    static bool waitForMainWork();
+    // What waitForMainWork found.
+    enum class MainWork { Waiting, Idle, TimedOut };
+    // Blocks until a completion waits, no background work is left or the deadline has passed; the
+    // greatest time point waits without a bound. For callers (tests, benchmarks) that drive the
+    // main thread themselves.
+    static MainWork waitForMainWork(std::chrono::steady_clock::time_point deadline);
 };
 
 } // namespace lark::account

@@ -13,6 +13,7 @@
 #include "studio/LKArmatureDataManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -256,12 +257,13 @@ void LKDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
     }
 }
 
-void LKDataReaderHelper::waitForBackgroundDecoding()
+bool LKDataReaderHelper::waitForBackgroundDecoding(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_loader)
-        return;
+        return true;
     std::unique_lock<std::mutex> lock(m_loader->resultMutex);
-    m_loader->decodedChanged.wait(lock, [this] { return m_loader->decoded >= m_loader->queued; });
+    return m_loader->decodedChanged.wait_until(
+        lock, deadline, [this] { return m_loader->decoded >= m_loader->queued; });
 }
 
 void LKDataReaderHelper::addDataAsyncCallBack(float)

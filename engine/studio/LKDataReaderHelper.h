@@ -88,8 +88,9 @@ public:
     static std::string extensionOf(const std::string& path);
 
     // Blocks until the loader thread has decoded every file asked for so far (their pickup still
-    // comes one per frame). For tests and tools that must not depend on timing.
-    void waitForBackgroundDecoding();
+    // comes one per frame) or the deadline has passed; false when files are still undecoded then.
+    // For tests and tools that must not depend on timing.
+    bool waitForBackgroundDecoding(std::chrono::steady_clock::time_point deadline);
 
     const std::vector<std::string>& getConfigFileList() const { return m_configFileList; }
 

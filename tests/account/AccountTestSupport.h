@@ -5,6 +5,7 @@
 
 #include "../net/NetTestSupport.h"
 #include "PeerProcess.h"
+#include "StepUntil.h"
 #include "TestCertificates.h"
 
 #include "account/AccountSettings.h"
@@ -20,7 +21,9 @@
 #include "platform/LKNativeNotificationCenter.h"
 #include "platform/PlistValue.h"
 
+#include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,8 +121,7 @@ protected:
     {
         LKNativeNotificationCenter::defaultCenter()->removeObservers(this);
         // Nothing of this test may complete in the next one.
-        while (account::ZOLVDispatch::waitForMainWork())
-            account::ZOLVDispatch::runOneOnMain();
+        finishRequests();
         account::ZOLVNetInterfaceManager::sharedInstance()->setServerUrls({});
         account::IdentityStore::setFolder("");
         LKFileUtilsLinux::setBundlePath("");
@@ -132,11 +134,17 @@ protected:
         account::ZOLVNetInterfaceManager::sharedInstance()->setServerUrls(urls);
     }
 
-    // Runs completions on the main thread until the background work is done.
+    // Runs completions on the main thread until the background work is done; a test whose
+    // requests are still running after the wait fails instead of hanging.
     static void finishRequests()
     {
-        while (account::ZOLVDispatch::waitForMainWork())
-            account::ZOLVDispatch::runOneOnMain();
+        using account::ZOLVDispatch;
+        const auto deadline = std::chrono::steady_clock::now() + kEventWait;
+        ZOLVDispatch::MainWork found;
+        while ((found = ZOLVDispatch::waitForMainWork(deadline)) == ZOLVDispatch::MainWork::Waiting)
+            ZOLVDispatch::runOneOnMain();
+        if (found == ZOLVDispatch::MainWork::TimedOut)
+            ADD_FAILURE() << "the account requests did not finish within " << kEventWait.count() << " s";
     }
 
     struct Posted {

@@ -3,10 +3,12 @@
 
 #include "ActivationReport.h"
 
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,17 +97,26 @@ public:
         return poll(&waiting, 1, milliseconds) == 1;
     }
 
-    // The request head of the next connection, answered with an empty 204.
+    // The request head of the next connection, answered with an empty 204. The report is sent from
+    // another thread: its connection and its head are awaited for a bounded time.
     std::string takeRequest()
     {
-        if (!hasConnection(20000))
+        using lark::testing::kEventWait;
+        const auto deadline = std::chrono::steady_clock::now() + kEventWait;
+        if (!lark::testing::pollUntil(m_socket, POLLIN, deadline)) {
+            ADD_FAILURE() << "no connection came within " << kEventWait.count() << " s";
             return std::string();
+        }
         int connection = accept(m_socket, nullptr, nullptr);
         if (connection < 0)
             return std::string();
         std::string request;
         char buffer[512];
         while (request.find("\r\n\r\n") == std::string::npos) {
+            if (!lark::testing::pollUntil(connection, POLLIN, deadline)) {
+                ADD_FAILURE() << "the request head did not come within " << kEventWait.count() << " s";
+                break;
+            }
             ssize_t got = recv(connection, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;

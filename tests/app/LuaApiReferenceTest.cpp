@@ -4,10 +4,12 @@
 
 #include "GLTestSetup.h"
 #include "StartBundle.h"
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 // Its own namespace: the unity build puts this file beside others with helpers of the same names.
@@ -33,10 +36,13 @@ std::string readFile(const std::string& path)
 }
 
 // Runs a shell command, its standard error with its standard output; the exit status in status.
-std::string runCommand(const std::string& command, int& status)
+// A command still running after the limit is ended, and the test fails.
+std::string runCommand(
+    const std::string& command, int& status, std::chrono::seconds limit = lark::testing::kEventWait)
 {
     std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    const std::string bounded = "timeout -k 5 " + std::to_string(limit.count()) + " " + command;
+    FILE* pipe = popen((bounded + " 2>&1").c_str(), "r");
     if (!pipe) {
         status = -1;
         return out;
@@ -46,6 +52,9 @@ std::string runCommand(const std::string& command, int& status)
     while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         out.append(buffer, read);
     status = pclose(pipe);
+    // timeout's status for a command it ended.
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137))
+        ADD_FAILURE() << command << " did not end within " << limit.count() << " s";
     return out;
 }
 
@@ -405,10 +414,10 @@ file:close()
     const std::string bundle
         = lark::testing::makeStartBundle(folder, "bundle", { { "logo_starter.appstart", start } });
     int status = 0;
-    const std::string out = runCommand(std::string("timeout 120 ") + LARK_HOST_PROGRAM
+    const std::string out = runCommand(std::string(LARK_HOST_PROGRAM)
             + " --launch-wait=0 --headless --frames 1 --size 16x16 --bundle " + bundle + " --documents "
             + folder.makeFolder("documents"),
-        status);
+        status, std::chrono::seconds(120));
     ASSERT_EQ(status, 0) << out;
     const ApiReference page = readPage();
     std::istringstream names(readFile(list));

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSAudioData.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 using namespace lark;
 using namespace lark::testing;
@@ -137,6 +139,8 @@ TEST_F(AudioManagerTest, AsynchronousCreationHappensOnAThreadOfItsOwn)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // The child waits for the worker: should it never make the manager, the alarm ends it.
+            alarm(static_cast<unsigned>(kEventWait.count()));
             LoopbackAudio childAudio;
             std::thread::id announcedOn;
             LKNativeNotificationCenter::defaultCenter()->addObserver(kLSN_AudioManagerInitialised, nullptr,
@@ -152,7 +156,8 @@ TEST_F(AudioManagerTest, AsynchronousCreationHappensOnAThreadOfItsOwn)
                 && announcedOn != std::thread::id();
             std::exit(ok ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "")
+        << "a child ended by SIGALRM got no manager within " << kEventWait.count() << " s";
 }
 
 TEST_F(AudioManagerTest, MusicWaitsWhileAnotherApplicationPlays)

@@ -1,4 +1,5 @@
 #include "LoopbackEngineTest.h"
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 
 #include "audio/LSAsynchBufferLoader.h"
@@ -263,8 +264,9 @@ TEST_F(AsynchLoadTest, BatchResultsArePlayable)
     LKNativeNotificationCenter::defaultCenter()->addObserver(
         kLSN_AsynchLoadComplete, &done, [&](const LKNativeNotification&) { done.set_value(); });
     engine->loadBuffersAsynchronously({ { 2, tone }, { 70, tone } });
-    done.get_future().wait();
+    const bool completed = done.get_future().wait_for(kEventWait) == std::future_status::ready;
     LKNativeNotificationCenter::defaultCenter()->removeObservers(&done);
+    ASSERT_TRUE(completed) << "the batch did not complete within " << kEventWait.count() << " s";
     EXPECT_FLOAT_EQ(1.0f, engine->asynchLoadProgress());
     EXPECT_EQ(80, engine->bufferTotal());
     EXPECT_NE(LSSoundEngine::kMutedResult, engine->playSound(70, 0, 1.0f, 0.0f, 1.0f, false));

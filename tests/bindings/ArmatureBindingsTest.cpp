@@ -3,6 +3,7 @@
 
 #include "LuaBindingFixture.h"
 #include "SceneRenderer.h"
+#include "StepUntil.h"
 
 #include "render/LKSpriteFrameCache.h"
 #include "scene/LKDirector.h"
@@ -10,6 +11,7 @@
 #include "studio/LKArmatureDataManager.h"
 #include "studio/LKDataReaderHelper.h"
 
+#include <chrono>
 #include <filesystem>
 
 using namespace lark;
@@ -167,7 +169,9 @@ TEST_F(ArmatureBindingsTest, BackgroundLoadCallsTheFunctionWithItsProgress)
                   "m:addArmatureFileInfoAsync(FIXTURES .. '/hero.png', FIXTURES .. '/hero.plist', "
                   "FIXTURES .. '/hero.xml', function(p) progress[#progress + 1] = p end)"),
               "");
-    extension::LKDataReaderHelper::sharedDataReaderHelper()->waitForBackgroundDecoding();
+    ASSERT_TRUE(extension::LKDataReaderHelper::sharedDataReaderHelper()->waitForBackgroundDecoding(
+        std::chrono::steady_clock::now() + kEventWait))
+        << "the loader thread did not decode hero.xml within " << kEventWait.count() << " s";
     LKScheduler* scheduler = LKDirector::sharedDirector()->getScheduler();
     for (int frame = 0; frame < 3; ++frame)
         scheduler->update(1.0f / 60.0f);

@@ -1,17 +1,36 @@
 #include "platform/LKNativeNotificationCenter.h"
+#include "platform/LKWorkerThread.h"
+
+#include "StepUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace lark;
+using lark::testing::kEventWait;
 
 namespace {
+
+// Joins a thread that has ended. One still running after the wait (a deadlock) cannot be left
+// with the test's objects, nor waited for: the run stops once the failure is out.
+void joinInTime(LKWorkerThread& thread, const char* what)
+{
+    if (thread.joinUntil(std::chrono::steady_clock::now() + kEventWait))
+        return;
+    ADD_FAILURE() << what << " did not end within " << kEventWait.count() << " s";
+    std::fflush(stdout);
+    std::abort();
+}
 
 TEST(NativeNotificationCenter, DeliversByNameInOrderWithTheUserInfo)
 {
@@ -94,41 +113,47 @@ TEST(NativeNotificationCenter, PostsFromOtherThreadsRunThereAndRemovalWaitsForTh
         deliveredOn = std::this_thread::get_id();
         inside = true;
         changed.notify_all();
-        changed.wait(lock, [&] { return release; });
+        EXPECT_TRUE(changed.wait_for(lock, kEventWait, [&] { return release; }))
+            << "the observer was not released within " << kEventWait.count() << " s";
         lock.unlock();
         // Had removal not waited, this would run after it returned.
         EXPECT_FALSE(returned.load());
     });
-    std::thread poster([&] { center.postNotification("slow"); });
+    LKWorkerThread poster;
+    ASSERT_TRUE(poster.start([&] { center.postNotification("slow"); }));
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return inside; });
+        EXPECT_TRUE(changed.wait_for(lock, kEventWait, [&] { return inside; }))
+            << "the post did not reach the observer within " << kEventWait.count() << " s";
     }
-    std::thread remover([&] {
+    LKWorkerThread remover;
+    ASSERT_TRUE(remover.start([&] {
         center.removeObserver(id);
         returned = true;
-    });
+    }));
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
     }
     changed.notify_all();
-    poster.join();
-    remover.join();
+    joinInTime(poster, "the post");
+    joinInTime(remover, "the removal");
     EXPECT_TRUE(returned.load());
     EXPECT_NE(std::this_thread::get_id(), deliveredOn);
 
     // Many threads posting at once each reach the observer.
     std::atomic<int> calls { 0 };
     center.addObserver("busy", nullptr, [&](const LKNativeNotification&) { ++calls; });
-    std::vector<std::thread> posters;
-    for (int i = 0; i < 8; ++i)
-        posters.emplace_back([&] {
+    std::vector<std::unique_ptr<LKWorkerThread>> posters;
+    for (int i = 0; i < 8; ++i) {
+        posters.push_back(std::make_unique<LKWorkerThread>());
+        ASSERT_TRUE(posters.back()->start([&] {
             for (int j = 0; j < 100; ++j)
                 center.postNotification("busy");
-        });
-    for (std::thread& t : posters)
-        t.join();
+        }));
+    }
+    for (auto& busy : posters)
+        joinInTime(*busy, "a busy poster");
     EXPECT_EQ(800, calls.load());
 }
 

@@ -1,6 +1,8 @@
 #include "platform/LKRunEnd.h"
 #include "platform/LKWorkerThread.h"
 
+#include "StepUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,7 +62,8 @@ TEST(RunEndTest, WorkerThreadIsJoinedByADeadline)
     EXPECT_TRUE(thread.joinUntil(RunEndClock::now()));
     ASSERT_TRUE(thread.start([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        released.wait(lock, [&] { return release; });
+        EXPECT_TRUE(released.wait_for(lock, lark::testing::kEventWait, [&] { return release; }))
+            << "the worker was not released within " << lark::testing::kEventWait.count() << " s";
     }));
     EXPECT_FALSE(thread.start([] {}));
     EXPECT_FALSE(thread.joinUntil(RunEndClock::now() + std::chrono::milliseconds(10)));

@@ -1,12 +1,14 @@
 // The json module as scripts reach it: require "json" on the real stack gives the protected form.
 
 #include "LuaStackFixture.h"
+#include "StepUntil.h"
 #include "TemporaryFolder.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 
 using namespace luatest;
 
@@ -341,9 +343,13 @@ public:
         m_folder.write("comma.src",
             "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
             "END LC_NUMERIC\n");
-        std::string command = "localedef -c -i '" + (m_folder / "comma.src") + "' -f ANSI_X3.4-1968 '"
-            + (m_folder / "xx_XX") + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) >= 0) {
+        const auto limit = lark::testing::kEventWait;
+        std::string command = "timeout -k 5 " + std::to_string(limit.count()) + " localedef -c -i '"
+            + (m_folder / "comma.src") + "' -f ANSI_X3.4-1968 '" + (m_folder / "xx_XX") + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        if (status >= 0 && WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137))
+            ADD_FAILURE() << "localedef did not end within " << limit.count() << " s";
+        if (status >= 0) {
             ::setenv("LOCPATH", m_folder.path().c_str(), 1);
             m_active = std::setlocale(LC_NUMERIC, "xx_XX") != nullptr;
             ::unsetenv("LOCPATH");

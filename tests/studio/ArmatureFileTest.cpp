@@ -3,6 +3,7 @@
 
 #include "ArmatureFixture.h"
 
+#include "StepUntil.h"
 #include "StudioContainerWriter.h"
 #include "TemporaryFolder.h"
 
@@ -14,10 +15,13 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScene.h"
 #include "scene/LKScheduler.h"
+#include "studio/LKDataReaderHelper.h"
 #include "studio/LKDisplayManager.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 using namespace lark;
@@ -68,6 +72,16 @@ protected:
     }
 
     void stepScheduler() { LKDirector::sharedDirector()->getScheduler()->update(kFrame); }
+
+    // The files asked for in the background are decoded on the loader's thread.
+    static ::testing::AssertionResult decodedInTime()
+    {
+        if (LKDataReaderHelper::sharedDataReaderHelper()->waitForBackgroundDecoding(
+                std::chrono::steady_clock::now() + kEventWait))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "the loader thread did not decode the files within " << kEventWait.count() << " s";
+    }
 
     // Plays "wave" for 20 frames: whether it completed.
     bool playsWaveToItsEnd(LKArmature* armature)
@@ -159,7 +173,7 @@ TEST_F(ArmatureFiles, ArmatureKeepsItsDataWhenTheRegistryEntryGoes)
         } else {
             manager->addArmatureFileInfoAsync(
                 "other.json", progress, schedule_selector(ProgressRecorder::onProgress));
-            LKDataReaderHelper::sharedDataReaderHelper()->waitForBackgroundDecoding();
+            ASSERT_TRUE(decodedInTime());
             // The first frame starts the pickup's clock, the second registers the file.
             stepScheduler();
             stepScheduler();
@@ -231,7 +245,7 @@ TEST_F(ArmatureFiles, BackgroundLoadsReportOneFilePerFrame)
     const char* files[] = { "a.xml", "b.json", "hero.csb" };
     for (const char* file : files)
         manager->addArmatureFileInfoAsync(file, progress, schedule_selector(ProgressRecorder::onProgress));
-    reader->waitForBackgroundDecoding();
+    ASSERT_TRUE(decodedInTime());
     EXPECT_GT(reader->retainCount(), unscheduled);
     // A newly scheduled pickup starts its clock on the first frame and runs from the next.
     stepScheduler();
@@ -260,7 +274,7 @@ TEST_F(ArmatureFiles, PurgeWithPendingLoadsDropsThemWithoutCalling)
 {
     manager->addArmatureFileInfoAsync("hero.xml", progress, schedule_selector(ProgressRecorder::onProgress));
     manager->addArmatureFileInfoAsync("missing.json", progress, schedule_selector(ProgressRecorder::onProgress));
-    LKDataReaderHelper::sharedDataReaderHelper()->waitForBackgroundDecoding();
+    ASSERT_TRUE(decodedInTime());
     const unsigned int references = progress->retainCount();
     LKArmatureDataManager::purge();
     EXPECT_TRUE(progress->values.empty());

@@ -2,11 +2,17 @@
 // How much address space a piece of code maps at its peak, measured in a child process whose peak
 // starts at what it maps now: shows that a loader allocates no more than its input can fill.
 
+#include "StepUntil.h"
+
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,12 +52,18 @@ inline size_t peakGrowthOf(const std::function<void()>& code)
     }
     close(fds[1]);
     size_t grown = SIZE_MAX;
-    if (child < 0 || read(fds[0], &grown, sizeof(grown)) != sizeof(grown))
-        grown = SIZE_MAX;
-    close(fds[0]);
     if (child > 0) {
+        // A loader that never ends must not hang the test: its answer is awaited for a bounded time.
+        const auto limit = lark::testing::kEventWait;
+        if (!lark::testing::pollUntil(fds[0], POLLIN, std::chrono::steady_clock::now() + limit)) {
+            ADD_FAILURE() << "the measured code did not end within " << limit.count() << " s";
+            kill(child, SIGKILL);
+        } else if (read(fds[0], &grown, sizeof(grown)) != sizeof(grown)) {
+            grown = SIZE_MAX;
+        }
         int status = 0;
         waitpid(child, &status, 0);
     }
+    close(fds[0]);
     return grown;
 }

@@ -1,15 +1,20 @@
 #include "PeerProcess.h"
 
+#include "StepUntil.h"
+
 #include "services/CryptoBase64.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,14 +40,35 @@ std::vector<std::string> peerCommand(const std::string& script, const std::vecto
     _exit(127);
 }
 
-int waitFor(int pid)
+// Waits for the child to end, for the test's event wait at most: one still running then is killed,
+// and the test fails naming it. Its exit status, or -1.
+int waitFor(int pid, const std::string& what)
 {
+    bool ended = true;
+    // Through syscall: this libc's header declares pidfd_open without C linkage.
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (handle >= 0) {
+        ended = pollUntil(handle, POLLIN, std::chrono::steady_clock::now() + kEventWait);
+        close(handle);
+    }
+    if (!ended) {
+        ADD_FAILURE() << what << " did not end within " << kEventWait.count() << " s";
+        kill(pid, SIGKILL);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string commandLine(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& a : arguments)
+        line += (line.empty() ? "" : " ") + a;
+    return line;
 }
 
 } // namespace
@@ -77,7 +103,7 @@ int runProgram(const std::vector<std::string>& arguments)
         return -1;
     if (pid == 0)
         execute(arguments);
-    return waitFor(pid);
+    return waitFor(pid, commandLine(arguments));
 }
 
 int runPeerScript(const std::string& script, const std::vector<std::string>& arguments)
@@ -86,6 +112,7 @@ int runPeerScript(const std::string& script, const std::vector<std::string>& arg
 }
 
 PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& arguments)
+    : m_script(script)
 {
     int input[2];
     int output[2];
@@ -130,7 +157,7 @@ PeerProcess::~PeerProcess()
         close(m_input);
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
-        waitFor(m_pid);
+        waitFor(m_pid, "the peer " + m_script + ", told to stop,");
     }
 }
 

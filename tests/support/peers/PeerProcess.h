@@ -7,7 +7,8 @@
 namespace lark::testing {
 
 // Runs a program to its end; its exit status, or -1 when it could not run. Its standard error
-// is passed on to the test's.
+// is passed on to the test's. One that has not ended after the test's event wait is killed, and
+// the test fails.
 int runProgram(const std::vector<std::string>& arguments);
 
 // Runs one of the peer scripts with python3 (the peers folder and the interpreter are the build's).
@@ -32,6 +33,7 @@ public:
     int port() const { return m_port; }
 
 private:
+    std::string m_script;
     int m_pid = -1;
     int m_input = -1;
     int m_port = 0;
