@@ -785,7 +785,6 @@ def declared_by_text(code):
     for m in BINDINGS.finditer(code):
         names |= set(re.findall(r"\w+", m.group(1)))
     names |= set(TEMPLATE_PARAMETER.findall(code))
-    names |= set(USING_DECLARATION.findall(code))
     names |= set(re.findall(r"\}\s*(\w+)\s*(?=[\[=;,{(])", code))
     return names
 
@@ -856,8 +855,34 @@ def needs_whole(code, start, end):
     return False
 
 
+# "Type* name" and the like: which variables, members and functions hold or give what.
+DECLARATOR = re.compile(r"\b(\w+)\s*(?:<[^<>;{}()]*>\s*)?([*&]*)\s*(?:const\s+)?\b([A-Za-z_]\w*)\s*(?=[;=,)\[{(]|:(?!:))")
+SMART_POINTER = re.compile(r"\b(?:unique_ptr|shared_ptr)\s*<\s*(?:[\w:]*::)?(\w+)\s*>\s*([A-Za-z_]\w*)\s*(?=[;=,)\[{(]|:(?!:))")
+ARROW = re.compile(r"\b([A-Za-z_]\w*)\s*(\((?:[^()]|\([^()]*\))*\)\s*)?->")
+
+
+def declarators(code):
+    """For each declared name, the set of (type, "*" when it is a pointer or gives one)."""
+    found = {}
+    for m in DECLARATOR.finditer(code):
+        kind = m.group(1)
+        if kind in NOT_A_TYPE or kind in ("const", "static", "inline", "virtual", "explicit", "extern",
+                                          "friend", "typedef", "using", "struct", "class", "enum"):
+            if kind in NOT_A_TYPE:
+                continue
+        found.setdefault(m.group(3), set()).add((kind, "*" if m.group(2) == "*" else m.group(2)))
+    for m in SMART_POINTER.finditer(code):
+        found.setdefault(m.group(2), set()).add((m.group(1), "*"))
+    return found
+
+
+WORD = {}
+
+
 def first_use(code, name, accept):
-    for m in re.finditer(r"\b%s\b" % re.escape(name), code):
+    if name not in WORD:
+        WORD[name] = re.compile(r"\b%s\b" % re.escape(name))
+    for m in WORD[name].finditer(code):
         before = context_before(code, m.start())
         if accept(before):
             yield m
@@ -878,7 +903,7 @@ def project_rules(sources, declarations, system_names):
     macros = {}
     for k, (source, d) in enumerate(zip(sources, declarations)):
         members |= d.members | d.scoped_enumerators
-        accessed |= set(re.findall(r"(?:\.|->)\s*([A-Za-z_]\w*)", source.code))
+        accessed |= set(re.findall(r"(?:\.|->)\s*([A-Za-z_]\w*)\b(?!\s*::)", source.code))
         for name, kind, namespace, offset, complete in d.names:
             sites.setdefault(name, []).append((k, kind, namespace, complete))
         for name, (line, fallback) in source.defines.items():
@@ -926,6 +951,19 @@ def check(root, generated, table_path):
     declarations = [parse_declarations(s) for s in sources]
     system_names = {n.rsplit("::", 1)[-1] for n in plain}
     rules = project_rules(sources, declarations, system_names)
+    forward_names = [{n[0] for n in d.names if n[1] == "type" and not n[4]} for d in declarations]
+    pointer_cache = []
+
+    def pointer_index():
+        """For each declared name, the files that declare it and with what type."""
+        if not pointer_cache:
+            index = {}
+            for j, source in enumerate(sources):
+                for name, kinds in declarators(source.code).items():
+                    index.setdefault(name, []).append((j, kinds))
+            pointer_cache.append(index)
+        return pointer_cache[0]
+
     repo_sites = {}
     for k, (source, d) in enumerate(zip(sources, declarations)):
         for name in {n[0] for n in d.names} | set(source.defines):
@@ -956,8 +994,14 @@ def check(root, generated, table_path):
         unknown = bool(system - covered)
         own = declarations[k]
         tokens = set(IDENT.findall(code))
-        here = ({d[0] for d in own.names} | own.members | own.scoped_enumerators | set(source.defines)
-                | declared_by_text(code))
+        declared_here = []
+
+        def here():
+            """What the file declares itself, read only when a name would be reported."""
+            if not declared_here:
+                declared_here.append({d[0] for d in own.names} | own.members | own.scoped_enumerators
+                                     | set(source.defines) | declared_by_text(code))
+            return declared_here[0]
         reported = set()
 
         def report(offset, text):
@@ -992,9 +1036,9 @@ def check(root, generated, table_path):
 
         # Names of the C libraries.
         for name in tokens:
-            if name not in plain or not C_NAME.fullmatch(name) or name in here or unknown:
+            if name not in plain or not C_NAME.fullmatch(name) or unknown:
                 continue
-            if plain[name] & system or repo_sites.get(name, set()) & closure:
+            if plain[name] & system or repo_sites.get(name, set()) & closure or name in here():
                 continue
             for m in first_use(code, name, lambda b: b is None or b == "::"):
                 report(m.start(), "uses %s, which nothing it includes declares: include %s"
@@ -1011,11 +1055,55 @@ def check(root, generated, table_path):
         # Within a class derived from one of lark's, or a member defined out of its class, the names
         # of the bases are found unqualified.
         derived = bool(own.bases) or bool(own.qualified_definitions)
+        outside = {}
+
+        def tokens_outside(namespace):
+            """The names the file uses outside its blocks of the namespace (or of one within it)."""
+            if namespace not in outside:
+                text = list(code)
+                for start, end, path in own.namespace_blocks:
+                    if path == namespace or path.startswith(namespace + "::"):
+                        text[start:end] = " " * (end - start)
+                outside[namespace] = set(IDENT.findall("".join(text)))
+            return outside[namespace]
+
+        # A member reached through a pointer to a class that only a declaration of it makes known.
+        if "->" in code:
+            forward = set()
+            for j in closure:
+                forward |= forward_names[j]
+            forward = {t for t in forward if t in rules and rules[t].kind == "type" and rules[t].whole
+                       and not rules[t].whole & closure and k not in rules[t].anywhere}
+            if forward:
+                for m in ARROW.finditer(code):
+                    kinds = set()
+                    for j, found in pointer_index().get(m.group(1), ()):
+                        if j in closure:
+                            kinds |= found
+                    if len(kinds) != 1:
+                        continue
+                    (kind, pointer), = kinds
+                    if pointer != "*" or kind not in forward or kind in reported or kind in here():
+                        continue
+                    reported.add(kind)
+                    report(m.start(), "uses a member of %s through %s, which only %s defines (what it includes "
+                           "only declares it): include it" % (kind, m.group(1), describe(sources, rules[kind].whole)))
+
         for name in tokens & rules.keys():
-            if name in here:
-                continue
             rule = rules[name]
             if k in rule.anywhere:
+                continue
+            namespace = rule.namespace
+            declared = bool(rule.anywhere & closure)
+            whole_missing = rule.kind == "type" and rule.whole and not rule.whole & closure
+            # Unqualified names of namespace lark need the file's own way into that namespace.
+            unqualified = not (rule.kind in ("function", "macro") or not namespace.startswith("lark") or derived
+                               or name in using_names
+                               or any(namespace == d or namespace.endswith("::" + d) for d in directives)
+                               or name not in tokens_outside(namespace))
+            if declared and not whole_missing and not unqualified:
+                continue
+            if name in here():
                 continue
 
             def accepted(before, namespace=rule.namespace):
@@ -1027,23 +1115,18 @@ def check(root, generated, table_path):
             uses = list(first_use(code, name, accepted))
             if not uses:
                 continue
-            if not rule.anywhere & closure:
+            if not declared:
                 where = describe(sources, rule.anywhere)
                 verb = "defines" if rule.kind == "macro" else "declares"
                 report(uses[0].start(), "uses %s, which only %s %s: include it" % (name, where, verb))
                 continue
-            if rule.kind == "type" and rule.whole and not rule.whole & closure:
+            if whole_missing:
                 whole_uses = [m for m in uses if needs_whole(code, m.start(), m.end())]
                 if whole_uses:
                     report(whole_uses[0].start(), "uses the whole of %s, which only %s defines (what it "
                            "includes only declares it): include it" % (name, describe(sources, rule.whole)))
                     continue
-            # Unqualified names of namespace lark need the file's own way into that namespace.
-            namespace = rule.namespace
-            if (rule.kind in ("function", "macro") or not namespace.startswith("lark") or derived
-                    or name in using_names):
-                continue
-            if any(namespace == d or namespace.endswith("::" + d) for d in directives):
+            if not unqualified:
                 continue
             for m in uses:
                 if context_before(code, m.start()) is not None:
