@@ -56,6 +56,11 @@ C_NAME = re.compile(r"""(?x)
     sf_\w+ | SF_\w+ | SNDFILE | cp[A-Z]\w* | CP_\w+ | HASH_\w+ | UT_\w+ | (?:DL|LL|CDL)_[A-Z]\w* |
     dl(?:open|sym|close|error|addr|vsym)\b | RTLD_\w+ | (?:MAP|PROT|MADV|EFD|SOCK|AF|PF|IPPROTO|SOL|SO|TCP|MSG|INADDR|POLL|SIG|SA|EPOLL|IFF|IFNAMSIZ|AI|NI|EAI)_\w+ |
     W(?:NOHANG|IFEXITED|EXITSTATUS|IFSIGNALED|TERMSIG)\b | posix_spawn\w* | XML_\w+ |
+    S_IS[A-Z]+ | S_I[RWX](?:USR|GRP|OTH)\b | S_IRWX[UGO]\b | O_[A-Z]+\b | F_[A-Z]+\b | SEEK_(?:SET|CUR|END)\b |
+    (?:STDIN|STDOUT|STDERR)_FILENO\b | PATH_MAX\b | CLOCK_[A-Z_]+ | sockaddr\w* | addrinfo\b | pollfd\b |
+    ifaddrs\b | socklen_t\b | pid_t\b |
+    E(?:INTR|AGAIN|WOULDBLOCK|NOENT|EXIST|INPROGRESS|CONNREFUSED|PIPE|BADF|INVAL|NOMEM|ACCES|PERM|ISDIR|NOTDIR|
+      NOSPC|TIMEDOUT|CONNRESET|ADDRINUSE|NOTEMPTY|XDEV|RANGE|DOM|ILSEQ)\b |
     (?:TEST|TEST_F|TEST_P|TYPED_TEST|MOCK_METHOD\d*|EXPECT_CALL|ON_CALL|INSTANTIATE_TEST_SUITE_P|SCOPED_TRACE|
        ADD_FAILURE|ADD_FAILURE_AT|GTEST_SKIP|GTEST_FAIL|SUCCEED|FAIL)\b | (?:EXPECT|ASSERT|GTEST|GMOCK)_\w+
 """)
@@ -951,6 +956,11 @@ def check(root, generated, table_path):
     declarations = [parse_declarations(s) for s in sources]
     system_names = {n.rsplit("::", 1)[-1] for n in plain}
     rules = project_rules(sources, declarations, system_names)
+    namespace_files = {}
+    for k, d in enumerate(declarations):
+        for _, _, path in d.namespace_blocks:
+            for name in path.split("::"):
+                namespace_files.setdefault(name, set()).add(k)
     forward_names = [{n[0] for n in d.names if n[1] == "type" and not n[4]} for d in declarations]
     pointer_cache = []
 
@@ -968,6 +978,9 @@ def check(root, generated, table_path):
     for k, (source, d) in enumerate(zip(sources, declarations)):
         for name in {n[0] for n in d.names} | set(source.defines):
             repo_sites.setdefault(name, set()).add(k)
+    library_spaces = {n.split("::")[0] for n in plain if "::" in n}
+    namespace_files = {n: files for n, files in namespace_files.items()
+                       if n and n not in repo_sites and n not in system_names and n not in library_spaces}
     namespace_names = {"lark", ""}
     for d in declarations:
         for _, _, path in d.namespace_blocks:
@@ -1066,6 +1079,19 @@ def check(root, generated, table_path):
                         text[start:end] = " " * (end - start)
                 outside[namespace] = set(IDENT.findall("".join(text)))
             return outside[namespace]
+
+        # A namespace of the project named (qualified, aliased, opened with using) needs a declaration.
+        for name in tokens & namespace_files.keys():
+            if namespace_files[name] & closure or name in here():
+                continue
+            for m in WORD.setdefault(name + "::", re.compile(
+                    r"\b%s\s*::|\bnamespace\s+\w+\s*=\s*[\w:]*\b%s\b|\busing\s+namespace\s+[\w:]*\b%s\b"
+                    % ((re.escape(name),) * 3))).finditer(code):
+                if m.group(0).startswith(name) and context_before(code, m.start()) == ".":
+                    continue
+                report(m.start(), "uses namespace %s, which only %s declares: include it"
+                       % (name, describe(sources, namespace_files[name])))
+                break
 
         # A member reached through a pointer to a class that only a declaration of it makes known.
         if "->" in code:
