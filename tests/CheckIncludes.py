@@ -38,6 +38,9 @@ SEARCH = ["engine", "tests/support", "tests/support/peers", "app", "tools", "bin
 EXTENSIONS = (".h", ".hpp", ".cpp", ".c", ".inl")
 TABLE = "SystemHeaderNames.txt"
 
+# The C library's math functions have plain names: some class may have a member of that name.
+MATH_WORD = re.compile(r"[a-z][a-z0-9]*")
+
 # Namespaces whose qualified names are looked up in the table.
 LIBRARY_NAMESPACES = ("std", "testing", "tinyxml2", "rapidjson", "rapidxml")
 # Namespaces within std whose members are listed one by one.
@@ -61,6 +64,11 @@ C_NAME = re.compile(r"""(?x)
     ifaddrs\b | socklen_t\b | pid_t\b |
     E(?:INTR|AGAIN|WOULDBLOCK|NOENT|EXIST|INPROGRESS|CONNREFUSED|PIPE|BADF|INVAL|NOMEM|ACCES|PERM|ISDIR|NOTDIR|
       NOSPC|TIMEDOUT|CONNRESET|ADDRINUSE|NOTEMPTY|XDEV|RANGE|DOM|ILSEQ)\b |
+    (?:sqrt|a?cos|a?sin|a?tan|atan2|fabs|floor|ceil|pow|fmod|round|lround|llround|trunc|exp|exp2|log|log2|log10|
+       hypot|fmin|fmax|cbrt|copysign|remainder|nearbyint|rint|ldexp|frexp|modf)f?\b |
+    M_(?:PI|PI_2|PI_4|1_PI|2_PI|E|SQRT2|SQRT1_2|LN2|LN10|LOG2E|LOG10E)\b | HUGE_VALF?\b | INFINITY\b | NAN\b |
+    (?:FLT|DBL|LDBL)_[A-Z_]+ | U?INT(?:8|16|32|64)?_(?:MAX|MIN)\b | U?LLONG_(?:MAX|MIN)\b | U?LONG_(?:MAX|MIN)\b |
+    U?SHRT_(?:MAX|MIN)\b | SIZE_MAX\b | CHAR_BIT\b | U?CHAR_(?:MAX|MIN)\b | SCHAR_(?:MAX|MIN)\b |
     (?:TEST|TEST_F|TEST_P|TYPED_TEST|MOCK_METHOD\d*|EXPECT_CALL|ON_CALL|INSTANTIATE_TEST_SUITE_P|SCOPED_TRACE|
        ADD_FAILURE|ADD_FAILURE_AT|GTEST_SKIP|GTEST_FAIL|SUCCEED|FAIL)\b | (?:EXPECT|ASSERT|GTEST|GMOCK)_\w+
 """)
@@ -276,8 +284,11 @@ def parse_declarations(source):
             if c == "{":
                 stack.append(("block", "", m.end()))
             continue
-        head = ATTRIBUTES.sub(" ", head).strip()
-        head = ACCESS.sub("", head)
+        if "[[" in head or "alignas" in head or "__attribute__" in head:
+            head = ATTRIBUTES.sub(" ", head)
+        head = head.strip()
+        if head.startswith(("public", "private", "protected")):
+            head = ACCESS.sub("", head)
         if c == "}":
             if not stack:
                 continue
@@ -953,9 +964,13 @@ def check(root, generated, table_path):
     covered, plain, whole = read_table(table_path)
     sources = read_all(root, generated)
     closures = include_closures(sources)
+    systems = [set().union(*(sources[j].system for j in closure)) for closure in closures]
     declarations = [parse_declarations(s) for s in sources]
     system_names = {n.rsplit("::", 1)[-1] for n in plain}
     rules = project_rules(sources, declarations, system_names)
+    rules_members = set()
+    for d in declarations:
+        rules_members |= d.members
     namespace_files = {}
     for k, d in enumerate(declarations):
         for _, _, path in d.namespace_blocks:
@@ -969,6 +984,8 @@ def check(root, generated, table_path):
         if not pointer_cache:
             index = {}
             for j, source in enumerate(sources):
+                if source.rel.endswith((".cpp", ".c")):
+                    continue   # a source's own are read with it
                 for name, kinds in declarators(source.code).items():
                     index.setdefault(name, []).append((j, kinds))
             pointer_cache.append(index)
@@ -1001,9 +1018,7 @@ def check(root, generated, table_path):
             continue
         code = without_test_names(source.code)
         closure = closures[k]
-        system = set()
-        for j in closure:
-            system |= sources[j].system
+        system = systems[k]
         unknown = bool(system - covered)
         own = declarations[k]
         tokens = set(IDENT.findall(code))
@@ -1053,6 +1068,8 @@ def check(root, generated, table_path):
                 continue
             if plain[name] & system or repo_sites.get(name, set()) & closure or name in here():
                 continue
+            if MATH_WORD.fullmatch(name) and (name in repo_sites or name in rules_members):
+                continue   # "log" or "round" of the project's own, found in a class's scope
             for m in first_use(code, name, lambda b: b is None or b == "::"):
                 report(m.start(), "uses %s, which nothing it includes declares: include %s"
                        % (name, suggest(name, plain[name])))
@@ -1101,8 +1118,9 @@ def check(root, generated, table_path):
             forward = {t for t in forward if t in rules and rules[t].kind == "type" and rules[t].whole
                        and not rules[t].whole & closure and k not in rules[t].anywhere}
             if forward:
+                mine = declarators(code)
                 for m in ARROW.finditer(code):
-                    kinds = set()
+                    kinds = set(mine.get(m.group(1), ()))
                     for j, found in pointer_index().get(m.group(1), ()):
                         if j in closure:
                             kinds |= found
