@@ -837,8 +837,8 @@ def context_before(code, start):
 def needs_whole(code, start, end):
     """Whether the use of a class at code[start:end] needs its definition, not just a declaration."""
     before = code[max(0, start - 60):start]
-    if re.search(r"(?:\bnew|\bsizeof\s*\(|\b(?:public|protected|private)(?:\s+virtual)?|\bcatch\s*\(\s*(?:const\s+)?)\s*$",
-                 before):
+    if re.search(r"(?:\bnew|\b(?:sizeof|alignof|typeid)\s*\(|\b(?:public|protected|private)(?:\s+virtual)?"
+                 r"|\bcatch\s*\(\s*(?:const\s+)?|\bdynamic_cast\s*<\s*(?:const\s+)?)\s*$", before):
         return True
     k = end
     rest = code[k:k + 400]
@@ -954,7 +954,7 @@ def project_rules(sources, declarations, system_names):
 
 
 def describe(sources, files):
-    names = sorted(sources[k].rel for k in files)
+    names = sorted((sources[k].rel for k in files), key=lambda n: (os.path.isabs(n), n))
     headers = [n for n in names if not n.endswith((".cpp", ".c"))] or names
     shown = [os.path.relpath(n, "engine") if n.startswith("engine/") else n for n in headers[:3]]
     return " or ".join('"%s"' % n for n in shown)
@@ -1008,8 +1008,9 @@ def check(root, generated, table_path):
             provided_count[h] = provided_count.get(h, 0) + 1
 
     def suggest(name, providers):
+        """The header to include: the C++ library's own where it has one, else the narrowest."""
         standard = [h for h in providers if h in STANDARD_HEADERS and not h.endswith(".h")]
-        pool = standard if name.startswith("std::") and standard else list(providers)
+        pool = standard or list(providers)
         return "<%s>" % min(pool, key=lambda h: (provided_count.get(h, 0), h))
 
     problems = []
@@ -1061,6 +1062,11 @@ def check(root, generated, table_path):
                 reported.add(key)
                 report(m.start(), "uses the whole of %s, which nothing it includes defines: include %s"
                        % (key, suggest(key, whole[key])))
+
+        # typeid needs std::type_info declared.
+        if "typeid" in tokens and "std::type_info" in plain and not plain["std::type_info"] & system and not unknown:
+            m = re.search(r"\btypeid\b", code)
+            report(m.start(), "uses typeid, which needs std::type_info: include <typeinfo>")
 
         # Names of the C libraries.
         for name in tokens:
