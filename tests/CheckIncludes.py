@@ -1006,12 +1006,18 @@ def check(root, generated, table_path):
     for headers in plain.values():
         for h in headers:
             provided_count[h] = provided_count.get(h, 0) + 1
+    included_count = {}
+    for source in sources:
+        for h in source.system:
+            included_count[h] = included_count.get(h, 0) + 1
 
     def suggest(name, providers):
-        """The header to include: the C++ library's own where it has one, else the narrowest."""
+        """The header to include: the C++ library's own where it has one (the narrowest), else the one
+        the project includes most (GLES2's rather than a desktop one that also declares gl*)."""
         standard = [h for h in providers if h in STANDARD_HEADERS and not h.endswith(".h")]
-        pool = standard or list(providers)
-        return "<%s>" % min(pool, key=lambda h: (provided_count.get(h, 0), h))
+        if standard:
+            return "<%s>" % min(standard, key=lambda h: (provided_count.get(h, 0), h))
+        return "<%s>" % min(providers, key=lambda h: (-included_count.get(h, 0), provided_count.get(h, 0), h))
 
     problems = []
     for k, source in enumerate(sources):
