@@ -68,13 +68,7 @@ int exitAfterWorkers(lua_State* L)
 {
     // A refused status is refused as os.exit refuses it, before anything stops.
     const int status = luaL_optint(L, 1, EXIT_SUCCESS);
-    if (!LKRunEnd::stopWorkers()) {
-        // A worker still blocked (in a host lookup) would meet the libraries' exit handlers.
-        std::fputs(
-            "lark: a worker thread did not stop in time; the process ends without its exit handlers\n", stderr);
-        std::fflush(nullptr);
-        _exit(status);
-    }
+    LKRunEnd::stopWorkersBeforeExit(status);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);

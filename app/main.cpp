@@ -60,11 +60,6 @@ int main(int argc, char* argv[])
     }
     // However the run ended, no worker thread is left to meet the libraries' exit handlers. One
     // that did not stop in time (blocked in a host lookup) is left with them skipped.
-    if (!lark::LKRunEnd::stopWorkers()) {
-        fputs("lark: a worker thread did not stop in time; the process ends without its exit handlers\n",
-            stderr);
-        std::fflush(nullptr);
-        _exit(status);
-    }
+    lark::LKRunEnd::stopWorkersBeforeExit(status);
     return status;
 }

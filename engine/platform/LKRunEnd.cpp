@@ -1,5 +1,8 @@
 #include "platform/LKRunEnd.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -66,6 +69,16 @@ bool LKRunEnd::stopWorkers(std::chrono::milliseconds limit)
     if (!allEnded)
         r.leftWorkers = true;
     return !r.leftWorkers;
+}
+
+void LKRunEnd::stopWorkersBeforeExit(int status)
+{
+    if (stopWorkers())
+        return;
+    // A worker still blocked (in a host lookup) would meet the libraries' exit handlers.
+    std::fputs("lark: a worker thread did not stop in time; the process ends without its exit handlers\n", stderr);
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 } // namespace lark

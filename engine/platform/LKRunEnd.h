@@ -36,6 +36,10 @@ public:
     // left to a later call. False when a worker did not end in time, in this call or an earlier
     // one: the process must then end without running the exit handlers.
     static bool stopWorkers(std::chrono::milliseconds limit = kWaitLimit);
+
+    // Main thread, right before the process ends with status: stops the workers, and ends the
+    // process at once, without the exit handlers, when one did not stop in time.
+    static void stopWorkersBeforeExit(int status);
 };
 
 } // namespace lark
