@@ -257,7 +257,10 @@ class ScrollView
     addEventListenerScrollView(function listener)  # listener(sender, event): a SCROLLVIEW_EVENT_ constant
 class ListView
     addEventListenerListView(function listener)  # listener(sender, event): LISTVIEW_ONSELECTEDITEM_START
-        # or LISTVIEW_ONSELECTEDITEM_END
+        # when an item is pressed, LISTVIEW_ONSELECTEDITEM_END when it is let go (after a drag too);
+        # sender:getCurSelectedIndex() is the item's index. Only a touch that lands on a touch-enabled
+        # widget, the item or one inside it, chooses the item: a Button, CheckBox, Slider or TextField
+        # is, a Layout, ImageView or Label needs setTouchEnabled(true)
 class CheckBox
     addEventListenerCheckBox(function listener)  # listener(sender, event):
         # CHECKBOX_STATE_EVENT_SELECTED or CHECKBOX_STATE_EVENT_UNSELECTED

@@ -715,8 +715,8 @@ TEST_F(HostProgramTest, StarterScreensAtThreeSizes)
 // The guide's example game (docs/writing-a-game.md) as its touch script plays it: Play pressed on the
 // title, a crate dropped by a tap and four by the frame update, the volume slider dragged, the server's
 // greeting from a local peer. The screenshot shows the ground from the tile map, the crates resting on
-// it, the sparks, the drawn sun, the slider, the greeting and the banner that the script made ahead and
-// retained; the settings file in the documents folder keeps the volume.
+// it, the sparks, the drawn sun and the cloud drawn as a polygon, the slider, the greeting and the banner
+// that the script made ahead and retained; the settings file in the documents folder keeps the volume.
 TEST_F(HostProgramTest, GuideExampleRunsHeadless)
 {
     lark::testing::HttpPeer peer(R"({"/hello.txt": {"body": "Hello from the server"}})");
@@ -764,6 +764,8 @@ TEST_F(HostProgramTest, GuideExampleRunsHeadless)
         { "slider's bar beyond the knob", 290, 56, { 50, 50, 70 } },
         { "sky", 160, 200, { 90, 150, 220 } },
         { "sun drawn by the draw node", 270, 110, { 255, 204, 51 } },
+        { "cloud drawn as a polygon", 210, 100, { 255, 255, 255 } },
+        { "cloud's border", 210, 90, { 191, 204, 229 } },
     };
     for (const auto& p : probes) {
         const unsigned char* px = picture.pixel(p.x, p.y);

@@ -54,6 +54,22 @@ local function addSun(scene, x, y)
     scene:addChild(sun)
 end
 
+-- A cloud beside the sun, a filled polygon with a border: drawPolygon takes the corners as one
+-- block, which an LKPointArray's fetchPoints gives, and their count. The draw node copies the
+-- corners, so the array made by create need not outlive this frame.
+local function addCloud(scene, x, y)
+    local corners = LKPointArray:create(8)
+    for corner = 0, 7 do
+        local angle = corner * math.pi / 4
+        corners:add(lkp(math.cos(angle) * 24, math.sin(angle) * 10))
+    end
+    local cloud = LKDrawNode:create()
+    local white, grey = lkc4f(1, 1, 1, 1), lkc4f(0.75, 0.8, 0.9, 1)
+    cloud:drawPolygon(corners:fetchPoints(), corners:count(), white, 1, grey)
+    cloud:setPosition(x, y)
+    scene:addChild(cloud)
+end
+
 -- The labels along the top and the effects' volume, above everything else (z-order 10).
 local function addDisplay(scene, size)
     local greeting = LKLabelTTF:create("Asking the server...", "Arial", 16)
@@ -95,6 +111,7 @@ function play.scene()
     local groundTop = addGround(scene)
     addSparks(scene, size.width - 40, groundTop)
     addSun(scene, size.width - 50, size.height - 110)
+    addCloud(scene, size.width - 110, size.height - 100)
     local greeting, count = addDisplay(scene, size)
     server.greet(greeting)
 
