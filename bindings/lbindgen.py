@@ -976,6 +976,12 @@ def ref_arg_type(a):
             "function": "function", "rawfunction": "function", "userdata": "userdata"}.get(a.kind, a.bound)
 
 
+def ref_call_name(rc, entry):
+    """How a note names the function of an entry: with its class, linked, when it has one."""
+    name = "`%s`" % re.sub(r"^(obj:|\w+:)", "", entry.signature.split("(")[0])
+    return "%s's %s" % (ref_link(rc.name, "class:" + rc.name), name) if rc else name
+
+
 def ref_enum_name(ctype):
     return ctype.split("::")[-1].strip()
 
@@ -1036,7 +1042,7 @@ def ref_generated_call(f, first):
     blocks = {}
     for cond, _ in f.requires:
         m = re.match(r"^(\w+)\s*<=\s*bg::blockLength\(L,\s*(\d+)\)$", cond.strip())
-        if m and 0 <= int(m.group(2)) - first < len(f.args):
+        if m and 0 <= int(m.group(2)) - first < len(f.args) and m.group(1) in [a.name for a in f.args]:
             blocks[f.args[int(m.group(2)) - first].name] = m.group(1)
     entry_blocks = []
     for a in f.args:
@@ -1523,28 +1529,24 @@ class Reference:
         for rc, e in entries:
             for arg, kind, count in e.blocks:
                 made = makers.get(kind, [])
-                how = " or ".join("%s's `%s`" % (ref_link(m.name, "class:" + m.name), call.signature.split(
-                    "(")[0].replace("obj:", "")) for m, call in made)
                 note = "%s: a block of %s values%s, not a table (a single %s is a block of one); %s: how many " \
-                       "of them, at most as many as it holds" % (
-                           arg, kind, ", as %s gives" % how if made else "", kind, count)
-                for m, call in made[:1]:
-                    size = re.match(r"^self->(\w+)\(\)$", call.makes[1] or "")
-                    names = e.argnames[:max(e.argnames.index(arg), e.argnames.index(count)) + 1]
-                    if size:
-                        passed = ["list:%s()" % call.signature.split("(")[0].replace("obj:", "") if a == arg else
-                                  "list:%s()" % size.group(1) if a == count else "..." for a in names]
-                        note += ": `%s(%s%s)`, where `list` is the %s" % (
-                            e.signature.split("(")[0], ", ".join(passed),
-                            ", ..." if len(names) < len(e.argnames) else "", m.name)
+                       "of them, at most as many as it holds" % (arg, kind, ", as %s gives" % " or ".join(
+                           ref_call_name(m, call) for m, call in made) if made else "", kind, count)
+                # A call written out, where the block's maker says how many it holds (self->COUNT()).
+                size = re.match(r"^self->(\w+)\(\)$", made[0][1].makes[1]) if made and made[0][0] else None
+                if size:
+                    last = max(e.argnames.index(arg), e.argnames.index(count)) + 1
+                    passed = ["list:%s()" % ref_call_name(None, made[0][1]).strip("`") if a == arg else
+                              "list:%s()" % size.group(1) if a == count else "..." for a in e.argnames[:last]]
+                    note += ": `%s(%s%s)`, where `list` is the %s" % (
+                        e.signature.split("(")[0], ", ".join(passed), ", ..." if last < len(e.argnames) else "",
+                        made[0][0].name)
                 e.add_note(note)
             if e.makes:
                 users = takers.get(e.makes[0], [])
+                count = " (%s of them)" % re.sub(r"self->(\w+)\(\)", r"\1()", e.makes[1]) if e.makes[1] != "1" else ""
                 e.add_note("a block of %s values%s, which only a function that takes a block reads%s" % (
-                    e.makes[0], " (%s of them)" % re.sub(r"self->(\w+)\(\)", r"\1()", e.makes[1])
-                    if e.makes[1] != "1" else "", ": %s" % ", ".join(
-                        "%s's `%s`" % (ref_link(u.name, "class:" + u.name) if u else "", call.signature.split(
-                            "(")[0].replace("obj:", "")) for u, call in users) if users else ""))
+                    e.makes[0], count, ": " + ", ".join(ref_call_name(u, call) for u, call in users) if users else ""))
             for arg, enum in e.enums:
                 if enum in enums:
                     patterns, (i, j) = enums[enum]
@@ -1584,10 +1586,11 @@ class Reference:
                "- A result with a name is a value that the call gives back through an argument of the native "
                "function, as `obj:getPosition() -> number x, number y`. A `0` among the arguments holds the "
                "place of such a value where the call still needs one passed in: any number does.",
-               "- A class has the functions of its base classes too; they are listed under the base. But a "
-               "class that has a method of a name answers every call of that name with its own forms only: "
-               "its \"Hidden here\" list gives the base forms that its objects no longer take, which the "
-               "base's table still reaches, as `LKNode.setPosition(obj, 10, 20)`.", ""]
+               "- A class has the functions of its base classes too; they are listed under the base. But once a "
+               "class on the way declares a method of a name, a call of that name on its objects (and on those "
+               "of the classes derived from it) tries that class's forms only: its \"Hidden here\" list gives "
+               "the base forms lost, which the base's table still reaches, as `LKNode.setPosition(obj, 10, 20)`.",
+               ""]
         classes = sorted(self.classes.values(), key=lambda c: (c.name.lower(), c.name))
         out.append("Contents:")
         out.append("")
@@ -1612,7 +1615,8 @@ class Reference:
             heading(2, s["title"], "section:%d" % i)
             out.append(s["note"])
             if fns:
-                out += ["", "Global functions:", ""] + ["- " + e.bullet() for n, es in fns for e in es]
+                bullets = [e.bullet() for n, es in fns for e in es]
+                out += ["", "Global functions:", ""] + ["- " + b for i, b in enumerate(bullets) if b not in bullets[:i]]
             for j, (title, bullets, _) in enumerate(s["consts"]):
                 heading(4, "Constants: %s" % title.rstrip(".") if title else "Constants", "consts:%d:%d" % (i, j))
                 out += ["- " + b for b in bullets]
@@ -1665,8 +1669,9 @@ class Reference:
         hidden = self.hidden(rc)
         if hidden:
             base, name, _ = hidden[0]
-            out += ["Hidden here: a call on an object of this class reaches only the class's own forms of "
-                    "these names; the base's table reaches a base's form, as `%s.%s(obj, ...)`." % (base, name), ""]
+            out += ["Hidden here: on objects of this class and of the classes derived from it, a call of these "
+                    "names tries this class's forms only; the base's table still reaches a base's form, as "
+                    "`%s.%s(obj, ...)`." % (base, name), ""]
             out += ["- %s's `%s`" % (ref_link(base, "class:" + base), signature.replace("obj:", "", 1))
                     for base, name, signature in hidden] + [""]
         while out and out[-1] == "":
