@@ -327,8 +327,9 @@ std::string adviceOnMissing(const ApiReference& written, const std::vector<std::
         advice += "not in docs/lua-api.md, though declared: write the page again with\n    "
             + std::string(kWriteAgain) + "\n" + joined(declared);
     if (!undeclared.empty())
-        advice += "not in docs/lua-api.md: declare what is written by hand in a /* lbind block beside its code "
-                  "(bindings/lbindgen.py says how), then write the page again with\n    "
+        advice
+            += "not in docs/lua-api.md: declare what is written by hand in a /* lbind block beside its code "
+               "(bindings/lbindgen.py says how), then write the page again with\n    "
             + std::string(kWriteAgain) + "\n" + joined(undeclared);
     return advice;
 }
@@ -502,7 +503,7 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "    move(const Pt& to)\n"
         "    remove(Shape* child, bool cleanup)\n"
         "    draw(Pt& points, unsigned count, Kind kind) = self->draw(&points, count, kind)\n"
-        "        require count <= bg::blockLength(L, 2) \"count beyond the points given in function 'draw'\"\n"
+        "        require count <= bg::blockLength(L, 2) \"count beyond the points\"\n"
         "    setFrame(Shape* frame)\n"
         "    setFrame(Shape* frame)\n"
         "fn cross(Pt a, Pt b, out float s, out float t) -> bool\n");
@@ -521,34 +522,35 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
             ++found;
         return found;
     };
-    for (const char* line : {
-             "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [LKObject](#lkobject), "
-             "[Points](#points), [Polygon](#polygon), [Shape](#shape)",
-             "## Drawing fixture",
-             "#### Constants: kinds of drawing",
-             "- `obj:draw(Pt[] points, number count, number kind)`: points: a block of Pt values, as "
-             "[Points](#points)'s `fetch` gives, not a table (a single Pt is a block of one); count: how many "
-             "of them, at most as many as it holds: `obj:draw(list:fetch(), list:count(), ...)`, where `list` "
-             "is the Points; kind: one of [kKind*](#constants-kinds-of-drawing)",
-             "- `obj:fetch() -> Pt[]`: a block of Pt values (count() of them), which only a function that "
-             "takes a block reads: [Polygon](#polygon)'s `draw`",
-             "- [Shape](#shape)'s `move(number x, number y)`",
-             "- [Shape](#shape)'s `remove(Shape child)`",
-             "- `obj:adopt(Shape other, string key) -> new Shape when key is nil`",
-             "- `obj:where() -> number x, number y`",
-             "- `cross(Pt a, Pt b, 0, 0) -> boolean, number s, number t`: the 0s hold the places of s and t: "
-             "the call needs a number in each and gives them back",
-             "- `obj:setFrame(Shape frame)`",
-         }) {
+    const char* const expected[] = {
+        "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [LKObject](#lkobject), "
+        "[Points](#points), [Polygon](#polygon), [Shape](#shape)",
+        "## Drawing fixture",
+        "#### Constants: kinds of drawing",
+        "- `obj:draw(Pt[] points, number count, number kind)`: points: a block of Pt values, as "
+        "[Points](#points)'s `fetch` gives, not a table (a single Pt is a block of one); count: how many "
+        "of them, at most as many as it holds: `obj:draw(list:fetch(), list:count(), ...)`, where `list` "
+        "is the Points; kind: one of [kKind*](#constants-kinds-of-drawing)",
+        "- `obj:fetch() -> Pt[]`: a block of Pt values (count() of them), which only a function that "
+        "takes a block reads: [Polygon](#polygon)'s `draw`",
+        "- [Shape](#shape)'s `move(number x, number y)`",
+        "- [Shape](#shape)'s `remove(Shape child)`",
+        "- `obj:adopt(Shape other, string key) -> new Shape when key is nil`",
+        "- `obj:where() -> number x, number y`",
+        "- `cross(Pt a, Pt b, 0, 0) -> boolean, number s, number t`: the 0s hold the places of s and t: "
+        "the call needs a number in each and gives them back",
+        "- `obj:setFrame(Shape frame)`",
+    };
+    for (const char* line : expected)
         EXPECT_EQ(count(line), 1u) << line << "\n" << page;
-    }
     // A form that the class's own forms still take is not hidden; the base's own list hides nothing.
     EXPECT_EQ(page.find("'s `move(Pt to)`"), std::string::npos) << page;
     EXPECT_EQ(page.find("\nHidden here:"), page.rfind("\nHidden here:")) << page;
 
     // A constant pattern that names no constant stops the generator at its line.
-    const std::string bad = folder.write("bad.list", "const kKindFill 0\nclass LKObject - lark::LKObject\n"
-                                                     "values Kind kNone*\n");
+    const std::string bad = folder.write("bad.list",
+        "const kKindFill 0\nclass LKObject - lark::LKObject\n"
+        "values Kind kNone*\n");
     const std::string refused = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
             + (folder / "bad.md") + " --reference-module Fixture " + bad,
         status);
