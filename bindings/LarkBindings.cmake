@@ -29,7 +29,7 @@ set(lark_bind_core_decls
     ${lark_bind_dir}/core/webview.lbind)
 # One generator run makes one module: its type header, its opener and a source per declaration file.
 function(lark_bind_module module list chunk)
-  cmake_parse_arguments(arg "" "INCLUDE" "DECLS" ${ARGN})
+  cmake_parse_arguments(arg "" "INCLUDE;TITLE" "DECLS" ${ARGN})
   set(outputs ${lark_bind_out}/lbind_${module}_types.h ${lark_bind_out}/lbind_${module}_open.cpp)
   foreach(decl ${arg_DECLS})
     get_filename_component(unit ${decl} NAME_WE)
@@ -48,45 +48,51 @@ function(lark_bind_module module list chunk)
     VERBATIM)
   target_sources(lark PRIVATE ${outputs})
   set_property(GLOBAL APPEND PROPERTY lark_bind_reference_args --reference-module ${module} ${list} ${arg_DECLS})
+  # The heading of the module's part of the reference page.
+  if(arg_TITLE)
+    set_property(GLOBAL APPEND PROPERTY lark_bind_reference_args --module-title ${module} ${arg_TITLE})
+  endif()
 endfunction()
 
 # The core module, then the hand-written wrappers of every module.
 lark_bind_module(Lark ${lark_bind_dir}/core/module.list ${lark_bind_dir}/core/resetcfunction.lua
-                 DECLS ${lark_bind_core_decls})
+                 TITLE "Engine core" DECLS ${lark_bind_core_decls})
 file(GLOB lark_bind_hand CONFIGURE_DEPENDS ${lark_bind_dir}/*/*.cpp)
 target_sources(lark PRIVATE ${lark_bind_hand})
 target_include_directories(lark PRIVATE ${lark_bind_out} ${lark_bind_dir}/support)
 
 # The resource reader unit (CZHelperFunc), the sprite filter unit and the physics unit.
 lark_bind_module(CZHelperFunc_luabinding ${lark_bind_dir}/extra/CZHelperFunc_luabinding.list
-                 ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua DECLS ${lark_bind_dir}/extra/czhelperfunc.lbind)
+                 ${lark_bind_dir}/extra/CZHelperFunc_luabinding.lua TITLE "Resource reader" DECLS ${lark_bind_dir}/extra/czhelperfunc.lbind)
 lark_bind_module(ExtensionsFilters ${lark_bind_dir}/filters/ExtensionsFilters.list
-                 ${lark_bind_dir}/filters/ExtensionsFilters.lua DECLS ${lark_bind_dir}/filters/filters.lbind)
+                 ${lark_bind_dir}/filters/ExtensionsFilters.lua TITLE "Sprite filters" DECLS ${lark_bind_dir}/filters/filters.lbind)
 lark_bind_module(LKPhysicsWorld_luabinding ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.list
-                 ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.lua DECLS ${lark_bind_dir}/physics/physics.lbind)
+                 ${lark_bind_dir}/physics/LKPhysicsWorld_luabinding.lua TITLE "Physics" DECLS ${lark_bind_dir}/physics/physics.lbind)
 
 # The game client library's modules: its classes, and the rich text box with the parameter lists.
 set(lark_bind_client_dir ${lark_bind_dir}/client)
 lark_bind_module(velatro_lib ${lark_bind_client_dir}/velatro_lib.list ${lark_bind_client_dir}/module.lua
-                 INCLUDE ClientNumbers.h DECLS ${lark_bind_client_dir}/velatro_lib.lbind)
+                 TITLE "Game client library" INCLUDE ClientNumbers.h DECLS ${lark_bind_client_dir}/velatro_lib.lbind)
 lark_bind_module(RichBox ${lark_bind_client_dir}/RichBox.list ${lark_bind_client_dir}/module.lua
-                 INCLUDE ClientNumbers.h
+                 TITLE "Rich text box and parameter lists" INCLUDE ClientNumbers.h
                  DECLS ${lark_bind_client_dir}/richbox.lbind ${lark_bind_client_dir}/params.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_client_dir})
 
 # The network, update and crypto units, each with its module list.
-foreach(unit extra:lark_extra_luabinding assets:ExtensionsAssetsManager httprequest:lark_httprequest_luabinding)
+foreach(unit "extra:lark_extra_luabinding:Native services" "assets:ExtensionsAssetsManager:Update manager"
+             "httprequest:lark_httprequest_luabinding:HTTP requests")
   string(REPLACE ":" ";" pair ${unit})
   list(GET pair 0 name)
   list(GET pair 1 module)
+  list(GET pair 2 title)
   lark_bind_module(${module} ${lark_bind_dir}/net/${name}.list ${lark_bind_dir}/net/after_open.lua
-                   DECLS ${lark_bind_dir}/net/${name}.lbind)
+                   TITLE ${title} DECLS ${lark_bind_dir}/net/${name}.lbind)
 endforeach()
 
 # The editor module: armatures, widgets, layouts, the touch group and the GUI reader.
 set(lark_bind_studio_dir ${lark_bind_dir}/studio)
 lark_bind_module(Studio ${lark_bind_studio_dir}/module.list ${lark_bind_studio_dir}/module.lua
-                 DECLS ${lark_bind_studio_dir}/armature.lbind ${lark_bind_studio_dir}/widget.lbind
+                 TITLE "Editor widgets, armatures and readers" DECLS ${lark_bind_studio_dir}/armature.lbind ${lark_bind_studio_dir}/widget.lbind
                        ${lark_bind_studio_dir}/layout.lbind ${lark_bind_studio_dir}/touchgroup.lbind ${lark_bind_studio_dir}/scrollview.lbind
                        ${lark_bind_studio_dir}/leafwidgets.lbind ${lark_bind_studio_dir}/labelsbars.lbind
                        ${lark_bind_studio_dir}/textfield.lbind ${lark_bind_studio_dir}/richtext.lbind
@@ -100,11 +106,11 @@ set_source_files_properties(${lark_bind_studio_dir}/StudioManual.cpp PROPERTIES 
 
 # The skeleton runtime's unit.
 lark_bind_module(ExtensionsBoneKit ${lark_bind_dir}/skeleton/ExtensionsBoneKit.list
-                 ${lark_bind_dir}/skeleton/module.lua DECLS ${lark_bind_dir}/skeleton/bonekit.lbind)
+                 ${lark_bind_dir}/skeleton/module.lua TITLE "Skeletons" DECLS ${lark_bind_dir}/skeleton/bonekit.lbind)
 
 # The scene-builder reader unit, opened right after the core module.
 lark_bind_module(extensions_lkb ${lark_bind_dir}/builder/extensions_lkb.list ${lark_bind_dir}/builder/module.lua
-                 INCLUDE BuilderBinding.h DECLS ${lark_bind_dir}/builder/extensions_lkb.lbind)
+                 TITLE "Scene-builder reader" INCLUDE BuilderBinding.h DECLS ${lark_bind_dir}/builder/extensions_lkb.lbind)
 target_include_directories(lark PRIVATE ${lark_bind_dir}/builder)
 
 # The Lua API reference, written from every module's declarations and from the /* lbind blocks beside

@@ -79,6 +79,7 @@ class ModuleList:
         self.checked = set()
         self.objects = set()  # types flagged object: engine object classes of another module
         self.enums = set()  # types flagged enum: enumerations bound as values
+        self.values = []  # (where, enumeration, [constant pattern]): for the reference page only
         last_class = None
         for number, raw in enumerate(open(path), 1):
             line = raw.split("#", 1)[0].strip()
@@ -126,6 +127,8 @@ class ModuleList:
                     self.nomap.add(name)
                 if "foreignbase" in flags and c.base:
                     self.checked.add(c.base)
+            elif kind == "values" and len(words) >= 3:
+                self.values.append((where, words[1], words[2:]))
             elif kind == "type" and len(words) >= 3:
                 self.types.append(words[1])
                 self.natives[words[1]] = None if words[2] == "-" else words[2]
@@ -928,8 +931,16 @@ def write_if_changed(path, text):
 #   */
 #
 # ARGS: "TYPE NAME [= DEFAULT]" as in .lbind files, or "..."; RESULTS: "TYPE [NAME]", comma-separated,
-# "new T" for an object that the script holds a reference of its own on. TYPE: a bound type, a C number
-# type or one of REF_LUA_TYPES. A new(ARGS) declares every constructor form the class has written by hand.
+# "new T" for an object that the script holds a reference of its own on ("new T when CONDITION" when
+# only then). TYPE: a bound type, a C number type or one of REF_LUA_TYPES. A new(ARGS) declares every
+# constructor form the class has written by hand.
+#
+# What the page reads from the .lbind declarations besides their signatures: an out number is a result,
+# and an argument only where the call still needs one; "require COUNT <= bg::blockLength(L, INDEX)" makes
+# the argument at INDEX a block (of the type it names), COUNT how many of it; a "block T" result makes
+# such blocks; "new T* when COND" is new only when COND holds. A module list's
+#   values TYPE PATTERN...     the numbers of arguments of the enumeration TYPE are these constants
+# (PATTERN a constant's name, or a prefix and "*") links those arguments to their constants.
 
 REF_LUA_TYPES = {"number", "string", "boolean", "bool", "table", "function", "rawfunction", "userdata", "any",
                  "nil", "cstr", "luastring"}
@@ -938,6 +949,8 @@ REF_HAND_BLOCK = "/* lbind"
 # The sources' column limit: the formatter reflows a longer comment line, and the declaration with it.
 REF_LINE_LIMIT = 110
 REF_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Where a link's anchor goes before the page's headings have their anchors: "](#" KEY ")".
+REF_LINK = "\x00%s\x00"
 
 
 def ref_bullet(signature, note=""):
@@ -954,29 +967,119 @@ def ref_default(text):
     return "nil" if text in ("nullptr", "NULL") else re.sub(r"\b\w+::", "", text)
 
 
+def ref_link(text, key):
+    return "[%s](#%s)" % (text, REF_LINK % key)
+
+
 def ref_arg_type(a):
     return {"number": "number", "cstr": "string", "string": "string", "luastring": "string", "bool": "boolean",
             "function": "function", "rawfunction": "function", "userdata": "userdata"}.get(a.kind, a.bound)
 
 
-def ref_generated_args(f):
-    """The Lua arguments of a generated function, and the out-values it returns after its result."""
-    args, outs = [], []
+def ref_call_name(rc, entry):
+    """How a note names the function of an entry: with its class, linked, when it has one."""
+    name = "`%s`" % re.sub(r"^(obj:|\w+:)", "", entry.signature.split("(")[0])
+    return "%s's %s" % (ref_link(rc.name, "class:" + rc.name), name) if rc else name
+
+
+def ref_enum_name(ctype):
+    return ctype.split("::")[-1].strip()
+
+
+class RefArg:
+    """An argument as a call sees it: its Lua type, whether it may be left out, or the "..." of any more."""
+
+    def __init__(self, type_, optional=False, more=False):
+        self.type, self.optional, self.more = type_, optional, more
+
+
+class RefEntry:
+    """A line of the page under a class, table or module: its signature, its note and, for a method, the
+    arguments its calls take (form)."""
+
+    def __init__(self, group, signature, note="", form=None, parts=None):
+        self.group, self.signature, self.note, self.form = group, signature, note, form
+        self.parts = parts  # (call, [argument], [result]) that the signature is written from
+        self.blocks = []  # (argument, type, count argument): blocks of values it takes
+        self.enums = []  # (argument, enumeration): arguments whose numbers are named constants
+        self.makes = None  # (type, count expression): the block of values it gives
+        self.argnames = []
+
+    def bullet(self):
+        return ref_bullet(self.signature, self.note)
+
+    def add_note(self, text):
+        self.note = "%s; %s" % (self.note, text) if self.note else text
+
+
+def ref_condition(cond, args):
+    """A C++ condition on the arguments, in words where it tests whether an argument is nil."""
+    nilable = {a.name for a in args if a.kind in ("pointer", "cstr", "string", "userdata")}
+    words = []
+    for term in re.split(r"\s*(&&|\|\|)\s*", cond.strip()):
+        if term in ("&&", "||"):
+            words.append("and" if term == "&&" else "or")
+            continue
+        m = re.match(r"^(!)?\s*(\w+)$", term) or re.match(r"^()(\w+)\s*!=\s*nullptr$", term)
+        n = re.match(r"^(\w+)\s*==\s*nullptr$", term)
+        if m and m.group(2) in nilable:
+            words.append("%s is %snil" % (m.group(2), "" if m.group(1) else "not "))
+        elif n and n.group(1) in nilable:
+            words.append("%s is nil" % n.group(1))
+        else:
+            words.append(term)
+    return " ".join(words)
+
+
+def ref_generated_call(f, first):
+    """The Lua arguments, their form and the results of a generated function; first: the Lua index of
+    its first argument. An out number is a result; it stays among the arguments, as a placeholder 0, only
+    where the call needs it (no default, or arguments after it)."""
+    args, form, outs, placeholders = [], [], [], []
+    shown = [a for a in f.args]
+    while shown and shown[-1].out and shown[-1].kind == "number" and shown[-1].default is not None:
+        shown.pop()
+    blocks = {}
+    for cond, _ in f.requires:
+        m = re.match(r"^(\w+)\s*<=\s*bg::blockLength\(L,\s*(\d+)\)$", cond.strip())
+        if m and 0 <= int(m.group(2)) - first < len(f.args) and m.group(1) in [a.name for a in f.args]:
+            blocks[f.args[int(m.group(2)) - first].name] = m.group(1)
+    entry_blocks = []
     for a in f.args:
-        text = "%s %s" % (ref_arg_type(a), a.name)
-        args.append(text + (" = " + ref_default(a.default) if a.default is not None else ""))
         if a.out:
-            outs.append(text)
-    return args, outs
-
-
-def ref_generated_result(ret):
-    kind = ret[0]
-    if kind == "void":
-        return []
-    if kind in ("number", "bool", "cstr", "stdstring"):
-        return [{"number": "number", "bool": "boolean"}.get(kind, "string")]
-    return [("new " if kind == "newobject" else "") + ret[1]]
+            outs.append("%s %s" % (ref_arg_type(a), a.name))
+    for a in shown:
+        kind = ref_arg_type(a)
+        if a.out and a.kind == "number":
+            args.append("0")
+            placeholders.append(a.name)
+            form.append(RefArg("number", a.default is not None))
+            continue
+        if a.name in blocks:
+            kind += "[]"
+            entry_blocks.append((a.name, a.bound, blocks[a.name]))
+        text = "%s %s" % (kind, a.name)
+        args.append(text + (" = " + ref_default(a.default) if a.default is not None else ""))
+        form.append(RefArg(kind, a.default is not None))
+    ret = getattr(f, "ret", ("void", None))
+    if ret[0] == "void":
+        results = []
+    elif ret[0] in ("number", "bool", "cstr", "stdstring"):
+        results = [{"number": "number", "bool": "boolean"}.get(ret[0], "string")]
+    elif ret[0] == "newobject":
+        results = ["new " + ret[1] + ("" if ret[2] == "true" else " when " + ref_condition(ret[2], f.args))]
+    elif ret[0] == "block":
+        results = [ret[1] + "[]"]
+    else:
+        results = [ret[1]]
+    notes = []
+    if len(placeholders) == 1:
+        notes.append("the 0 holds the place of %s: the call needs a number there and gives %s back" % (
+            placeholders[0], placeholders[0]))
+    elif placeholders:
+        notes.append("the 0s hold the places of %s and %s: the call needs a number in each and gives them back"
+                     % (", ".join(placeholders[:-1]), placeholders[-1]))
+    return args, form, results + outs, notes, entry_blocks
 
 
 def ref_comments_above(path, pattern):
@@ -1066,7 +1169,7 @@ class RefClass:
         self.name, self.kind, self.base, self.section = name, kind, base, section
         self.description = []
         self.object = False
-        self.members = {}  # Lua name -> [(group, bullet)], in declaration order
+        self.members = {}  # Lua name -> [RefEntry], in declaration order
         self.hand = {}  # Lua name -> (where, native function): written by hand, not declared yet
 
     def set(self, name, entries):
@@ -1074,16 +1177,35 @@ class RefClass:
         self.hand.pop(name, None)
 
 
+def ref_accepts(reached, hidden, count, subclass):
+    """Whether the form reached takes every call of count arguments that the form hidden takes."""
+    required = len([a for a in reached if not a.optional and not a.more])
+    if count < required or (count > len(reached) and not (reached and reached[-1].more)):
+        return False
+    for i in range(count):
+        mine = reached[min(i, len(reached) - 1)]
+        theirs = hidden[min(i, len(hidden) - 1)]
+        if mine.more or mine.type in ("any", theirs.type):
+            continue
+        if (mine.type, theirs.type) == ("string", "number") or subclass(theirs.type, mine.type):
+            continue
+        return False
+    return True
+
+
 class Reference:
     def __init__(self):
         self.sections = []
         self.classes = {}  # name -> RefClass
-        self.functions = {}  # global function -> (section, [bullet])
+        self.functions = {}  # global function -> (section, [RefEntry])
         self.fn_hand = {}  # global function written by hand -> where it is named
         self.types = set()
+        self.values = []  # (where, enumeration, [constant pattern])
+        self.titles = {}  # module -> title
 
-    def section(self, title, note):
-        s = {"title": title, "note": note, "consts": [], "types": set()}  # consts: [(heading, [bullet])]
+    def section(self, title, note, module=None):
+        # consts: [(heading, [bullet], [name])]
+        s = {"title": title, "note": note, "module": module, "consts": [], "types": set()}
         self.sections.append(s)
         return s
 
@@ -1093,8 +1215,11 @@ class Reference:
         mod = ModuleList(list_path)
         units = [Unit(path, mod) for path in decls]
         self.types.update(mod.natives)
-        section = self.section("Module %s" % name, "Declared in %s." % ", ".join(
-            "`%s`" % os.path.relpath(p, REF_ROOT) for p in [list_path] + list(decls)))
+        self.values.extend(mod.values)
+        files = ", ".join("`%s`" % os.path.relpath(p, REF_ROOT) for p in [list_path] + list(decls))
+        title = self.titles.get(name)
+        section = self.section(title or "Module %s" % name, (
+            "The module `%s`, declared in %s." % (name, files)) if title else "Declared in %s." % files, name)
         section["types"].update(t for t in mod.natives if t not in mod.classes)
         # Global constants, in groups headed by the comment right above a group's first constant.
         comment, after_comment = [], False
@@ -1106,8 +1231,9 @@ class Reference:
             words = raw.split("#", 1)[0].split()
             if words[:1] == ["const"] and raw[0] not in " \t":
                 if after_comment or not section["consts"]:
-                    section["consts"].append((" ".join(comment) if after_comment else "", []))
+                    section["consts"].append((" ".join(comment) if after_comment else "", [], []))
                 section["consts"][-1][1].append(ref_bullet("%s = %s" % (words[1], words[2])))
+                section["consts"][-1][2].append(words[1])
             after_comment = False
         for c in mod.classes.values():
             rc = self.classes.get(c.name)
@@ -1115,7 +1241,7 @@ class Reference:
                 rc = self.classes[c.name] = RefClass(c.name, "class", c.base, section)
             rc.object = rc.object or mod.is_object(c.name)
             for cname, value, _ in c.consts:
-                rc.members[cname] = [("Constants", ref_bullet("%s.%s = %s" % (c.name, cname, value)))]
+                rc.members[cname] = [RefEntry("Constants", "%s.%s = %s" % (c.name, cname, value))]
         for unit in units:
             for cls, text in ref_comments_above(unit.path, r"^class\s+(\w+)").items():
                 self.classes[cls].description = self.classes[cls].description or text
@@ -1124,13 +1250,12 @@ class Reference:
                 if kind == "class":
                     self.add_members(self.classes[name], unit.members[name], hands)
                     continue
-                bullets = self.functions.setdefault(name, (section, []))[1]
+                entries = self.functions.setdefault(name, (section, []))[1]
                 for f in unit.functions[name]:
                     if f.kind == "hand":
                         self.fn_hand[name] = (hands[(None, name)], f.hand)
                     else:
-                        args, outs = ref_generated_args(f)
-                        bullets.append(ref_bullet(ref_signature(name, args, ref_generated_result(f.ret) + outs)))
+                        entries.append(self.generated_entry(None, f, name))
 
     @staticmethod
     def hand_members(path):
@@ -1155,36 +1280,48 @@ class Reference:
                 continue
             entries = rc.members.setdefault(f.lua, [])
             if f.kind == "const":
-                entries.append(("Constants", ref_bullet("%s.%s = %s" % (cls, f.lua, f.value))))
+                entries.append(RefEntry("Constants", "%s.%s = %s" % (cls, f.lua, f.value)))
             elif f.kind == "delete":
-                entries.append(("Methods", ref_bullet("obj:delete()")))
+                entries.append(RefEntry("Methods", "obj:delete()", form=[]))
             elif f.kind == "field":
                 ftype = {"unsigned": "number", "bool": "boolean"}.get(f.ftype, f.ftype)
-                entries.append(("Variables", ref_bullet("obj.%s: %s" % (f.lua, ftype))))
+                entries.append(RefEntry("Variables", "obj.%s: %s" % (f.lua, ftype)))
             elif f.kind == "base":
-                entries.append(("Variables", ref_bullet("obj.%s: %s (read-only)" % (f.lua, f.base))))
+                entries.append(RefEntry("Variables", "obj.%s: %s (read-only)" % (f.lua, f.base)))
             elif f.kind == "alias":
                 for g in members:
                     if g.lua == f.target and g.kind in ("method", "static"):
                         entries.append(self.generated_entry(rc, g, f.lua))
             elif f.kind == "new":
-                args, _ = ref_generated_args(f)
+                args, _, _, _, _ = ref_generated_call(f, 2)
                 # new gives an engine object to the script; new_local and the call give it to Lua.
-                entries.append(("Constructors", ref_bullet(ref_signature(
-                    "%s:new" % cls, args, [("new " if rc.object else "") + cls]))))
+                entries.append(RefEntry("Constructors", ref_signature(
+                    "%s:new" % cls, args, [("new " if rc.object else "") + cls])))
                 for form, call in (("new_local", "%s:new_local" % cls), (".call", cls)):
                     rc.members.setdefault(form, []).append(
-                        ("Constructors", ref_bullet(ref_signature(call, args, [cls]))))
+                        RefEntry("Constructors", ref_signature(call, args, [cls])))
             else:
                 entries.append(self.generated_entry(rc, f, f.lua))
 
     @staticmethod
     def generated_entry(rc, f, lua):
-        args, outs = ref_generated_args(f)
-        results = ref_generated_result(f.ret) + outs
-        if f.kind == "static":
-            return ("Class functions", ref_bullet(ref_signature("%s:%s" % (rc.name, lua), args, results)))
-        return ("Methods", ref_bullet(ref_signature("obj:%s" % lua, args, results)))
+        args, form, results, notes, blocks = ref_generated_call(f, 1 if f.kind == "fn" else 2)
+        if f.kind == "fn":
+            entry = RefEntry("Functions", ref_signature(lua, args, results))
+        elif f.kind == "static":
+            entry = RefEntry("Class functions", ref_signature("%s:%s" % (rc.name, lua), args, results))
+        else:
+            entry = RefEntry("Methods", ref_signature("obj:%s" % lua, args, results), form=form,
+                             parts=("obj:%s" % lua, args, results))
+        for note in notes:
+            entry.add_note(note)
+        entry.blocks = blocks
+        entry.argnames = [a.name for a in f.args]
+        entry.enums = [(a.name, ref_enum_name(a.ctype)) for a in f.args
+                       if a.kind == "number" and not a.out and a.ctype not in NUMBER_NAMES]
+        if f.ret[0] == "block":
+            entry.makes = (f.ret[1], f.ret[2])
+        return entry
 
     # The declarations of hand-written code.
 
@@ -1210,15 +1347,16 @@ class Reference:
         for d in decls:
             if d.kind == "const":
                 if not section["consts"]:
-                    section["consts"].append(("", []))
+                    section["consts"].append(("", [], []))
                 section["consts"][0][1].append(ref_bullet("%s = %s" % (d.name, d.base)))
+                section["consts"][0][2].append(d.name)
             elif d.kind == "fn":
                 where, text, note = d.members[0]
-                name, signature = self.hand_signature(where, text, "%s")
+                name, signature, _ = self.hand_signature(where, text, "%s")
                 if name in self.functions and name not in self.fn_hand:
                     fail(where, "%s is generated: declare only what is written by hand" % name)
                 self.fn_hand.pop(name, None)
-                self.functions.setdefault(name, (section, []))[1].append(ref_bullet(signature, note))
+                self.functions.setdefault(name, (section, []))[1].append(RefEntry("Functions", signature, note))
             else:
                 self.add_hand_members(self.classes[d.name], d)
         for rc in self.classes.values():
@@ -1233,53 +1371,55 @@ class Reference:
         rc.description = rc.description or d.description
         declared = {}
         for where, text, note in d.members:
-            lua, group, signature = self.hand_member(rc, where, text)
-            declared.setdefault(lua, []).append((group, signature, note))
+            lua, entry = self.hand_member(rc, where, text)
+            entry.note = note
+            declared.setdefault(lua, []).append(entry)
         for lua, entries in declared.items():
-            rc.set(lua, [(group, ref_bullet(signature, note)) for group, signature, note in entries])
+            rc.set(lua, entries)
         # One new(ARGS) declares the other constructor forms that the class has written by hand, which
         # give the object to Lua.
         for form, call in (("new_local", "%s:new_local(" % rc.name), (".call", rc.name + "(")):
             if "new" in declared and form in rc.hand:
-                rc.set(form, [(group, ref_bullet(signature.replace("%s:new(" % rc.name, call, 1).replace(
-                    "-> new ", "-> "))) for group, signature, _ in declared["new"]])
+                rc.set(form, [RefEntry(e.group, e.signature.replace("%s:new(" % rc.name, call, 1).replace(
+                    "-> new ", "-> ")) for e in declared["new"]])
 
     def hand_member(self, rc, where, text):
-        """(Lua name, group, signature) of a member line of a /* lbind block."""
+        """(Lua name, entry) of a member line of a /* lbind block."""
         words = text.split()
         owner = "obj" if rc.kind == "class" else rc.name
         if words == ["delete"] and rc.kind == "class":
-            return "delete", "Methods", "obj:delete()"
+            return "delete", RefEntry("Methods", "obj:delete()", form=[])
         if words[0] == "const" and len(words) == 3:
-            return words[1], "Constants", "%s.%s = %s" % (rc.name, words[1], words[2])
+            return words[1], RefEntry("Constants", "%s.%s = %s" % (rc.name, words[1], words[2]))
         if words[0] == "field":
             m = re.match(r"^field\s+(\w+)\s*:\s*(.+?)(\s+\(read-only\))?$", text)
             if not m:
                 fail(where, "cannot read '%s'" % text)
-            return m.group(1), "Variables", "%s.%s: %s%s" % (
-                owner, m.group(1), self.hand_type(where, m.group(2)), m.group(3) or "")
+            return m.group(1), RefEntry("Variables", "%s.%s: %s%s" % (
+                owner, m.group(1), self.hand_type(where, m.group(2)), m.group(3) or ""))
         if rc.kind != "class":
             if words[0] == "static":
                 fail(where, "the functions of a table or module are called with a dot: no 'static'")
-            name, signature = self.hand_signature(where, text, rc.name + ".%s")
-            return name, "Functions", signature
+            name, signature, _ = self.hand_signature(where, text, rc.name + ".%s")
+            return name, RefEntry("Functions", signature)
         m = re.match(r"^new\((.*)\)\s*(?:->\s*(.+))?$", text)
         if m:
             results = self.hand_results(where, m.group(2)) if m.group(2) else [rc.name]
-            return "new", "Constructors", ref_signature(
-                "%s:new" % rc.name, self.hand_args(where, m.group(1)), results)
+            return "new", RefEntry("Constructors", ref_signature(
+                "%s:new" % rc.name, self.hand_args(where, m.group(1))[0], results))
         if words[0] == "static":
-            name, signature = self.hand_signature(where, text[len("static"):].strip(), rc.name + ":%s")
-            return name, "Class functions", signature
-        name, signature = self.hand_signature(where, text, "obj:%s")
-        return name, "Methods", signature
+            name, signature, _ = self.hand_signature(where, text[len("static"):].strip(), rc.name + ":%s")
+            return name, RefEntry("Class functions", signature)
+        name, signature, (form, parts) = self.hand_signature(where, text, "obj:%s")
+        return name, RefEntry("Methods", signature, form=form, parts=parts)
 
     def hand_signature(self, where, text, call):
         m = re.match(r"^([A-Za-z_]\w*)\((.*)\)\s*(?:->\s*(.+))?$", text)
         if not m:
             fail(where, "cannot read '%s'" % text)
-        return m.group(1), ref_signature(
-            call % m.group(1), self.hand_args(where, m.group(2)), self.hand_results(where, m.group(3)))
+        args, form = self.hand_args(where, m.group(2))
+        results = self.hand_results(where, m.group(3))
+        return m.group(1), ref_signature(call % m.group(1), args, results), (form, (call % m.group(1), args, results))
 
     def hand_type(self, where, text):
         name = " ".join(re.sub(r"^const\s+", "", text.strip()).rstrip("*& ").split())
@@ -1295,34 +1435,34 @@ class Reference:
         fail(where, "unknown type %s" % name)
 
     def hand_args(self, where, text):
-        args = []
+        args, form = [], []
         for part in split_top(text):
             if part == "...":
                 args.append(part)
+                form.append(RefArg("any", True, True))
                 continue
             part, _, default = part.partition("=")
             m = re.match(r"^(.+?)\s+([A-Za-z_]\w*|\.\.\.)$", part.strip())
             if not m:
                 fail(where, "cannot read the argument '%s'" % part.strip())
-            arg = "%s %s" % (self.hand_type(where, m.group(1)), m.group(2))
+            kind = self.hand_type(where, m.group(1))
+            arg = "%s %s" % (kind, m.group(2))
             args.append(arg + (" = " + ref_default(default) if default.strip() else ""))
-        return args
+            form.append(RefArg(kind, bool(default.strip()) or m.group(2) == "...", m.group(2) == "..."))
+        return args, form
 
     def hand_results(self, where, text):
         results = []
         for part in split_top(text or ""):
-            m = re.match(r"^(new\s+)?(\S+)(?:\s+([A-Za-z_]\w*|\.\.\.))?$", part)
-            if not m:
+            m = re.match(r"^(new\s+)?(\S+)(?:\s+when\s+(.+)|\s+([A-Za-z_]\w*|\.\.\.))?$", part)
+            if not m or (m.group(3) and not m.group(1)):
                 fail(where, "cannot read the result '%s'" % part)
             results.append("%s%s%s" % ("new " if m.group(1) else "", self.hand_type(where, m.group(2)),
-                                       " " + m.group(3) if m.group(3) else ""))
+                                       " when " + m.group(3) if m.group(3) else
+                                       " " + m.group(4) if m.group(4) else ""))
         return results
 
-    # The page.
-
-    @staticmethod
-    def anchor(name):
-        return re.sub(r"[^a-z0-9_ -]", "", name.lower()).replace(" ", "-")
+    # What the page says beyond each declaration.
 
     def bases(self, rc):
         chain, base = [], rc.base
@@ -1331,7 +1471,95 @@ class Reference:
             base = self.classes[base].base if base in self.classes else ""
         return chain
 
+    def is_subclass(self, name, base):
+        return name in self.classes and base in self.bases(self.classes[name])
+
+    def hidden(self, rc):
+        """The methods of rc's bases that a call on its objects does not reach: a class that has a name
+        answers for it, and its own forms are all that the call tries. [(base, name, signature)]"""
+        found = []
+        for name in sorted(rc.members, key=lambda n: (n.lower(), n)):
+            mine = [e.form for e in rc.members[name] if e.group == "Methods" and e.form is not None]
+            if not mine:
+                continue
+            seen = {e.signature for e in rc.members[name]}
+            for base in self.bases(rc):
+                for e in self.classes[base].members.get(name, []) if base in self.classes else []:
+                    if e.group != "Methods" or e.form is None or e.signature in seen:
+                        continue
+                    seen.add(e.signature)
+                    counts = range(len([a for a in e.form if not a.optional]), len(e.form) + 1)
+                    if e.form and e.form[-1].more:
+                        counts = range(len(e.form) - 1, len(e.form) + max(len(f) for f in mine) + 1)
+                    lost = [n for n in counts if not any(ref_accepts(f, e.form, n, self.is_subclass) for f in mine)]
+                    if len(lost) == len(counts) or not e.parts:
+                        found.append((base, name, e.signature))
+                        continue
+                    # Only some of its calls are lost: those, with as many arguments as they give.
+                    call, args, results = e.parts
+                    for n in lost:
+                        found.append((base, name, ref_signature(call, [a.split(" = ")[0] for a in args[:n]],
+                                                                results)))
+        return found
+
+    def finish(self):
+        """The notes that join declarations: blocks and what makes them, arguments and their constants."""
+        consts = {}
+        for i, s in enumerate(self.sections):
+            for j, (_, _, names) in enumerate(s["consts"]):
+                for n in names:
+                    consts.setdefault(n, (i, j))
+        enums = {}
+        for where, enum, patterns in self.values:
+            names = []
+            for p in patterns:
+                matched = [n for n in consts if (n.startswith(p[:-1]) if p.endswith("*") else n == p)]
+                if not matched:
+                    fail(where, "values %s: %s names no constant" % (enum, p))
+                names += sorted(matched, key=lambda n: consts[n]) if p.endswith("*") else matched
+            enums[ref_enum_name(enum)] = (patterns, consts[names[0]])
+        entries = [(rc, e) for rc in self.classes.values() for es in rc.members.values() for e in es]
+        entries += [(None, e) for _, es in self.functions.values() for e in es]
+        makers, takers = {}, {}
+        for rc, e in entries:
+            if e.makes:
+                makers.setdefault(e.makes[0], []).append((rc, e))
+            for arg, kind, count in e.blocks:
+                takers.setdefault(kind, []).append((rc, e))
+        for rc, e in entries:
+            for arg, kind, count in e.blocks:
+                made = makers.get(kind, [])
+                note = "%s: a block of %s values%s, not a table (a single %s is a block of one); %s: how many " \
+                       "of them, at most as many as it holds" % (arg, kind, ", as %s gives" % " or ".join(
+                           ref_call_name(m, call) for m, call in made) if made else "", kind, count)
+                # A call written out, where the block's maker says how many it holds (self->COUNT()).
+                size = re.match(r"^self->(\w+)\(\)$", made[0][1].makes[1]) if made and made[0][0] else None
+                if size:
+                    last = max(e.argnames.index(arg), e.argnames.index(count)) + 1
+                    passed = ["list:%s()" % ref_call_name(None, made[0][1]).strip("`") if a == arg else
+                              "list:%s()" % size.group(1) if a == count else "..." for a in e.argnames[:last]]
+                    note += ": `%s(%s%s)`, where `list` is the %s" % (
+                        e.signature.split("(")[0], ", ".join(passed), ", ..." if last < len(e.argnames) else "",
+                        made[0][0].name)
+                e.add_note(note)
+            if e.makes:
+                users = takers.get(e.makes[0], [])
+                count = " (%s of them)" % re.sub(r"self->(\w+)\(\)", r"\1()", e.makes[1]) if e.makes[1] != "1" else ""
+                e.add_note("a block of %s values%s, which only a function that takes a block reads%s" % (
+                    e.makes[0], count, ": " + ", ".join(ref_call_name(u, call) for u, call in users) if users else ""))
+            for arg, enum in e.enums:
+                if enum in enums:
+                    patterns, (i, j) = enums[enum]
+                    e.add_note("%s: one of %s" % (arg, ref_link(", ".join(patterns), "consts:%d:%d" % (i, j))))
+
+    # The page.
+
+    @staticmethod
+    def anchor(name):
+        return re.sub(r"[^a-z0-9_ -]", "", name.lower()).replace(" ", "-")
+
     def render(self, command):
+        self.finish()
         out = ["# The Lua API reference", "",
                "Written by `bindings/lbindgen.py` from the bindings' declarations (`bindings/*/*.list`, "
                "`bindings/*/*.lbind`) and from the `/* lbind` blocks beside the hand-written functions; do not "
@@ -1346,31 +1574,51 @@ class Reference:
                "function of a table or module, called with a dot.",
                "- Types are Lua's: `number`, `string`, `boolean`, `function`, `table`, `userdata`, `any` (any "
                "value); a class name stands for an object of that class or of one derived from it. An argument "
-               "`= value` may be left out; an object argument may be nil where the engine takes none.",
+               "`= value` may be left out; an object argument may be nil where the engine takes none. An "
+               "argument whose numbers are named constants says which, with a link to them.",
+               "- `LKPoint[]`: a block of points, which a function such as `LKPointArray`'s `fetchPoints()` "
+               "gives; a Lua table is not one. The entry says where to get it and how to pass its count.",
                "- A result `-> T` is nil when there is none. `-> new T`: the script holds a reference of its own "
-               "on the object and gives it back with `release()`. Any other object lives until the end of the "
+               "on the object and gives it back with `release()`; `-> new T when CONDITION`: only when the "
+               "condition holds, otherwise as any other object. Any other object lives until the end of the "
                "frame unless something keeps it: see \"Keeping an object past its frame\" in "
                "[the guide](writing-a-game.md).",
-               "- A class has the functions of its base classes too; they are listed under the base.", ""]
+               "- A result with a name is a value that the call gives back through an argument of the native "
+               "function, as `obj:getPosition() -> number x, number y`. A `0` among the arguments holds the "
+               "place of such a value where the call still needs one passed in: any number does.",
+               "- A class has the functions of its base classes too; they are listed under the base. But once a "
+               "class on the way declares a method of a name, a call of that name on its objects (and on those "
+               "of the classes derived from it) tries that class's forms only: its \"Hidden here\" list gives "
+               "the base forms lost, which the base's table still reaches, as `LKNode.setPosition(obj, 10, 20)`.",
+               ""]
         classes = sorted(self.classes.values(), key=lambda c: (c.name.lower(), c.name))
-        anchors = {}
-        for rc in classes:
-            a = self.anchor(rc.name)
-            if a in anchors:
-                raise AssertionError("%s and %s would have one anchor" % (anchors[a], rc.name))
-            anchors[a] = rc.name
-        out.append("Classes, tables and modules: " + ", ".join(
-            "[%s](#%s)" % (rc.name, self.anchor(rc.name)) for rc in classes) + ".")
-        for s in self.sections:
+        out.append("Contents:")
+        out.append("")
+        shown = []
+        for i, s in enumerate(self.sections):
             mine = [rc for rc in classes if rc.section is s]
-            fns = sorted((n, b) for n, (sec, b) in self.functions.items() if sec is s and b)
+            fns = sorted((n, es) for n, (sec, es) in self.functions.items() if sec is s and es)
             if not mine and not fns and not s["consts"]:
                 continue
-            out += ["", "## " + s["title"], "", s["note"]]
+            shown.append((i, s, mine, fns))
+            out.append("- %s%s%s" % (
+                ref_link(s["title"], "section:%d" % i), " (module `%s`)" % s["module"]
+                if s["module"] and s["title"] != "Module " + s["module"] else "",
+                ": " + ", ".join(ref_link(rc.name, "class:" + rc.name) for rc in mine) if mine else ""))
+        headings = []  # (key, title) in page order
+
+        def heading(level, title, key):
+            headings.append((key, title))
+            out.extend(["", "#" * level + " " + title, ""])
+
+        for i, s, mine, fns in shown:
+            heading(2, s["title"], "section:%d" % i)
+            out.append(s["note"])
             if fns:
-                out += ["", "Global functions:", ""] + ["- " + b for n, bullets in fns for b in bullets]
-            for heading, bullets in s["consts"]:
-                out += ["", "Constants: %s." % heading.rstrip(".") if heading else "Constants:", ""]
+                bullets = [e.bullet() for n, es in fns for e in es]
+                out += ["", "Global functions:", ""] + ["- " + b for i, b in enumerate(bullets) if b not in bullets[:i]]
+            for j, (title, bullets, _) in enumerate(s["consts"]):
+                heading(4, "Constants: %s" % title.rstrip(".") if title else "Constants", "consts:%d:%d" % (i, j))
                 out += ["- " + b for b in bullets]
             # Types that no module makes a class of: scripts get their values and pass them on.
             bare = sorted(t for t in s["types"] if t not in self.classes)
@@ -1378,11 +1626,22 @@ class Reference:
                 out += ["", "Types with no functions of their own, whose values scripts get and pass on: %s." %
                         ", ".join("`%s`" % t for t in bare)]
             for rc in mine:
+                heading(3, rc.name, "class:" + rc.name)
                 out += self.render_class(rc)
-        return "\n".join(out) + "\n"
+        # Anchors as the page's renderer makes them: a repeated one gets -1, -2 ... behind it.
+        anchors, taken = {}, {}
+        for key, title in headings:
+            a = base = self.anchor(title)
+            while a in taken:
+                taken[base] = taken.get(base, 0) + 1
+                a = "%s-%d" % (base, taken[base])
+            taken.setdefault(a, 0)
+            anchors[key] = a
+        text = "\n".join(out) + "\n"
+        return re.sub(REF_LINK % "([^\x00]*)", lambda m: anchors[m.group(1)], text)
 
     def render_class(self, rc):
-        out = ["", "### " + rc.name, ""]
+        out = []
         facts = []
         if rc.kind == "module":
             facts.append('A module: `require("%s")` gives it.' % rc.name)
@@ -1391,21 +1650,31 @@ class Reference:
         chain = self.bases(rc)
         if chain:
             facts.append("Base classes: %s." % ", ".join(
-                "[%s](#%s)" % (b, self.anchor(b)) if b in self.classes else "`%s`" % b for b in chain))
+                ref_link(b, "class:" + b) if b in self.classes else "`%s`" % b for b in chain))
         if facts:
             out += [" ".join(facts), ""]
         if rc.description:
             out += [" ".join(rc.description), ""]
         groups = {}
         for name in sorted(rc.members, key=lambda n: (n.lstrip(".").lower(), n)):
-            for group, bullet in rc.members[name]:
-                groups.setdefault(group, []).append(bullet)
+            for e in rc.members[name]:
+                # A form declared twice (two natives that Lua calls alike) is one line.
+                if e.bullet() not in groups.setdefault(e.group, []):
+                    groups[e.group].append(e.bullet())
         if not groups and rc.kind == "class":
             out.append("No functions of its own.")
         for group in REF_GROUPS:
             if group in groups:
                 out += ["%s:" % group, ""] + ["- " + b for b in groups[group]] + [""]
-        while out[-1] == "":
+        hidden = self.hidden(rc)
+        if hidden:
+            base, name, _ = hidden[0]
+            out += ["Hidden here: on objects of this class and of the classes derived from it, a call of these "
+                    "names tries this class's forms only; the base's table still reaches a base's form, as "
+                    "`%s.%s(obj, ...)`." % (base, name), ""]
+            out += ["- %s's `%s`" % (ref_link(base, "class:" + base), signature.replace("obj:", "", 1))
+                    for base, name, signature in hidden] + [""]
+        while out and out[-1] == "":
             out.pop()
         return out
 
@@ -1417,9 +1686,12 @@ def reference_main(argv):
                    help="the command that the page names for writing it again")
     p.add_argument("--reference-module", nargs="+", action="append", default=[], metavar="ITEM",
                    help="a module: its name, its module list and its .lbind files")
+    p.add_argument("--module-title", nargs=2, action="append", default=[], metavar=("MODULE", "TITLE"),
+                   help="the heading of a module's part of the page")
     p.add_argument("--hand", nargs="*", default=[], help="C++ files that may hold /* lbind blocks")
     args = p.parse_args(argv)
     ref = Reference()
+    ref.titles = dict(args.module_title)
     for module in args.reference_module:
         if len(module) < 2:
             p.error("--reference-module takes a name, a module list and the .lbind files")
@@ -1427,7 +1699,6 @@ def reference_main(argv):
     ref.add_hand(args.hand)
     os.makedirs(os.path.dirname(os.path.abspath(args.reference)), exist_ok=True)
     write_if_changed(args.reference, ref.render(args.command))
-
 
 def main():
     if "--reference" in sys.argv[1:]:

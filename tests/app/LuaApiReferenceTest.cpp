@@ -307,6 +307,33 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// A name of the host's Lua state, "NAME" or "OWNER.MEMBER", in the page.
+bool pageHas(const ApiReference& page, const std::string& name)
+{
+    const size_t dot = name.find('.');
+    return dot == std::string::npos ? page.hasGlobal(name)
+                                    : page.hasMember(name.substr(0, dot), name.substr(dot + 1));
+}
+
+// What to do about the names that docs/lua-api.md lacks: those the declarations give (the page the build
+// writes has them) only need the page written again; the others are written by hand and undeclared.
+std::string adviceOnMissing(const ApiReference& written, const std::vector<std::string>& missing)
+{
+    std::vector<std::string> declared, undeclared;
+    for (const std::string& name : missing)
+        (pageHas(written, name) ? declared : undeclared).push_back(name);
+    std::string advice;
+    if (!declared.empty())
+        advice += "not in docs/lua-api.md, though declared: write the page again with\n    "
+            + std::string(kWriteAgain) + "\n" + joined(declared);
+    if (!undeclared.empty())
+        advice
+            += "not in docs/lua-api.md: declare what is written by hand in a /* lbind block beside its code "
+               "(bindings/lbindgen.py says how), then write the page again with\n    "
+            + std::string(kWriteAgain) + "\n" + joined(undeclared);
+    return advice;
+}
+
 TEST(LuaApiReference, IsWhatTheDeclarationsGive)
 {
     const std::string inTree = readFile(std::string(LARK_SOURCE_DIR) + "/docs/lua-api.md");
@@ -424,20 +451,112 @@ file:close()
     std::vector<std::string> missing;
     size_t count = 0;
     for (std::string name; std::getline(names, name); ++count) {
-        const size_t dot = name.find('.');
-        const bool found = dot == std::string::npos
-            ? page.hasGlobal(name)
-            : page.hasMember(name.substr(0, dot), name.substr(dot + 1));
-        if (!found)
+        if (!pageHas(page, name))
             missing.push_back(name);
     }
     EXPECT_GT(count, 3000u);
-    EXPECT_TRUE(missing.empty())
-        << "not in docs/lua-api.md: declare what is written by hand in a /* lbind block "
-           "beside its code (bindings/lbindgen.py says how), then write the page again "
-           "with\n    "
-        << kWriteAgain << "\n"
-        << joined(missing);
+    EXPECT_TRUE(missing.empty()) << adviceOnMissing(ApiReference(readFile(LARK_LUA_API_REFERENCE)), missing);
+}
+
+// A name that the declarations give but the page in the tree lacks needs the page written again, not a
+// /* lbind block; a name that no declaration gives needs one.
+TEST(LuaApiReference, AdviceOnAMissingNameDependsOnWhetherItIsDeclared)
+{
+    const ApiReference written("## Module\n\n### LKNode\n\nMethods:\n\n- `obj:addChild(LKNode child)`\n");
+    EXPECT_EQ(adviceOnMissing(written, { "LKNode.addChild" }),
+        std::string("not in docs/lua-api.md, though declared: write the page again with\n    ") + kWriteAgain
+            + "\nLKNode.addChild\n");
+    const std::string both = adviceOnMissing(written, { "LKNode.addChild", "LKNode.handMade", "handMade" });
+    EXPECT_NE(both.find("though declared: write the page again with\n    " + std::string(kWriteAgain)
+                  + "\nLKNode.addChild\nnot in"),
+        std::string::npos)
+        << both;
+    EXPECT_NE(both.find("/* lbind block beside its code (bindings/lbindgen.py says how), then write the page "
+                        "again with\n    "
+                  + std::string(kWriteAgain) + "\nLKNode.handMade\nhandMade\n"),
+        std::string::npos)
+        << both;
+}
+
+// What the page says beyond the signatures, from a small module: how a block of points is made and
+// passed, the base forms that a class's own forms of a name hide, a result that is new only under a
+// condition, out-values as results (with a placeholder where the call still needs one), a form
+// declared twice written once, an argument linked to its constants and the module under its title.
+TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
+{
+    TemporaryFolder folder;
+    const std::string list = folder.write("fixture.list",
+        "# kinds of drawing\nconst kKindFill 0\nconst kKindLine 1\nclass LKObject - lark::LKObject\n"
+        "class Shape LKObject lark::Shape\nclass Polygon Shape lark::Polygon\n"
+        "class Points LKObject lark::Points\ntype Pt lark::Pt\nvalues Kind kKind*\n");
+    const std::string declarations = folder.write("fixture.lbind",
+        "class Shape\n"
+        "    move(float x, float y)\n"
+        "    move(const Pt& to)\n"
+        "    remove(Shape* child, bool cleanup = true)\n"
+        "    where(out float x = 0, out float y = 0)\n"
+        "    adopt(Shape* other, cstr key) -> new Shape* when !key\n"
+        "class Points\n"
+        "    count() -> unsigned\n"
+        "    fetch() -> block Pt self->count()\n"
+        "class Polygon\n"
+        "    move(const Pt& to)\n"
+        "    remove(Shape* child, bool cleanup)\n"
+        "    draw(Pt& points, unsigned count, Kind kind) = self->draw(&points, count, kind)\n"
+        "        require count <= bg::blockLength(L, 2) \"count beyond the points\"\n"
+        "    setFrame(Shape* frame)\n"
+        "    setFrame(Shape* frame)\n"
+        "fn cross(Pt a, Pt b, out float s, out float t) -> bool\n");
+    const std::string generator = std::string(LARK_SOURCE_DIR) + "/bindings/lbindgen.py";
+    int status = 0;
+    const std::string out = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
+            + (folder / "page.md") + " --reference-module Fixture " + list + " " + declarations
+            + " --module-title Fixture 'Drawing fixture'",
+        status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string page = "\n" + readFile(folder / "page.md");
+    auto count = [&page](const std::string& line) {
+        size_t found = 0;
+        for (size_t at = page.find("\n" + line + "\n"); at != std::string::npos;
+             at = page.find("\n" + line + "\n", at + 1))
+            ++found;
+        return found;
+    };
+    const char* const expected[] = {
+        "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [LKObject](#lkobject), "
+        "[Points](#points), [Polygon](#polygon), [Shape](#shape)",
+        "## Drawing fixture",
+        "#### Constants: kinds of drawing",
+        "- `obj:draw(Pt[] points, number count, number kind)`: points: a block of Pt values, as "
+        "[Points](#points)'s `fetch` gives, not a table (a single Pt is a block of one); count: how many "
+        "of them, at most as many as it holds: `obj:draw(list:fetch(), list:count(), ...)`, where `list` "
+        "is the Points; kind: one of [kKind*](#constants-kinds-of-drawing)",
+        "- `obj:fetch() -> Pt[]`: a block of Pt values (count() of them), which only a function that "
+        "takes a block reads: [Polygon](#polygon)'s `draw`",
+        "- [Shape](#shape)'s `move(number x, number y)`",
+        "- [Shape](#shape)'s `remove(Shape child)`",
+        "- `obj:adopt(Shape other, string key) -> new Shape when key is nil`",
+        "- `obj:where() -> number x, number y`",
+        "- `cross(Pt a, Pt b, 0, 0) -> boolean, number s, number t`: the 0s hold the places of s and t: "
+        "the call needs a number in each and gives them back",
+        "- `obj:setFrame(Shape frame)`",
+    };
+    for (const char* line : expected)
+        EXPECT_EQ(count(line), 1u) << line << "\n" << page;
+    // A form that the class's own forms still take is not hidden; the base's own list hides nothing.
+    EXPECT_EQ(page.find("'s `move(Pt to)`"), std::string::npos) << page;
+    EXPECT_EQ(page.find("\nHidden here:"), page.rfind("\nHidden here:")) << page;
+
+    // A constant pattern that names no constant stops the generator at its line.
+    const std::string bad = folder.write("bad.list",
+        "const kKindFill 0\nclass LKObject - lark::LKObject\n"
+        "values Kind kNone*\n");
+    const std::string refused = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
+            + (folder / "bad.md") + " --reference-module Fixture " + bad,
+        status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(refused.find(bad + ":3: values Kind: kNone* names no constant"), std::string::npos) << refused;
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.md"));
 }
 
 // A declaration of hand-written code that the generator cannot read stops it with the file and the
