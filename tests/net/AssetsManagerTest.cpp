@@ -609,6 +609,7 @@ TEST_F(AssetsManagerTest, ASecondManagerIsRefusedAtOnceWhileAnUpdateOfItsFolderR
             + R"(", "hold": [100000, ")" + gate + R"("]}, "/other.zip": {"body_file": ")" + folder / "other.zip" + R"("}})",
         HttpPeer::kTLS);
     ASSERT_TRUE(peer.started());
+    std::filesystem::create_directory_symlink(folder / "storage", folder / "link");
     for (const bool whileUnpacking : { false, true }) {
         SCOPED_TRACE(whileUnpacking ? "while it unpacks" : "while it downloads");
         settings()->setStringForKey("current-version-code", "v1");
@@ -633,7 +634,8 @@ TEST_F(AssetsManagerTest, ASecondManagerIsRefusedAtOnceWhileAnUpdateOfItsFolderR
         });
         EXPECT_TRUE(held);
 
-        auto second = manager(peer, "", "/other.zip", kOtherHandler);
+        // The folder named otherwise: without the slash, through a link.
+        auto second = manager(peer, whileUnpacking ? folder / "link/" : folder / "storage", "/other.zip", kOtherHandler);
         second->update();
         EXPECT_EQ(peer.requests().size(), asked + 2);
         EXPECT_EQ(finalEvents(kOtherHandler), Strings({ "errorUncompress" }));
