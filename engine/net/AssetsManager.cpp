@@ -19,6 +19,9 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,17 +102,20 @@ void removePackageIn(const std::string& folder)
     std::remove(signatureIn(folder).c_str());
 }
 
+// The path with links resolved and no trailing "/".
+std::string resolved(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
+    std::string text = failed ? path : canonical.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
 // Whether the folder is the other one or one of its parents; links on both paths resolved.
 bool holdsFolder(const std::string& folder, const std::string& other)
 {
-    const auto resolved = [](const std::string& path) {
-        std::error_code failed;
-        const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
-        std::string text = failed ? path : canonical.string();
-        while (text.size() > 1 && text.back() == '/')
-            text.pop_back();
-        return text;
-    };
     const std::string outer = resolved(folder);
     const std::string inner = resolved(other);
     return inner == outer || inner.rfind(outer == "/" ? outer : outer + "/", 0) == 0;
@@ -121,6 +127,41 @@ std::string withSlash(const char* path)
     if (!text.empty() && text.back() != '/')
         text += '/';
     return text;
+}
+
+// The storage folders (resolved) that an update of this process has: a second update of one would
+// download into the package the first one is writing or unpacking.
+std::mutex& claimsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& claimedFolders()
+{
+    static std::set<std::string> folders;
+    return folders;
+}
+
+struct FolderClaim {
+    std::string folder;
+    ~FolderClaim()
+    {
+        std::lock_guard<std::mutex> lock(claimsMutex());
+        claimedFolders().erase(folder);
+    }
+};
+
+// The folder for one update until the last copy goes; null while another update has it.
+std::shared_ptr<void> claimFolder(const std::string& storagePath)
+{
+    std::string folder = resolved(storagePath);
+    std::lock_guard<std::mutex> lock(claimsMutex());
+    if (!claimedFolders().insert(folder).second)
+        return nullptr;
+    auto claim = std::make_shared<FolderClaim>();
+    claim->folder = std::move(folder);
+    return claim;
 }
 
 LKScriptEngineProtocol* scriptEngine()
@@ -331,7 +372,8 @@ bool AssetsManager::checkUpdate()
 
 void AssetsManager::update()
 {
-    if (m_workerRunning.load(std::memory_order_acquire) || m_versionFileUrl.empty()
+    // Its own update runs until the handler has heard the outcome.
+    if (m_workerRunning.load(std::memory_order_acquire) || !m_folderClaim.expired() || m_versionFileUrl.empty()
         || m_packageUrl.find(".zip") == std::string::npos)
         return;
     if (!isStoragePathUsable()) {
@@ -343,6 +385,14 @@ void AssetsManager::update()
         queueError(kNetwork);
         return;
     }
+    // Taken before the check, so that nothing of a refused update reaches the network or the folder.
+    std::shared_ptr<void> claim = claimFolder(m_storagePath);
+    if (!claim) {
+        LKLog("update refused: another update is unpacking into the storage folder");
+        queueError(kUncompress);
+        return;
+    }
+    m_folderClaim = claim;
     // The default build has no key: say what then guards the packages.
     if (net::UpdateSignature::publicKey().empty())
         LKLog("updates are checked by TLS only; set LARK_UPDATE_PUBLIC_KEY to require signed packages");
@@ -350,12 +400,13 @@ void AssetsManager::update()
     if (!checkUpdate())
         return;
     m_downloadedVersion = LKUserDefault::sharedUserDefault()->getStringForKey(kDownloadedVersionKey);
-    startWorker();
+    startWorker(std::move(claim));
 }
 
-void AssetsManager::startWorker()
+void AssetsManager::startWorker(std::shared_ptr<void> folderClaim)
 {
     m_worker.join();
+    m_helper->holdUntilOutcome(std::move(folderClaim));
     auto settings = std::make_shared<WorkerSettings>();
     settings->storagePath = m_storagePath;
     settings->version = m_version;
@@ -370,6 +421,7 @@ void AssetsManager::startWorker()
     m_workerRunning = true;
     if (!m_worker.start([this, settings] {
             run(*settings);
+            m_helper->dropHold();
             m_workerRunning.store(false, std::memory_order_release);
         })) {
         m_workerRunning = false;
@@ -540,9 +592,12 @@ AssetsManager::Helper::~Helper()
 
 void AssetsManager::Helper::detach()
 {
+    // The claims of queued outcomes go outside the mutex. A held claim stays: the worker may still
+    // use the folder until it posts its outcome.
+    std::list<Message> dropped;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_manager = nullptr;
-    m_messages.clear();
+    dropped.swap(m_messages);
     if (m_scheduler) {
         m_scheduler->unscheduleUpdateForTarget(this);
         m_scheduler->release();
@@ -552,8 +607,26 @@ void AssetsManager::Helper::detach()
 
 void AssetsManager::Helper::post(Kind kind, int value, const std::string& version, const std::string& folder)
 {
+    Message message { kind, value, version, folder, nullptr };
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.push_back({ kind, value, version, folder });
+    if (kind == kSucceeded || kind == kError)
+        message.claim = std::move(m_claim);
+    // Detached, it would never be handled; its claim goes with it as the lock is let go.
+    if (m_manager)
+        m_messages.push_back(std::move(message));
+}
+
+void AssetsManager::Helper::holdUntilOutcome(std::shared_ptr<void> claim)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_claim = std::move(claim);
+}
+
+void AssetsManager::Helper::dropHold()
+{
+    std::shared_ptr<void> claim;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    claim.swap(m_claim);
 }
 
 void AssetsManager::Helper::sendEvent(const char* event)
@@ -571,10 +644,11 @@ void AssetsManager::Helper::update(float)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_messages.empty() || !m_manager)
             return;
-        message = m_messages.front();
+        message = std::move(m_messages.front());
         m_messages.pop_front();
     }
-    // The handler may delete the manager; the event is the last thing that uses it.
+    // The handler may delete the manager; the event is the last thing that uses it. The update's
+    // folder is free before: the handler may start the next update.
     LKUserDefault* settings = LKUserDefault::sharedUserDefault();
     switch (message.kind) {
     case kSucceeded:
@@ -584,6 +658,7 @@ void AssetsManager::Helper::update(float)
         // The folder the package went into, whatever the storage path is now.
         putFirstAmongSearchPaths(message.folder);
         removePackageIn(message.folder);
+        message.claim.reset();
         sendEvent("success");
         break;
     case kRecordDownloadedVersion:
@@ -602,6 +677,7 @@ void AssetsManager::Helper::update(float)
     }
     case kError: {
         static const char* const names[] = { "errorCreateFile", "errorNetwork", "errorNoNewVersion", "errorUncompress" };
+        message.claim.reset();
         sendEvent(message.value >= 0 && message.value <= kUncompress ? names[message.value] : "errorUnknown");
         break;
     }

@@ -8,6 +8,10 @@
 // A package goes into the storage folder whole or not at all (PackageUnpacker::install); one that
 // is refused is deleted, so the next update downloads it again.
 //
+// One update of a storage folder at a time in a process, from its check until the handler has heard
+// its outcome: an update that another manager starts for the same folder meanwhile is refused at
+// once with "errorUncompress", before it fetches or writes anything.
+//
 // Transfers go over https with verified certificates; plain http is refused unless the unsafe
 // setting NetSettings::kUpdateAllowsPlainHTTPKey is on. When a public key is configured
 // (UpdateSignature), each package also needs its detached signature at the package URL + ".sig".
@@ -55,9 +59,10 @@ public:
     // "errorNoNewVersion" and puts the storage folder first among the search paths; a failed
     // transfer or a refused URL queues "errorNetwork". False, doing nothing, while a worker runs.
     virtual bool checkUpdate();
-    // Nothing while a worker runs, without a version file URL, or when the package URL holds no
-    // ".zip". An empty or relative storage path queues "errorCreateFile" before any transfer.
-    // Otherwise checks and, when there is a new version, starts the worker.
+    // Nothing while its update runs (until its outcome is handled), without a version file URL, or
+    // when the package URL holds no ".zip". An empty or relative storage path queues
+    // "errorCreateFile" before any transfer; a storage folder that another manager's update has
+    // queues "errorUncompress". Otherwise checks and, when there is a new version, starts the worker.
     virtual void update();
 
     const char* getPackageUrl() const { return m_packageUrl.c_str(); }
@@ -93,7 +98,8 @@ public:
 private:
     struct WorkerSettings;
 
-    void startWorker();
+    // The claim on the storage folder goes with the worker's outcome.
+    void startWorker(std::shared_ptr<void> folderClaim);
     void run(const WorkerSettings& settings);
     bool download(const WorkerSettings& settings);
     bool verifySignature(const WorkerSettings& settings);
@@ -121,6 +127,8 @@ private:
     // The run's end knows the worker by this; 0 when it does not.
     unsigned long m_runEndToken;
     std::unique_ptr<net::TransferSecurity> m_security;
+    // Its update's claim on the storage folder, alive until the outcome is handled.
+    std::weak_ptr<void> m_folderClaim;
     unsigned int m_connectionTimeout;
     int m_scriptHandler;
     int m_lastProgress;
@@ -143,9 +151,14 @@ public:
     explicit Helper(AssetsManager* manager);
     ~Helper() override;
 
-    // The version and the storage folder the worker used, for the kinds that need them.
+    // The version and the storage folder the worker used, for the kinds that need them. The
+    // outcome (kSucceeded, kError) takes the held claim along. Nothing is queued once detached.
     void post(Kind kind, int value, const std::string& version = std::string(),
         const std::string& folder = std::string());
+    // Holds the folder claim of the worker about to start until its outcome is posted.
+    void holdUntilOutcome(std::shared_ptr<void> claim);
+    // The worker has ended: a claim still held goes.
+    void dropHold();
     void update(float dt) override;
     // The manager is going: nothing more reaches it.
     void detach();
@@ -156,6 +169,8 @@ private:
         int value;
         std::string version;
         std::string folder;
+        // The update's claim on its folder, released once the outcome is handled or dropped.
+        std::shared_ptr<void> claim;
     };
 
     void sendEvent(const char* event);
@@ -165,6 +180,7 @@ private:
     LKScheduler* m_scheduler;
     std::mutex m_mutex;
     std::list<Message> m_messages;
+    std::shared_ptr<void> m_claim;
 };
 
 } // namespace lark::extension

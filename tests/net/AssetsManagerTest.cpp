@@ -11,9 +11,11 @@
 #include "net/NetSettings.h"
 #include "net/PackageUnpacker.h"
 #include "net/UpdateSignature.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKUserDefault.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using lark::LKUserDefault;
 using lark::extension::AssetsManager;
@@ -30,6 +33,8 @@ using lark::testing::HttpPeer;
 namespace {
 
 constexpr int kHandler = 77;
+// A second manager's.
+constexpr int kOtherHandler = 78;
 
 using Strings = std::vector<std::string>;
 
@@ -43,6 +48,52 @@ bool exists(const std::string& path)
 {
     return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
+
+// Where a worker waits until the test lets it go on.
+class Pause {
+public:
+    // On the worker.
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, lark::testing::kEventWait, [&] { return m_open; });
+    }
+    // Whether the worker got there within the bound.
+    bool reached()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, lark::testing::kEventWait, [&] { return m_reached; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    ~Pause() { letGo(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
+// Lets the test act inside the handler, as a script does on hearing an event.
+class ActingScriptEngine : public lark::testing::RecordingScriptEngine {
+public:
+    std::function<void(int handler, const std::string& event)> onEvent;
+
+    int executeEvent(int handler, const char* name, lark::LKObject* source, const char* className) override
+    {
+        const int result = RecordingScriptEngine::executeEvent(handler, name, source, className);
+        if (onEvent)
+            onEvent(handler, name);
+        return result;
+    }
+};
 
 class AssetsManagerTest : public lark::testing::NetTest {
 protected:
@@ -82,20 +133,21 @@ protected:
         return text + extra + "}";
     }
 
-    std::unique_ptr<AssetsManager> manager(const HttpPeer& peer, const std::string& path = "")
+    std::unique_ptr<AssetsManager> manager(const HttpPeer& peer, const std::string& path = "",
+        const std::string& package = "/pkg.zip", int handler = kHandler)
     {
         auto made = std::make_unique<AssetsManager>(
-            peer.url("/pkg.zip").c_str(), peer.url("/version").c_str(), (path.empty() ? storage : path).c_str());
-        made->registerScriptHandler(kHandler);
+            peer.url(package).c_str(), peer.url("/version").c_str(), (path.empty() ? storage : path).c_str());
+        made->registerScriptHandler(handler);
         return made;
     }
 
     // The handler's events so far, in order.
-    std::vector<std::string> events() const
+    std::vector<std::string> events(int handler = kHandler) const
     {
         std::vector<std::string> texts;
         for (const auto& call : engine->calls) {
-            if (call.name == "executeEvent" && call.a == kHandler)
+            if (call.name == "executeEvent" && call.a == handler)
                 texts.push_back(call.text);
         }
         return texts;
@@ -104,23 +156,23 @@ protected:
     static bool isFinal(const std::string& event) { return event == "success" || event.rfind("error", 0) == 0; }
 
     // Steps frames until the handler has heard its last event, then a few more.
-    std::vector<std::string> finalEvents()
+    std::vector<std::string> finalEvents(int handler = kHandler)
     {
         EXPECT_TRUE(frameUntil([&] {
-            const auto all = events();
+            const auto all = events(handler);
             return !all.empty() && isFinal(all.back());
         }));
         for (int i = 0; i < 10; ++i)
             frame();
-        return events();
+        return events(handler);
     }
 
     // The events without the progress numbers, which only need to count up.
-    std::vector<std::string> outcome()
+    std::vector<std::string> outcome(int handler = kHandler)
     {
         std::vector<std::string> kept;
         int last = -1;
-        for (const std::string& event : finalEvents()) {
+        for (const std::string& event : finalEvents(handler)) {
             if (!event.empty() && std::isdigit(static_cast<unsigned char>(event[0]))) {
                 const int percent = std::stoi(event);
                 EXPECT_GE(percent, last);
@@ -139,6 +191,12 @@ protected:
         for (const auto& request : peer.requests())
             all.push_back(request.path);
         return all;
+    }
+
+    static bool asked(const HttpPeer& peer, const std::string& path)
+    {
+        const Strings all = paths(peer);
+        return std::find(all.begin(), all.end(), path) != all.end();
     }
 
     // The storage folder as an earlier update left it, version "v1".
@@ -533,6 +591,151 @@ TEST_F(AssetsManagerTest, AManagerMadeWhileItsFolderUnpacksLeavesTheCopyAlone)
     folder.write("storage.lark-update-unpacking/img/a.png", "new pic");
     AssetsManager after("https://127.0.0.1/pkg.zip", "https://127.0.0.1/version", storage.c_str());
     EXPECT_EQ(besideStorage(), Strings());
+}
+
+// A second manager for the folder while the first one's update is held halfway, downloading or
+// unpacking: it is refused at once, asks the server nothing and writes nothing the first one uses.
+TEST_F(AssetsManagerTest, ASecondManagerIsRefusedAtOnceWhileAnUpdateOfItsFolderRuns)
+{
+    using lark::net::PackageUnpacker;
+    ASSERT_TRUE(lark::testing::makeZip(folder / "large.zip", R"([{"name": "img/"}, {"name": "img/a.png", "text": "new picture"},
+        {"name": "notes.txt", "size": 200000, "deflate": false}])"));
+    // Its bytes in the first one's package would show.
+    ASSERT_TRUE(lark::testing::makeZip(folder / "other.zip", R"([{"name": "img/"}, {"name": "img/a.png", "text": "other"}])"));
+    const std::string large = read(folder / "large.zip");
+    const std::string package = storage + "lark-update-temp-package.zip";
+    const std::string gate = folder / "gate";
+    HttpPeer peer(R"({"/version": {"body": "v2"}, "/pkg.zip": {"body_file": ")" + folder / "large.zip"
+            + R"(", "hold": [100000, ")" + gate + R"("]}, "/other.zip": {"body_file": ")" + folder / "other.zip" + R"("}})",
+        HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    std::filesystem::create_directory_symlink(folder / "storage", folder / "link");
+    for (const bool whileUnpacking : { false, true }) {
+        SCOPED_TRACE(whileUnpacking ? "while it unpacks" : "while it downloads");
+        settings()->setStringForKey("current-version-code", "v1");
+        engine->calls.clear();
+        std::filesystem::remove(gate);
+        Pause unpacking;
+        if (whileUnpacking) {
+            folder.write("gate", "");
+            PackageUnpacker::setEntryHook([&](const std::string& entry) {
+                if (entry == "img/a.png")
+                    unpacking.wait();
+                return true;
+            });
+        }
+        const size_t asked = peer.requests().size();
+        auto first = manager(peer);
+        first->update();
+        const bool held = whileUnpacking ? unpacking.reached() : frameUntil([&] {
+            const Strings heard = events();
+            return std::any_of(heard.begin(), heard.end(),
+                [](const std::string& e) { return e != "0" && std::isdigit(static_cast<unsigned char>(e[0])); });
+        });
+        EXPECT_TRUE(held);
+
+        // The folder named otherwise: without the slash, through a link.
+        auto second = manager(peer, whileUnpacking ? folder / "link/" : folder / "storage", "/other.zip", kOtherHandler);
+        second->update();
+        EXPECT_EQ(peer.requests().size(), asked + 2);
+        EXPECT_EQ(finalEvents(kOtherHandler), Strings({ "errorUncompress" }));
+        // Only the first one's bytes, all of them once it unpacks (compared quietly: they are many).
+        const std::string sofar = read(package);
+        EXPECT_TRUE(sofar == large.substr(0, sofar.size())) << sofar.size() << " bytes";
+        EXPECT_TRUE(!whileUnpacking || sofar == large) << sofar.size() << " bytes";
+
+        unpacking.letGo();
+        folder.write("gate", "");
+        EXPECT_EQ(outcome(), Strings({ "success" }));
+        EXPECT_EQ(read(storage + "img/a.png"), "new picture");
+        EXPECT_TRUE(read(storage + "notes.txt") == std::string(200000, 'x'));
+        EXPECT_FALSE(exists(package));
+        EXPECT_EQ(besideStorage(), Strings());
+        EXPECT_EQ(first->getVersion(), "v2");
+        EXPECT_EQ(paths(peer).size(), asked + 2);
+        EXPECT_EQ(paths(peer).back(), "/pkg.zip");
+        EXPECT_EQ(events(kOtherHandler), Strings({ "errorUncompress" }));
+        PackageUnpacker::setEntryHook(nullptr);
+    }
+}
+
+// However the first update ends, the next one of its folder goes ahead, also when a handler starts
+// it on hearing the outcome.
+TEST_F(AssetsManagerTest, AnUpdateLetsGoOfItsFolderHoweverItEnds)
+{
+    auto* acting = new ActingScriptEngine();
+    lark::LKScriptEngineManager::sharedManager()->setScriptEngine(acting);
+    engine = acting;
+    const std::string gate = folder / "gate";
+    HttpPeer peer(routes("v2", folder / "good.zip", "",
+                      R"(, "/bad.zip": {"body": "not a zip"}, "/held.zip": {"body_file": ")" + folder / "good.zip"
+                          + R"(", "hold": [100, ")" + gate + R"("]})"),
+        HttpPeer::kTLS);
+    ASSERT_TRUE(peer.started());
+    const std::string package = storage + "lark-update-temp-package.zip";
+    const struct {
+        const char* name;
+        std::string package;
+        Strings outcome;
+        bool packageIsAFolder;
+    } cases[] = {
+        { "it succeeds", "/pkg.zip", { "success" }, false },
+        { "its package cannot be fetched", "/missing.zip", { "errorNetwork" }, false },
+        { "its package is not a zip", "/bad.zip", { "errorUncompress" }, false },
+        { "its package file cannot be made", "/pkg.zip", { "errorCreateFile" }, true },
+        // No outcome: the manager goes while the download is held.
+        { "its manager is deleted midway", "/held.zip", {}, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings()->setStringForKey("current-version-code", "v1");
+        engine->calls.clear();
+        if (c.packageIsAFolder)
+            folder.makeFolder("storage/lark-update-temp-package.zip");
+        auto first = manager(peer, "", c.package);
+        auto next = manager(peer, "", "/pkg.zip", kOtherHandler);
+        acting->onEvent = [&](int handler, const std::string& event) {
+            if (handler == kHandler && isFinal(event)) {
+                std::filesystem::remove(package);
+                settings()->setStringForKey("current-version-code", "v1");
+                next->update();
+            }
+        };
+        first->update();
+        if (c.outcome.empty()) {
+            EXPECT_TRUE(frameUntil([&] { return asked(peer, c.package); }));
+            first.reset();
+            next->update();
+        } else {
+            EXPECT_EQ(outcome(), c.outcome);
+        }
+        EXPECT_EQ(outcome(kOtherHandler), Strings({ "success" }));
+        EXPECT_EQ(read(storage + "img/a.png"), "new picture");
+        acting->onEvent = nullptr;
+    }
+}
+
+// The run's end stops the update (its transfers with it, for good: a process of its own); the
+// folder is free afterwards. An update refused would say "errorUncompress".
+TEST_F(AssetsManagerTest, TheRunsEndLetsGoOfTheFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(static_cast<unsigned>(lark::testing::kEventWait.count()));
+            HttpPeer peer(routes("v2", folder / "good.zip", "",
+                R"(, "/held.zip": {"body_file": ")" + folder / "good.zip" + R"(", "hold": [100, "/nonexistent"]})"),
+                HttpPeer::kTLS);
+            auto first = manager(peer, "", "/held.zip");
+            first->update();
+            bool ok = frameUntil([&] { return asked(peer, "/held.zip"); });
+            ok = ok && lark::LKRunEnd::stopWorkers();
+            auto next = manager(peer, "", "/pkg.zip", kOtherHandler);
+            next->update();
+            ok = ok && finalEvents(kOtherHandler) == Strings({ "errorNetwork" });
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AssetsManagerTest, AStorageFolderHoldingTheWritableFolderIsUnpackedInPlace)

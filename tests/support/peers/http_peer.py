@@ -13,6 +13,8 @@ test that started it). ROUTES.json maps a path (the query left out) to an answer
      "echo": true,                         the body is the request's log line
      "gzip": true,                         gzip the body when the request accepts gzip
      "trickle": [bytes, milliseconds],     send the body that many bytes at a time, pausing between
+     "hold": [bytes, "path"],              after that many bytes of the body, wait until the file
+                                           at path exists (the test opens the gate)
      "chunked": true}                      send the body chunked, with no length announced
 
 "{port}" in header values and text bodies becomes the peer's port. A path that is not in the
@@ -26,6 +28,7 @@ import base64
 import gzip
 import http.server
 import json
+import os
 import socket
 import ssl
 import sys
@@ -96,10 +99,20 @@ def main():
             if self.command == "HEAD":
                 return
             trickle = route.get("trickle")
+            held, gate = route.get("hold", (None, None))
             try:
                 step, pause = trickle if trickle else (max(len(payload), 1), 0)
+                pieces = []
                 for i in range(0, len(payload), step):
-                    piece = payload[i:i + step]
+                    if held is not None and i < held < i + step:
+                        pieces += [(i, held), (held, i + step)]
+                    else:
+                        pieces.append((i, i + step))
+                for start, end in pieces:
+                    if start == held:
+                        while not os.path.exists(gate):
+                            time.sleep(0.01)
+                    piece = payload[start:end]
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
                     self.wfile.flush()
                     if pause:
