@@ -10,6 +10,8 @@
 #include "scene/LKDirector.h"
 
 #include <GLES2/gl2.h>
+#include <set>
+#include <string>
 
 namespace lark {
 
@@ -187,17 +189,19 @@ void LKConfiguration::loadConfigFile(const char* filename)
         return;
 
     // Settings are named: a dictionary with integer keys has none to give.
+    std::set<std::string> named;
     if (data->m_eDictType == LKDictionary::kDictStr) {
         LKDictElement* element = nullptr;
         LKDICT_FOREACH(data, element)
         {
+            named.insert(element->getStrKey());
             // Settings already made, the driver's among them, win over the file.
             if (!m_pValueDict->objectForKey(element->getStrKey()))
                 m_pValueDict->setObject(element->getObject(), element->getStrKey());
         }
     }
 
-    LKDirector::sharedDirector()->setDefaultValues();
+    LKDirector::sharedDirector()->setDefaultValues(named);
 }
 
 } // namespace lark

@@ -253,21 +253,45 @@ void LKDirector::setAccelerometer(LKAccelerometer* accelerometer)
 
 void LKDirector::setDefaultValues()
 {
+    applySettings(nullptr);
+}
+
+void LKDirector::setDefaultValues(const std::set<std::string>& namedKeys)
+{
+    applySettings(&namedKeys);
+}
+
+void LKDirector::applySettings(const std::set<std::string>* namedKeys)
+{
     LKConfiguration* configuration = LKConfiguration::sharedConfiguration();
+    // A file loaded later changes only what it names; the settings made since stay.
+    auto applies = [namedKeys](const char* key) { return !namedKeys || namedKeys->count(key) != 0; };
 
-    double fps = configuration->getNumber("lark.fps", 60);
-    // A rate that is not a positive number would give the frame driver no interval to keep.
-    if (!(fps > 0) || !std::isfinite(fps))
-        fps = 60;
-    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+    if (applies("lark.fps")) {
+        double fps = configuration->getNumber("lark.fps", 60);
+        // A rate that is not a positive number would give the frame driver no interval to keep.
+        if (!(fps > 0) || !std::isfinite(fps))
+            fps = 60;
+        const double interval = 1.0 / fps;
+        m_dOldAnimationInterval = interval;
+        // Init has no frame driver to tell yet. Later the driver is told, unless paused: then
+        // resuming goes to the new rate.
+        if (!namedKeys)
+            m_dAnimationInterval = interval;
+        else if (!m_bPaused)
+            setAnimationInterval(interval);
+    }
 
-    m_bDisplayStats = configuration->getBool("lark.display_fps", false);
+    if (applies("lark.display_fps"))
+        setDisplayStats(configuration->getBool("lark.display_fps", false));
 
     // Settings that name no projection leave the one in force (the host may have set another than
     // the default); one that is named is applied at once, so that render textures and grids, which
     // set the projection by its kind, draw as the screen does.
-    if (const char* named = configuration->getCString("lark.gl.projection", nullptr)) {
-        const std::string projection = named;
+    const char* projectionText
+        = applies("lark.gl.projection") ? configuration->getCString("lark.gl.projection", nullptr) : nullptr;
+    if (projectionText) {
+        const std::string projection = projectionText;
         lkDirectorProjection kind = m_eProjection;
         if (projection == "3d")
             kind = kLKDirectorProjection3D;
@@ -281,18 +305,23 @@ void LKDirector::setDefaultValues()
             m_eProjection = kind;
     }
 
-    std::string pixelFormat = configuration->getCString("lark.texture.pixel_format_for_png", "rgba8888");
-    if (pixelFormat == "rgba8888")
-        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
-    else if (pixelFormat == "rgba4444")
-        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
-    else if (pixelFormat == "rgba5551")
-        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGB5A1);
+    if (applies("lark.texture.pixel_format_for_png")) {
+        const std::string pixelFormat
+            = configuration->getCString("lark.texture.pixel_format_for_png", "rgba8888");
+        if (pixelFormat == "rgba8888")
+            LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
+        else if (pixelFormat == "rgba4444")
+            LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444);
+        else if (pixelFormat == "rgba5551")
+            LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGB5A1);
+    }
 
-    LKTexture2D::PVRImagesHavePremultipliedAlpha(
-        configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
+    if (applies("lark.texture.pvrv2_has_alpha_premultiplied"))
+        LKTexture2D::PVRImagesHavePremultipliedAlpha(
+            configuration->getBool("lark.texture.pvrv2_has_alpha_premultiplied", false));
 
-    lkGLSetQuadGathering(configuration->getBool("lark.gl.gather_quads", true));
+    if (applies("lark.gl.gather_quads"))
+        lkGLSetQuadGathering(configuration->getBool("lark.gl.gather_quads", true));
 }
 
 void LKDirector::setOpenGLView(LKEGLView* openGLView)

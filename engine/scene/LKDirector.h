@@ -9,6 +9,9 @@
 #include "base/TypeInfo.h"
 #include "platform/LKTime.h"
 
+#include <set>
+#include <string>
+
 namespace lark {
 
 class LKAccelerometer;
@@ -72,9 +75,14 @@ public:
     virtual bool getEnableTouchMove() const { return m_bEnableTouchMove; }
     virtual void setEnableTouchMove(bool enable) { m_bEnableTouchMove = enable; }
 
-    // Takes the frame rate, the statistics switch and the projection from the configuration; a
-    // projection text it does not know leaves the projection as it is.
+    // Takes the frame rate, the statistics switch, the projection and the texture settings from the
+    // configuration, each setting's default where the configuration has none; a projection text it
+    // does not know leaves the projection as it is. Init runs it.
     void setDefaultValues();
+    // The same for the settings a configuration file loaded later names, and only those: a setting
+    // the file leaves out keeps what was set since. Each goes through its setter, so that the frame
+    // driver runs at the interval read back.
+    void setDefaultValues(const std::set<std::string>& namedKeys);
 
     // Adopts the view's design size as the window size and becomes its touch delegate. The view
     // lives for the process and is not owned. Null or the current view changes nothing.
@@ -172,6 +180,8 @@ protected:
     void calculateDeltaTime();
     void showStats();
     void releaseStatsLabels();
+    // Every setting when no keys are given, else those the keys name.
+    void applySettings(const std::set<std::string>* namedKeys);
 
     LKScheduler* m_pScheduler;
     LKActionManager* m_pActionManager;

@@ -1,3 +1,4 @@
+#include "../render/PVRFixtures.h"
 #include "HeadlessGLContext.h"
 #include "TemporaryFolder.h"
 #include "lark.h"
@@ -6,7 +7,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 using namespace lark;
 
@@ -441,5 +444,223 @@ TEST_P(DirectorSettingTest, DirectorReadsTheSetting)
 
 INSTANTIATE_TEST_SUITE_P(Settings, DirectorSettingTest, ::testing::ValuesIn(kDirectorSettings),
     [](const ::testing::TestParamInfo<DirectorSettingCase>& info) { return std::string(info.param.name); });
+
+class LaterConfigFileTest;
+
+// A setting the director reads: how a host sets it before a configuration file comes, what a file
+// gives it, and the engine's state, read from what the engine does, in words.
+struct LaterFileSetting {
+    const char* name;
+    const char* key;
+    // Property-list value the file gives.
+    const char* fileValue;
+    void (*setBefore)(LKDirector* director);
+    const char* before;
+    const char* named;
+    // A new director's, with a configuration that names nothing.
+    const char* atStartUp;
+    std::string (*state)(LaterConfigFileTest& test);
+};
+
+void PrintTo(const LaterFileSetting& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Configuration files loaded after the host made its settings. A frame driver runs, and a GL
+// context takes the textures the settings make.
+class LaterConfigFileTest : public ConfigurationGPUTest {
+protected:
+    class Application : public LKApplication {
+    public:
+        bool applicationDidFinishLaunching() override { return true; }
+        void applicationDidEnterBackground() override { }
+        void applicationWillEnterForeground() override { }
+    };
+
+    void SetUp() override
+    {
+        ConfigurationGPUTest::SetUp();
+        ASSERT_TRUE(context.isReady()) << context.error();
+        pvrPath = folder.write("straight.pvr", [] {
+            const auto bytes = lark::testing::makePVRv2({ 4, 4, 0x12, 64, 0xFF });
+            return std::string(bytes.begin(), bytes.end());
+        }());
+    }
+
+    void TearDown() override
+    {
+        // The settings outlive the director: the next test meets the defaults.
+        LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA8888);
+        LKTexture2D::PVRImagesHavePremultipliedAlpha(false);
+        lkGLSetQuadGathering(true);
+        ConfigurationGPUTest::TearDown();
+        LKDirectorCaller::destroy();
+    }
+
+    // A new director and a configuration that holds no setting, as at start-up.
+    void startAfresh()
+    {
+        if (directorMade) {
+            LKDirector::sharedDirector()->release();
+            LKPoolManager::sharedPoolManager()->push();
+        }
+        LKConfiguration::purgeConfiguration();
+        configuration = LKConfiguration::sharedConfiguration();
+        configuration->gatherGPUInfo();
+        director()->setWinSize(LKSize(480, 320));
+    }
+
+    // A file with the given data entries (property-list key and value pairs).
+    void loadFileWith(const std::string& data)
+    {
+        const std::string path
+            = writeConfig(std::string(kValidMetadata) + "<key>data</key><dict>" + data + "</dict>");
+        configuration->loadConfigFile(path.c_str());
+    }
+
+public:
+    std::string interval()
+    {
+        return "1/" + std::to_string(std::lround(1.0 / director()->getAnimationInterval()))
+            + " s, driver every " + std::to_string(LKDirectorCaller::sharedDirectorCaller()->interval());
+    }
+
+    // Statistics drawn with a frame reset the draw counter.
+    std::string statistics()
+    {
+        g_uNumberOfDraws = 7;
+        director()->drawScene();
+        const bool shown = g_uNumberOfDraws == 0;
+        g_uNumberOfDraws = 0;
+        return shown ? "shown" : "hidden";
+    }
+
+    static std::string pixelFormat()
+    {
+        switch (LKTexture2D::defaultAlphaPixelFormat()) {
+        case kLKTexture2DPixelFormat_RGBA8888:
+            return "rgba8888";
+        case kLKTexture2DPixelFormat_RGBA4444:
+            return "rgba4444";
+        case kLKTexture2DPixelFormat_RGB5A1:
+            return "rgba5551";
+        default:
+            return "other";
+        }
+    }
+
+    std::string pvrAlpha()
+    {
+        auto* texture = new LKTexture2D();
+        const bool loaded = texture->initWithPVRFile(pvrPath.c_str());
+        const bool premultiplied = texture->hasPremultipliedAlpha();
+        texture->release();
+        return !loaded ? "not loaded" : premultiplied ? "premultiplied" : "straight";
+    }
+
+    static std::string quadGathering() { return lkGLIsQuadGathering() ? "gathering" : "one at a time"; }
+
+    std::string projection()
+    {
+        switch (director()->getProjection()) {
+        case kLKDirectorProjection2D:
+            return "2d";
+        case kLKDirectorProjection3D:
+            return "3d";
+        case kLKDirectorProjectionCustom:
+            return "custom";
+        default:
+            return "other";
+        }
+    }
+
+protected:
+    Application application;
+    std::string pvrPath;
+};
+
+// Each setting on its own, named or not in a file loaded after the host set it, and read at
+// start-up.
+class LaterFileSettingTest : public LaterConfigFileTest,
+                             public ::testing::WithParamInterface<LaterFileSetting> { };
+
+const LaterFileSetting kLaterFileSettings[] = {
+    { "FrameRate", "lark.fps", "<string>20</string>",
+        [](LKDirector* d) { d->setAnimationInterval(1.0 / 30); }, "1/30 s, driver every 2",
+        "1/20 s, driver every 3", "1/60 s, driver every 1",
+        [](LaterConfigFileTest& t) { return t.interval(); } },
+    { "Statistics", "lark.display_fps", "<false/>", [](LKDirector* d) { d->setDisplayStats(true); }, "shown",
+        "hidden", "hidden", [](LaterConfigFileTest& t) { return t.statistics(); } },
+    { "PNGPixelFormat", "lark.texture.pixel_format_for_png", "<string>rgba5551</string>",
+        [](LKDirector*) { LKTexture2D::setDefaultAlphaPixelFormat(kLKTexture2DPixelFormat_RGBA4444); },
+        "rgba4444", "rgba5551", "rgba8888",
+        [](LaterConfigFileTest&) { return LaterConfigFileTest::pixelFormat(); } },
+    { "PVRPremultipliedAlpha", "lark.texture.pvrv2_has_alpha_premultiplied", "<false/>",
+        [](LKDirector*) { LKTexture2D::PVRImagesHavePremultipliedAlpha(true); }, "premultiplied", "straight",
+        "straight", [](LaterConfigFileTest& t) { return t.pvrAlpha(); } },
+    { "QuadGathering", "lark.gl.gather_quads", "<true/>", [](LKDirector*) { lkGLSetQuadGathering(false); },
+        "one at a time", "gathering", "gathering",
+        [](LaterConfigFileTest&) { return LaterConfigFileTest::quadGathering(); } },
+    { "Projection", "lark.gl.projection", "<string>custom</string>",
+        [](LKDirector* d) { d->setProjection(kLKDirectorProjection2D); }, "2d", "custom", "3d",
+        [](LaterConfigFileTest& t) { return t.projection(); } },
+};
+
+TEST_P(LaterFileSettingTest, ChangesTheSettingOnlyWhenItNamesIt)
+{
+    const LaterFileSetting& c = GetParam();
+    const std::string itself = std::string("<key>") + c.key + "</key>" + c.fileValue;
+    std::string others;
+    for (const LaterFileSetting& setting : kLaterFileSettings) {
+        if (std::string(setting.key) != c.key)
+            others += std::string("<key>") + setting.key + "</key>" + setting.fileValue;
+    }
+
+    startAfresh();
+    director()->startAnimation();
+    EXPECT_EQ(c.state(*this), c.atStartUp) << "at start-up";
+
+    const struct {
+        const char* name;
+        // A file loaded before the host's setting.
+        const std::string* earlier;
+        const std::string* later;
+        bool named;
+    } situations[] = {
+        { "named", nullptr, &itself, true },
+        // The later file names every other setting instead.
+        { "not named", nullptr, &others, false },
+        // What the configuration still holds from the earlier file is not applied again either.
+        { "not named, named by an earlier file", &itself, &others, false },
+    };
+    for (const auto& situation : situations) {
+        SCOPED_TRACE(situation.name);
+        startAfresh();
+        director()->startAnimation();
+        if (situation.earlier)
+            loadFileWith(*situation.earlier);
+        c.setBefore(director());
+        ASSERT_EQ(c.state(*this), c.before);
+        loadFileWith(*situation.later);
+        EXPECT_EQ(c.state(*this), situation.named ? c.named : c.before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LaterFileSettingTest, ::testing::ValuesIn(kLaterFileSettings),
+    [](const ::testing::TestParamInfo<LaterFileSetting>& info) { return std::string(info.param.name); });
+
+// Paused, the frame driver keeps the slow rate of a pause; resuming goes to the rate the file names.
+TEST_F(LaterConfigFileTest, FrameRateNamedWhilePausedIsTheOneResumed)
+{
+    startAfresh();
+    director()->startAnimation();
+    director()->setAnimationInterval(1.0 / 30);
+    director()->pause();
+    loadFileWith("<key>lark.fps</key><string>20</string>");
+    EXPECT_EQ(interval(), "1/4 s, driver every 15");
+    director()->resume();
+    EXPECT_EQ(interval(), "1/20 s, driver every 3");
+}
 
 } // namespace
