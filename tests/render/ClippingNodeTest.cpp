@@ -327,8 +327,8 @@ TEST_F(ClippingNodeTest, GridInsideAClipClipsWithAStencilOfItsOwn)
     EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
 }
 
-// A render texture redrawn by auto-draw inside a clip of a dot in the window's middle, over a blue
-// backdrop. The texture covers the window.
+// Render textures drawn into inside a clip of a dot in the window's middle, over a blue backdrop.
+// The textures cover the window.
 class RenderTextureInAClipTest : public ClippingNodeTest {
 protected:
     static constexpr unsigned int kDepthStencil = GL_DEPTH24_STENCIL8_OES;
@@ -342,9 +342,9 @@ protected:
     {
         std::vector<Setting> all;
         for (unsigned int depthStencil : { 0u, kDepthStencil })
-            for (unsigned int flags : { 0u, unsigned(GL_COLOR_BUFFER_BIT),
-                     unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT),
-                     unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) })
+            for (unsigned int flags :
+                { 0u, unsigned(GL_COLOR_BUFFER_BIT), unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT),
+                    unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) })
                 all.push_back({ depthStencil, flags });
         return all;
     }
@@ -356,11 +356,11 @@ protected:
         return LKClippingNode::create(dot);
     }
 
-    // The texture is added to the clip, which is added over the backdrop.
+    // Redrawn by auto-draw; added to the clip.
     LKRenderTexture* canvasIn(LKClippingNode* clip, const Setting& setting)
     {
-        LKRenderTexture* canvas = LKRenderTexture::create(kWidth, kHeight,
-            kLKTexture2DPixelFormat_RGBA8888, setting.depthStencil);
+        LKRenderTexture* canvas = LKRenderTexture::create(
+            kWidth, kHeight, kLKTexture2DPixelFormat_RGBA8888, setting.depthStencil);
         if (!canvas)
             return nullptr;
         canvas->setAutoDraw(true);
@@ -436,8 +436,8 @@ TEST_F(RenderTextureInAClipTest, BeginAndEndInsideAClipTurnItOffAndOnAgain)
 {
     // Drawn into between begin and end by a node inside the clip, as a script's draw does, and shown
     // outside any clip.
-    LKRenderTexture* canvas = LKRenderTexture::create(kWidth, kHeight, kLKTexture2DPixelFormat_RGBA8888,
-        kDepthStencil);
+    LKRenderTexture* canvas
+        = LKRenderTexture::create(kWidth, kHeight, kLKTexture2DPixelFormat_RGBA8888, kDepthStencil);
     ASSERT_NE(canvas, nullptr);
     canvas->setPosition(LKPoint(kWidth / 2, kHeight / 2));
     struct Seen {
