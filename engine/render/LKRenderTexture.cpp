@@ -65,6 +65,7 @@ LKRenderTexture::LKRenderTexture()
     , m_fClearDepth(0.0f)
     , m_nClearStencil(0)
     , m_bAutoDraw(false)
+    , m_outerClips {}
 {
 }
 
@@ -245,6 +246,9 @@ void LKRenderTexture::begin()
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    // The bits of clips drawn around this are in the stencil left behind: tested against this
+    // buffer's own stencil they would hide what is drawn here, and clears would reach only their bit.
+    m_outerClips.suspend();
 
     if (m_pTextureCopy) {
         glFramebufferTexture2D(
@@ -259,6 +263,7 @@ void LKRenderTexture::end()
     if (!m_pTexture)
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+    m_outerClips.resume();
     LKDirector::sharedDirector()->setViewport();
     mxGLMatrixMode(GL_PROJECTION);
     mxGLPopMatrix();

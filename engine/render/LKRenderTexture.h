@@ -5,6 +5,7 @@
 
 #include "base/LKTypes.h"
 #include "platform/LKImage.h"
+#include "render/LKStencilLayers.h"
 #include "scene/LKNode.h"
 
 namespace lark {
@@ -88,6 +89,8 @@ protected:
     float m_fClearDepth;
     int m_nClearStencil;
     bool m_bAutoDraw;
+    // The clips around begin, turned off in the texture's own buffer until end.
+    LKStencilOuterClips m_outerClips;
 };
 
 } // namespace lark

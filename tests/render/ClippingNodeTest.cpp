@@ -5,6 +5,7 @@
 #include "platform/LKES2Renderer.h"
 #include "render/LKClippingNode.h"
 #include "render/LKClippingRegionNode.h"
+#include "render/LKDrawNode.h"
 #include "render/LKDrawingPrimitives.h"
 #include "render/LKGLProgram.h"
 #include "render/LKRenderTexture.h"
@@ -323,6 +324,163 @@ TEST_F(ClippingNodeTest, GridInsideAClipClipsWithAStencilOfItsOwn)
     EXPECT_TRUE(lark::testing::rgbaNear(frame.at(44, 44), green, 2));
     EXPECT_TRUE(lark::testing::rgbaNear(frame.at(32, 32), kRedPixel, 2));
     EXPECT_FALSE(covered(frame, 56, 32));
+    EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
+}
+
+// Render textures drawn into inside a clip of a dot in the window's middle, over a blue backdrop.
+// The textures cover the window.
+class RenderTextureInAClipTest : public ClippingNodeTest {
+protected:
+    static constexpr unsigned int kDepthStencil = GL_DEPTH24_STENCIL8_OES;
+
+    struct Setting {
+        unsigned int depthStencil;
+        unsigned int clearFlags;
+    };
+
+    static std::vector<Setting> settings()
+    {
+        std::vector<Setting> all;
+        for (unsigned int depthStencil : { 0u, kDepthStencil })
+            for (unsigned int flags :
+                { 0u, unsigned(GL_COLOR_BUFFER_BIT), unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT),
+                    unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) })
+                all.push_back({ depthStencil, flags });
+        return all;
+    }
+
+    static LKClippingNode* dotClip()
+    {
+        LKDrawNode* dot = LKDrawNode::create();
+        dot->drawDot(LKPoint(32, 32), 8, lkColor4F { 1, 1, 1, 1 });
+        return LKClippingNode::create(dot);
+    }
+
+    // Redrawn by auto-draw; added to the clip.
+    LKRenderTexture* canvasIn(LKClippingNode* clip, const Setting& setting)
+    {
+        LKRenderTexture* canvas = LKRenderTexture::create(
+            kWidth, kHeight, kLKTexture2DPixelFormat_RGBA8888, setting.depthStencil);
+        if (!canvas)
+            return nullptr;
+        canvas->setAutoDraw(true);
+        canvas->setClearFlags(setting.clearFlags);
+        canvas->setClearColor({ 0, 0, 0, 0 });
+        canvas->setPosition(LKPoint(kWidth / 2, kHeight / 2));
+        clip->addChild(canvas);
+        return canvas;
+    }
+
+    static LKScene* backdropUnder(LKNode* node)
+    {
+        LKScene* scene = LKScene::create();
+        scene->addChild(LKLayerColor::create(kBlueLayer));
+        scene->addChild(node, 1);
+        return scene;
+    }
+
+    static ::testing::AssertionResult cornersBlue(const Framebuffer& frame)
+    {
+        for (const LKPoint& p : { LKPoint(2, 2), LKPoint(61, 2), LKPoint(2, 61), LKPoint(61, 61) }) {
+            const RGBA at = frame.at(int(p.x), int(p.y));
+            if (!(at == kBluePixel))
+                return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") is " << at;
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(RenderTextureInAClipTest, TheOuterClipDoesNotReachIntoTheTexturesOwnBuffer)
+{
+    for (const Setting& setting : settings()) {
+        SCOPED_TRACE(::testing::Message() << "depth and stencil " << std::hex << setting.depthStencil
+                                          << ", clear flags " << setting.clearFlags);
+        LKClippingNode* clip = dotClip();
+        LKRenderTexture* canvas = canvasIn(clip, setting);
+        ASSERT_NE(canvas, nullptr);
+        canvas->addChild(LKLayerColor::create(kRedLayer));
+        // A later sibling is still clipped by the outer clip: it shows only in the dot.
+        clip->addChild(LKLayerColor::create({ 0, 255, 0, 255 }, 8, 8), 1);
+        // The texture shows its picture one frame after drawing it.
+        const Framebuffer frame = render(backdropUnder(clip), 2);
+        EXPECT_EQ(frame.at(32, 32), kRedPixel);
+        EXPECT_TRUE(cornersBlue(frame));
+        EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
+    }
+}
+
+TEST_F(RenderTextureInAClipTest, AClipInsideTheTextureClipsInItsBufferWhenItHasAStencil)
+{
+    for (const Setting& setting : settings()) {
+        SCOPED_TRACE(::testing::Message() << "depth and stencil " << std::hex << setting.depthStencil
+                                          << ", clear flags " << setting.clearFlags);
+        LKClippingNode* clip = dotClip();
+        LKRenderTexture* canvas = canvasIn(clip, setting);
+        ASSERT_NE(canvas, nullptr);
+        // The inner clip keeps the texture's left half.
+        LKClippingNode* inner = LKClippingNode::create(rectStencil({ LKRect(0, 0, 32, 64) }));
+        inner->addChild(LKLayerColor::create(kRedLayer));
+        canvas->addChild(inner);
+        ::testing::internal::CaptureStdout();
+        const Framebuffer frame = render(backdropUnder(clip), 2);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(frame.at(28, 32), kRedPixel);
+        // Without a stencil of its own the texture cannot clip: the inner clip draws unclipped.
+        EXPECT_EQ(frame.at(36, 32), setting.depthStencil ? kBluePixel : kRedPixel);
+        EXPECT_TRUE(cornersBlue(frame));
+        EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
+    }
+}
+
+TEST_F(RenderTextureInAClipTest, BeginAndEndInsideAClipTurnItOffAndOnAgain)
+{
+    // Drawn into between begin and end by a node inside the clip, as a script's draw does, and shown
+    // outside any clip.
+    LKRenderTexture* canvas
+        = LKRenderTexture::create(kWidth, kHeight, kLKTexture2DPixelFormat_RGBA8888, kDepthStencil);
+    ASSERT_NE(canvas, nullptr);
+    canvas->setPosition(LKPoint(kWidth / 2, kHeight / 2));
+    struct Seen {
+        GLboolean test;
+        GLint writeMask;
+        int layer;
+    };
+    Seen inside {}, before {}, after {};
+    auto seen = [] {
+        Seen s { glIsEnabled(GL_STENCIL_TEST), 0, LKStencilLayers::currentLayer() };
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &s.writeMask);
+        return s;
+    };
+    LKClippingNode* clip = dotClip();
+    clip->addChild(CallbackNode::create([&] {
+        before = seen();
+        canvas->beginWithClear(0, 0, 0, 0, 1, 0);
+        inside = seen();
+        // Outside the dot.
+        LKLayerColor::create(kRedLayer, 16, 16)->visit();
+        canvas->end();
+        after = seen();
+    }));
+    // A later sibling is still clipped by the outer clip.
+    clip->addChild(LKLayerColor::create({ 0, 255, 0, 255 }), 1);
+    LKScene* scene = backdropUnder(clip);
+    scene->addChild(canvas, 2);
+    const Framebuffer frame = render(scene, 2);
+    EXPECT_EQ(frame.at(8, 8), kRedPixel);
+    EXPECT_EQ(frame.at(32, 32), RGBA({ 0, 255, 0, 255 }));
+    EXPECT_EQ(frame.at(60, 60), kBluePixel);
+    EXPECT_EQ(inside.test, GL_FALSE);
+    EXPECT_EQ(inside.writeMask & 0xFF, 0xFF);
+    EXPECT_EQ(inside.layer, -1);
+    EXPECT_EQ(after.test, before.test);
+    EXPECT_EQ(after.writeMask, before.writeMask);
+    EXPECT_EQ(after.layer, before.layer);
+    EXPECT_EQ(before.layer, 0);
+
+    // Outside a visit nothing is turned on by end.
+    canvas->begin();
+    canvas->end();
+    EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
     EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
 }
 
