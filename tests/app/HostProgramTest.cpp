@@ -367,6 +367,14 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             "cannot load the start-up archive 'logo_starter.zip': it is neither a zip archive nor enciphered "
             "with the script sign\n",
             "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip'" },
+        { "archive of no entries",
+            [&] {
+                folder.write("p/logo_starter.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+                return folder / "p";
+            }(),
+            {}, 1, "cannot load the start-up archive 'logo_starter.zip': it holds no entries\n",
+            "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip': it holds no "
+            "entries" },
         { "archive without the start module",
             makeStartBundle(folder, "f", { { "logo_starter.other", "print('other')" } }), {}, 1,
             "the start-up archive 'logo_starter.zip' has no entry 'logo_starter.appstart'; it holds "
