@@ -23,6 +23,7 @@
 #include "platform/LKRunEnd.h"
 #include "platform/LKRunLoop.h"
 #include "platform/LKSystemLog.h"
+#include "platform/LKUserDefault.h"
 #include "render/lkGLExtensions.h"
 #include "platform/TextRenderer.h"
 #include "scene/LKDirector.h"
@@ -239,6 +240,9 @@ int AppController::run()
     m_activationReport->sendOnce(m_options.activationHost, m_options.advertisingId);
 
     LKRunLoop::mainRunLoop()->run();
+    // What the game stored goes to disk first: stopping the workers may take seconds, in which a
+    // second signal ends the process at once.
+    LKUserDefault::flushSharedUserDefault();
     // Nothing of the workers may come after the run: the transfers, sockets and loaders stop now.
     LKRunEnd::stopWorkers();
     // The window closed or the run was ended: the application is about to terminate.
@@ -259,6 +263,8 @@ bool AppController::openURL(const std::string& url, const std::string& sourceApp
 
 void AppController::endDirector()
 {
+    // The settings before the workers' wait, as at the run loop's end.
+    LKUserDefault::flushSharedUserDefault();
     // The workers go first: what they deliver would reach scenes, caches and scripts that go next.
     LKRunEnd::stopWorkers();
     // The run is over: the director goes as if the game had ended it, taking its scenes and caches

@@ -63,7 +63,8 @@ int recordStartError(lua_State* L)
     return 1;
 }
 
-// os.exit as the scripts see it: the workers stop before the real one runs the exit handlers.
+// os.exit as the scripts see it: the settings are written and the workers stop before the real one
+// runs the exit handlers.
 int exitAfterWorkers(lua_State* L)
 {
     // A refused status is refused as os.exit refuses it, before anything stops.

@@ -21,7 +21,10 @@ WebSocketAddress WebSocketAddress::parse(const std::string& url)
     const std::string hostPart = rest.substr(0, slash);
     address.path = slash == std::string::npos ? "/" : "/" + rest.substr(slash + 1);
 
-    const size_t colon = hostPart.find(':');
+    // An IPv6 literal keeps its brackets, and its colons are not the port's; one never closed is
+    // the host whole.
+    const size_t closing = hostPart.compare(0, 1, "[") == 0 ? hostPart.find(']') : 0;
+    const size_t colon = closing == std::string::npos ? closing : hostPart.find(':', closing);
     if (colon == std::string::npos) {
         address.host = hostPart;
         address.port = address.useTLS ? 443 : 80;

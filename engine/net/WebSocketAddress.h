@@ -7,6 +7,7 @@
 namespace lark::extension {
 
 struct WebSocketAddress {
+    // An IPv6 literal as written, in its brackets ("[::1]"); the client connects to none.
     std::string host;
     // 0 when the digits after ":" are missing or do not fit a port.
     int port = 80;

@@ -47,6 +47,11 @@ bool WebSocketStream::open(const std::string& host, int port, bool useTLS, const
     m_host = host;
     m_useTLS = useTLS;
     m_extraCAFile = extraCAFile;
+    // A URL's IPv6 literal comes in its brackets; the client takes host names and IPv4 addresses.
+    if (host.compare(0, 1, "[") == 0) {
+        fail("IPv6 addresses are not taken");
+        return false;
+    }
     if (port <= 0 || port > 65535) {
         fail("no port");
         return false;

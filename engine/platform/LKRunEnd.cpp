@@ -1,5 +1,7 @@
 #include "platform/LKRunEnd.h"
 
+#include "platform/LKUserDefault.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,6 +75,9 @@ bool LKRunEnd::stopWorkers(std::chrono::milliseconds limit)
 
 void LKRunEnd::stopWorkersBeforeExit(int status)
 {
+    // First, so that neither a worker that never ends nor a second signal during the wait costs
+    // the game what it stored.
+    LKUserDefault::flushSharedUserDefault();
     if (stopWorkers())
         return;
     // A worker still blocked (in a host lookup) would meet the libraries' exit handlers.

@@ -37,8 +37,9 @@ public:
     // one: the process must then end without running the exit handlers.
     static bool stopWorkers(std::chrono::milliseconds limit = kWaitLimit);
 
-    // Main thread, right before the process ends with status: stops the workers, and ends the
-    // process at once, without the exit handlers, when one did not stop in time.
+    // Main thread, right before the process ends with status: writes the settings not yet written,
+    // stops the workers, and ends the process at once, without the exit handlers, when one did not
+    // stop in time.
     static void stopWorkersBeforeExit(int status);
 };
 

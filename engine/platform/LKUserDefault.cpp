@@ -182,6 +182,12 @@ void LKUserDefault::purgeSharedUserDefault()
     m_spUserDefault = nullptr;
 }
 
+void LKUserDefault::flushSharedUserDefault()
+{
+    if (m_spUserDefault)
+        m_spUserDefault->writeStore();
+}
+
 void LKUserDefault::initXMLFilePath()
 {
     if (!m_sbIsFilePathInitialized) {

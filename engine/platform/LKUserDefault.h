@@ -38,6 +38,9 @@ public:
     // Writes what is not yet written and forgets the object: the next sharedUserDefault() reads the
     // settings file afresh.
     static void purgeSharedUserDefault();
+    // Writes what the shared object holds and has not written yet, as flush() does; makes no object
+    // when there is none. For the run's end.
+    static void flushSharedUserDefault();
 
     // The legacy file, and whether it can be read. Its path is computed once, from the caches folder.
     static const std::string& getXMLFilePath();

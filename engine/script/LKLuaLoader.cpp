@@ -121,6 +121,28 @@ void addFileSearched(std::string& lines, const std::string& path)
     lines += "\n\tno file '" + path + "'";
 }
 
+// Whether the bytes are a zip archive of no entries: its end record alone, with the comment, if
+// any, that fills the rest. minizip looks for that record only past the first byte, and so takes
+// such an archive for no zip at all.
+bool isArchiveOfNoEntries(const unsigned char* bytes, unsigned long size)
+{
+    const unsigned long kEndRecordSize = 22;
+    if (!bytes || size < kEndRecordSize || std::memcmp(bytes, "PK\x05\x06", 4) != 0)
+        return false;
+    auto field = [bytes](unsigned long at, unsigned long length) {
+        unsigned long value = 0;
+        for (unsigned long i = length; i-- > 0;)
+            value = value << 8 | bytes[at + i];
+        return value;
+    };
+    // The disk numbers, both entry counts, the directory's size and offset are all 0.
+    for (unsigned long at = 4; at < 20; at += 2) {
+        if (field(at, 2) != 0)
+            return false;
+    }
+    return kEndRecordSize + field(20, 2) == size;
+}
+
 // Why an archive's bytes opened as no zip archive.
 const char* notZipReason(bool isSigned, bool deciphered, bool decipheringOn)
 {
@@ -244,8 +266,11 @@ int LKLuaStack::lua_loadChunksFromZIP(lua_State* L)
     }
 
     LKZipFile* zip = archive ? LKZipFile::createWithBuffer(archive, archiveSize) : nullptr;
-    if (!zip)
+    if (!zip) {
+        if (isArchiveOfNoEntries(archive, archiveSize))
+            return fail("it holds no entries");
         return fail(notZipReason(isSigned, archive != nullptr, decipheringOn));
+    }
     lua_getglobal(L, "package");
     if (lua_istable(L, -1))
         lua_getfield(L, -1, "preload");

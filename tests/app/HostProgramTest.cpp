@@ -218,6 +218,17 @@ protected:
         lark::LKFileUtilsLinux::setDocumentsPath("");
     }
 
+    // A string a run left in the settings of its documents folder.
+    static std::string readSetting(const std::string& documents, const char* key)
+    {
+        lark::LKUserDefault::purgeSharedUserDefault();
+        lark::LKFileUtilsLinux::setDocumentsPath(documents);
+        const std::string value = lark::LKUserDefault::sharedUserDefault()->getStringForKey(key, "(none)");
+        lark::LKUserDefault::purgeSharedUserDefault();
+        lark::LKFileUtilsLinux::setDocumentsPath("");
+        return value;
+    }
+
     const std::vector<unsigned char> opaqueBlack = { 0, 0, 0, 255 };
 };
 
@@ -356,6 +367,14 @@ TEST_F(HostProgramTest, StartUpArchiveAndStartChunk)
             "cannot load the start-up archive 'logo_starter.zip': it is neither a zip archive nor enciphered "
             "with the script sign\n",
             "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip'" },
+        { "archive of no entries",
+            [&] {
+                folder.write("p/logo_starter.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+                return folder / "p";
+            }(),
+            {}, 1, "cannot load the start-up archive 'logo_starter.zip': it holds no entries\n",
+            "lark: the game did not start: cannot load the start-up archive 'logo_starter.zip': it holds no "
+            "entries" },
         { "archive without the start module",
             makeStartBundle(folder, "f", { { "logo_starter.other", "print('other')" } }), {}, 1,
             "the start-up archive 'logo_starter.zip' has no entry 'logo_starter.appstart'; it holds "
@@ -474,6 +493,51 @@ TEST_F(HostProgramTest, PoppingTheLastSceneEndsTheRun)
     EXPECT_NE(run.out.find("frame 1, running false\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("frame 3, running true\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("frame 6,"), std::string::npos) << run.out;
+}
+
+// However a run ends, what its scripts stored just before is in the settings file afterwards,
+// without a flush of their own.
+TEST_F(HostProgramTest, SettingsAreWrittenHoweverTheRunEnds)
+{
+    TemporaryFolder folder;
+    const struct {
+        const char* name;
+        const char* frames;
+        // Run in frame 2, right after the setting is stored.
+        const char* ending;
+        int exitCode;
+    } cases[] = {
+        { "frames", "3", "", 0 },
+        { "os.exit", "100", "os.exit(3)", 3 },
+        { "SIGTERM", "100", "io.popen('kill -TERM $PPID'):read('*a')", 0 },
+        { "SIGINT", "100", "io.popen('kill -INT $PPID'):read('*a')", 0 },
+        { "the director ending", "100", "LKDirector:sharedDirector():endToLua()", 0 },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(index++);
+        const std::string start
+            = withValues("local frames = 0\n"
+                         "LKDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
+                         "  frames = frames + 1\n"
+                         "  print('frame ' .. frames)\n"
+                         "  if frames == 2 then\n"
+                         "    LKUserDefault:sharedUserDefault():setStringForKey('ending', '<NAME>')\n"
+                         "    <ENDING>\n"
+                         "  end\n"
+                         "end, 0, false)\n",
+                { { "<NAME>", c.name }, { "<ENDING>", c.ending } });
+        const std::string bundle
+            = lark::testing::makeStartBundle(folder, "bundle" + tag, { { "logo_starter.appstart", start } });
+        const std::string documents = folder.makeFolder("documents" + tag);
+        ProgramRun run = runProgram({ "--headless", "--frames", c.frames, "--fixed-dt", "0.02", "--size", "8x8",
+            "--bundle", bundle, "--documents", documents });
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE(run.out.find("frame 2\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("frame 4"), std::string::npos) << run.out;
+        EXPECT_EQ(readSetting(documents, "ending"), c.name);
+    }
 }
 
 // Scripts, archives and native modules come from the bundle and the documents only, never from the

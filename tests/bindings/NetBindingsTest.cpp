@@ -226,8 +226,9 @@ TEST_F(NetBindingsTest, RequestsReportToTheirListener)
     EXPECT_EQ("6 0", eval("return request:saveResponseData(folder .. '/body.bin'), "
                           "request:saveResponseData(folder .. '/missing/body.bin')"));
 
-    // createWithUrl waits for start; a started request cannot start again.
-    EXPECT_EQ("0 true false 2", eval(R"(
+    // createWithUrl waits for start; a started request cannot start again. Its worker may have
+    // completed it already.
+    EXPECT_EQ("0 true false true", eval(R"(
         posted = nil
         local r = LKHTTPRequest:createWithUrl(function(event) posted = event.name end, base .. '/post',
             kLKHTTPRequestMethodPOST)
@@ -236,7 +237,9 @@ TEST_F(NetBindingsTest, RequestsReportToTheirListener)
         r:setAcceptEncoding(7)
         r:addRequestHeader('X-Script: yes')
         local started = r:start()
-        return idle, started, r:start(), r:getState())"));
+        local again = r:start()
+        local state = r:getState()
+        return idle, started, again, state == 2 or state == 3)"));
     ASSERT_TRUE(frameUntil("posted ~= nil and posted ~= 'inprogress'"));
     EXPECT_EQ("completed", eval("return posted"));
     const auto sent = peer.requests().back();

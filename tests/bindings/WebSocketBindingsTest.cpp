@@ -103,7 +103,9 @@ TEST_F(WebSocketBindingsTest, ScriptsSendAndReceiveThroughTheirHandlers)
     WebSocketPeer peer;
     ASSERT_TRUE(peer.started());
     setGlobal("url", peer.url("/game"));
-    EXPECT_EQ("0", eval("ws = WebSocket:create(url) handlers(ws) return ws:getReadyState()"));
+    // Connecting, or open already when the peer answered that fast; the open event comes in a frame.
+    EXPECT_EQ("true", eval("ws = WebSocket:create(url) handlers(ws) local state = ws:getReadyState() "
+                           "return state == 0 or state == 1"));
     ASSERT_TRUE(seenReaches(1));
     EXPECT_EQ("open ", seen());
     EXPECT_EQ("1", eval("return ws:getReadyState()"));

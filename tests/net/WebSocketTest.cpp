@@ -108,6 +108,10 @@ TEST(WebSocketAddressTest, ReadsHostPortPathAndScheme)
         // Without a scheme the whole text is the address.
         { "h:81", "h", 81, "/", false, true },
         { "", "", 80, "/", false, true },
+        // An IPv6 literal keeps its brackets, with or without a port.
+        { "ws://[::1]:50006/x", "[::1]", 50006, "/x", false, true },
+        { "wss://[::1]", "[::1]", 443, "/", true, true },
+        { "ws://[::1", "[::1", 80, "/", false, true },
         // Spaces and control characters would reach the request line or the headers.
         { "ws://h/a b", "h", 80, "/a b", false, false },
         { "ws://h\r\nX: y/", "h\r\nX", 0, "/", false, false },
@@ -638,6 +642,30 @@ TEST_F(WebSocketTest, CloseCallsOnCloseOnceAndDeliversNothingAfter)
     EXPECT_EQ(std::count(delegate.events.begin(), delegate.events.end(), "close"), 1);
     socket.reset();
     EXPECT_EQ(delegate.events.size(), after);
+}
+
+// An address the client does not take is refused before any connection, in the log's one form.
+TEST_F(WebSocketTest, RefusedAddressesSayWhy)
+{
+    const struct {
+        const char* url;
+        const char* log;
+    } cases[] = {
+        { "ws://[::1]:50006", "websocket: cannot connect to [::1]:50006: IPv6 addresses are not taken\n" },
+        { "wss://[::1]/chat", "websocket: cannot connect to [::1]:443: IPv6 addresses are not taken\n" },
+        { "ws://127.0.0.1:/", "websocket: cannot connect to 127.0.0.1:0: no port\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        delegate.events.clear();
+        ::testing::internal::CaptureStdout();
+        auto socket = connect(c.url);
+        const bool ended = eventsReach(2);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(delegate.events, (std::vector<std::string> { "error:1", "close" }));
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    }
 }
 
 TEST_F(WebSocketTest, FailuresGiveOneErrorThenOneClose)

@@ -437,4 +437,40 @@ TEST_F(UserDefaultTest, OpeningRemovesTemporariesOfWritesKilledMidway)
     EXPECT_EQ(5, opened->getIntegerForKey("kept"));
 }
 
+using UserDefaultDeathTest = UserDefaultTest;
+
+// The run's end writes what was stored and never flushed before the process ends, even when a
+// worker that does not stop makes it end without its exit handlers.
+TEST_F(UserDefaultDeathTest, RunEndWritesUnflushedSettingsEvenWhenAWorkerDoesNotStop)
+{
+    // The child must write into this process's folders.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            LKUserDefault::sharedUserDefault()->setStringForKey("level", "seven");
+            LKRunEnd::add({ [] {}, [](LKRunEnd::Clock::time_point) { return false; } });
+            LKRunEnd::stopWorkersBeforeExit(3);
+        },
+        ::testing::ExitedWithCode(3), "did not stop in time");
+    EXPECT_EQ("seven", restart()->getStringForKey("level"));
+}
+
+// Written once: a later end finds nothing left to write, and one with no settings object makes none.
+TEST_F(UserDefaultTest, FlushingTheSharedSettingsWritesOnlyWhatIsUnwritten)
+{
+    LKUserDefault::flushSharedUserDefault();
+    EXPECT_FALSE(fs::exists(settingsFile()));
+    LKUserDefault::sharedUserDefault()->setIntegerForKey("score", 12);
+    LKUserDefault::flushSharedUserDefault();
+    struct stat written {};
+    ASSERT_EQ(0, stat(settingsFile().c_str(), &written));
+    LKUserDefault::flushSharedUserDefault();
+    LKUserDefault::purgeSharedUserDefault();
+    // A second write would have put a new file in its place.
+    struct stat after {};
+    ASSERT_EQ(0, stat(settingsFile().c_str(), &after));
+    EXPECT_EQ(written.st_ino, after.st_ino);
+    EXPECT_EQ(12, restart()->getIntegerForKey("score"));
+}
+
 } // namespace

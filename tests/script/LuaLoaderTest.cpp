@@ -347,11 +347,27 @@ TEST_F(ArchiveTest, FailedLoadsSayWhy)
     folder.write("res/wrongkey.zip", encipher(zip, "other key"));
     folder.write("res/sealednotzip.zip", encipher("this is not an archive"));
     folder.makeFolder("res/folder.zip");
+    // The end record alone: no entries, no directory.
+    const std::string noEntries = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    folder.write("res/noentries.zip", noEntries);
+    folder.write("res/commented.zip", noEntries.substr(0, 20) + std::string("\x04\0", 2) + "note");
+    folder.write("res/sealednoentries.zip", encipher(noEntries));
+    // Records that only look like it: cut short, and one that counts an entry.
+    folder.write("res/cutend.zip", noEntries.substr(0, 21));
+    std::string countsOne = noEntries;
+    countsOne[10] = 1;
+    folder.write("res/countsone.zip", countsOne);
     const struct {
         const char* archive;
         bool deciphering;
         const char* reason;
     } cases[] = {
+        { "noentries.zip", false, "it holds no entries" },
+        { "noentries.zip", true, "it holds no entries" },
+        { "commented.zip", false, "it holds no entries" },
+        { "sealednoentries.zip", true, "it holds no entries" },
+        { "cutend.zip", false, "it is not a zip archive" },
+        { "countsone.zip", false, "it is not a zip archive" },
         { "missing.zip", false, "it is missing" },
         { "folder.zip", false, "it cannot be read" },
         { "notzip.zip", false, "it is not a zip archive" },
