@@ -13,6 +13,8 @@ echoed back as one frame of its kind, except these texts, which are commands:
     "!big N"          the peer sends one binary frame of N bytes (i % 251 each)
     "!split A B C"    the peer sends the text "A B C" as a text frame "A" and continuations " B", " C"
     "!raw HEX"        the peer sends those bytes as they stand (frames a peer must not send, say)
+    "!flood N SIZE"   the peer sends N text frames of SIZE bytes (at least 8) as fast as the client
+                      takes them: each is its index in 8 decimal digits, then "x" up to SIZE
 
 LOG receives one line per event, written before the peer answers:
     HANDSHAKE <tab> path <tab> header lines ("Name: value\\r\\n" each) in base64
@@ -124,6 +126,11 @@ def main():
                 self.send_frame(0x2, bytes.fromhex(words[1] if len(words) > 1 else ""))
             elif words[0] == "!raw":
                 self.sock.sendall(bytes.fromhex(words[1] if len(words) > 1 else ""))
+            elif words[0] == "!flood":
+                size = int(words[2])
+                filler = b"x" * (size - 8)
+                for i in range(int(words[1])):
+                    self.send_frame(0x1, b"%08d" % i + filler)
             elif words[0] == "!big":
                 self.send_frame(0x2, bytes(i % 251 for i in range(int(words[1]))))
             elif words[0] == "!split":
