@@ -92,8 +92,11 @@ bool WsThreadHelper::offerReceivedToUIThread(WsMessage* message)
     const size_t bytes = static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len);
     std::lock_guard<std::mutex> lock(m_uiMutex);
     if (m_waiting.messages >= kMaxWaitingMessages
-        || (m_waiting.messages > 0 && m_waiting.bytes + bytes > kMaxWaitingBytes))
+        || (m_waiting.messages > 0 && m_waiting.bytes + bytes > kMaxWaitingBytes)) {
+        m_waiting.readerWaits = true;
         return false;
+    }
+    m_waiting.readerWaits = false;
     m_uiQueue.push_back(message);
     ++m_waiting.messages;
     m_waiting.bytes += bytes;

@@ -51,6 +51,8 @@ public:
         size_t bytes = 0;
         size_t peakMessages = 0;
         size_t peakBytes = 0;
+        // The network thread holds a message back and reads nothing until there is room for it.
+        bool readerWaits = false;
     };
 
     // Schedules update on the director's scheduler every frame (priority 0, not paused).

@@ -899,8 +899,16 @@ TEST_F(WebSocketTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
         ASSERT_EQ(recorder.events[0], "open");
         socket.send("!flood " + std::to_string(c.count) + " " + std::to_string(c.size));
         WsThreadHelper& helper = *socket.threadHelper();
-        // Without frames the queue fills up to the bound.
-        ASSERT_TRUE(lark::testing::stepUntil([&] { return helper.waiting().messages >= c.fullAt; }, [] {}));
+        // Without frames the queue fills up to the bound, and the network thread waits for room.
+        WsThreadHelper::Waiting full;
+        ASSERT_TRUE(lark::testing::stepUntil(
+            [&] {
+                full = helper.waiting();
+                return full.readerWaits || full.messages > c.fullAt;
+            },
+            [] {}));
+        EXPECT_EQ(full.messages, c.fullAt);
+        EXPECT_EQ(full.bytes, c.fullAt * c.size);
         // Then one message a frame, while what waits stays within the bound.
         bool oneAFrame = true;
         bool withinBound = true;
@@ -938,8 +946,7 @@ TEST_F(WebSocketTest, AReaderWaitingForRoomStopsWithTheSocket)
             return false;
         socket.send(std::string("!flood 3000 100"));
         WsThreadHelper& helper = *socket.threadHelper();
-        return lark::testing::stepUntil(
-            [&] { return helper.waiting().messages == WsThreadHelper::kMaxWaitingMessages; }, [] {});
+        return lark::testing::stepUntil([&] { return helper.waiting().readerWaits; }, [] {});
     };
     {
         auto socket = connect(peer.url());
