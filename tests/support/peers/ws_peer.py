@@ -70,6 +70,9 @@ def main():
             return line
 
         def send_frame(self, opcode, payload, fin=True):
+            self.sock.sendall(self.frame(opcode, payload, fin))
+
+        def frame(self, opcode, payload, fin=True):
             head = bytes([(0x80 if fin else 0) | opcode])
             n = len(payload)
             if n < 126:
@@ -78,7 +81,7 @@ def main():
                 head += bytes([126]) + struct.pack(">H", n)
             else:
                 head += bytes([127]) + struct.pack(">Q", n)
-            self.sock.sendall(head + payload)
+            return head + payload
 
         def handshake(self):
             request_line = self.read_line().decode("latin-1")
@@ -127,10 +130,13 @@ def main():
             elif words[0] == "!raw":
                 self.sock.sendall(bytes.fromhex(words[1] if len(words) > 1 else ""))
             elif words[0] == "!flood":
-                size = int(words[2])
+                count, size = int(words[1]), int(words[2])
                 filler = b"x" * (size - 8)
-                for i in range(int(words[1])):
-                    self.send_frame(0x1, b"%08d" % i + filler)
+                # Written in batches of about 1 MiB, so that the peer is faster than the client.
+                batch = max(1, (1 << 20) // size)
+                for first in range(0, count, batch):
+                    self.sock.sendall(b"".join(self.frame(0x1, b"%08d" % i + filler)
+                                               for i in range(first, min(first + batch, count))))
             elif words[0] == "!big":
                 self.send_frame(0x2, bytes(i % 251 for i in range(int(words[1]))))
             elif words[0] == "!split":
