@@ -85,7 +85,8 @@ public:
     static void setMacInterface(const std::string& name);
 
     // Blocks until count deliveries (frames and connection ends) wait for the main thread, or the time
-    // runs out; for hosts and tests that drive frames themselves. True when they wait.
+    // runs out; for hosts and tests that drive frames themselves. True when they wait; no more frames
+    // than the bound ever do.
     bool waitForDelivery(int timeoutMilliseconds, size_t count = 1);
     Waiting waitingResponses();
 
