@@ -14,6 +14,7 @@
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -146,6 +147,9 @@ struct SocketShared {
     // Received frames and, as null entries, connection ends, in the order they happened: a frame of a
     // new connection never overtakes the report of the previous one's end.
     std::deque<SocketResponse*> responses;
+    // The frames among them; the receive thread waits for room under the bound.
+    SocketClient::Waiting waiting;
+    std::condition_variable roomReady;
 
     std::atomic<bool> isConnect { false };
     std::atomic<bool> needQuit { false };
@@ -169,13 +173,31 @@ struct SocketShared {
         pauseWake.notify_all();
     }
 
+    // The response lock is held.
+    bool hasRoomFor(size_t bytes) const
+    {
+        return waiting.frames < SocketClient::kMaxWaitingResponses
+            && waiting.bytes + bytes <= SocketClient::kMaxWaitingResponseBytes;
+    }
+
+    // A receive thread waiting for room sees the flags again.
+    void wakeReceiver()
+    {
+        {
+            std::lock_guard<std::mutex> hold(responseLock);
+        }
+        roomReady.notify_all();
+    }
+
     void dropResponses()
     {
         std::deque<SocketResponse*> dropped;
         {
             std::lock_guard<std::mutex> hold(responseLock);
             dropped.swap(responses);
+            waiting.frames = waiting.bytes = 0;
         }
+        roomReady.notify_all();
         // Queued responses never reached Lua, so releasing them here touches no script state.
         for (SocketResponse* response : dropped)
             if (response)
@@ -241,9 +263,29 @@ void runReceiver(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLin
         LKLog("proto %d", SocketFrameReader::protocolId(payload));
         auto* response = new SocketResponse();
         response->setResponseData(payload.data(), static_cast<unsigned int>(payload.size()));
+        const size_t bytes = response->getResponseData()->GetLength();
+        bool queued = false;
         {
-            std::lock_guard<std::mutex> hold(shared->responseLock);
-            shared->responses.push_back(response);
+            std::unique_lock<std::mutex> hold(shared->responseLock);
+            // Enough frames wait for the main thread: nothing more is read, so TCP slows the server.
+            shared->waiting.readerWaits = !shared->hasRoomFor(bytes);
+            shared->roomReady.wait(hold,
+                [&] { return shared->hasRoomFor(bytes) || !shared->isConnect || shared->needQuit; });
+            shared->waiting.readerWaits = false;
+            if (shared->hasRoomFor(bytes)) {
+                SocketClient::Waiting& waiting = shared->waiting;
+                shared->responses.push_back(response);
+                ++waiting.frames;
+                waiting.bytes += bytes;
+                waiting.peakFrames = std::max(waiting.peakFrames, waiting.frames);
+                waiting.peakBytes = std::max(waiting.peakBytes, waiting.bytes);
+                queued = true;
+            }
+        }
+        if (!queued) {
+            // The connection ended while the frame waited for room; it goes as the unread bytes do.
+            response->release();
+            break;
         }
         shared->responseReady.notify_all();
     }
@@ -444,6 +486,7 @@ void SocketClient::destroyInstance()
         link->wake.post();
     }
     shared.wakePauses();
+    shared.wakeReceiver();
     shared.dropResponses();
     if (client->m_scheduler)
         client->m_scheduler->unscheduleSelector(schedule_selector(SocketClient::dispatchResponseCallbacks), client);
@@ -541,6 +584,7 @@ void SocketClient::setConnect(bool connect)
         link->shutdownSocket();
         link->wake.post();
     }
+    shared.wakeReceiver();
 }
 
 void SocketClient::clearResponseObjects()
@@ -559,8 +603,14 @@ void SocketClient::dispatchResponseCallbacks(float)
             response = shared->responses.front();
             shared->responses.pop_front();
             ended = !response;
+            if (response) {
+                --shared->waiting.frames;
+                shared->waiting.bytes -= response->getResponseData()->GetLength();
+            }
         }
     }
+    if (response)
+        shared->roomReady.notify_all();
     if (!response && !ended)
         return;
     const int handler = response ? s_dispatchHandler : s_statusHandler;
@@ -588,6 +638,12 @@ bool SocketClient::waitForDelivery(int timeoutMilliseconds, size_t count)
     std::unique_lock<std::mutex> hold(shared.responseLock);
     return shared.responseReady.wait_for(hold, std::chrono::milliseconds(timeoutMilliseconds),
         [&shared, count] { return shared.responses.size() >= count; });
+}
+
+SocketClient::Waiting SocketClient::waitingResponses()
+{
+    std::lock_guard<std::mutex> hold(m_shared->responseLock);
+    return m_shared->waiting;
 }
 
 void SocketClient::setAddressWait(float seconds)

@@ -2,10 +2,13 @@
 // The game-server connection: one TCP socket with a send thread and a receive thread. Requests are
 // queued by Send; received frames are handed to the Lua dispatch handler one per frame on the main
 // thread; the end of a connection reaches the Lua status handler as false. The client never
-// reconnects by itself: the next Send after the end connects again.
+// reconnects by itself: the next Send after the end connects again. At most 1,000 received frames
+// of 16 MiB in all wait for the main thread: past that the receive thread reads nothing more until
+// some have been delivered, so a server that sends faster than the game takes is slowed by TCP.
 
 #include "base/LKObject.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,6 +21,21 @@ struct SocketShared;
 
 class SocketClient : public LKObject {
 public:
+    // The bound on the received frames that wait for the main thread: their number, and their bytes
+    // as the scripts see them (length field and payload).
+    static constexpr size_t kMaxWaitingResponses = 1000;
+    static constexpr size_t kMaxWaitingResponseBytes = 16 * 1024 * 1024;
+
+    // The received frames waiting, now and at most so far (for tests).
+    struct Waiting {
+        size_t frames = 0;
+        size_t bytes = 0;
+        size_t peakFrames = 0;
+        size_t peakBytes = 0;
+        // The receive thread waits for room.
+        bool readerWaits = false;
+    };
+
     // The singleton, made on first use and scheduled on the director's scheduler every frame.
     static SocketClient* getInstance();
     // Stops both threads without calling any handler and drops what is queued; handler ids, server
@@ -67,8 +85,10 @@ public:
     static void setMacInterface(const std::string& name);
 
     // Blocks until count deliveries (frames and connection ends) wait for the main thread, or the time
-    // runs out; for hosts and tests that drive frames themselves. True when they wait.
+    // runs out; for hosts and tests that drive frames themselves. True when they wait; no more frames
+    // than the bound ever do.
     bool waitForDelivery(int timeoutMilliseconds, size_t count = 1);
+    Waiting waitingResponses();
 
 private:
     SocketClient();

@@ -67,7 +67,13 @@ public:
             data->bytes = m_socket.m_receiver->take(&taken, &isBinary);
             data->len = static_cast<int>(taken);
             data->isBinary = isBinary;
-            m_socket.queueToMain(WsMessage::kMessage, data);
+            auto message = std::make_unique<WsMessage>(WsMessage::kMessage, data);
+            if (!m_socket.m_helper->offerReceivedToUIThread(message.get())) {
+                // The main thread has enough waiting: this one waits here, and reading stops.
+                m_socket.m_heldMessage = std::move(message);
+                return kPause;
+            }
+            message.release();
         }
         return 0;
     }
@@ -338,9 +344,10 @@ void WebSocket::serve()
             return;
         }
     }
-    // Queued messages beyond the bytes framed ahead are framed once the socket has room.
+    // Queued messages beyond the bytes framed ahead are framed once the socket has room. While a
+    // received message is held back the socket is not read, so its arrivals do not end the wait.
     const bool wantWrite = !m_out.empty() || (m_phase == kPhaseOpen && m_helper->hasQueuedSends());
-    m_stream->wait(m_wakeFd, wantWrite, kWebSocketServiceIntervalMs);
+    m_stream->wait(m_wakeFd, !m_heldMessage, wantWrite, kWebSocketServiceIntervalMs);
     uint64_t wakes = 0;
     [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &wakes, sizeof wakes);
 }
@@ -360,8 +367,27 @@ void WebSocket::startHandshake()
     m_phase = kPhaseHandshake;
 }
 
+bool WebSocket::takeHeldBack()
+{
+    if (m_heldMessage) {
+        if (!m_helper->offerReceivedToUIThread(m_heldMessage.get()))
+            return false;
+        m_heldMessage.release();
+    }
+    while (m_heldFrom < m_heldTo && m_phase != kPhaseEnded) {
+        m_heldFrom += onReceived(m_readBuffer.data() + m_heldFrom, m_heldTo - m_heldFrom);
+        if (m_heldMessage)
+            return false;
+    }
+    m_heldFrom = m_heldTo = 0;
+    return true;
+}
+
 bool WebSocket::receive()
 {
+    // The main thread's queue is full: the peer waits, slowed by TCP, until the game has taken some.
+    if (!takeHeldBack())
+        return m_phase != kPhaseEnded;
     std::vector<char>& buffer = m_readBuffer;
     if (buffer.empty())
         buffer.resize(kWebSocketReadBytes);
@@ -381,42 +407,47 @@ bool WebSocket::receive()
             }
             return false;
         }
-        onReceived(buffer.data(), static_cast<size_t>(got));
+        const size_t used = onReceived(buffer.data(), static_cast<size_t>(got));
         if (m_phase == kPhaseEnded)
             return false;
+        if (m_heldMessage) {
+            m_heldFrom = used;
+            m_heldTo = static_cast<size_t>(got);
+            return true;
+        }
     }
     return true;
 }
 
-void WebSocket::onReceived(const char* bytes, size_t length)
+size_t WebSocket::onReceived(const char* bytes, size_t length)
 {
+    size_t head = 0;
     if (m_phase == kPhaseHandshake) {
-        size_t used = 0;
-        const WebSocketHandshake::Result result = m_handshake->read(bytes, length, &used);
+        const WebSocketHandshake::Result result = m_handshake->read(bytes, length, &head);
         if (result == WebSocketHandshake::kPending)
-            return;
+            return length;
         if (result == WebSocketHandshake::kRefused) {
             connectionFailed(m_handshake->why());
-            return;
+            return length;
         }
         m_handshake.reset();
         if (!moveState(kStateConnecting, kStateOpen)) {
             m_phase = kPhaseEnded;
-            return;
+            return length;
         }
         m_phase = kPhaseOpen;
         m_reader = std::make_unique<WebSocketFrameReader>();
         m_sink = std::make_unique<FrameSink>(*this);
         queueToMain(WsMessage::kOpened);
-        bytes += used;
-        length -= used;
     }
     // Once this client has failed the connection or the peer has closed it, nothing more is read.
     if (m_phase != kPhaseOpen || m_readyState.load() != kStateOpen)
-        return;
-    const int closeCode = m_reader->read(bytes, length, *m_sink);
+        return length;
+    size_t used = 0;
+    const int closeCode = m_reader->read(bytes + head, length - head, *m_sink, &used);
     if (closeCode)
         failConnection(closeCode, m_reader->failure());
+    return m_heldMessage ? head + used : length;
 }
 
 void WebSocket::failConnection(int closeCode, const char* why)

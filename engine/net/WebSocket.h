@@ -5,7 +5,9 @@
 // out in pieces of at most 4,096 bytes. "wss" addresses check the peer's certificate and host name (the extra
 // CA of the network settings is trusted too); a received message larger than the setting
 // LarkWebSocketMaxMessageBytes (16 MiB), text that is not UTF-8 and frames a server must not send
-// (masked ones among them) end the connection with an error, then a close. The run's end stops the
+// (masked ones among them) end the connection with an error, then a close. At most 1,000 received
+// messages of 16 MiB in all wait for the main thread (WsThreadHelper): past that the network thread
+// reads nothing more until the game has taken some, and TCP slows the peer. The run's end stops the
 // network thread and waits for it; from then on the delegate hears nothing, not even a close.
 
 #include <atomic>
@@ -97,6 +99,8 @@ public:
     int port() const { return m_port; }
     const std::string& path() const { return m_path; }
     bool usesTLS() const { return m_useTLS; }
+    // Where the received messages wait for the main thread (for tests); null before init.
+    WsThreadHelper* threadHelper() const { return m_helper; }
     // The handshake's protocol header value: the names joined with ", ".
     const std::string& protocolHeader() const { return m_protocolHeader; }
 
@@ -119,7 +123,11 @@ private:
     void startHandshake();
     // Reads what has arrived; false once the connection has ended.
     bool receive();
-    void onReceived(const char* bytes, size_t length);
+    // Takes the bytes read; returns how many, fewer when a message is held back.
+    size_t onReceived(const char* bytes, size_t length);
+    // Queues the message held back and then the bytes read after it, as far as the bound allows;
+    // true once nothing is held back.
+    bool takeHeldBack();
     // Frames the next pieces of the queued messages.
     void takeSends();
     // Writes what it can of the pending bytes; false when the stream is broken.
@@ -168,6 +176,11 @@ private:
     std::chrono::steady_clock::time_point m_openBy;
     // What arrives is read into this.
     std::vector<char> m_readBuffer;
+    // A received message that found the main thread's queue full, and the bytes of m_readBuffer
+    // after it (from, to); nothing more is read until they have gone in.
+    std::unique_ptr<WsMessage> m_heldMessage;
+    size_t m_heldFrom = 0;
+    size_t m_heldTo = 0;
     // The close that follows an error has been queued.
     bool m_closeQueued = false;
     // This client failed the connection and is ending it.

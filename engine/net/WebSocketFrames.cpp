@@ -45,9 +45,12 @@ bool WebSocketFrameReader::isCloseCodeAllowed(int code)
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
-int WebSocketFrameReader::read(const char* bytes, size_t length, Sink& sink)
+int WebSocketFrameReader::read(const char* bytes, size_t length, Sink& sink, size_t* used)
 {
     size_t i = 0;
+    size_t ignored = 0;
+    size_t& taken = used ? *used : ignored;
+    taken = 0;
     while (!m_stopped && i < length) {
         if (m_inPayload) {
             const size_t take = static_cast<size_t>(std::min<uint64_t>(m_remaining, length - i));
@@ -65,12 +68,16 @@ int WebSocketFrameReader::read(const char* bytes, size_t length, Sink& sink)
                 code = sink.onData(bytes + i, take, m_remaining, m_final, m_binary);
             }
             i += take;
+            taken = i;
+            if (code == Sink::kPause)
+                return 0;
             if (code)
                 return fail(code, nullptr);
             continue;
         }
 
         m_header[m_headerLength++] = static_cast<unsigned char>(bytes[i++]);
+        taken = i;
         if (m_headerLength < 2)
             continue;
         const unsigned lengthField = m_header[1] & 0x7F;
@@ -128,7 +135,10 @@ int WebSocketFrameReader::read(const char* bytes, size_t length, Sink& sink)
         if (m_remaining == 0) {
             m_inPayload = false;
             m_inMessage = !m_final;
-            if (const int code = sink.onData(bytes + i, 0, 0, m_final, m_binary))
+            const int code = sink.onData(bytes + i, 0, 0, m_final, m_binary);
+            if (code == Sink::kPause)
+                return 0;
+            if (code)
                 return fail(code, nullptr);
         }
     }

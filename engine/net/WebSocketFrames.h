@@ -33,6 +33,10 @@ public:
     // client fails the connection.
     class Sink {
     public:
+        // What onData returns to stop reading right after its piece (the reader is then ready for
+        // the bytes that follow it).
+        static constexpr int kPause = -1;
+
         virtual ~Sink() = default;
         // A piece of a data frame's payload (an empty frame gives one empty piece): the payload of
         // its frame still to come, whether that frame ends its message, and whether the message is
@@ -50,8 +54,9 @@ public:
     // or opcode, a control frame over 125 bytes or fragmented, a continuation outside a message or a new
     // message inside one, a 64-bit length with its top bit set, a close frame of one byte or with a code
     // a server may not send), 1007 for a close reason that is not UTF-8, or the sink's. After a failure
-    // or a close frame nothing more is read.
-    int read(const char* bytes, size_t length, Sink& sink);
+    // or a close frame nothing more is read. *used, when given, counts the bytes taken: fewer than
+    // length when the sink paused.
+    int read(const char* bytes, size_t length, Sink& sink, size_t* used = nullptr);
 
     bool stopped() const { return m_stopped; }
     // What the peer did wrong, when the reader failed the connection itself (nullptr otherwise).

@@ -172,7 +172,7 @@ WebSocketStream::Status WebSocketStream::connect()
     return m_stage == kOpen ? kReady : kFailed;
 }
 
-void WebSocketStream::wait(int wakeFd, bool wantWrite, int timeoutMs)
+void WebSocketStream::wait(int wakeFd, bool wantRead, bool wantWrite, int timeoutMs)
 {
     short events = 0;
     if (m_stage == kConnecting)
@@ -180,8 +180,8 @@ void WebSocketStream::wait(int wakeFd, bool wantWrite, int timeoutMs)
     else if (m_stage == kTLSHandshake)
         events = static_cast<short>((m_tlsWantsRead ? POLLIN : 0) | (m_tlsWantsWrite ? POLLOUT : 0));
     else if (m_stage == kOpen)
-        events
-            = static_cast<short>(POLLIN | ((wantWrite && !m_tlsWantsRead) || m_tlsWantsWrite ? POLLOUT : 0));
+        events = static_cast<short>(
+            (wantRead ? POLLIN : 0) | ((wantWrite && !m_tlsWantsRead) || m_tlsWantsWrite ? POLLOUT : 0));
     // poll passes over a negative descriptor.
     pollfd entries[2] = { { wakeFd, POLLIN, 0 }, { m_fd, events, 0 } };
     poll(entries, 2, timeoutMs);

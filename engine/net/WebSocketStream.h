@@ -26,9 +26,9 @@ public:
     // Moves the connection and its TLS handshake on; kReady once bytes can flow.
     Status connect();
 
-    // Waits at most timeoutMs until the stream can move on (bytes to read, room to write when
-    // wantWrite, the connection's progress) or wakeFd is readable.
-    void wait(int wakeFd, bool wantWrite, int timeoutMs);
+    // Waits at most timeoutMs until the stream can move on (bytes to read when wantRead, room to
+    // write when wantWrite, the connection's progress) or wakeFd is readable.
+    void wait(int wakeFd, bool wantRead, bool wantWrite, int timeoutMs);
 
     // Bytes read (> 0), 0 when none are there yet, -1 when the stream has ended (ended() tells
     // whether the peer ended it).

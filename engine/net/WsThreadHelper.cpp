@@ -4,6 +4,9 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace lark::extension {
 
 WsMessage::~WsMessage()
@@ -68,6 +71,10 @@ void WsThreadHelper::update(float)
             return;
         message = m_uiQueue.front();
         m_uiQueue.pop_front();
+        if (message->what == WsMessage::kMessage) {
+            --m_waiting.messages;
+            m_waiting.bytes -= static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len);
+        }
     }
     // The delegate may close or destroy the socket; the message is ours either way.
     std::unique_ptr<WsMessage> owned(message);
@@ -78,6 +85,30 @@ void WsThreadHelper::sendMessageToUIThread(WsMessage* message)
 {
     std::lock_guard<std::mutex> lock(m_uiMutex);
     m_uiQueue.push_back(message);
+}
+
+bool WsThreadHelper::offerReceivedToUIThread(WsMessage* message)
+{
+    const size_t bytes = static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len);
+    std::lock_guard<std::mutex> lock(m_uiMutex);
+    if (m_waiting.messages >= kMaxWaitingMessages
+        || (m_waiting.messages > 0 && m_waiting.bytes + bytes > kMaxWaitingBytes)) {
+        m_waiting.readerWaits = true;
+        return false;
+    }
+    m_waiting.readerWaits = false;
+    m_uiQueue.push_back(message);
+    ++m_waiting.messages;
+    m_waiting.bytes += bytes;
+    m_waiting.peakMessages = std::max(m_waiting.peakMessages, m_waiting.messages);
+    m_waiting.peakBytes = std::max(m_waiting.peakBytes, m_waiting.bytes);
+    return true;
+}
+
+WsThreadHelper::Waiting WsThreadHelper::waiting()
+{
+    std::lock_guard<std::mutex> lock(m_uiMutex);
+    return m_waiting;
 }
 
 void WsThreadHelper::sendMessageToSubThread(WsMessage* message)

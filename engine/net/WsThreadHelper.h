@@ -1,13 +1,17 @@
 #pragma once
 // What a web socket's two threads share: the queue of messages for the network thread (sends), the
 // queue of events for the main thread, the network thread itself and its quit flag. A per-frame
-// callback on the director's scheduler hands the oldest event to the web socket, one a frame.
+// callback on the director's scheduler hands the oldest event to the web socket, one a frame. The
+// received messages that wait for the main thread are bounded (kMaxWaitingMessages,
+// kMaxWaitingBytes): past the bound the network thread reads nothing more until some are taken, so
+// a peer that sends faster than the game takes is slowed by TCP instead of filling memory.
 
 #include "base/LKObject.h"
 #include "platform/LKWorkerThread.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -36,6 +40,21 @@ struct WsMessage {
 
 class WsThreadHelper : public LKObject {
 public:
+    // At most this many received messages, of at most this many bytes in all, wait for the main
+    // thread; a single message larger than the byte bound waits alone.
+    static constexpr size_t kMaxWaitingMessages = 1000;
+    static constexpr size_t kMaxWaitingBytes = 16 * 1024 * 1024;
+
+    // The received messages waiting, now and at most so far (for tests).
+    struct Waiting {
+        size_t messages = 0;
+        size_t bytes = 0;
+        size_t peakMessages = 0;
+        size_t peakBytes = 0;
+        // The network thread holds a message back and reads nothing until there is room for it.
+        bool readerWaits = false;
+    };
+
     // Schedules update on the director's scheduler every frame (priority 0, not paused).
     WsThreadHelper();
     // Unschedules, waits for the network thread and frees what is still queued.
@@ -56,6 +75,10 @@ public:
 
     // Network thread to main thread.
     void sendMessageToUIThread(WsMessage* message);
+    // Network thread to main thread: a received message (kind 3), queued only when the bound leaves
+    // room for it; false, keeping nothing, when it must wait.
+    bool offerReceivedToUIThread(WsMessage* message);
+    Waiting waiting();
     // Main thread to network thread.
     void sendMessageToSubThread(WsMessage* message);
 
@@ -70,6 +93,7 @@ public:
 private:
     std::mutex m_uiMutex;
     std::deque<WsMessage*> m_uiQueue;
+    Waiting m_waiting; // of the received messages in m_uiQueue
     std::mutex m_subThreadMutex;
     std::deque<WsMessage*> m_subThreadQueue;
     LKWorkerThread m_thread;

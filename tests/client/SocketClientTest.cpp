@@ -3,12 +3,14 @@
 
 #include "../bindings/LuaBindingFixture.h"
 #include "LoopbackPeer.h"
+#include "StepUntil.h"
 
 #include "client/ClientLuaModules.h"
 #include "client/LinkInterfaces.h"
 #include "client/SerBuffer.h"
 #include "client/SocketClient.h"
 #include "client/SocketRequest.h"
+#include "platform/LKRunEnd.h"
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace lark;
@@ -277,11 +281,19 @@ TEST_F(SocketClientTest, FramesReceivedBeforeTheEndAreAllDeliveredFirst)
             peer.closeConnection();
         for (int i = 0; c.clientWrites && i < 3; ++i)
             send({ 0x00, 0x03, 0x01 });
-        EXPECT_TRUE(client->waitForDelivery(kWait, c.frames + 1)) << c.name; // the end is noticed
-        ::testing::internal::GetCapturedStdout();
-        for (unsigned i = 0; i < c.frames; ++i)
+        // The end is noticed before the first delivery, unless the frames fill the bound before it.
+        EXPECT_TRUE(client->waitForDelivery(
+            kWait, std::min<size_t>(c.frames + 1, SocketClient::kMaxWaitingResponses)))
+            << c.name;
+        bool waited = true;
+        for (unsigned i = 0; i < c.frames; ++i) {
+            waited = client->waitForDelivery(kWait) && waited;
             client->dispatchResponseCallbacks(0);
+        }
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(waited) << c.name;
         EXPECT_EQ(eval("return #seen"), std::to_string(c.frames)) << c.name << ": one handler call a frame";
+        EXPECT_TRUE(client->waitForDelivery(kWait)) << c.name;
         client->dispatchResponseCallbacks(0);
         client->dispatchResponseCallbacks(0);
         const std::string got = seen();
@@ -289,6 +301,153 @@ TEST_F(SocketClientTest, FramesReceivedBeforeTheEndAreAllDeliveredFirst)
             = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
         EXPECT_TRUE(got == expected) << c.name << ": seen from byte " << from << ": " << got.substr(from, 60);
     }
+}
+
+// Sends the bytes from a thread of its own, as a server that does not wait for the client. On the
+// way out it ends the connection, which ends a send that the client no longer reads.
+class FloodSender {
+public:
+    FloodSender(LoopbackPeer& peer, std::string bytes)
+        : m_peer(peer)
+        , m_thread([this, bytes = std::move(bytes)] { m_peer.send(bytes); })
+    {
+    }
+    ~FloodSender()
+    {
+        m_peer.closeConnection();
+        m_thread.join();
+    }
+    FloodSender(const FloodSender&) = delete;
+    FloodSender& operator=(const FloodSender&) = delete;
+
+private:
+    LoopbackPeer& m_peer;
+    std::thread m_thread;
+};
+
+TEST_F(SocketClientTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
+{
+    const size_t maxFrames = SocketClient::kMaxWaitingResponses;
+    const size_t maxBytes = SocketClient::kMaxWaitingResponseBytes;
+    // Each frame's length field and id are checked against the count so far; none is kept.
+    ASSERT_EQ(run("SocketClient:getInstance():registerMessageDispatch(function(buffer)\n"
+                  "  local length = buffer:ReadUINT16()\n"
+                  "  buffer:SkipUINT8()\n"
+                  "  inOrder = inOrder and length == payload and buffer:ReadUINT16() == count % 65536\n"
+                  "  count = count + 1\n"
+                  "end)"),
+        "");
+    const struct {
+        const char* name;
+        unsigned frames;
+        size_t payload;
+        size_t fullAt; // frames waiting when the bound is reached
+    } cases[] = {
+        { "small frames: the count bound", 3000, 100, maxFrames },
+        { "frames of the largest size: the byte bound", 400, 65533, maxBytes / 65535 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("count = 0 inOrder = true payload = " + std::to_string(c.payload));
+        // A fresh client: its peaks are this case's.
+        SocketClient::destroyInstance();
+        client = SocketClient::getInstance();
+        LoopbackPeer peer;
+        ASSERT_TRUE(openConnection(peer));
+        std::string bytes;
+        for (unsigned i = 0; i < c.frames; ++i)
+            bytes += numberedFrame(i, c.payload);
+        ::testing::internal::CaptureStdout(); // a log line a frame
+        bool waited = true;
+        bool withinBound = true;
+        {
+            FloodSender flood(peer, bytes);
+            // Without frames of the main thread the queue fills up to the bound, and the receive
+            // thread waits for room.
+            SocketClient::Waiting full;
+            waited = lark::testing::stepUntil(
+                [&] {
+                    full = client->waitingResponses();
+                    return full.readerWaits || full.frames > c.fullAt;
+                },
+                [] {});
+            EXPECT_EQ(full.frames, c.fullAt);
+            EXPECT_EQ(full.bytes, c.fullAt * (c.payload + 2));
+            // Then one frame a frame, while what waits stays within the bound.
+            for (unsigned i = 0; i < c.frames; ++i) {
+                waited = client->waitForDelivery(kWait) && waited;
+                client->dispatchResponseCallbacks(0);
+                const SocketClient::Waiting waiting = client->waitingResponses();
+                withinBound = withinBound && waiting.frames <= maxFrames && waiting.bytes <= maxBytes;
+            }
+            EXPECT_TRUE(client->getConnect());
+        }
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(waited);
+        EXPECT_TRUE(withinBound);
+        EXPECT_EQ(eval("return count"), std::to_string(c.frames)) << "one handler call a frame";
+        EXPECT_EQ(eval("return tostring(inOrder)"), "true");
+        const SocketClient::Waiting waiting = client->waitingResponses();
+        EXPECT_EQ(waiting.peakFrames, c.fullAt);
+        EXPECT_EQ(waiting.peakBytes, c.fullAt * (c.payload + 2));
+        // The flood's end closed the connection: reported after every frame.
+        frameAfter();
+        EXPECT_EQ(seen(), "status false");
+        run("seen = {}");
+    }
+}
+
+TEST_F(SocketClientTest, AReceiveThreadWaitingForRoomEndsWithTheConnection)
+{
+    const size_t maxFrames = SocketClient::kMaxWaitingResponses;
+    std::string bytes;
+    for (unsigned i = 0; i < 3 * maxFrames; ++i)
+        bytes += numberedFrame(i, 3);
+    // Once the queue is full the receive thread waits for room.
+    const auto readerWaits = [this] {
+        return lark::testing::stepUntil([this] { return client->waitingResponses().readerWaits; }, [] {});
+    };
+    ::testing::internal::CaptureStdout(); // a log line a frame
+    {
+        // Ended by the client: the frames that wait are delivered, then the end.
+        LoopbackPeer peer;
+        ASSERT_TRUE(openConnection(peer));
+        FloodSender flood(peer, bytes);
+        ASSERT_TRUE(readerWaits());
+        client->setConnect(false);
+        EXPECT_TRUE(peer.waitForClientClose());
+        ASSERT_TRUE(client->waitForDelivery(kWait, maxFrames + 1));
+        for (size_t i = 0; i <= maxFrames; ++i)
+            client->dispatchResponseCallbacks(0);
+        EXPECT_EQ(eval("return #seen"), std::to_string(maxFrames + 1));
+        EXPECT_EQ(eval("return seen[#seen]"), "status false");
+    }
+    {
+        // The client destroyed: nothing more is delivered.
+        run("seen = {}");
+        LoopbackPeer peer;
+        ASSERT_TRUE(openConnection(peer));
+        FloodSender flood(peer, bytes);
+        ASSERT_TRUE(readerWaits());
+        SocketClient::destroyInstance();
+        EXPECT_TRUE(peer.waitForClientClose());
+        client = SocketClient::getInstance();
+        client->dispatchResponseCallbacks(0);
+        EXPECT_EQ(seen(), "");
+    }
+    // The run's end stops and joins both threads in time; a process of its own, as the end is for good.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(static_cast<unsigned>(lark::testing::kEventWait.count()));
+            LoopbackPeer peer;
+            bool ok = openConnection(peer);
+            FloodSender flood(peer, bytes);
+            ok = ok && readerWaits() && LKRunEnd::stopWorkers();
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(SocketClientTest, AnEndIsReportedBeforeTheFramesOfTheNextConnection)

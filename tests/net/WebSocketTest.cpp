@@ -9,10 +9,14 @@
 #include "net/WebSocketAddress.h"
 #include "net/WebSocketFrames.h"
 #include "net/WebSocketReceiver.h"
+#include "net/WsThreadHelper.h"
+#include "platform/LKRunEnd.h"
 #include "platform/LKUserDefault.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using namespace lark;
 using namespace lark::extension;
@@ -344,6 +348,40 @@ TEST(WebSocketFrameReaderTest, StopsWhenItsSinkFailsTheConnection)
     EXPECT_EQ(reader.read(bytes.data(), bytes.size(), sink), 1009);
     EXPECT_EQ(sink.events, (std::vector<std::string> { "text:a" }));
     EXPECT_EQ(reader.failure(), nullptr);
+}
+
+TEST(WebSocketFrameReaderTest, PausesAfterAMessageAndGoesOnFromWhereItStopped)
+{
+    // Pauses after every whole message: each read takes the bytes up to its end and no further.
+    struct PausingSink : FrameRecorder {
+        int onData(
+            const char* bytes, size_t length, uint64_t remaining, bool finalFrame, bool binary) override
+        {
+            const size_t before = events.size();
+            FrameRecorder::onData(bytes, length, remaining, finalFrame, binary);
+            return events.size() > before ? kPause : 0;
+        }
+    } sink;
+    WebSocketFrameReader reader;
+    // A message of two frames with a ping between them, an empty one, and one cut by the end.
+    const std::string bytes = bytesFromHex("010161"
+                                           "890170"
+                                           "800162"
+                                           "8100"
+                                           "810263");
+    const size_t ends[] = { 9, 11, bytes.size() };
+    size_t at = 0;
+    for (const size_t end : ends) {
+        size_t used = 0;
+        EXPECT_EQ(reader.read(bytes.data() + at, bytes.size() - at, sink, &used), 0);
+        at += used;
+        EXPECT_EQ(at, end);
+    }
+    EXPECT_EQ(sink.events, (std::vector<std::string> { "ping:p", "text:ab", "text:" }));
+    size_t used = 0;
+    EXPECT_EQ(reader.read("d", 1, sink, &used), 0);
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(sink.events.back(), "text:cd");
 }
 
 TEST(WebSocketFrameWriterTest, MasksEveryFrameAndPicksTheShortestLength)
@@ -836,6 +874,126 @@ TEST_F(WebSocketTest, MessageOverTheCapEndsTheConnection)
     EXPECT_EQ(delegate.events[1].size(), 7u + 2000u);
     EXPECT_EQ(delegate.events[2], "error:1");
     EXPECT_EQ(delegate.events[3], "close");
+}
+
+// The flood of ws_peer.py: each message whole and in order is counted, not kept.
+class FloodRecorder : public WebSocketRecorder {
+public:
+    explicit FloodRecorder(size_t size)
+        : m_size(size)
+    {
+    }
+
+    void onMessage(WebSocket* ws, const WebSocket::Data& data) override
+    {
+        if (data.isBinary || static_cast<size_t>(data.len) != m_size) {
+            WebSocketRecorder::onMessage(ws, data);
+            return;
+        }
+        char index[16];
+        std::snprintf(index, sizeof index, "%08zu", received);
+        inOrder = inOrder && std::string(data.bytes, 8) == index && data.bytes[data.len - 1] == 'x';
+        ++received;
+    }
+
+    size_t received = 0;
+    bool inOrder = true;
+
+private:
+    size_t m_size;
+};
+
+TEST_F(WebSocketTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
+{
+    const size_t maxMessages = WsThreadHelper::kMaxWaitingMessages;
+    const size_t maxBytes = WsThreadHelper::kMaxWaitingBytes;
+    WebSocketPeer peer;
+    ASSERT_TRUE(peer.started());
+    const struct {
+        const char* name;
+        size_t count;
+        size_t size;
+        size_t fullAt; // messages waiting when the bound is reached
+    } cases[] = {
+        { "small messages: the count bound", 3 * maxMessages, 1000, maxMessages },
+        { "large messages: the byte bound", 40, 1 << 20, maxBytes >> 20 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodRecorder recorder(c.size);
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, peer.url()));
+        ASSERT_TRUE(frameUntil([&] { return !recorder.events.empty(); }));
+        ASSERT_EQ(recorder.events[0], "open");
+        socket.send("!flood " + std::to_string(c.count) + " " + std::to_string(c.size));
+        WsThreadHelper& helper = *socket.threadHelper();
+        // Without frames the queue fills up to the bound, and the network thread waits for room.
+        WsThreadHelper::Waiting full;
+        ASSERT_TRUE(lark::testing::stepUntil(
+            [&] {
+                full = helper.waiting();
+                return full.readerWaits || full.messages > c.fullAt;
+            },
+            [] {}));
+        EXPECT_EQ(full.messages, c.fullAt);
+        EXPECT_EQ(full.bytes, c.fullAt * c.size);
+        // Then one message a frame, while what waits stays within the bound.
+        bool oneAFrame = true;
+        bool withinBound = true;
+        ASSERT_TRUE(lark::testing::stepUntil([&] { return recorder.received == c.count; },
+            [&] {
+                const size_t before = recorder.received;
+                const bool waited = helper.waiting().messages > 0;
+                frame();
+                const size_t delivered = recorder.received - before;
+                oneAFrame = oneAFrame && delivered <= 1 && (delivered == 1 || !waited);
+                const WsThreadHelper::Waiting waiting = helper.waiting();
+                withinBound = withinBound && waiting.messages <= maxMessages && waiting.bytes <= maxBytes;
+            }));
+        EXPECT_TRUE(oneAFrame);
+        EXPECT_TRUE(withinBound);
+        EXPECT_TRUE(recorder.inOrder);
+        const WsThreadHelper::Waiting waiting = helper.waiting();
+        EXPECT_EQ(waiting.peakMessages, c.fullAt);
+        EXPECT_EQ(waiting.peakBytes, c.fullAt * c.size);
+        EXPECT_EQ(waiting.messages, 0u);
+        EXPECT_EQ(waiting.bytes, 0u);
+        // The connection goes on after the flood.
+        socket.send(std::string("after"));
+        ASSERT_TRUE(frameUntil([&] { return recorder.events.size() >= 2; }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string> { "open", "text:after" }));
+    }
+}
+
+TEST_F(WebSocketTest, AReaderWaitingForRoomStopsWithTheSocket)
+{
+    WebSocketPeer peer;
+    ASSERT_TRUE(peer.started());
+    const auto flooded = [&](WebSocket& socket) {
+        if (!frameUntil([&] { return !delegate.events.empty(); }))
+            return false;
+        socket.send(std::string("!flood 3000 100"));
+        WsThreadHelper& helper = *socket.threadHelper();
+        return lark::testing::stepUntil([&] { return helper.waiting().readerWaits; }, [] {});
+    };
+    {
+        auto socket = connect(peer.url());
+        ASSERT_TRUE(flooded(*socket));
+        socket->close();
+        EXPECT_EQ(delegate.events, (std::vector<std::string> { "open", "close" }));
+    }
+    // The run's end stops the network thread in time; a process of its own, as the end is for good.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(static_cast<unsigned>(lark::testing::kEventWait.count()));
+            delegate.events.clear();
+            WebSocket socket;
+            const bool ok = socket.init(delegate, peer.url()) && flooded(socket) && LKRunEnd::stopWorkers()
+                && delegate.events == std::vector<std::string> { "open" };
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WebSocketTest, DestroyingAnOpenSocketClosesIt)

@@ -13,6 +13,8 @@ echoed back as one frame of its kind, except these texts, which are commands:
     "!big N"          the peer sends one binary frame of N bytes (i % 251 each)
     "!split A B C"    the peer sends the text "A B C" as a text frame "A" and continuations " B", " C"
     "!raw HEX"        the peer sends those bytes as they stand (frames a peer must not send, say)
+    "!flood N SIZE"   the peer sends N text frames of SIZE bytes (at least 8) as fast as the client
+                      takes them: each is its index in 8 decimal digits, then "x" up to SIZE
 
 LOG receives one line per event, written before the peer answers:
     HANDSHAKE <tab> path <tab> header lines ("Name: value\\r\\n" each) in base64
@@ -68,6 +70,9 @@ def main():
             return line
 
         def send_frame(self, opcode, payload, fin=True):
+            self.sock.sendall(self.frame(opcode, payload, fin))
+
+        def frame(self, opcode, payload, fin=True):
             head = bytes([(0x80 if fin else 0) | opcode])
             n = len(payload)
             if n < 126:
@@ -76,7 +81,7 @@ def main():
                 head += bytes([126]) + struct.pack(">H", n)
             else:
                 head += bytes([127]) + struct.pack(">Q", n)
-            self.sock.sendall(head + payload)
+            return head + payload
 
         def handshake(self):
             request_line = self.read_line().decode("latin-1")
@@ -124,6 +129,14 @@ def main():
                 self.send_frame(0x2, bytes.fromhex(words[1] if len(words) > 1 else ""))
             elif words[0] == "!raw":
                 self.sock.sendall(bytes.fromhex(words[1] if len(words) > 1 else ""))
+            elif words[0] == "!flood":
+                count, size = int(words[1]), int(words[2])
+                filler = b"x" * (size - 8)
+                # Written in batches of about 1 MiB, so that the peer is faster than the client.
+                batch = max(1, (1 << 20) // size)
+                for first in range(0, count, batch):
+                    self.sock.sendall(b"".join(self.frame(0x1, b"%08d" % i + filler)
+                                               for i in range(first, min(first + batch, count))))
             elif words[0] == "!big":
                 self.send_frame(0x2, bytes(i % 251 for i in range(int(words[1]))))
             elif words[0] == "!split":
