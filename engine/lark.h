@@ -88,6 +88,7 @@
 #include "base/LKTypes.h"
 #include "base/LKUTF8.h"
 #include "base/LKVertex.h"
+#include "base/LKWaitingBound.h"
 #include "base/LKWeakRef.h"
 #include "base/LKXXTEAState.h"
 #include "base/LKZipFile.h"

@@ -14,7 +14,6 @@
 #include "script/LKLuaEngine.h"
 #include "script/LKLuaStack.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -173,13 +172,6 @@ struct SocketShared {
         pauseWake.notify_all();
     }
 
-    // The response lock is held.
-    bool hasRoomFor(size_t bytes) const
-    {
-        return waiting.frames < SocketClient::kMaxWaitingResponses
-            && waiting.bytes + bytes <= SocketClient::kMaxWaitingResponseBytes;
-    }
-
     // A receive thread waiting for room sees the flags again.
     void wakeReceiver()
     {
@@ -195,7 +187,7 @@ struct SocketShared {
         {
             std::lock_guard<std::mutex> hold(responseLock);
             dropped.swap(responses);
-            waiting.frames = waiting.bytes = 0;
+            waiting.count = waiting.bytes = 0;
         }
         roomReady.notify_all();
         // Queued responses never reached Lua, so releasing them here touches no script state.
@@ -268,17 +260,14 @@ void runReceiver(std::shared_ptr<SocketShared> shared, std::shared_ptr<SocketLin
         {
             std::unique_lock<std::mutex> hold(shared->responseLock);
             // Enough frames wait for the main thread: nothing more is read, so TCP slows the server.
-            shared->waiting.readerWaits = !shared->hasRoomFor(bytes);
-            shared->roomReady.wait(hold,
-                [&] { return shared->hasRoomFor(bytes) || !shared->isConnect || shared->needQuit; });
-            shared->waiting.readerWaits = false;
-            if (shared->hasRoomFor(bytes)) {
-                SocketClient::Waiting& waiting = shared->waiting;
+            SocketClient::Waiting& waiting = shared->waiting;
+            waiting.readerWaits = !waiting.hasRoomFor(bytes);
+            shared->roomReady.wait(
+                hold, [&] { return waiting.hasRoomFor(bytes) || !shared->isConnect || shared->needQuit; });
+            waiting.readerWaits = false;
+            if (waiting.hasRoomFor(bytes)) {
                 shared->responses.push_back(response);
-                ++waiting.frames;
-                waiting.bytes += bytes;
-                waiting.peakFrames = std::max(waiting.peakFrames, waiting.frames);
-                waiting.peakBytes = std::max(waiting.peakBytes, waiting.bytes);
+                waiting.add(bytes);
                 queued = true;
             }
         }
@@ -603,10 +592,8 @@ void SocketClient::dispatchResponseCallbacks(float)
             response = shared->responses.front();
             shared->responses.pop_front();
             ended = !response;
-            if (response) {
-                --shared->waiting.frames;
-                shared->waiting.bytes -= response->getResponseData()->GetLength();
-            }
+            if (response)
+                shared->waiting.remove(response->getResponseData()->GetLength());
         }
     }
     if (response)

@@ -7,6 +7,7 @@
 // some have been delivered, so a server that sends faster than the game takes is slowed by TCP.
 
 #include "base/LKObject.h"
+#include "base/LKWaitingBound.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,18 +24,10 @@ class SocketClient : public LKObject {
 public:
     // The bound on the received frames that wait for the main thread: their number, and their bytes
     // as the scripts see them (length field and payload).
-    static constexpr size_t kMaxWaitingResponses = 1000;
-    static constexpr size_t kMaxWaitingResponseBytes = 16 * 1024 * 1024;
-
+    static constexpr size_t kMaxWaitingResponses = LKWaitingBound::kMaxCount;
+    static constexpr size_t kMaxWaitingResponseBytes = LKWaitingBound::kMaxBytes;
     // The received frames waiting, now and at most so far (for tests).
-    struct Waiting {
-        size_t frames = 0;
-        size_t bytes = 0;
-        size_t peakFrames = 0;
-        size_t peakBytes = 0;
-        // The receive thread waits for room.
-        bool readerWaits = false;
-    };
+    using Waiting = LKWaitingBound;
 
     // The singleton, made on first use and scheduled on the director's scheduler every frame.
     static SocketClient* getInstance();

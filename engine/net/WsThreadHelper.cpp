@@ -4,7 +4,6 @@
 #include "scene/LKDirector.h"
 #include "scene/LKScheduler.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace lark::extension {
@@ -72,8 +71,7 @@ void WsThreadHelper::update(float)
         message = m_uiQueue.front();
         m_uiQueue.pop_front();
         if (message->what == WsMessage::kMessage) {
-            --m_waiting.messages;
-            m_waiting.bytes -= static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len);
+            m_waiting.remove(static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len));
         }
     }
     // The delegate may close or destroy the socket; the message is ours either way.
@@ -91,17 +89,11 @@ bool WsThreadHelper::offerReceivedToUIThread(WsMessage* message)
 {
     const size_t bytes = static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len);
     std::lock_guard<std::mutex> lock(m_uiMutex);
-    if (m_waiting.messages >= kMaxWaitingMessages
-        || (m_waiting.messages > 0 && m_waiting.bytes + bytes > kMaxWaitingBytes)) {
-        m_waiting.readerWaits = true;
+    m_waiting.readerWaits = !m_waiting.hasRoomFor(bytes);
+    if (m_waiting.readerWaits)
         return false;
-    }
-    m_waiting.readerWaits = false;
     m_uiQueue.push_back(message);
-    ++m_waiting.messages;
-    m_waiting.bytes += bytes;
-    m_waiting.peakMessages = std::max(m_waiting.peakMessages, m_waiting.messages);
-    m_waiting.peakBytes = std::max(m_waiting.peakBytes, m_waiting.bytes);
+    m_waiting.add(bytes);
     return true;
 }
 

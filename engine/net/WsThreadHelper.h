@@ -7,6 +7,7 @@
 // a peer that sends faster than the game takes is slowed by TCP instead of filling memory.
 
 #include "base/LKObject.h"
+#include "base/LKWaitingBound.h"
 #include "platform/LKWorkerThread.h"
 
 #include <atomic>
@@ -42,18 +43,10 @@ class WsThreadHelper : public LKObject {
 public:
     // At most this many received messages, of at most this many bytes in all, wait for the main
     // thread; a single message larger than the byte bound waits alone.
-    static constexpr size_t kMaxWaitingMessages = 1000;
-    static constexpr size_t kMaxWaitingBytes = 16 * 1024 * 1024;
-
+    static constexpr size_t kMaxWaitingMessages = LKWaitingBound::kMaxCount;
+    static constexpr size_t kMaxWaitingBytes = LKWaitingBound::kMaxBytes;
     // The received messages waiting, now and at most so far (for tests).
-    struct Waiting {
-        size_t messages = 0;
-        size_t bytes = 0;
-        size_t peakMessages = 0;
-        size_t peakBytes = 0;
-        // The network thread holds a message back and reads nothing until there is room for it.
-        bool readerWaits = false;
-    };
+    using Waiting = LKWaitingBound;
 
     // Schedules update on the director's scheduler every frame (priority 0, not paused).
     WsThreadHelper();

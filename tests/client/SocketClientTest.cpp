@@ -368,17 +368,17 @@ TEST_F(SocketClientTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
             waited = lark::testing::stepUntil(
                 [&] {
                     full = client->waitingResponses();
-                    return full.readerWaits || full.frames > c.fullAt;
+                    return full.readerWaits || full.count > c.fullAt;
                 },
                 [] {});
-            EXPECT_EQ(full.frames, c.fullAt);
+            EXPECT_EQ(full.count, c.fullAt);
             EXPECT_EQ(full.bytes, c.fullAt * (c.payload + 2));
             // Then one frame a frame, while what waits stays within the bound.
             for (unsigned i = 0; i < c.frames; ++i) {
                 waited = client->waitForDelivery(kWait) && waited;
                 client->dispatchResponseCallbacks(0);
                 const SocketClient::Waiting waiting = client->waitingResponses();
-                withinBound = withinBound && waiting.frames <= maxFrames && waiting.bytes <= maxBytes;
+                withinBound = withinBound && waiting.count <= maxFrames && waiting.bytes <= maxBytes;
             }
             EXPECT_TRUE(client->getConnect());
         }
@@ -388,7 +388,7 @@ TEST_F(SocketClientTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
         EXPECT_EQ(eval("return count"), std::to_string(c.frames)) << "one handler call a frame";
         EXPECT_EQ(eval("return tostring(inOrder)"), "true");
         const SocketClient::Waiting waiting = client->waitingResponses();
-        EXPECT_EQ(waiting.peakFrames, c.fullAt);
+        EXPECT_EQ(waiting.peakCount, c.fullAt);
         EXPECT_EQ(waiting.peakBytes, c.fullAt * (c.payload + 2));
         // The flood's end closed the connection: reported after every frame.
         frameAfter();

@@ -932,10 +932,10 @@ TEST_F(WebSocketTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
         ASSERT_TRUE(lark::testing::stepUntil(
             [&] {
                 full = helper.waiting();
-                return full.readerWaits || full.messages > c.fullAt;
+                return full.readerWaits || full.count > c.fullAt;
             },
             [] {}));
-        EXPECT_EQ(full.messages, c.fullAt);
+        EXPECT_EQ(full.count, c.fullAt);
         EXPECT_EQ(full.bytes, c.fullAt * c.size);
         // Then one message a frame, while what waits stays within the bound.
         bool oneAFrame = true;
@@ -943,20 +943,20 @@ TEST_F(WebSocketTest, AFloodWaitsWithinTheBoundAndArrivesWholeAndInOrder)
         ASSERT_TRUE(lark::testing::stepUntil([&] { return recorder.received == c.count; },
             [&] {
                 const size_t before = recorder.received;
-                const bool waited = helper.waiting().messages > 0;
+                const bool waited = helper.waiting().count > 0;
                 frame();
                 const size_t delivered = recorder.received - before;
                 oneAFrame = oneAFrame && delivered <= 1 && (delivered == 1 || !waited);
                 const WsThreadHelper::Waiting waiting = helper.waiting();
-                withinBound = withinBound && waiting.messages <= maxMessages && waiting.bytes <= maxBytes;
+                withinBound = withinBound && waiting.count <= maxMessages && waiting.bytes <= maxBytes;
             }));
         EXPECT_TRUE(oneAFrame);
         EXPECT_TRUE(withinBound);
         EXPECT_TRUE(recorder.inOrder);
         const WsThreadHelper::Waiting waiting = helper.waiting();
-        EXPECT_EQ(waiting.peakMessages, c.fullAt);
+        EXPECT_EQ(waiting.peakCount, c.fullAt);
         EXPECT_EQ(waiting.peakBytes, c.fullAt * c.size);
-        EXPECT_EQ(waiting.messages, 0u);
+        EXPECT_EQ(waiting.count, 0u);
         EXPECT_EQ(waiting.bytes, 0u);
         // The connection goes on after the flood.
         socket.send(std::string("after"));
