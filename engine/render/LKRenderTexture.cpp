@@ -66,6 +66,8 @@ LKRenderTexture::LKRenderTexture()
     , m_nClearStencil(0)
     , m_bAutoDraw(false)
     , m_outerClips {}
+    , m_bOuterScissorTest(GL_FALSE)
+    , m_outerScissorBox {}
 {
 }
 
@@ -249,6 +251,12 @@ void LKRenderTexture::begin()
     // The bits of clips drawn around this are in the stencil left behind: tested against this
     // buffer's own stencil they would hide what is drawn here, and clears would reach only their bit.
     m_outerClips.suspend();
+    // A clipping region's box would cut what is drawn here at the window's coordinates, and clears
+    // too; the region clips the texture where it shows.
+    m_bOuterScissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, m_outerScissorBox);
+    if (m_bOuterScissorTest)
+        glDisable(GL_SCISSOR_TEST);
 
     if (m_pTextureCopy) {
         glFramebufferTexture2D(
@@ -264,6 +272,9 @@ void LKRenderTexture::end()
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
     m_outerClips.resume();
+    glScissor(m_outerScissorBox[0], m_outerScissorBox[1], m_outerScissorBox[2], m_outerScissorBox[3]);
+    if (m_bOuterScissorTest)
+        glEnable(GL_SCISSOR_TEST);
     LKDirector::sharedDirector()->setViewport();
     mxGLMatrixMode(GL_PROJECTION);
     mxGLPopMatrix();

@@ -91,6 +91,9 @@ protected:
     bool m_bAutoDraw;
     // The clips around begin, turned off in the texture's own buffer until end.
     LKStencilOuterClips m_outerClips;
+    // The scissor test and box around begin: the box is in the window's pixels, not the texture's.
+    GLboolean m_bOuterScissorTest;
+    GLint m_outerScissorBox[4];
 };
 
 } // namespace lark

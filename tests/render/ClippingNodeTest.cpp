@@ -3,6 +3,7 @@
 
 #include "actions/LKActionGrid3D.h"
 #include "platform/LKES2Renderer.h"
+#include "client/RichBox.h"
 #include "render/LKClippingNode.h"
 #include "render/LKClippingRegionNode.h"
 #include "render/LKDrawNode.h"
@@ -13,6 +14,7 @@
 #include "render/LKSprite.h"
 #include "render/LKStencilLayers.h"
 #include "scene/LKLayer.h"
+#include "ui/Layout.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -429,6 +431,76 @@ TEST_F(RenderTextureInAClipTest, AClipInsideTheTextureClipsInItsBufferWhenItHasA
         EXPECT_EQ(frame.at(36, 32), setting.depthStencil ? kBluePixel : kRedPixel);
         EXPECT_TRUE(cornersBlue(frame));
         EXPECT_EQ(LKStencilLayers::currentLayer(), -1);
+    }
+}
+
+// Scissor clips around a render texture: the box is in the window's pixels and must not cut what
+// is drawn into the texture's own buffer. Each clip keeps the window's square from (16, 16) to
+// (48, 48); the texture covers (8, 8) to (40, 40).
+TEST_F(RenderTextureInAClipTest, AScissorBoxAroundTheTextureClipsItOnlyWhereItShows)
+{
+    const struct {
+        const char* name;
+        LKNode* (*make)();
+        // Where the clip's own space starts in the window: its children are placed from there.
+        LKPoint origin;
+    } clips[] = {
+        { "clipping region",
+            [] { return static_cast<LKNode*>(LKClippingRegionNode::create(LKRect(16, 16, 32, 32))); },
+            LKPoint(0, 0) },
+        { "scissor layout",
+            [] {
+                ui::Layout* layout = ui::Layout::create();
+                layout->setSize(LKSize(32, 32));
+                layout->setPosition(LKPoint(16, 16));
+                layout->setClippingType(ui::LAYOUT_CLIPPING_SCISSOR);
+                layout->setClippingEnabled(true);
+                return static_cast<LKNode*>(layout);
+            },
+            LKPoint(16, 16) },
+        { "rich text box",
+            [] {
+                RichBox* box = RichBox::create();
+                box->initWithString("$LockWidth$=32^$LockHeight$=32^$Text$=");
+                box->setPosition(LKPoint(16, 16));
+                return static_cast<LKNode*>(box);
+            },
+            LKPoint(16, 16) },
+    };
+    const RGBA green = { 0, 255, 0, 255 };
+    for (const auto& clip : clips) {
+        for (const Setting& setting : settings()) {
+            SCOPED_TRACE(::testing::Message() << clip.name << ", depth and stencil " << std::hex
+                                              << setting.depthStencil << ", clear flags " << setting.clearFlags);
+            LKNode* outer = clip.make();
+            LKRenderTexture* canvas
+                = LKRenderTexture::create(32, 32, kLKTexture2DPixelFormat_RGBA8888, setting.depthStencil);
+            ASSERT_NE(canvas, nullptr);
+            canvas->setAutoDraw(true);
+            canvas->setClearFlags(setting.clearFlags);
+            canvas->setClearColor({ 0, 0, 0, 0 });
+            canvas->setPosition(LKPoint(24, 24) - clip.origin);
+            canvas->addChild(LKLayerColor::create(kRedLayer));
+            // A region inside the texture moves the box and turns the test off; the clip around holds
+            // after it all the same.
+            canvas->addChild(LKClippingRegionNode::create(LKRect(0, 0, 8, 8)), 1);
+            outer->addChild(canvas);
+            // A later sibling, a band across the window above the texture, is still clipped.
+            LKLayerColor* band = LKLayerColor::create({ 0, 255, 0, 255 }, 64, 8);
+            band->setPosition(LKPoint(0, 44) - clip.origin);
+            outer->addChild(band, 1);
+            const Framebuffer frame = render(backdropUnder(outer), 2);
+            // The whole texture inside the box, none of it outside.
+            EXPECT_EQ(frame.at(18, 18), kRedPixel);
+            EXPECT_EQ(frame.at(38, 38), kRedPixel);
+            EXPECT_EQ(frame.at(12, 12), kBluePixel);
+            EXPECT_EQ(frame.at(12, 30), kBluePixel);
+            EXPECT_EQ(frame.at(44, 20), kBluePixel);
+            EXPECT_EQ(frame.at(20, 46), green);
+            EXPECT_EQ(frame.at(52, 46), kBluePixel);
+            EXPECT_EQ(frame.at(8, 46), kBluePixel);
+            EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        }
     }
 }
 
