@@ -189,19 +189,21 @@ void LKConfiguration::loadConfigFile(const char* filename)
         return;
 
     // Settings are named: a dictionary with integer keys has none to give.
-    std::set<std::string> named;
+    std::set<std::string> taken;
     if (data->m_eDictType == LKDictionary::kDictStr) {
         LKDictElement* element = nullptr;
         LKDICT_FOREACH(data, element)
         {
-            named.insert(element->getStrKey());
-            // Settings already made, the driver's among them, win over the file.
-            if (!m_pValueDict->objectForKey(element->getStrKey()))
-                m_pValueDict->setObject(element->getObject(), element->getStrKey());
+            // Settings already made, the driver's and an earlier file's among them, win over the
+            // file; applying them again would undo what the game set since.
+            if (m_pValueDict->objectForKey(element->getStrKey()))
+                continue;
+            m_pValueDict->setObject(element->getObject(), element->getStrKey());
+            taken.insert(element->getStrKey());
         }
     }
 
-    LKDirector::sharedDirector()->setDefaultValues(named);
+    LKDirector::sharedDirector()->setDefaultValues(taken);
 }
 
 } // namespace lark

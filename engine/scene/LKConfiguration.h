@@ -43,8 +43,8 @@ public:
     LKObject* getObject(const char* key) const;
     void setObject(const char* key, LKObject* value);
 
-    // Adds the file's settings whose keys are not set yet, then has the director apply the settings
-    // the file names; those it leaves out stay as they are.
+    // Adds the file's settings whose keys are not set yet, then has the director apply those it
+    // added; the rest, named or not, stay as they are.
     void loadConfigFile(const char* filename);
 
     LKConfiguration(const LKConfiguration&) = delete;

@@ -79,9 +79,9 @@ public:
     // configuration, each setting's default where the configuration has none; a projection text it
     // does not know leaves the projection as it is. Init runs it.
     void setDefaultValues();
-    // The same for the settings a configuration file loaded later names, and only those: a setting
-    // the file leaves out keeps what was set since. Each goes through its setter, so that the frame
-    // driver runs at the interval read back.
+    // The same for the settings a configuration file loaded later adds, and only those: a setting
+    // the file leaves out, or names while the configuration already holds it, keeps what was set
+    // since. Each goes through its setter, so that the frame driver runs at the interval read back.
     void setDefaultValues(const std::set<std::string>& namedKeys);
 
     // Adopts the view's design size as the window size and becomes its touch delegate. The view

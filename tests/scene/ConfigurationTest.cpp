@@ -626,13 +626,15 @@ TEST_P(LaterFileSettingTest, ChangesTheSettingOnlyWhenItNamesIt)
         // A file loaded before the host's setting.
         const std::string* earlier;
         const std::string* later;
-        bool named;
+        bool takesEffect;
     } situations[] = {
         { "named", nullptr, &itself, true },
         // The later file names every other setting instead.
         { "not named", nullptr, &others, false },
         // What the configuration still holds from the earlier file is not applied again either.
         { "not named, named by an earlier file", &itself, &others, false },
+        // The earlier file's value stays, and the later file's entry is not taken.
+        { "named again, named by an earlier file", &itself, &itself, false },
     };
     for (const auto& situation : situations) {
         SCOPED_TRACE(situation.name);
@@ -643,7 +645,7 @@ TEST_P(LaterFileSettingTest, ChangesTheSettingOnlyWhenItNamesIt)
         c.setBefore(director());
         ASSERT_EQ(c.state(*this), c.before);
         loadFileWith(*situation.later);
-        EXPECT_EQ(c.state(*this), situation.named ? c.named : c.before);
+        EXPECT_EQ(c.state(*this), situation.takesEffect ? c.named : c.before);
     }
 }
 
