@@ -565,8 +565,6 @@ TEST_F(WebSocketTest, LongMessagesGoOutInPiecesAndInOrder)
     WebSocketPeer peer;
     ASSERT_TRUE(peer.started());
     auto socket = connect(peer.url());
-    // Not open yet: nothing is sent.
-    socket->send(std::string("too early"));
     ASSERT_TRUE(eventsReach(1));
     ASSERT_EQ(delegate.events[0], "open");
 
@@ -602,6 +600,30 @@ TEST_F(WebSocketTest, LongMessagesGoOutInPiecesAndInOrder)
             joined += frames[i].payload;
     }
     EXPECT_EQ(joined, text);
+}
+
+TEST_F(WebSocketTest, MessagesSentBeforeTheSocketOpensAreDropped)
+{
+    WebSocketPeer peer;
+    ASSERT_TRUE(peer.started());
+    auto socket = connect(peer.url("/held"));
+    // The peer holds its answer to this handshake, so the socket is still connecting.
+    ASSERT_TRUE(frameUntil([&] { return !peer.handshakes().empty(); }));
+    EXPECT_EQ(socket->getReadyState(), WebSocket::kStateConnecting);
+    socket->send(std::string("too early"));
+    const unsigned char bytes[] = { 0, 1, 255 };
+    socket->send(bytes, 3);
+
+    WebSocketRecorder releaserEvents;
+    WebSocket releaser;
+    ASSERT_TRUE(releaser.init(releaserEvents, peer.url("/release")));
+    ASSERT_TRUE(eventsReach(1));
+    EXPECT_EQ(delegate.events[0], "open");
+    settle(*socket);
+    const std::vector<RecordedFrame> frames = peer.frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].payload, "settle");
+    EXPECT_EQ(delegate.events.size(), 1u);
 }
 
 TEST_F(WebSocketTest, ReceivedMessagesArriveWholeOnePerFrame)

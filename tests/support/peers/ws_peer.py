@@ -16,6 +16,9 @@ echoed back as one frame of its kind, except these texts, which are commands:
     "!flood N SIZE"   the peer sends N text frames of SIZE bytes (at least 8) as fast as the client
                       takes them: each is its index in 8 decimal digits, then "x" up to SIZE
 
+A handshake for the path "/held" is answered only once one for "/release" has come (its own is
+answered at once), so that a test can act while the client is certain to be still connecting.
+
 LOG receives one line per event, written before the peer answers:
     HANDSHAKE <tab> path <tab> header lines ("Name: value\\r\\n" each) in base64
     FRAME <tab> opcode <tab> FIN bit (0 or 1) <tab> payload length <tab> payload in base64
@@ -36,6 +39,7 @@ GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 def main():
     log_path = sys.argv[1]
     log_lock = threading.Lock()
+    released = threading.Event()
     context = None
     if len(sys.argv) > 2 and sys.argv[2] == "--tls":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -96,6 +100,10 @@ def main():
                 headers[name.strip().lower()] = value.strip()
             path = request_line.split(" ")[1] if " " in request_line else ""
             log("HANDSHAKE", path, base64.b64encode(raw.encode("latin-1")).decode())
+            if path == "/release":
+                released.set()
+            elif path == "/held":
+                released.wait(60)
             key = headers.get("sec-websocket-key", "").encode()
             accept = base64.b64encode(hashlib.sha1(key + GUID).digest()).decode()
             answer = ("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
