@@ -924,6 +924,8 @@ def write_if_changed(path, text):
 #   table NAME                 a global table of functions
 #   module NAME                what require("NAME") gives
 #       [static] NAME(ARGS) [-> RESULTS]  [# note]    in a table or module, a function (called with a dot)
+#       class NAME             in a table or module: it holds the class NAME, which no global does; the
+#                              page calls the class through it (TABLE.NAME(...), TABLE.NAME:create(...))
 #       new(ARGS) | delete | field NAME: TYPE [(read-only)] | const NAME VALUE
 #           more of the declaration above, or "# more of its note"
 #   fn NAME(ARGS) [-> RESULTS]  [# note]       lines indented under it go on with it, as under a member
@@ -944,7 +946,7 @@ def write_if_changed(path, text):
 
 REF_LUA_TYPES = {"number", "string", "boolean", "bool", "table", "function", "rawfunction", "userdata", "any",
                  "nil", "cstr", "luastring"}
-REF_GROUPS = ["Constructors", "Functions", "Class functions", "Methods", "Variables", "Constants"]
+REF_GROUPS = ["Classes", "Constructors", "Functions", "Class functions", "Methods", "Variables", "Constants"]
 REF_HAND_BLOCK = "/* lbind"
 # The sources' column limit: the formatter reflows a longer comment line, and the declaration with it.
 REF_LINE_LIMIT = 110
@@ -978,8 +980,8 @@ def ref_arg_type(a):
 
 def ref_call_name(rc, entry):
     """How a note names the function of an entry: with its class, linked, when it has one."""
-    name = "`%s`" % re.sub(r"^(obj:|\w+:)", "", entry.signature.split("(")[0])
-    return "%s's %s" % (ref_link(rc.name, "class:" + rc.name), name) if rc else name
+    name = "`%s`" % re.sub(r"^(obj:|[\w.]+:)", "", entry.signature.split("(")[0])
+    return "%s's %s" % (ref_link(rc.shown(), "class:" + rc.name), name) if rc else name
 
 
 def ref_enum_name(ctype):
@@ -987,10 +989,37 @@ def ref_enum_name(ctype):
 
 
 class RefArg:
-    """An argument as a call sees it: its Lua type, whether it may be left out, or the "..." of any more."""
+    """An argument as a call sees it: its Lua type, whether it may be left out, or the "..." of any more,
+    and the check that the runtime makes of it (REF_CHECKS)."""
 
-    def __init__(self, type_, optional=False, more=False):
+    def __init__(self, type_, optional=False, more=False, check=None):
         self.type, self.optional, self.more = type_, optional, more
+        self.check = "any" if more else check or REF_CHECK_OF_TYPE.get(type_, "pointer")
+
+
+# The runtime's check of each kind of argument, by the kinds of Lua value it lets through ("object" is
+# an object of the argument's class or of one derived from it): a number where a string is declared
+# passes, nil passes where the wrapper reads it as null, "" or false.
+REF_CHECKS = {
+    "number": {"number"},  # a string of digits too, which no script passes for a number
+    "string": {"string", "number", "nil"},
+    "luastring": {"string"},
+    "boolean": {"boolean", "nil"},
+    "userdata": {"object", "userdata", "nil"},
+    "function": {"function"},
+    "table": {"table"},
+    "pointer": {"object", "nil"},
+    "object": {"object"},  # a value of a bound class: nil is refused
+    "any": {"number", "string", "nil", "boolean", "object", "userdata", "function", "table", "any"},
+}
+# The check of an argument declared by hand, by its Lua type: the hand-written wrappers use the same
+# tests; an engine object argument takes nil, a value (a point, a size) does not.
+REF_CHECK_OF_TYPE = {"number": "number", "string": "string", "boolean": "boolean", "function": "function",
+                     "table": "table", "userdata": "userdata", "any": "any", "nil": "any"}
+# The check of a generated argument by its declared kind.
+REF_CHECK_OF_KIND = {"number": "number", "bool": "boolean", "cstr": "string", "string": "string",
+                     "luastring": "luastring", "userdata": "userdata", "function": "function",
+                     "rawfunction": "function", "pointer": "pointer", "value": "object"}
 
 
 class RefEntry:
@@ -1010,6 +1039,12 @@ class RefEntry:
 
     def add_note(self, text):
         self.note = "%s; %s" % (self.note, text) if self.note else text
+
+
+def ref_named(entry, parts):
+    """The entry, with the names of its arguments from the parts of its signature."""
+    entry.argnames = [a.split(" = ")[0].split()[-1] for a in parts[1]]
+    return entry
 
 
 def ref_condition(cond, args):
@@ -1060,7 +1095,7 @@ def ref_generated_call(f, first):
             entry_blocks.append((a.name, a.bound, blocks[a.name]))
         text = "%s %s" % (kind, a.name)
         args.append(text + (" = " + ref_default(a.default) if a.default is not None else ""))
-        form.append(RefArg(kind, a.default is not None))
+        form.append(RefArg(kind, a.default is not None, check=REF_CHECK_OF_KIND[a.kind]))
     ret = getattr(f, "ret", ("void", None))
     if ret[0] == "void":
         results = []
@@ -1171,26 +1206,102 @@ class RefClass:
         self.object = False
         self.members = {}  # Lua name -> [RefEntry], in declaration order
         self.hand = {}  # Lua name -> (where, native function): written by hand, not declared yet
+        self.table = None  # the table that holds the class when no global does
+
+    def shown(self):
+        """The class as scripts name it: through the table that holds it, when one does."""
+        return "%s.%s" % (self.table, self.name) if self.table else self.name
 
     def set(self, name, entries):
         self.members[name] = entries
         self.hand.pop(name, None)
 
 
-def ref_accepts(reached, hidden, count, subclass):
-    """Whether the form reached takes every call of count arguments that the form hidden takes."""
-    required = len([a for a in reached if not a.optional and not a.more])
-    if count < required or (count > len(reached) and not (reached and reached[-1].more)):
+def ref_base_type(arg):
+    return arg.type[:-2] if arg.type.endswith("[]") else arg.type
+
+
+def ref_takes(arg, value, subclass):
+    """Whether the runtime's check of arg lets the Lua value through: (kind,) or ("object", class)."""
+    if value[0] == "object" and arg.check in ("pointer", "object"):
+        return value[1] == ref_base_type(arg) or subclass(value[1], ref_base_type(arg))
+    return value[0] in REF_CHECKS[arg.check]
+
+
+def ref_form_takes(form, values, subclass):
+    """Whether a form's checks let a call with these values through: its count, then each argument."""
+    required = len([a for a in form if not a.optional and not a.more])
+    if len(values) < required or (len(values) > len(form) and not (form and form[-1].more)):
         return False
+    return all(ref_takes(form[min(i, len(form) - 1)], v, subclass) for i, v in enumerate(values))
+
+
+def ref_same_form(mine, theirs, count):
+    """Whether a class's form answers a call of count arguments as the base's form does: the same types
+    (an override of the same native), or a form written by hand that takes any value there."""
     for i in range(count):
-        mine = reached[min(i, len(reached) - 1)]
-        theirs = hidden[min(i, len(hidden) - 1)]
-        if mine.more or mine.type in ("any", theirs.type):
-            continue
-        if (mine.type, theirs.type) == ("string", "number") or subclass(theirs.type, mine.type):
-            continue
-        return False
+        a, b = mine[min(i, len(mine) - 1)], theirs[min(i, len(theirs) - 1)]
+        if not (a.check == "any" or a.type == b.type):
+            return False
     return True
+
+
+def ref_calls(theirs, count, mine, subclass):
+    """The calls of count arguments that a base's form takes, as the Lua values they pass: for each
+    argument the value a script passes for its type, nil where an object may be left out, and objects
+    of derived classes that a class's own form declares there."""
+    choices = []
+    for i in range(count):
+        a = theirs[min(i, len(theirs) - 1)]
+        if a.check in ("pointer", "object"):
+            values = [("object", ref_base_type(a))] + (
+                [("nil",)] if a.check == "pointer" else [])
+            for form in mine:
+                if form and (i < len(form) or form[-1].more):
+                    b = form[min(i, len(form) - 1)]
+                    if b.check in ("pointer", "object") and subclass(ref_base_type(b), ref_base_type(a)):
+                        values.append(("object", ref_base_type(b)))
+        else:
+            values = [{"number": ("number",), "string": ("string",), "luastring": ("string",),
+                       "boolean": ("boolean",), "userdata": ("userdata",), "function": ("function",),
+                       "table": ("table",)}.get(a.check, ("any",))]
+        choices.append(values)
+    calls = [[]]
+    for values in choices:
+        calls = [c + [v] for c in calls for v in dict.fromkeys(values)]
+    return calls
+
+
+def ref_value_words(value):
+    """A Lua value of ref_calls in words: "nil", "a number", "an LKSprite"."""
+    if value[0] == "nil":
+        return "nil"
+    name = value[1] if value[0] == "object" else value[0]
+    initialism = name[:2].isupper() and name[0] in "FHLMNRSX"
+    return "%s %s" % ("an" if name[0] in "AEIOaeio" or initialism else "a", name)
+
+
+def ref_lost_calls(mine, theirs, count, subclass):
+    """The calls of count arguments of the base's form theirs that a call on the class does not run as
+    that form: the runtime tries the class's own forms, the last declared first, and the first whose
+    checks pass answers, however unlike the base's form it is; none passing is an error."""
+    lost = []
+    for values in ref_calls(theirs, count, mine, subclass):
+        answer = next((f for f in reversed(mine) if ref_form_takes(f, values, subclass)), None)
+        if answer is None or not ref_same_form(answer, theirs, count):
+            lost.append(values)
+    return lost
+
+
+def ref_lost_values(entry, calls, lost):
+    """In words, the values of the lost calls of a base's form, for each argument where they differ from
+    the calls still reached: "with nil or a Polygon for other"."""
+    words = []
+    for i, name in enumerate(entry.argnames[:len(calls[0])]):
+        values = [v for v in dict.fromkeys(c[i] for c in lost) if v not in [c[i] for c in calls if c not in lost]]
+        if values:
+            words.append("%s for %s" % (" or ".join(ref_value_words(v) for v in values), name))
+    return "with " + "; ".join(words)
 
 
 class Reference:
@@ -1352,11 +1463,12 @@ class Reference:
                 section["consts"][0][2].append(d.name)
             elif d.kind == "fn":
                 where, text, note = d.members[0]
-                name, signature, _ = self.hand_signature(where, text, "%s")
+                name, signature, (_, parts) = self.hand_signature(where, text, "%s")
                 if name in self.functions and name not in self.fn_hand:
                     fail(where, "%s is generated: declare only what is written by hand" % name)
                 self.fn_hand.pop(name, None)
-                self.functions.setdefault(name, (section, []))[1].append(RefEntry("Functions", signature, note))
+                self.functions.setdefault(name, (section, []))[1].append(
+                    ref_named(RefEntry("Functions", signature, note), parts))
             else:
                 self.add_hand_members(self.classes[d.name], d)
         for rc in self.classes.values():
@@ -1372,7 +1484,8 @@ class Reference:
         declared = {}
         for where, text, note in d.members:
             lua, entry = self.hand_member(rc, where, text)
-            entry.note = note
+            if note:
+                entry.add_note(note)
             declared.setdefault(lua, []).append(entry)
         for lua, entries in declared.items():
             rc.set(lua, entries)
@@ -1387,6 +1500,16 @@ class Reference:
         """(Lua name, entry) of a member line of a /* lbind block."""
         words = text.split()
         owner = "obj" if rc.kind == "class" else rc.name
+        if words[0] == "class" and len(words) == 2 and rc.kind != "class":
+            # A class that the table holds, and no global.
+            held = self.classes.get(words[1])
+            if held is None or held.kind != "class":
+                fail(where, "unknown class %s" % words[1])
+            if held.table:
+                fail(where, "class %s is held by %s already" % (words[1], held.table))
+            held.table = rc.name
+            return words[1], RefEntry("Classes", "%s.%s" % (rc.name, words[1]), "the class %s, which no global "
+                                      "holds" % ref_link(held.shown(), "class:" + held.name))
         if words == ["delete"] and rc.kind == "class":
             return "delete", RefEntry("Methods", "obj:delete()", form=[])
         if words[0] == "const" and len(words) == 3:
@@ -1400,18 +1523,19 @@ class Reference:
         if rc.kind != "class":
             if words[0] == "static":
                 fail(where, "the functions of a table or module are called with a dot: no 'static'")
-            name, signature, _ = self.hand_signature(where, text, rc.name + ".%s")
-            return name, RefEntry("Functions", signature)
+            name, signature, (_, parts) = self.hand_signature(where, text, rc.name + ".%s")
+            return name, ref_named(RefEntry("Functions", signature), parts)
         m = re.match(r"^new\((.*)\)\s*(?:->\s*(.+))?$", text)
         if m:
             results = self.hand_results(where, m.group(2)) if m.group(2) else [rc.name]
             return "new", RefEntry("Constructors", ref_signature(
                 "%s:new" % rc.name, self.hand_args(where, m.group(1))[0], results))
         if words[0] == "static":
-            name, signature, _ = self.hand_signature(where, text[len("static"):].strip(), rc.name + ":%s")
-            return name, RefEntry("Class functions", signature)
+            name, signature, (_, parts) = self.hand_signature(
+                where, text[len("static"):].strip(), rc.name + ":%s")
+            return name, ref_named(RefEntry("Class functions", signature), parts)
         name, signature, (form, parts) = self.hand_signature(where, text, "obj:%s")
-        return name, RefEntry("Methods", signature, form=form, parts=parts)
+        return name, ref_named(RefEntry("Methods", signature, form=form, parts=parts), parts)
 
     def hand_signature(self, where, text, call):
         m = re.match(r"^([A-Za-z_]\w*)\((.*)\)\s*(?:->\s*(.+))?$", text)
@@ -1448,7 +1572,10 @@ class Reference:
             kind = self.hand_type(where, m.group(1))
             arg = "%s %s" % (kind, m.group(2))
             args.append(arg + (" = " + ref_default(default) if default.strip() else ""))
-            form.append(RefArg(kind, bool(default.strip()) or m.group(2) == "...", m.group(2) == "..."))
+            # An engine object may be nil where the engine takes none; a value (a point, a size) may not.
+            value = kind in self.classes and not self.classes[kind].object
+            form.append(RefArg(kind, bool(default.strip()) or m.group(2) == "...", m.group(2) == "...",
+                               "object" if value else None))
         return args, form
 
     def hand_results(self, where, text):
@@ -1482,7 +1609,7 @@ class Reference:
             mine = [e.form for e in rc.members[name] if e.group == "Methods" and e.form is not None]
             if not mine:
                 continue
-            seen = {e.signature for e in rc.members[name]}
+            seen = set()
             for base in self.bases(rc):
                 for e in self.classes[base].members.get(name, []) if base in self.classes else []:
                     if e.group != "Methods" or e.form is None or e.signature in seen:
@@ -1491,19 +1618,35 @@ class Reference:
                     counts = range(len([a for a in e.form if not a.optional]), len(e.form) + 1)
                     if e.form and e.form[-1].more:
                         counts = range(len(e.form) - 1, len(e.form) + max(len(f) for f in mine) + 1)
-                    lost = [n for n in counts if not any(ref_accepts(f, e.form, n, self.is_subclass) for f in mine)]
-                    if len(lost) == len(counts) or not e.parts:
-                        found.append((base, name, e.signature))
+                    lost = {n: ref_lost_calls(mine, e.form, n, self.is_subclass) for n in counts}
+                    if not any(lost.values()):
                         continue
-                    # Only some of its calls are lost: those, with as many arguments as they give.
+                    calls = {n: ref_calls(e.form, n, mine, self.is_subclass) for n in counts}
+                    whole = all(len(lost[n]) == len(calls[n]) for n in counts)
+                    if whole or not e.parts:
+                        found.append((base, name, e.signature, ""))
+                        continue
+                    # Only some of its calls are lost: those, with as many arguments as they give, and the
+                    # values that go elsewhere when only some values of that count do.
                     call, args, results = e.parts
-                    for n in lost:
+                    for n in counts:
+                        if not lost[n]:
+                            continue
+                        note = ""
+                        if len(lost[n]) < len(calls[n]):
+                            note = ref_lost_values(e, calls[n], lost[n])
                         found.append((base, name, ref_signature(call, [a.split(" = ")[0] for a in args[:n]],
-                                                                results)))
+                                                                results), note))
         return found
 
     def finish(self):
-        """The notes that join declarations: blocks and what makes them, arguments and their constants."""
+        """The notes that join declarations: blocks and what makes them, arguments and their constants;
+        the calls of a class that a table holds, through that table."""
+        for rc in self.classes.values():
+            for e in [e for es in rc.members.values() for e in es] if rc.table else []:
+                if e.group in ("Constructors", "Class functions", "Constants") and re.match(
+                        r"^%s[(:.]" % re.escape(rc.name), e.signature):
+                    e.signature = "%s.%s" % (rc.table, e.signature)
         consts = {}
         for i, s in enumerate(self.sections):
             for j, (_, _, names) in enumerate(s["consts"]):
@@ -1571,7 +1714,8 @@ class Reference:
                "a class derived from it. `obj.x: number`: a variable of the object. "
                "`LKTableView.kTableViewScroll = 0`: a constant. `LKPoint(number x, number y)`, "
                "`LKPoint:new(...)`, `LKPoint:new_local(...)`: constructors. `json.encode(any value)`: a "
-               "function of a table or module, called with a dot.",
+               "function of a table or module, called with a dot. A class that a table holds, and no global, is "
+               "called through the table, as `boneKit.LKDBNode(node)`.",
                "- Types are Lua's: `number`, `string`, `boolean`, `function`, `table`, `userdata`, `any` (any "
                "value); a class name stands for an object of that class or of one derived from it. An argument "
                "`= value` may be left out; an object argument may be nil where the engine takes none. An "
@@ -1588,8 +1732,11 @@ class Reference:
                "place of such a value where the call still needs one passed in: any number does.",
                "- A class has the functions of its base classes too; they are listed under the base. But once a "
                "class on the way declares a method of a name, a call of that name on its objects (and on those "
-               "of the classes derived from it) tries that class's forms only: its \"Hidden here\" list gives "
-               "the base forms lost, which the base's table still reaches, as `LKNode.setPosition(obj, 10, 20)`.",
+               "of the classes derived from it) tries that class's forms only, and the first whose checks the "
+               "values pass runs (a number passes where a string is declared; nil where a string, a boolean or "
+               "an object that may be nil is): its \"Hidden here\" list gives the base forms lost, or the calls of them that "
+               "are (\"with nil for ...\"), which the base's table still reaches, as "
+               "`LKNode.setPosition(obj, 10, 20)`.",
                ""]
         classes = sorted(self.classes.values(), key=lambda c: (c.name.lower(), c.name))
         out.append("Contents:")
@@ -1604,7 +1751,7 @@ class Reference:
             out.append("- %s%s%s" % (
                 ref_link(s["title"], "section:%d" % i), " (module `%s`)" % s["module"]
                 if s["module"] and s["title"] != "Module " + s["module"] else "",
-                ": " + ", ".join(ref_link(rc.name, "class:" + rc.name) for rc in mine) if mine else ""))
+                ": " + ", ".join(ref_link(rc.shown(), "class:" + rc.name) for rc in mine) if mine else ""))
         headings = []  # (key, title) in page order
 
         def heading(level, title, key):
@@ -1626,7 +1773,7 @@ class Reference:
                 out += ["", "Types with no functions of their own, whose values scripts get and pass on: %s." %
                         ", ".join("`%s`" % t for t in bare)]
             for rc in mine:
-                heading(3, rc.name, "class:" + rc.name)
+                heading(3, rc.shown(), "class:" + rc.name)
                 out += self.render_class(rc)
         # Anchors as the page's renderer makes them: a repeated one gets -1, -2 ... behind it.
         anchors, taken = {}, {}
@@ -1650,7 +1797,11 @@ class Reference:
         chain = self.bases(rc)
         if chain:
             facts.append("Base classes: %s." % ", ".join(
-                ref_link(b, "class:" + b) if b in self.classes else "`%s`" % b for b in chain))
+                ref_link(self.classes[b].shown(), "class:" + b) if b in self.classes else "`%s`" % b
+                for b in chain))
+        if rc.table:
+            facts.append("Held by the table %s, not by a global: scripts reach it as `%s`." % (
+                ref_link(rc.table, "class:" + rc.table), rc.shown()))
         if facts:
             out += [" ".join(facts), ""]
         if rc.description:
@@ -1668,12 +1819,14 @@ class Reference:
                 out += ["%s:" % group, ""] + ["- " + b for b in groups[group]] + [""]
         hidden = self.hidden(rc)
         if hidden:
-            base, name, _ = hidden[0]
+            base, name, _, _ = hidden[0]
             out += ["Hidden here: on objects of this class and of the classes derived from it, a call of these "
                     "names tries this class's forms only; the base's table still reaches a base's form, as "
-                    "`%s.%s(obj, ...)`." % (base, name), ""]
-            out += ["- %s's `%s`" % (ref_link(base, "class:" + base), signature.replace("obj:", "", 1))
-                    for base, name, signature in hidden] + [""]
+                    "`%s.%s(obj, ...)`." % (self.classes[base].shown(), name), ""]
+            out += ["- %s's `%s`%s" % (ref_link(self.classes[base].shown(), "class:" + base),
+                                       signature.replace("obj:", "", 1),
+                                       ": " + note if note else "")
+                    for base, name, signature, note in hidden] + [""]
         while out and out[-1] == "":
             out.pop()
         return out

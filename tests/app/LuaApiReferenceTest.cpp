@@ -479,16 +479,18 @@ TEST(LuaApiReference, AdviceOnAMissingNameDependsOnWhetherItIsDeclared)
 }
 
 // What the page says beyond the signatures, from a small module: how a block of points is made and
-// passed, the base forms that a class's own forms of a name hide, a result that is new only under a
-// condition, out-values as results (with a placeholder where the call still needs one), a form
-// declared twice written once, an argument linked to its constants and the module under its title.
+// passed, the base forms that a class's own forms of a name hide (as the runtime picks a form: a number
+// passes for a string, nil for a string or an object, an object of a derived class for its base), a
+// result that is new only under a condition, out-values as results (with a placeholder where the call
+// still needs one), a form declared twice written once, an argument linked to its constants, the
+// module under its title and a class that a table holds, called through it.
 TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
 {
     TemporaryFolder folder;
     const std::string list = folder.write("fixture.list",
         "# kinds of drawing\nconst kKindFill 0\nconst kKindLine 1\nclass LKObject - lark::LKObject\n"
         "class Shape LKObject lark::Shape\nclass Polygon Shape lark::Polygon\n"
-        "class Points LKObject lark::Points\ntype Pt lark::Pt\nvalues Kind kKind*\n");
+        "class Points LKObject lark::Points\nclass Gear LKObject lark::Gear\ntype Pt lark::Pt\nvalues Kind kKind*\n");
     const std::string declarations = folder.write("fixture.lbind",
         "class Shape\n"
         "    move(float x, float y)\n"
@@ -496,6 +498,9 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "    remove(Shape* child, bool cleanup = true)\n"
         "    where(out float x = 0, out float y = 0)\n"
         "    adopt(Shape* other, cstr key) -> new Shape* when !key\n"
+        "    load(cstr file, int width, int height)\n"
+        "    attach(Shape* other)\n"
+        "    hold(Shape* other)\n"
         "class Points\n"
         "    count() -> unsigned\n"
         "    fetch() -> block Pt self->count()\n"
@@ -506,12 +511,21 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "        require count <= bg::blockLength(L, 2) \"count beyond the points\"\n"
         "    setFrame(Shape* frame)\n"
         "    setFrame(Shape* frame)\n"
+        "    load(cstr file, cstr map, int width)\n"
+        "    attach(Shape* other)\n"
+        "    attach(cstr name)\n"
+        "    hold(Shape* other)\n"
+        "    hold(Polygon* other)\n"
+        "class Gear\n"
+        "    new(int teeth)\n"
+        "    static count() -> unsigned\n"
         "fn cross(Pt a, Pt b, out float s, out float t) -> bool\n");
+    const std::string hand = folder.write("hand.cpp", "/* lbind\ntable kit\n    class Gear\n*/\n");
     const std::string generator = std::string(LARK_SOURCE_DIR) + "/bindings/lbindgen.py";
     int status = 0;
     const std::string out = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
             + (folder / "page.md") + " --reference-module Fixture " + list + " " + declarations
-            + " --module-title Fixture 'Drawing fixture'",
+            + " --module-title Fixture 'Drawing fixture' --hand " + hand,
         status);
     ASSERT_EQ(status, 0) << out;
     const std::string page = "\n" + readFile(folder / "page.md");
@@ -523,7 +537,7 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         return found;
     };
     const char* const expected[] = {
-        "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [LKObject](#lkobject), "
+        "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [kit.Gear](#kitgear), [LKObject](#lkobject), "
         "[Points](#points), [Polygon](#polygon), [Shape](#shape)",
         "## Drawing fixture",
         "#### Constants: kinds of drawing",
@@ -540,6 +554,19 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "- `cross(Pt a, Pt b, 0, 0) -> boolean, number s, number t`: the 0s hold the places of s and t: "
         "the call needs a number in each and gives them back",
         "- `obj:setFrame(Shape frame)`",
+        // A number passes the check of a string: the class's form answers, and the base's is lost.
+        "- [Shape](#shape)'s `load(string file, number width, number height)`",
+        // Nil passes the check of a string, as an object of a derived class passes its own class's.
+        "- [Shape](#shape)'s `attach(Shape other)`: with nil for other",
+        "- [Shape](#shape)'s `hold(Shape other)`: with nil or a Polygon for other",
+        "### kit.Gear",
+        "Base classes: [LKObject](#lkobject). Held by the table [kit](#kit), not by a global: scripts reach "
+        "it as `kit.Gear`.",
+        "- `kit.Gear(number teeth) -> Gear`",
+        "- `kit.Gear:new(number teeth) -> new Gear`",
+        "- `kit.Gear:new_local(number teeth) -> Gear`",
+        "- `kit.Gear:count() -> number`",
+        "- `kit.Gear`: the class [kit.Gear](#kitgear), which no global holds",
     };
     for (const char* line : expected)
         EXPECT_EQ(count(line), 1u) << line << "\n" << page;
