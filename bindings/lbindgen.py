@@ -929,7 +929,8 @@ def write_if_changed(path, text):
 #       new(ARGS) | delete | field NAME: TYPE [(read-only)] | const NAME VALUE
 #           more of the declaration above, or "# more of its note"
 #   fn NAME(ARGS) [-> RESULTS]  [# note]       lines indented under it go on with it, as under a member
-#   const NAME VALUE
+#   const NAME VALUE           in groups, as in module lists (below)
+#   values TARGET PATTERN...   as in module lists (below)
 #   */
 #
 # ARGS: "TYPE NAME [= DEFAULT]" as in .lbind files, or "..."; RESULTS: "TYPE [NAME]", comma-separated,
@@ -942,7 +943,14 @@ def write_if_changed(path, text):
 # the argument at INDEX a block (of the type it names), COUNT how many of it; a "block T" result makes
 # such blocks; "new T* when COND" is new only when COND holds. A module list's
 #   values TYPE PATTERN...     the numbers of arguments of the enumeration TYPE are these constants
-# (PATTERN a constant's name, or a prefix and "*") links those arguments to their constants.
+#   values CLASS:MEMBER(ARG) PATTERN...   the argument ARG of the member (every member that has an
+#                              argument ARG for MEMBER *) takes these constants; FUNCTION(ARG) for a
+#                              global function
+# links those arguments to their constants. PATTERN: a constant's name, a prefix and "*", FIRST..LAST
+# (the constants from FIRST to LAST in the page's order), or CLASS.NAME, CLASS.PREFIX* for constants
+# of a class table. The constants of a module list or a block are in groups, each headed by the comment
+# right above its first constant: the comment's first paragraph is the heading, and paragraphs after a
+# line of "#" alone are text under it.
 
 REF_LUA_TYPES = {"number", "string", "boolean", "bool", "table", "function", "rawfunction", "userdata", "any",
                  "nil", "cstr", "luastring"}
@@ -1045,6 +1053,19 @@ def ref_named(entry, parts):
     """The entry, with the names of its arguments from the parts of its signature."""
     entry.argnames = [a.split(" = ")[0].split()[-1] for a in parts[1]]
     return entry
+
+
+def ref_const_group(comment):
+    """A group of constants under the comment right above its first one: the comment's first paragraph
+    is the group's heading, and the paragraphs after a line of "#" alone are text under it."""
+    paragraphs = [[]]
+    for line in comment:
+        if line:
+            paragraphs[-1].append(line)
+        elif paragraphs[-1]:
+            paragraphs.append([])
+    paragraphs = [" ".join(p) for p in paragraphs if p]
+    return {"title": paragraphs[0] if paragraphs else "", "text": paragraphs[1:], "bullets": [], "names": []}
 
 
 def ref_condition(cond, args):
@@ -1188,8 +1209,10 @@ def ref_read_hand(path):
                 current.members.append([where, line[3:].strip(), note.strip()])
             elif words[0] == "const" and len(words) == 3:
                 current = RefDecl(where, "const", words[1], words[2], comment)
+            elif words[0] == "values" and len(words) >= 3:
+                current = RefDecl(where, "values", words[1], words[2:], comment)
             else:
-                fail(where, "cannot read '%s'; expected class, table, module, fn or const" % line.strip())
+                fail(where, "cannot read '%s'; expected class, table, module, fn, const or values" % line.strip())
             decls.append(current)
             comment = []
     if block is not None:
@@ -1315,7 +1338,7 @@ class Reference:
         self.titles = {}  # module -> title
 
     def section(self, title, note, module=None):
-        # consts: [(heading, [bullet], [name])]
+        # consts: [ref_const_group]
         s = {"title": title, "note": note, "module": module, "consts": [], "types": set()}
         self.sections.append(s)
         return s
@@ -1342,9 +1365,9 @@ class Reference:
             words = raw.split("#", 1)[0].split()
             if words[:1] == ["const"] and raw[0] not in " \t":
                 if after_comment or not section["consts"]:
-                    section["consts"].append((" ".join(comment) if after_comment else "", [], []))
-                section["consts"][-1][1].append(ref_bullet("%s = %s" % (words[1], words[2])))
-                section["consts"][-1][2].append(words[1])
+                    section["consts"].append(ref_const_group(comment if after_comment else []))
+                section["consts"][-1]["bullets"].append(ref_bullet("%s = %s" % (words[1], words[2])))
+                section["consts"][-1]["names"].append(words[1])
             after_comment = False
         for c in mod.classes.values():
             rc = self.classes.get(c.name)
@@ -1457,10 +1480,13 @@ class Reference:
             self.types.add(d.name)
         for d in decls:
             if d.kind == "const":
-                if not section["consts"]:
-                    section["consts"].append(("", [], []))
-                section["consts"][0][1].append(ref_bullet("%s = %s" % (d.name, d.base)))
-                section["consts"][0][2].append(d.name)
+                # In groups headed by the comment right above a group's first constant, as in module lists.
+                if d.description or not section["consts"]:
+                    section["consts"].append(ref_const_group(d.description))
+                section["consts"][-1]["bullets"].append(ref_bullet("%s = %s" % (d.name, d.base)))
+                section["consts"][-1]["names"].append(d.name)
+            elif d.kind == "values":
+                self.values.append((d.where, d.name, d.base))
             elif d.kind == "fn":
                 where, text, note = d.members[0]
                 name, signature, (_, parts) = self.hand_signature(where, text, "%s")
@@ -1647,20 +1673,40 @@ class Reference:
                 if e.group in ("Constructors", "Class functions", "Constants") and re.match(
                         r"^%s[(:.]" % re.escape(rc.name), e.signature):
                     e.signature = "%s.%s" % (rc.table, e.signature)
+        # Every constant by name (a class's as CLASS.NAME), in page order, with where the page lists it.
         consts = {}
         for i, s in enumerate(self.sections):
-            for j, (_, _, names) in enumerate(s["consts"]):
+            for j, names in enumerate(group["names"] for group in s["consts"]):
                 for n in names:
-                    consts.setdefault(n, (i, j))
-        enums = {}
-        for where, enum, patterns in self.values:
-            names = []
+                    consts.setdefault(n, (len(consts), "consts:%d:%d" % (i, j)))
+        for rc in sorted(self.classes.values(), key=lambda c: c.name):
+            for member, es in rc.members.items():
+                if any(e.group == "Constants" for e in es):
+                    consts.setdefault("%s.%s" % (rc.name, member), (len(consts), "class:" + rc.name))
+        enums, links = {}, {}
+        for where, target, patterns in self.values:
+            groups = []  # [[pattern], key]: the patterns whose constants one place of the page lists
             for p in patterns:
-                matched = [n for n in consts if (n.startswith(p[:-1]) if p.endswith("*") else n == p)]
+                first, _, last = p.partition("..")
+                if last and first in consts and last in consts:
+                    # A range: the constants from FIRST to LAST in the page's order.
+                    matched = [n for n in consts if consts[first][0] <= consts[n][0] <= consts[last][0]]
+                else:
+                    matched = [n for n in consts if ("." in n) == ("." in p) and (
+                        n.startswith(p[:-1]) if p.endswith("*") else n == p)]
                 if not matched:
-                    fail(where, "values %s: %s names no constant" % (enum, p))
-                names += sorted(matched, key=lambda n: consts[n]) if p.endswith("*") else matched
-            enums[ref_enum_name(enum)] = (patterns, consts[names[0]])
+                    fail(where, "values %s: %s names no constant" % (target, p))
+                key = consts[min(matched, key=lambda n: consts[n])][1]
+                if groups and groups[-1][1] == key:
+                    groups[-1][0].append(p)
+                else:
+                    groups.append([[p], key])
+            text = ", ".join(ref_link(", ".join(ps), key) for ps, key in groups)
+            if "(" not in target:
+                enums[ref_enum_name(target)] = text
+                continue
+            for e, arg in self.values_entries(where, target):
+                links.setdefault(id(e), []).append((arg, text))
         entries = [(rc, e) for rc in self.classes.values() for es in rc.members.values() for e in es]
         entries += [(None, e) for _, es in self.functions.values() for e in es]
         makers, takers = {}, {}
@@ -1690,10 +1736,31 @@ class Reference:
                 count = " (%s of them)" % re.sub(r"self->(\w+)\(\)", r"\1()", e.makes[1]) if e.makes[1] != "1" else ""
                 e.add_note("a block of %s values%s, which only a function that takes a block reads%s" % (
                     e.makes[0], count, ": " + ", ".join(ref_call_name(u, call) for u, call in users) if users else ""))
+            linked = links.get(id(e), [])
             for arg, enum in e.enums:
-                if enum in enums:
-                    patterns, (i, j) = enums[enum]
-                    e.add_note("%s: one of %s" % (arg, ref_link(", ".join(patterns), "consts:%d:%d" % (i, j))))
+                if enum in enums and arg not in [a for a, _ in linked]:
+                    e.add_note("%s: one of %s" % (arg, enums[enum]))
+            for arg, text in linked:
+                e.add_note("%s: one of %s" % (arg, text))
+
+    def values_entries(self, where, target):
+        """The entries of a member or function that a values line names as CLASS:MEMBER(ARG) (or
+        CLASS.MEMBER(ARG); MEMBER * for every member of the class that takes ARG) or FUNCTION(ARG), each
+        with the argument: [(entry, argument)]."""
+        m = re.match(r"^(?:([\w.]+?)[:.])?(\w+|\*)\((\w+)\)$", target)
+        if not m:
+            fail(where, "cannot read '%s'; values lines name TYPE, CLASS:MEMBER(ARGUMENT) or FUNCTION(ARGUMENT)"
+                 % target)
+        cls, name, arg = m.groups()
+        if cls is not None and cls not in self.classes:
+            fail(where, "values %s: no class %s" % (target, cls))
+        members = self.classes[cls].members if cls else {}
+        entries = [e for es in members.values() for e in es] if name == "*" else members.get(name, []) if cls \
+            else self.functions.get(name, (None, []))[1]
+        found = [(e, arg) for e in entries if arg in e.argnames]
+        if not found:
+            fail(where, "values %s: %s takes no argument %s" % (target, name, arg))
+        return found
 
     # The page.
 
@@ -1764,9 +1831,11 @@ class Reference:
             if fns:
                 bullets = [e.bullet() for n, es in fns for e in es]
                 out += ["", "Global functions:", ""] + ["- " + b for i, b in enumerate(bullets) if b not in bullets[:i]]
-            for j, (title, bullets, _) in enumerate(s["consts"]):
+            for j, group in enumerate(s["consts"]):
+                title = group["title"]
                 heading(4, "Constants: %s" % title.rstrip(".") if title else "Constants", "consts:%d:%d" % (i, j))
-                out += ["- " + b for b in bullets]
+                out += [line for paragraph in group["text"] for line in (paragraph, "")]
+                out += ["- " + b for b in group["bullets"]]
             # Types that no module makes a class of: scripts get their values and pass them on.
             bare = sorted(t for t in s["types"] if t not in self.classes)
             if bare:
