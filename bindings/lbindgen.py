@@ -1754,9 +1754,12 @@ class Reference:
         cls, name, arg = m.groups()
         if cls is not None and cls not in self.classes:
             fail(where, "values %s: no class %s" % (target, cls))
-        members = self.classes[cls].members if cls else {}
-        entries = [e for es in members.values() for e in es] if name == "*" else members.get(name, []) if cls \
-            else self.functions.get(name, (None, []))[1]
+        if cls is None:
+            entries = self.functions.get(name, (None, []))[1]
+        elif name == "*":
+            entries = [e for es in self.classes[cls].members.values() for e in es]
+        else:
+            entries = self.classes[cls].members.get(name, [])
         found = [(e, arg) for e in entries if arg in e.argnames]
         if not found:
             fail(where, "values %s: %s takes no argument %s" % (target, name, arg))
