@@ -924,10 +924,13 @@ def write_if_changed(path, text):
 #   table NAME                 a global table of functions
 #   module NAME                what require("NAME") gives
 #       [static] NAME(ARGS) [-> RESULTS]  [# note]    in a table or module, a function (called with a dot)
+#       class NAME             in a table or module: it holds the class NAME, which no global does; the
+#                              page calls the class through it (TABLE.NAME(...), TABLE.NAME:create(...))
 #       new(ARGS) | delete | field NAME: TYPE [(read-only)] | const NAME VALUE
 #           more of the declaration above, or "# more of its note"
 #   fn NAME(ARGS) [-> RESULTS]  [# note]       lines indented under it go on with it, as under a member
-#   const NAME VALUE
+#   const NAME VALUE           in groups, as in module lists (below)
+#   values TARGET PATTERN...   as in module lists (below)
 #   */
 #
 # ARGS: "TYPE NAME [= DEFAULT]" as in .lbind files, or "..."; RESULTS: "TYPE [NAME]", comma-separated,
@@ -940,11 +943,18 @@ def write_if_changed(path, text):
 # the argument at INDEX a block (of the type it names), COUNT how many of it; a "block T" result makes
 # such blocks; "new T* when COND" is new only when COND holds. A module list's
 #   values TYPE PATTERN...     the numbers of arguments of the enumeration TYPE are these constants
-# (PATTERN a constant's name, or a prefix and "*") links those arguments to their constants.
+#   values CLASS:MEMBER(ARG) PATTERN...   the argument ARG of the member (every member that has an
+#                              argument ARG for MEMBER *) takes these constants; FUNCTION(ARG) for a
+#                              global function
+# links those arguments to their constants. PATTERN: a constant's name, a prefix and "*", FIRST..LAST
+# (the constants from FIRST to LAST in the page's order), or CLASS.NAME, CLASS.PREFIX* for constants
+# of a class table. The constants of a module list or a block are in groups, each headed by the comment
+# right above its first constant: the comment's first paragraph is the heading, and paragraphs after a
+# line of "#" alone are text under it.
 
 REF_LUA_TYPES = {"number", "string", "boolean", "bool", "table", "function", "rawfunction", "userdata", "any",
                  "nil", "cstr", "luastring"}
-REF_GROUPS = ["Constructors", "Functions", "Class functions", "Methods", "Variables", "Constants"]
+REF_GROUPS = ["Classes", "Constructors", "Functions", "Class functions", "Methods", "Variables", "Constants"]
 REF_HAND_BLOCK = "/* lbind"
 # The sources' column limit: the formatter reflows a longer comment line, and the declaration with it.
 REF_LINE_LIMIT = 110
@@ -978,8 +988,8 @@ def ref_arg_type(a):
 
 def ref_call_name(rc, entry):
     """How a note names the function of an entry: with its class, linked, when it has one."""
-    name = "`%s`" % re.sub(r"^(obj:|\w+:)", "", entry.signature.split("(")[0])
-    return "%s's %s" % (ref_link(rc.name, "class:" + rc.name), name) if rc else name
+    name = "`%s`" % re.sub(r"^(obj:|[\w.]+:)", "", entry.signature.split("(")[0])
+    return "%s's %s" % (ref_link(rc.shown(), "class:" + rc.name), name) if rc else name
 
 
 def ref_enum_name(ctype):
@@ -987,10 +997,37 @@ def ref_enum_name(ctype):
 
 
 class RefArg:
-    """An argument as a call sees it: its Lua type, whether it may be left out, or the "..." of any more."""
+    """An argument as a call sees it: its Lua type, whether it may be left out, or the "..." of any more,
+    and the check that the runtime makes of it (REF_CHECKS)."""
 
-    def __init__(self, type_, optional=False, more=False):
+    def __init__(self, type_, optional=False, more=False, check=None):
         self.type, self.optional, self.more = type_, optional, more
+        self.check = "any" if more else check or REF_CHECK_OF_TYPE.get(type_, "pointer")
+
+
+# The runtime's check of each kind of argument, by the kinds of Lua value it lets through ("object" is
+# an object of the argument's class or of one derived from it): a number where a string is declared
+# passes, nil passes where the wrapper reads it as null, "" or false.
+REF_CHECKS = {
+    "number": {"number"},  # a string of digits too, which no script passes for a number
+    "string": {"string", "number", "nil"},
+    "luastring": {"string"},
+    "boolean": {"boolean", "nil"},
+    "userdata": {"object", "userdata", "nil"},
+    "function": {"function"},
+    "table": {"table"},
+    "pointer": {"object", "nil"},
+    "object": {"object"},  # a value of a bound class: nil is refused
+    "any": {"number", "string", "nil", "boolean", "object", "userdata", "function", "table", "any"},
+}
+# The check of an argument declared by hand, by its Lua type: the hand-written wrappers use the same
+# tests; an engine object argument takes nil, a value (a point, a size) does not.
+REF_CHECK_OF_TYPE = {"number": "number", "string": "string", "boolean": "boolean", "function": "function",
+                     "table": "table", "userdata": "userdata", "any": "any", "nil": "any"}
+# The check of a generated argument by its declared kind.
+REF_CHECK_OF_KIND = {"number": "number", "bool": "boolean", "cstr": "string", "string": "string",
+                     "luastring": "luastring", "userdata": "userdata", "function": "function",
+                     "rawfunction": "function", "pointer": "pointer", "value": "object"}
 
 
 class RefEntry:
@@ -1010,6 +1047,25 @@ class RefEntry:
 
     def add_note(self, text):
         self.note = "%s; %s" % (self.note, text) if self.note else text
+
+
+def ref_named(entry, parts):
+    """The entry, with the names of its arguments from the parts of its signature."""
+    entry.argnames = [a.split(" = ")[0].split()[-1] for a in parts[1]]
+    return entry
+
+
+def ref_const_group(comment):
+    """A group of constants under the comment right above its first one: the comment's first paragraph
+    is the group's heading, and the paragraphs after a line of "#" alone are text under it."""
+    paragraphs = [[]]
+    for line in comment:
+        if line:
+            paragraphs[-1].append(line)
+        elif paragraphs[-1]:
+            paragraphs.append([])
+    paragraphs = [" ".join(p) for p in paragraphs if p]
+    return {"title": paragraphs[0] if paragraphs else "", "text": paragraphs[1:], "bullets": [], "names": []}
 
 
 def ref_condition(cond, args):
@@ -1060,7 +1116,7 @@ def ref_generated_call(f, first):
             entry_blocks.append((a.name, a.bound, blocks[a.name]))
         text = "%s %s" % (kind, a.name)
         args.append(text + (" = " + ref_default(a.default) if a.default is not None else ""))
-        form.append(RefArg(kind, a.default is not None))
+        form.append(RefArg(kind, a.default is not None, check=REF_CHECK_OF_KIND[a.kind]))
     ret = getattr(f, "ret", ("void", None))
     if ret[0] == "void":
         results = []
@@ -1153,8 +1209,10 @@ def ref_read_hand(path):
                 current.members.append([where, line[3:].strip(), note.strip()])
             elif words[0] == "const" and len(words) == 3:
                 current = RefDecl(where, "const", words[1], words[2], comment)
+            elif words[0] == "values" and len(words) >= 3:
+                current = RefDecl(where, "values", words[1], words[2:], comment)
             else:
-                fail(where, "cannot read '%s'; expected class, table, module, fn or const" % line.strip())
+                fail(where, "cannot read '%s'; expected class, table, module, fn, const or values" % line.strip())
             decls.append(current)
             comment = []
     if block is not None:
@@ -1171,26 +1229,102 @@ class RefClass:
         self.object = False
         self.members = {}  # Lua name -> [RefEntry], in declaration order
         self.hand = {}  # Lua name -> (where, native function): written by hand, not declared yet
+        self.table = None  # the table that holds the class when no global does
+
+    def shown(self):
+        """The class as scripts name it: through the table that holds it, when one does."""
+        return "%s.%s" % (self.table, self.name) if self.table else self.name
 
     def set(self, name, entries):
         self.members[name] = entries
         self.hand.pop(name, None)
 
 
-def ref_accepts(reached, hidden, count, subclass):
-    """Whether the form reached takes every call of count arguments that the form hidden takes."""
-    required = len([a for a in reached if not a.optional and not a.more])
-    if count < required or (count > len(reached) and not (reached and reached[-1].more)):
+def ref_base_type(arg):
+    return arg.type[:-2] if arg.type.endswith("[]") else arg.type
+
+
+def ref_takes(arg, value, subclass):
+    """Whether the runtime's check of arg lets the Lua value through: (kind,) or ("object", class)."""
+    if value[0] == "object" and arg.check in ("pointer", "object"):
+        return value[1] == ref_base_type(arg) or subclass(value[1], ref_base_type(arg))
+    return value[0] in REF_CHECKS[arg.check]
+
+
+def ref_form_takes(form, values, subclass):
+    """Whether a form's checks let a call with these values through: its count, then each argument."""
+    required = len([a for a in form if not a.optional and not a.more])
+    if len(values) < required or (len(values) > len(form) and not (form and form[-1].more)):
         return False
+    return all(ref_takes(form[min(i, len(form) - 1)], v, subclass) for i, v in enumerate(values))
+
+
+def ref_same_form(mine, theirs, count):
+    """Whether a class's form answers a call of count arguments as the base's form does: the same types
+    (an override of the same native), or a form written by hand that takes any value there."""
     for i in range(count):
-        mine = reached[min(i, len(reached) - 1)]
-        theirs = hidden[min(i, len(hidden) - 1)]
-        if mine.more or mine.type in ("any", theirs.type):
-            continue
-        if (mine.type, theirs.type) == ("string", "number") or subclass(theirs.type, mine.type):
-            continue
-        return False
+        a, b = mine[min(i, len(mine) - 1)], theirs[min(i, len(theirs) - 1)]
+        if not (a.check == "any" or a.type == b.type):
+            return False
     return True
+
+
+def ref_calls(theirs, count, mine, subclass):
+    """The calls of count arguments that a base's form takes, as the Lua values they pass: for each
+    argument the value a script passes for its type, nil where an object may be left out, and objects
+    of derived classes that a class's own form declares there."""
+    choices = []
+    for i in range(count):
+        a = theirs[min(i, len(theirs) - 1)]
+        if a.check in ("pointer", "object"):
+            values = [("object", ref_base_type(a))] + (
+                [("nil",)] if a.check == "pointer" else [])
+            for form in mine:
+                if form and (i < len(form) or form[-1].more):
+                    b = form[min(i, len(form) - 1)]
+                    if b.check in ("pointer", "object") and subclass(ref_base_type(b), ref_base_type(a)):
+                        values.append(("object", ref_base_type(b)))
+        else:
+            values = [{"number": ("number",), "string": ("string",), "luastring": ("string",),
+                       "boolean": ("boolean",), "userdata": ("userdata",), "function": ("function",),
+                       "table": ("table",)}.get(a.check, ("any",))]
+        choices.append(values)
+    calls = [[]]
+    for values in choices:
+        calls = [c + [v] for c in calls for v in dict.fromkeys(values)]
+    return calls
+
+
+def ref_value_words(value):
+    """A Lua value of ref_calls in words: "nil", "a number", "an LKSprite"."""
+    if value[0] == "nil":
+        return "nil"
+    name = value[1] if value[0] == "object" else value[0]
+    initialism = name[:2].isupper() and name[0] in "FHLMNRSX"
+    return "%s %s" % ("an" if name[0] in "AEIOaeio" or initialism else "a", name)
+
+
+def ref_lost_calls(mine, theirs, count, subclass):
+    """The calls of count arguments of the base's form theirs that a call on the class does not run as
+    that form: the runtime tries the class's own forms, the last declared first, and the first whose
+    checks pass answers, however unlike the base's form it is; none passing is an error."""
+    lost = []
+    for values in ref_calls(theirs, count, mine, subclass):
+        answer = next((f for f in reversed(mine) if ref_form_takes(f, values, subclass)), None)
+        if answer is None or not ref_same_form(answer, theirs, count):
+            lost.append(values)
+    return lost
+
+
+def ref_lost_values(entry, calls, lost):
+    """In words, the values of the lost calls of a base's form, for each argument where they differ from
+    the calls still reached: "with nil or a Polygon for other"."""
+    words = []
+    for i, name in enumerate(entry.argnames[:len(calls[0])]):
+        values = [v for v in dict.fromkeys(c[i] for c in lost) if v not in [c[i] for c in calls if c not in lost]]
+        if values:
+            words.append("%s for %s" % (" or ".join(ref_value_words(v) for v in values), name))
+    return "with " + "; ".join(words)
 
 
 class Reference:
@@ -1204,7 +1338,7 @@ class Reference:
         self.titles = {}  # module -> title
 
     def section(self, title, note, module=None):
-        # consts: [(heading, [bullet], [name])]
+        # consts: [ref_const_group]
         s = {"title": title, "note": note, "module": module, "consts": [], "types": set()}
         self.sections.append(s)
         return s
@@ -1231,9 +1365,9 @@ class Reference:
             words = raw.split("#", 1)[0].split()
             if words[:1] == ["const"] and raw[0] not in " \t":
                 if after_comment or not section["consts"]:
-                    section["consts"].append((" ".join(comment) if after_comment else "", [], []))
-                section["consts"][-1][1].append(ref_bullet("%s = %s" % (words[1], words[2])))
-                section["consts"][-1][2].append(words[1])
+                    section["consts"].append(ref_const_group(comment if after_comment else []))
+                section["consts"][-1]["bullets"].append(ref_bullet("%s = %s" % (words[1], words[2])))
+                section["consts"][-1]["names"].append(words[1])
             after_comment = False
         for c in mod.classes.values():
             rc = self.classes.get(c.name)
@@ -1346,17 +1480,21 @@ class Reference:
             self.types.add(d.name)
         for d in decls:
             if d.kind == "const":
-                if not section["consts"]:
-                    section["consts"].append(("", [], []))
-                section["consts"][0][1].append(ref_bullet("%s = %s" % (d.name, d.base)))
-                section["consts"][0][2].append(d.name)
+                # In groups headed by the comment right above a group's first constant, as in module lists.
+                if d.description or not section["consts"]:
+                    section["consts"].append(ref_const_group(d.description))
+                section["consts"][-1]["bullets"].append(ref_bullet("%s = %s" % (d.name, d.base)))
+                section["consts"][-1]["names"].append(d.name)
+            elif d.kind == "values":
+                self.values.append((d.where, d.name, d.base))
             elif d.kind == "fn":
                 where, text, note = d.members[0]
-                name, signature, _ = self.hand_signature(where, text, "%s")
+                name, signature, (_, parts) = self.hand_signature(where, text, "%s")
                 if name in self.functions and name not in self.fn_hand:
                     fail(where, "%s is generated: declare only what is written by hand" % name)
                 self.fn_hand.pop(name, None)
-                self.functions.setdefault(name, (section, []))[1].append(RefEntry("Functions", signature, note))
+                self.functions.setdefault(name, (section, []))[1].append(
+                    ref_named(RefEntry("Functions", signature, note), parts))
             else:
                 self.add_hand_members(self.classes[d.name], d)
         for rc in self.classes.values():
@@ -1372,7 +1510,8 @@ class Reference:
         declared = {}
         for where, text, note in d.members:
             lua, entry = self.hand_member(rc, where, text)
-            entry.note = note
+            if note:
+                entry.add_note(note)
             declared.setdefault(lua, []).append(entry)
         for lua, entries in declared.items():
             rc.set(lua, entries)
@@ -1387,6 +1526,16 @@ class Reference:
         """(Lua name, entry) of a member line of a /* lbind block."""
         words = text.split()
         owner = "obj" if rc.kind == "class" else rc.name
+        if words[0] == "class" and len(words) == 2 and rc.kind != "class":
+            # A class that the table holds, and no global.
+            held = self.classes.get(words[1])
+            if held is None or held.kind != "class":
+                fail(where, "unknown class %s" % words[1])
+            if held.table:
+                fail(where, "class %s is held by %s already" % (words[1], held.table))
+            held.table = rc.name
+            return words[1], RefEntry("Classes", "%s.%s" % (rc.name, words[1]), "the class %s, which no global "
+                                      "holds" % ref_link(held.shown(), "class:" + held.name))
         if words == ["delete"] and rc.kind == "class":
             return "delete", RefEntry("Methods", "obj:delete()", form=[])
         if words[0] == "const" and len(words) == 3:
@@ -1400,18 +1549,19 @@ class Reference:
         if rc.kind != "class":
             if words[0] == "static":
                 fail(where, "the functions of a table or module are called with a dot: no 'static'")
-            name, signature, _ = self.hand_signature(where, text, rc.name + ".%s")
-            return name, RefEntry("Functions", signature)
+            name, signature, (_, parts) = self.hand_signature(where, text, rc.name + ".%s")
+            return name, ref_named(RefEntry("Functions", signature), parts)
         m = re.match(r"^new\((.*)\)\s*(?:->\s*(.+))?$", text)
         if m:
             results = self.hand_results(where, m.group(2)) if m.group(2) else [rc.name]
             return "new", RefEntry("Constructors", ref_signature(
                 "%s:new" % rc.name, self.hand_args(where, m.group(1))[0], results))
         if words[0] == "static":
-            name, signature, _ = self.hand_signature(where, text[len("static"):].strip(), rc.name + ":%s")
-            return name, RefEntry("Class functions", signature)
+            name, signature, (_, parts) = self.hand_signature(
+                where, text[len("static"):].strip(), rc.name + ":%s")
+            return name, ref_named(RefEntry("Class functions", signature), parts)
         name, signature, (form, parts) = self.hand_signature(where, text, "obj:%s")
-        return name, RefEntry("Methods", signature, form=form, parts=parts)
+        return name, ref_named(RefEntry("Methods", signature, form=form, parts=parts), parts)
 
     def hand_signature(self, where, text, call):
         m = re.match(r"^([A-Za-z_]\w*)\((.*)\)\s*(?:->\s*(.+))?$", text)
@@ -1448,7 +1598,10 @@ class Reference:
             kind = self.hand_type(where, m.group(1))
             arg = "%s %s" % (kind, m.group(2))
             args.append(arg + (" = " + ref_default(default) if default.strip() else ""))
-            form.append(RefArg(kind, bool(default.strip()) or m.group(2) == "...", m.group(2) == "..."))
+            # An engine object may be nil where the engine takes none; a value (a point, a size) may not.
+            value = kind in self.classes and not self.classes[kind].object
+            form.append(RefArg(kind, bool(default.strip()) or m.group(2) == "...", m.group(2) == "...",
+                               "object" if value else None))
         return args, form
 
     def hand_results(self, where, text):
@@ -1482,7 +1635,7 @@ class Reference:
             mine = [e.form for e in rc.members[name] if e.group == "Methods" and e.form is not None]
             if not mine:
                 continue
-            seen = {e.signature for e in rc.members[name]}
+            seen = set()
             for base in self.bases(rc):
                 for e in self.classes[base].members.get(name, []) if base in self.classes else []:
                     if e.group != "Methods" or e.form is None or e.signature in seen:
@@ -1491,33 +1644,69 @@ class Reference:
                     counts = range(len([a for a in e.form if not a.optional]), len(e.form) + 1)
                     if e.form and e.form[-1].more:
                         counts = range(len(e.form) - 1, len(e.form) + max(len(f) for f in mine) + 1)
-                    lost = [n for n in counts if not any(ref_accepts(f, e.form, n, self.is_subclass) for f in mine)]
-                    if len(lost) == len(counts) or not e.parts:
-                        found.append((base, name, e.signature))
+                    lost = {n: ref_lost_calls(mine, e.form, n, self.is_subclass) for n in counts}
+                    if not any(lost.values()):
                         continue
-                    # Only some of its calls are lost: those, with as many arguments as they give.
+                    calls = {n: ref_calls(e.form, n, mine, self.is_subclass) for n in counts}
+                    whole = all(len(lost[n]) == len(calls[n]) for n in counts)
+                    if whole or not e.parts:
+                        found.append((base, name, e.signature, ""))
+                        continue
+                    # Only some of its calls are lost: those, with as many arguments as they give, and the
+                    # values that go elsewhere when only some values of that count do.
                     call, args, results = e.parts
-                    for n in lost:
+                    for n in counts:
+                        if not lost[n]:
+                            continue
+                        note = ""
+                        if len(lost[n]) < len(calls[n]):
+                            note = ref_lost_values(e, calls[n], lost[n])
                         found.append((base, name, ref_signature(call, [a.split(" = ")[0] for a in args[:n]],
-                                                                results)))
+                                                                results), note))
         return found
 
     def finish(self):
-        """The notes that join declarations: blocks and what makes them, arguments and their constants."""
+        """The notes that join declarations: blocks and what makes them, arguments and their constants;
+        the calls of a class that a table holds, through that table."""
+        for rc in self.classes.values():
+            for e in [e for es in rc.members.values() for e in es] if rc.table else []:
+                if e.group in ("Constructors", "Class functions", "Constants") and re.match(
+                        r"^%s[(:.]" % re.escape(rc.name), e.signature):
+                    e.signature = "%s.%s" % (rc.table, e.signature)
+        # Every constant by name (a class's as CLASS.NAME), in page order, with where the page lists it.
         consts = {}
         for i, s in enumerate(self.sections):
-            for j, (_, _, names) in enumerate(s["consts"]):
+            for j, names in enumerate(group["names"] for group in s["consts"]):
                 for n in names:
-                    consts.setdefault(n, (i, j))
-        enums = {}
-        for where, enum, patterns in self.values:
-            names = []
+                    consts.setdefault(n, (len(consts), "consts:%d:%d" % (i, j)))
+        for rc in sorted(self.classes.values(), key=lambda c: c.name):
+            for member, es in rc.members.items():
+                if any(e.group == "Constants" for e in es):
+                    consts.setdefault("%s.%s" % (rc.name, member), (len(consts), "class:" + rc.name))
+        enums, links = {}, {}
+        for where, target, patterns in self.values:
+            groups = []  # [[pattern], key]: the patterns whose constants one place of the page lists
             for p in patterns:
-                matched = [n for n in consts if (n.startswith(p[:-1]) if p.endswith("*") else n == p)]
+                first, _, last = p.partition("..")
+                if last and first in consts and last in consts:
+                    # A range: the constants from FIRST to LAST in the page's order.
+                    matched = [n for n in consts if consts[first][0] <= consts[n][0] <= consts[last][0]]
+                else:
+                    matched = [n for n in consts if ("." in n) == ("." in p) and (
+                        n.startswith(p[:-1]) if p.endswith("*") else n == p)]
                 if not matched:
-                    fail(where, "values %s: %s names no constant" % (enum, p))
-                names += sorted(matched, key=lambda n: consts[n]) if p.endswith("*") else matched
-            enums[ref_enum_name(enum)] = (patterns, consts[names[0]])
+                    fail(where, "values %s: %s names no constant" % (target, p))
+                key = consts[min(matched, key=lambda n: consts[n])][1]
+                if groups and groups[-1][1] == key:
+                    groups[-1][0].append(p)
+                else:
+                    groups.append([[p], key])
+            text = ", ".join(ref_link(", ".join(ps), key) for ps, key in groups)
+            if "(" not in target:
+                enums[ref_enum_name(target)] = text
+                continue
+            for e, arg in self.values_entries(where, target):
+                links.setdefault(id(e), []).append((arg, text))
         entries = [(rc, e) for rc in self.classes.values() for es in rc.members.values() for e in es]
         entries += [(None, e) for _, es in self.functions.values() for e in es]
         makers, takers = {}, {}
@@ -1547,10 +1736,34 @@ class Reference:
                 count = " (%s of them)" % re.sub(r"self->(\w+)\(\)", r"\1()", e.makes[1]) if e.makes[1] != "1" else ""
                 e.add_note("a block of %s values%s, which only a function that takes a block reads%s" % (
                     e.makes[0], count, ": " + ", ".join(ref_call_name(u, call) for u, call in users) if users else ""))
+            linked = links.get(id(e), [])
             for arg, enum in e.enums:
-                if enum in enums:
-                    patterns, (i, j) = enums[enum]
-                    e.add_note("%s: one of %s" % (arg, ref_link(", ".join(patterns), "consts:%d:%d" % (i, j))))
+                if enum in enums and arg not in [a for a, _ in linked]:
+                    e.add_note("%s: one of %s" % (arg, enums[enum]))
+            for arg, text in linked:
+                e.add_note("%s: one of %s" % (arg, text))
+
+    def values_entries(self, where, target):
+        """The entries of a member or function that a values line names as CLASS:MEMBER(ARG) (or
+        CLASS.MEMBER(ARG); MEMBER * for every member of the class that takes ARG) or FUNCTION(ARG), each
+        with the argument: [(entry, argument)]."""
+        m = re.match(r"^(?:([\w.]+?)[:.])?(\w+|\*)\((\w+)\)$", target)
+        if not m:
+            fail(where, "cannot read '%s'; values lines name TYPE, CLASS:MEMBER(ARGUMENT) or FUNCTION(ARGUMENT)"
+                 % target)
+        cls, name, arg = m.groups()
+        if cls is not None and cls not in self.classes:
+            fail(where, "values %s: no class %s" % (target, cls))
+        if cls is None:
+            entries = self.functions.get(name, (None, []))[1]
+        elif name == "*":
+            entries = [e for es in self.classes[cls].members.values() for e in es]
+        else:
+            entries = self.classes[cls].members.get(name, [])
+        found = [(e, arg) for e in entries if arg in e.argnames]
+        if not found:
+            fail(where, "values %s: %s takes no argument %s" % (target, name, arg))
+        return found
 
     # The page.
 
@@ -1571,7 +1784,8 @@ class Reference:
                "a class derived from it. `obj.x: number`: a variable of the object. "
                "`LKTableView.kTableViewScroll = 0`: a constant. `LKPoint(number x, number y)`, "
                "`LKPoint:new(...)`, `LKPoint:new_local(...)`: constructors. `json.encode(any value)`: a "
-               "function of a table or module, called with a dot.",
+               "function of a table or module, called with a dot. A class that a table holds, and no global, is "
+               "called through the table, as `boneKit.LKDBNode(node)`.",
                "- Types are Lua's: `number`, `string`, `boolean`, `function`, `table`, `userdata`, `any` (any "
                "value); a class name stands for an object of that class or of one derived from it. An argument "
                "`= value` may be left out; an object argument may be nil where the engine takes none. An "
@@ -1588,8 +1802,11 @@ class Reference:
                "place of such a value where the call still needs one passed in: any number does.",
                "- A class has the functions of its base classes too; they are listed under the base. But once a "
                "class on the way declares a method of a name, a call of that name on its objects (and on those "
-               "of the classes derived from it) tries that class's forms only: its \"Hidden here\" list gives "
-               "the base forms lost, which the base's table still reaches, as `LKNode.setPosition(obj, 10, 20)`.",
+               "of the classes derived from it) tries that class's forms only, and the first whose checks the "
+               "values pass runs (a number passes where a string is declared; nil where a string, a boolean or "
+               "an object that may be nil is): its \"Hidden here\" list gives the base forms lost, or the calls of them that "
+               "are (\"with nil for ...\"), which the base's table still reaches, as "
+               "`LKNode.setPosition(obj, 10, 20)`.",
                ""]
         classes = sorted(self.classes.values(), key=lambda c: (c.name.lower(), c.name))
         out.append("Contents:")
@@ -1604,7 +1821,7 @@ class Reference:
             out.append("- %s%s%s" % (
                 ref_link(s["title"], "section:%d" % i), " (module `%s`)" % s["module"]
                 if s["module"] and s["title"] != "Module " + s["module"] else "",
-                ": " + ", ".join(ref_link(rc.name, "class:" + rc.name) for rc in mine) if mine else ""))
+                ": " + ", ".join(ref_link(rc.shown(), "class:" + rc.name) for rc in mine) if mine else ""))
         headings = []  # (key, title) in page order
 
         def heading(level, title, key):
@@ -1617,16 +1834,18 @@ class Reference:
             if fns:
                 bullets = [e.bullet() for n, es in fns for e in es]
                 out += ["", "Global functions:", ""] + ["- " + b for i, b in enumerate(bullets) if b not in bullets[:i]]
-            for j, (title, bullets, _) in enumerate(s["consts"]):
+            for j, group in enumerate(s["consts"]):
+                title = group["title"]
                 heading(4, "Constants: %s" % title.rstrip(".") if title else "Constants", "consts:%d:%d" % (i, j))
-                out += ["- " + b for b in bullets]
+                out += [line for paragraph in group["text"] for line in (paragraph, "")]
+                out += ["- " + b for b in group["bullets"]]
             # Types that no module makes a class of: scripts get their values and pass them on.
             bare = sorted(t for t in s["types"] if t not in self.classes)
             if bare:
                 out += ["", "Types with no functions of their own, whose values scripts get and pass on: %s." %
                         ", ".join("`%s`" % t for t in bare)]
             for rc in mine:
-                heading(3, rc.name, "class:" + rc.name)
+                heading(3, rc.shown(), "class:" + rc.name)
                 out += self.render_class(rc)
         # Anchors as the page's renderer makes them: a repeated one gets -1, -2 ... behind it.
         anchors, taken = {}, {}
@@ -1650,7 +1869,11 @@ class Reference:
         chain = self.bases(rc)
         if chain:
             facts.append("Base classes: %s." % ", ".join(
-                ref_link(b, "class:" + b) if b in self.classes else "`%s`" % b for b in chain))
+                ref_link(self.classes[b].shown(), "class:" + b) if b in self.classes else "`%s`" % b
+                for b in chain))
+        if rc.table:
+            facts.append("Held by the table %s, not by a global: scripts reach it as `%s`." % (
+                ref_link(rc.table, "class:" + rc.table), rc.shown()))
         if facts:
             out += [" ".join(facts), ""]
         if rc.description:
@@ -1668,12 +1891,14 @@ class Reference:
                 out += ["%s:" % group, ""] + ["- " + b for b in groups[group]] + [""]
         hidden = self.hidden(rc)
         if hidden:
-            base, name, _ = hidden[0]
+            base, name, _, _ = hidden[0]
             out += ["Hidden here: on objects of this class and of the classes derived from it, a call of these "
                     "names tries this class's forms only; the base's table still reaches a base's form, as "
-                    "`%s.%s(obj, ...)`." % (base, name), ""]
-            out += ["- %s's `%s`" % (ref_link(base, "class:" + base), signature.replace("obj:", "", 1))
-                    for base, name, signature in hidden] + [""]
+                    "`%s.%s(obj, ...)`." % (self.classes[base].shown(), name), ""]
+            out += ["- %s's `%s`%s" % (ref_link(self.classes[base].shown(), "class:" + base),
+                                       signature.replace("obj:", "", 1),
+                                       ": " + note if note else "")
+                    for base, name, signature, note in hidden] + [""]
         while out and out[-1] == "":
             out.pop()
         return out

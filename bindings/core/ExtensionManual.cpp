@@ -337,6 +337,8 @@ class LKTableView
         # returns the cell; kNumberOfCellsInTableView: handler(view) returns the count
 class LKTableViewCell
     new() -> LKTableViewCell  # autoreleased, as create's objects are
+values LKScrollView:registerScriptHandler(event) LKScrollView.*
+values LKTableView:registerScriptHandler(event) LKTableView.*
 */
 
 // In the order of registration.

@@ -289,10 +289,14 @@ class WebSocket -
     close()
     registerScriptHandler(function handler, number kind)  # replaces the handler of that kind
     unregisterScriptHandler(number kind)
+values WebSocket:registerScriptHandler(kind) kWebSocketScriptHandler*
+values WebSocket:unregisterScriptHandler(kind) kWebSocketScriptHandler*
+# web socket ready states
 const kStateConnecting 0
 const kStateOpen 1
 const kStateClosing 2
 const kStateClosed 3
+# web socket handler kinds
 const kWebSocketScriptHandlerOpen 0
 const kWebSocketScriptHandlerMessage 1
 const kWebSocketScriptHandlerClose 2

@@ -518,7 +518,7 @@ namespace lark {
 /* lbind
 # Holds the skeleton node class: boneKit.LKDBNode, which is not a global.
 table boneKit
-    field LKDBNode: table
+    class LKDBNode
 class Animation
     field NONE: string (read-only)
     field SAME_LAYER: string (read-only)

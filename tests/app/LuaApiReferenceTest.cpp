@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 // Its own namespace: the unity build puts this file beside others with helpers of the same names.
@@ -350,6 +351,74 @@ TEST(LuaApiReference, IsWhatTheDeclarationsGive)
                   << "\", written \"" << lineB << "\"); write it again with\n    " << kWriteAgain;
 }
 
+// The anchors of a Markdown page's headings, as the renderer makes them: lower case, spaces as '-',
+// other marks left out, a repeated one with -1, -2 ... behind it.
+std::set<std::string> headingAnchors(const std::string& page)
+{
+    std::set<std::string> anchors;
+    std::map<std::string, int> repeats;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t marks = line.find_first_not_of('#');
+        if (marks == 0 || marks == std::string::npos || line[marks] != ' ')
+            continue;
+        std::string anchor;
+        for (const char c : line.substr(marks + 1)) {
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (std::isalnum(static_cast<unsigned char>(lower)) || lower == '_' || lower == '-')
+                anchor += lower;
+            else if (lower == ' ')
+                anchor += '-';
+        }
+        const int seen = repeats[anchor]++;
+        anchors.insert(seen ? anchor + "-" + std::to_string(seen) : anchor);
+    }
+    return anchors;
+}
+
+// The anchors that a page's links to target ("target#anchor" in a link) name, as "file:line: #anchor".
+std::vector<std::pair<std::string, std::string>> linksInto(
+    const std::string& text, const std::string& target, const std::string& shown)
+{
+    std::vector<std::pair<std::string, std::string>> links;
+    const std::string opening = "](" + target + "#";
+    std::istringstream lines(text);
+    int number = 1;
+    for (std::string line; std::getline(lines, line); ++number)
+        for (size_t at = line.find(opening); at != std::string::npos; at = line.find(opening, at + 1)) {
+            const size_t start = at + opening.size();
+            links.emplace_back(
+                shown + ":" + std::to_string(number), line.substr(start, line.find(')', start) - start));
+        }
+    return links;
+}
+
+// Every anchor that the guide and the README link to in the page, and every link of the page to itself,
+// is one of its headings'.
+TEST(LuaApiReference, LinksIntoThePageFindTheirHeadings)
+{
+    const std::string source = LARK_SOURCE_DIR;
+    const std::string page = readFile(source + "/docs/lua-api.md");
+    const std::set<std::string> anchors = headingAnchors(page);
+    ASSERT_TRUE(anchors.count("lknode") && anchors.count("constants-touch-modes")) << page.substr(0, 200);
+    auto links
+        = linksInto(readFile(source + "/docs/writing-a-game.md"), "lua-api.md", "docs/writing-a-game.md");
+    const auto fromReadme = linksInto(readFile(source + "/README.md"), "docs/lua-api.md", "README.md");
+    const auto own = linksInto(page, "", "docs/lua-api.md");
+    links.insert(links.end(), fromReadme.begin(), fromReadme.end());
+    EXPECT_GT(links.size(), 3u);
+    EXPECT_GT(own.size(), 1000u);
+    links.insert(links.end(), own.begin(), own.end());
+    std::vector<std::string> broken;
+    for (const auto& [where, anchor] : links)
+        if (!anchors.count(anchor))
+            broken.push_back(where + ": #" + anchor);
+    EXPECT_TRUE(broken.empty()) << "links to no heading of docs/lua-api.md:\n" << joined(broken);
+    // The check itself: a heading's anchor, a repeated heading's and one that no heading has.
+    const std::set<std::string> fixture = headingAnchors("## A b\n\n### A b\n\n#### Constants: x (y)\n#no\n");
+    EXPECT_EQ(fixture, (std::set<std::string> { "a-b", "a-b-1", "constants-x-y" }));
+}
+
 // Every class, function, method and constant of the engine that the example game and the starter
 // game use is in the page.
 TEST(LuaApiReference, NamesEveryEngineCallOfTheSamples)
@@ -479,16 +548,24 @@ TEST(LuaApiReference, AdviceOnAMissingNameDependsOnWhetherItIsDeclared)
 }
 
 // What the page says beyond the signatures, from a small module: how a block of points is made and
-// passed, the base forms that a class's own forms of a name hide, a result that is new only under a
-// condition, out-values as results (with a placeholder where the call still needs one), a form
-// declared twice written once, an argument linked to its constants and the module under its title.
+// passed, the base forms that a class's own forms of a name hide (as the runtime picks a form: a number
+// passes for a string, nil for a string or an object, an object of a derived class for its base), a
+// result that is new only under a condition, out-values as results (with a placeholder where the call
+// still needs one), a form declared twice written once, arguments linked to their constants (by an
+// enumeration type, or by member for a plain number), groups of constants under a short heading with
+// their text below it, the module under its title and a class that a table holds, called through it.
 TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
 {
     TemporaryFolder folder;
     const std::string list = folder.write("fixture.list",
         "# kinds of drawing\nconst kKindFill 0\nconst kKindLine 1\nclass LKObject - lark::LKObject\n"
-        "class Shape LKObject lark::Shape\nclass Polygon Shape lark::Polygon\n"
-        "class Points LKObject lark::Points\ntype Pt lark::Pt\nvalues Kind kKind*\n");
+        "class Shape LKObject lark::Shape\n"
+        "# brush modes\n#\n# For setBrush: how hard\n# it paints.\nconst kBrushSoft 0\nconst kBrushHard 1\n"
+        "class Polygon Shape lark::Polygon\n    const kPolyOpen 0\n    const kPolyShut 1\n"
+        "class Points LKObject lark::Points\nclass Gear LKObject lark::Gear\ntype Pt lark::Pt\n"
+        "values Kind kKind*\n"
+        "values Shape:setBrush(mode) kBrushSoft..kBrushHard\nvalues Polygon:*(edge) Polygon.kPoly*\n"
+        "values blend(mode) kBrush*\nfn blend\n");
     const std::string declarations = folder.write("fixture.lbind",
         "class Shape\n"
         "    move(float x, float y)\n"
@@ -496,6 +573,10 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "    remove(Shape* child, bool cleanup = true)\n"
         "    where(out float x = 0, out float y = 0)\n"
         "    adopt(Shape* other, cstr key) -> new Shape* when !key\n"
+        "    load(cstr file, int width, int height)\n"
+        "    attach(Shape* other)\n"
+        "    hold(Shape* other)\n"
+        "    setBrush(int mode)\n"
         "class Points\n"
         "    count() -> unsigned\n"
         "    fetch() -> block Pt self->count()\n"
@@ -506,12 +587,27 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "        require count <= bg::blockLength(L, 2) \"count beyond the points\"\n"
         "    setFrame(Shape* frame)\n"
         "    setFrame(Shape* frame)\n"
+        "    load(cstr file, cstr map, int width)\n"
+        "    attach(Shape* other)\n"
+        "    attach(cstr name)\n"
+        "    hold(Shape* other)\n"
+        "    hold(Polygon* other)\n"
+        "    close(int edge)\n"
+        "    open(float width, int edge)\n"
+        "class Gear\n"
+        "    new(int teeth)\n"
+        "    static count() -> unsigned\n"
+        "    setTeeth(int teeth)\n"
+        "fn blend(int mode)\n"
         "fn cross(Pt a, Pt b, out float s, out float t) -> bool\n");
+    const std::string hand = folder.write("hand.cpp",
+        "/* lbind\ntable kit\n    class Gear\nvalues Gear:setTeeth(teeth) kGear*\n"
+        "# gear sizes\n#\n# What new takes.\nconst kGearSmall 8\nconst kGearLarge 24\n*/\n");
     const std::string generator = std::string(LARK_SOURCE_DIR) + "/bindings/lbindgen.py";
     int status = 0;
     const std::string out = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
             + (folder / "page.md") + " --reference-module Fixture " + list + " " + declarations
-            + " --module-title Fixture 'Drawing fixture'",
+            + " --module-title Fixture 'Drawing fixture' --hand " + hand,
         status);
     ASSERT_EQ(status, 0) << out;
     const std::string page = "\n" + readFile(folder / "page.md");
@@ -523,8 +619,8 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         return found;
     };
     const char* const expected[] = {
-        "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [LKObject](#lkobject), "
-        "[Points](#points), [Polygon](#polygon), [Shape](#shape)",
+        "- [Drawing fixture](#drawing-fixture) (module `Fixture`): [kit.Gear](#kitgear), "
+        "[LKObject](#lkobject), [Points](#points), [Polygon](#polygon), [Shape](#shape)",
         "## Drawing fixture",
         "#### Constants: kinds of drawing",
         "- `obj:draw(Pt[] points, number count, number kind)`: points: a block of Pt values, as "
@@ -540,6 +636,28 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
         "- `cross(Pt a, Pt b, 0, 0) -> boolean, number s, number t`: the 0s hold the places of s and t: "
         "the call needs a number in each and gives them back",
         "- `obj:setFrame(Shape frame)`",
+        // A number passes the check of a string: the class's form answers, and the base's is lost.
+        "- [Shape](#shape)'s `load(string file, number width, number height)`",
+        // Nil passes the check of a string, as an object of a derived class passes its own class's.
+        "- [Shape](#shape)'s `attach(Shape other)`: with nil for other",
+        "- [Shape](#shape)'s `hold(Shape other)`: with nil or a Polygon for other",
+        "### kit.Gear",
+        "Base classes: [LKObject](#lkobject). Held by the table [kit](#kit), not by a global: scripts reach "
+        "it as `kit.Gear`.",
+        "- `kit.Gear(number teeth) -> Gear`",
+        "- `kit.Gear:new(number teeth) -> new Gear`",
+        "- `kit.Gear:new_local(number teeth) -> Gear`",
+        "- `kit.Gear:count() -> number`",
+        "- `kit.Gear`: the class [kit.Gear](#kitgear), which no global holds",
+        "#### Constants: brush modes",
+        "For setBrush: how hard it paints.",
+        "- `obj:setBrush(number mode)`: mode: one of [kBrushSoft..kBrushHard](#constants-brush-modes)",
+        "- `obj:close(number edge)`: edge: one of [Polygon.kPoly*](#polygon)",
+        "- `obj:open(number width, number edge)`: edge: one of [Polygon.kPoly*](#polygon)",
+        "- `blend(number mode)`: mode: one of [kBrush*](#constants-brush-modes)",
+        "#### Constants: gear sizes",
+        "What new takes.",
+        "- `obj:setTeeth(number teeth)`: teeth: one of [kGear*](#constants-gear-sizes)",
     };
     for (const char* line : expected)
         EXPECT_EQ(count(line), 1u) << line << "\n" << page;
@@ -547,16 +665,33 @@ TEST(LuaApiReference, PageSaysHowEachDeclarationIsCalled)
     EXPECT_EQ(page.find("'s `move(Pt to)`"), std::string::npos) << page;
     EXPECT_EQ(page.find("\nHidden here:"), page.rfind("\nHidden here:")) << page;
 
-    // A constant pattern that names no constant stops the generator at its line.
-    const std::string bad = folder.write("bad.list",
-        "const kKindFill 0\nclass LKObject - lark::LKObject\n"
-        "values Kind kNone*\n");
-    const std::string refused = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
-            + (folder / "bad.md") + " --reference-module Fixture " + bad,
-        status);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(refused.find(bad + ":3: values Kind: kNone* names no constant"), std::string::npos) << refused;
-    EXPECT_FALSE(std::filesystem::exists(folder / "bad.md"));
+    // A values line whose pattern names no constant, or whose member or argument is not there, stops
+    // the generator at its line.
+    const struct {
+        const char* values;
+        const char* reported;
+    } refusals[] = {
+        { "values Kind kNone*", "values Kind: kNone* names no constant" },
+        { "values Shape:setBrush(size) kKind*",
+            "values Shape:setBrush(size): setBrush takes no argument size" },
+        { "values Shape:paint(mode) kKind*", "values Shape:paint(mode): paint takes no argument mode" },
+        { "values Gone:setBrush(mode) kKind*", "values Gone:setBrush(mode): no class Gone" },
+        { "values Shape:setBrush(mode) Shape.k*", "values Shape:setBrush(mode): Shape.k* names no constant" },
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.values);
+        const std::string bad = folder.write("bad.list",
+            "const kKindFill 0\nclass LKObject - lark::LKObject\nclass Shape LKObject lark::Shape\n"
+                + std::string(refusal.values) + "\n");
+        const std::string members = folder.write("bad.lbind", "class Shape\n    setBrush(int mode)\n");
+        const std::string refused
+            = runCommand(std::string(LARK_TEST_PYTHON) + " " + generator + " --reference "
+                    + (folder / "bad.md") + " --reference-module Fixture " + bad + " " + members,
+                status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(refused.find(bad + ":4: " + refusal.reported), std::string::npos) << refused;
+        EXPECT_FALSE(std::filesystem::exists(folder / "bad.md"));
+    }
 }
 
 // A declaration of hand-written code that the generator cannot read stops it with the file and the
