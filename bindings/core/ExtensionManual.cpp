@@ -323,8 +323,9 @@ int tableViewCellNew(lua_State* L)
 /* lbind
 class LKScrollView
     setDelegate()  # does nothing: registerScriptHandler installs the delegate
-    registerScriptHandler(function handler, number event)  # handler("") for kScrollViewScroll or
-        # kScrollViewZoom; a second handler of an event replaces the first
+    registerScriptHandler(function handler, number event)  # handler("") (an empty string, not the
+        # view) when the view scrolls, for kScrollViewScroll, or zooms, for kScrollViewZoom; the
+        # answer is ignored, and a second handler of an event replaces the first
 class LKTableView
     static create(LKSize size, LKNode container) -> LKTableView
     static create(LKSize size) -> LKTableView  # its cells come from the handlers

@@ -23,8 +23,8 @@ int pushFileBytes(lua_State* L, unsigned char* data, unsigned long size)
 
 /* lbind
 class LKFileUtils
-    getFileData(string path) -> string  # the file's bytes, zero bytes included
-        # nil for a missing or empty file
+    getFileData(string path) -> string  # the file's bytes, zero bytes included; nil for a missing
+        # or empty file
     getFileDataFromZip(string zipPath, string fileName) -> string  # an entry's bytes, as getFileData
 */
 

@@ -13,8 +13,9 @@ using namespace lark;
 /* lbind
 # Reads resources for scripts.
 class CZHelperFunc
-    static getFileData(string fileName) -> string  # the file's bytes, deciphered when it is signed
-        # nothing for a missing, empty or undecipherable file
+    static getFileData(string fileName) -> string  # the file's bytes, deciphered when it is signed;
+        # no value at all (not even nil) for a missing, empty or undecipherable file, so a variable
+        # set from it reads nil
 */
 
 int lbind_CZHelperFunc_luabinding_CZHelperFunc_getFileData00(lua_State* L)

@@ -250,39 +250,47 @@ int layoutParameterGetMargin(lua_State* L)
 /* lbind
 class Widget
     addTouchEventListener(function listener)  # listener(sender, event): TOUCH_EVENT_BEGAN, _MOVED,
-        # _ENDED (released over the widget) or _CANCELED
+        # _ENDED (released over the widget) or _CANCELED; the answer is ignored, and a second listener
+        # replaces the first
 class PageView
-    addEventListenerPageView(function listener)  # listener(sender, PAGEVIEW_EVENT_TURNING)
+    addEventListenerPageView(function listener)  # listener(sender, PAGEVIEW_EVENT_TURNING); the
+        # answer is ignored
 class ScrollView
-    addEventListenerScrollView(function listener)  # listener(sender, event): a SCROLLVIEW_EVENT_ constant
+    addEventListenerScrollView(function listener)  # listener(sender, event): a SCROLLVIEW_EVENT_
+        # constant; the answer is ignored
 class ListView
     addEventListenerListView(function listener)  # listener(sender, event): LISTVIEW_ONSELECTEDITEM_START
         # when an item is pressed, LISTVIEW_ONSELECTEDITEM_END when it is let go (after a drag too);
         # sender:getCurSelectedIndex() is the item's index. Only a touch that lands on a touch-enabled
         # widget, the item or one inside it, chooses the item: a Button, CheckBox, Slider or TextField
-        # is, a Layout, ImageView or Label needs setTouchEnabled(true)
+        # is, a Layout, ImageView or Label needs setTouchEnabled(true). The answer is ignored
 class CheckBox
     addEventListenerCheckBox(function listener)  # listener(sender, event):
-        # CHECKBOX_STATE_EVENT_SELECTED or CHECKBOX_STATE_EVENT_UNSELECTED
+        # CHECKBOX_STATE_EVENT_SELECTED or CHECKBOX_STATE_EVENT_UNSELECTED; the answer is ignored
 class Slider
-    addEventListenerSlider(function listener)  # listener(sender, SLIDER_PERCENTCHANGED)
+    addEventListenerSlider(function listener)  # listener(sender, SLIDER_PERCENTCHANGED); the answer
+        # is ignored
 class TextField
-    addEventListenerTextField(function listener)  # listener(sender, event): a TEXTFIELD_EVENT_ constant
+    addEventListenerTextField(function listener)  # listener(sender, event): a TEXTFIELD_EVENT_
+        # constant; the answer is ignored
 class LayoutParameter
     setMargin(table margin)  # {left =, top =, right =, bottom =}; a missing field counts 0
     getMargin() -> table  # {left =, top =, right =, bottom =}
 class ActionTimeline
-    setFrameEventCallFunc(function listener)  # listener(frame): the Frame whose event is reached
+    setFrameEventCallFunc(function listener)  # listener(frame): the Frame whose event is reached;
+        # the answer is ignored
     clearFrameEventCallFunc()
 class LKArmatureAnimation
     setMovementEventCallFunc(function listener)  # listener(armature, movementType, movementID);
-        # movementType: 0 start, 1 complete, 2 loop complete
+        # movementType: 0 start, 1 complete, 2 loop complete; the answer is ignored
     setFrameEventCallFunc(function listener)  # listener(bone, eventName, originFrameIndex,
-        # currentFrameIndex)
+        # currentFrameIndex); the answer is ignored
 class LKArmatureDataManager
     addArmatureFileInfoAsync(string imagePath, string plistPath, string configFilePath,
-        function listener)  # listener(progress): how much of the load is done
-    addArmatureFileInfoAsync(string configFilePath, function listener)
+        function listener)  # listener(progress) as each file is loaded: the part of the queued files
+        # loaded so far, 1 once all are; the answer is ignored
+    addArmatureFileInfoAsync(string configFilePath, function listener)  # listener(progress), as the
+        # other form's
 */
 
 // In the order of registration; the rows of classes that do not exist yet come with them.

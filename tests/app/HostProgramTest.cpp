@@ -779,8 +779,9 @@ TEST_F(HostProgramTest, StarterScreensAtThreeSizes)
 // The guide's example game (docs/writing-a-game.md) as its touch script plays it: Play pressed on the
 // title, a crate dropped by a tap and four by the frame update, the volume slider dragged, the server's
 // greeting from a local peer. The screenshot shows the ground from the tile map, the crates resting on
-// it, the sparks, the drawn sun and the cloud drawn as a polygon, the slider, the greeting and the banner
-// that the script made ahead and retained; the settings file in the documents folder keeps the volume.
+// it, the sparks, the drawn sun and the cloud drawn as a polygon, the slider, the greeting, the hint in the
+// bundle's own font and the banner that the script made ahead and retained; the settings file in the
+// documents folder keeps the volume.
 TEST_F(HostProgramTest, GuideExampleRunsHeadless)
 {
     lark::testing::HttpPeer peer(R"({"/hello.txt": {"body": "Hello from the server"}})");
@@ -848,10 +849,14 @@ TEST_F(HostProgramTest, GuideExampleRunsHeadless)
         count(40, 10, 280, 40, [](const unsigned char* p) { return p[0] > 200 && p[1] > 180 && p[2] < 150; }),
         50);
     EXPECT_GT(count(250, 300, 320, 384, [](const unsigned char* p) { return p[0] > 150 && p[2] < 200; }), 20);
+    auto white = [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
     // The banner's white letters.
-    EXPECT_GT(count(80, 228, 240, 252,
-                  [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }),
-        100);
+    EXPECT_GT(count(80, 228, 240, 252, white), 100);
+    // The hint, drawn from a font definition in the bundle's monospaced font, starts at x = 10 and
+    // reaches past x = 240, where the same text in DejaVu Sans (the system font, and the fallback
+    // for a font that is not found) has ended.
+    EXPECT_GT(count(10, 148, 60, 172, white), 40);
+    EXPECT_GT(count(240, 148, 300, 172, white), 40);
     // The settings file in the documents folder: what the test wrote and what the slider set.
     const std::string settings = readFile(documents + "/UserDefault.plist");
     EXPECT_NE(settings.find("<key>crates.server</key>"), std::string::npos) << settings;

@@ -1,5 +1,6 @@
 -- The play scene: the ground from a tile map, sparks from a particle description, crates that fall
--- under physics with a sound each, the server's greeting and a volume slider.
+-- under physics with a sound each, the server's greeting, a hint in the game's own font and a volume
+-- slider.
 
 local physics = require("logo_starter.physics")
 local server = require("logo_starter.server")
@@ -70,6 +71,21 @@ local function addCloud(scene, x, y)
     scene:addChild(cloud)
 end
 
+-- A hint in the game's own font, a font file of the bundle. Only a label built from a font
+-- definition draws in the font that it names: create draws in the system font, whatever name it
+-- is given.
+local function addHint(scene, size)
+    local font = lkFontDefinition()
+    font.m_fontName = "fonts/crates-mono.ttf"
+    font.m_fontSize = 16
+    local hint = LKLabelTTF:create()
+    hint:setTextDefinition(font)
+    hint:setString("Tap the sky to drop a crate")
+    hint:setAnchorPoint(lkp(0, 0.5))
+    hint:setPosition(10, size.height - 160)
+    scene:addChild(hint, 10)
+end
+
 -- The labels along the top and the effects' volume, above everything else (z-order 10).
 local function addDisplay(scene, size)
     local greeting = LKLabelTTF:create("Asking the server...", "Arial", 16)
@@ -113,6 +129,7 @@ function play.scene()
     addSun(scene, size.width - 50, size.height - 110)
     addCloud(scene, size.width - 110, size.height - 100)
     local greeting, count = addDisplay(scene, size)
+    addHint(scene, size)
     server.greet(greeting)
 
     local world = physics.addWorld(scene, groundTop)
