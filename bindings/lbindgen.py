@@ -1020,6 +1020,10 @@ REF_CHECKS = {
     "object": {"object"},  # a value of a bound class: nil is refused
     "any": {"number", "string", "nil", "boolean", "object", "userdata", "function", "table", "any"},
 }
+# The value a script passes where a check of a plain Lua type is made.
+REF_VALUE_OF_CHECK = {"number": ("number",), "string": ("string",), "luastring": ("string",),
+                      "boolean": ("boolean",), "userdata": ("userdata",), "function": ("function",),
+                      "table": ("table",)}
 # The check of an argument declared by hand, by its Lua type: the hand-written wrappers use the same
 # tests; an engine object argument takes nil, a value (a point, a size) does not.
 REF_CHECK_OF_TYPE = {"number": "number", "string": "string", "boolean": "boolean", "function": "function",
@@ -1285,9 +1289,7 @@ def ref_calls(theirs, count, mine, subclass):
                     if b.check in ("pointer", "object") and subclass(ref_base_type(b), ref_base_type(a)):
                         values.append(("object", ref_base_type(b)))
         else:
-            values = [{"number": ("number",), "string": ("string",), "luastring": ("string",),
-                       "boolean": ("boolean",), "userdata": ("userdata",), "function": ("function",),
-                       "table": ("table",)}.get(a.check, ("any",))]
+            values = [REF_VALUE_OF_CHECK.get(a.check, ("any",))]
         choices.append(values)
     calls = [[]]
     for values in choices:

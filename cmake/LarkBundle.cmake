@@ -2,12 +2,13 @@
 # into the enciphered start-up archive logo_starter.zip, the files under <folder>/res copied to res/,
 # where the search paths find them by name, and the sample sounds made into res/.
 #
-#     lark_add_game_bundle(<target> [ROOT_FOLDERS <folder>...])
+#     lark_add_game_bundle(<target> [ROOT_FOLDERS <folder>...] [FILES <place>=<file>...])
 #
 # Run from the sample's own CMakeLists.txt; the bundle is its binary folder. ROOT_FOLDERS are copied
-# to the bundle's root as they are (files that code names by their own path).
+# to the bundle's root as they are (files that code names by their own path). FILES are copied from
+# outside the sample (a file of the system, say) to their place in the bundle.
 function(lark_add_game_bundle target)
-  cmake_parse_arguments(PARSE_ARGV 1 bundle "" "" "ROOT_FOLDERS")
+  cmake_parse_arguments(PARSE_ARGV 1 bundle "" "" "ROOT_FOLDERS;FILES")
   set(source ${CMAKE_CURRENT_SOURCE_DIR})
   set(binary ${CMAKE_CURRENT_BINARY_DIR})
 
@@ -26,13 +27,19 @@ function(lark_add_game_bundle target)
     file(GLOB files CONFIGURE_DEPENDS RELATIVE ${source} ${source}/${folder}/*)
     list(APPEND resources ${files})
   endforeach()
+  set(places)
   foreach(resource ${resources})
+    list(APPEND places "${resource}=${source}/${resource}")
+  endforeach()
+  foreach(place ${places} ${bundle_FILES})
+    string(REGEX REPLACE "=.*" "" to "${place}")
+    string(REGEX REPLACE "^[^=]*=" "" from "${place}")
     add_custom_command(
-      OUTPUT ${binary}/${resource}
-      COMMAND ${CMAKE_COMMAND} -E copy ${source}/${resource} ${binary}/${resource}
-      DEPENDS ${source}/${resource}
+      OUTPUT ${binary}/${to}
+      COMMAND ${CMAKE_COMMAND} -E copy ${from} ${binary}/${to}
+      DEPENDS ${from}
       VERBATIM)
-    list(APPEND copies ${binary}/${resource})
+    list(APPEND copies ${binary}/${to})
   endforeach()
 
   set(sounds ${binary}/res/tap.wav ${binary}/res/music.ogg)

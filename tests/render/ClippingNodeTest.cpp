@@ -2,8 +2,8 @@
 #include "SpriteTestSupport.h"
 
 #include "actions/LKActionGrid3D.h"
-#include "platform/LKES2Renderer.h"
 #include "client/RichBox.h"
+#include "platform/LKES2Renderer.h"
 #include "render/LKClippingNode.h"
 #include "render/LKClippingRegionNode.h"
 #include "render/LKDrawNode.h"
